@@ -1,0 +1,18 @@
+// Process entry: picks the host, joins the arguments into one command line and hands over to WinMain.
+#include "POS/SYS.h"
+#include "platform/host/Host.h"
+
+#include <string>
+
+int main(int argc, char** argv)
+{
+    std::string cmdLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            cmdLine += ' ';
+        }
+        cmdLine += argv[i];
+    }
+    Host_Set(Host_CreateFromEnvironment());
+    return WinMain(nullptr, nullptr, cmdLine.data(), 1 /* SW_SHOWNORMAL */);
+}
