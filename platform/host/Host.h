@@ -12,10 +12,11 @@ struct HostEvent {
         None,
         KeyDown,  // vk, scan, repeat; alt set while Alt is held (becomes WM_SYSKEYDOWN)
         KeyUp,    // vk, scan; alt as above
-        Char,     // ch: a typed character in the OEM code page (CP850)
+        Char,     // ch: a typed character in the OEM code page (CP850), right after the KeyDown that typed it
         Activate, // active: application gained (true) or lost (false) the focus
         Close,    // the window's close button
         Paint,    // the window needs repainting
+        Message,  // a window message the desktop sends (focus, menus, palette): message, wParam, lParam
     };
     Kind kind = Kind::None;
     uint32_t vk = 0;
@@ -24,6 +25,9 @@ struct HostEvent {
     bool alt = false;
     bool active = false;
     uint8_t ch = 0;
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
 };
 
 // The visible buffer: pixels stay valid only for the duration of the Show call.
@@ -83,7 +87,7 @@ public:
     virtual bool NextEvent(HostEvent& e) = 0;
     virtual void Show(const HostFrame& frame) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
-    // Returns the button id (IDOK, IDYES, IDNO...).
+    // Returns the button id (IDOK, IDYES, IDNO...). Text and caption are UTF-8.
     virtual int ShowMessageBox(const char* text, const char* caption, unsigned type) = 0;
     // Returns false on cancel; out receives a host path.
     virtual bool ChooseFile(const char* title, const char* dir, const char* filter, char* out, size_t outSize) = 0;
@@ -110,3 +114,6 @@ void Host_Set(Host* host);
 // The host KIV_HOST names ("sdl" or "headless"); SDL by default when it was built and a display is there.
 // The returned host lives until the process ends.
 Host* Host_CreateFromEnvironment();
+// The drive table the environment gives, for any host: C: fixed at the starting directory, D: a CD-ROM at
+// KIV_CDROM when that is set, every other letter without a root.
+HostDrive Host_DefaultDrive(char letter);

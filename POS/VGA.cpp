@@ -1,0 +1,4 @@
+// Display set-up and presentation.
+#include "POS/VGA.h"
+
+void VGA_Release() {}

@@ -1,0 +1,129 @@
+// Picks the process's host from the environment (KIV_HOST) and applies the headless run options.
+#include "platform/host/Host.h"
+#include "platform/host/headless.h"
+#include "platform/host/sdl2.h"
+#include "platform/winapi_kernel.h"
+#include "platform/winapi_user.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+HeadlessHost* gShotHost = nullptr;
+std::string gShotPath;
+
+void WriteShotAtExit()
+{
+    if (gShotHost && !gShotPath.empty() && !gShotHost->WriteBmp(gShotPath.c_str())) {
+        std::fprintf(stderr, "KIV_SHOT: no frame was shown, or %s cannot be written\n", gShotPath.c_str());
+    }
+}
+
+// Frames shown after the close request before the run is ended without the program's consent.
+constexpr uint64_t kCloseGrace = 600;
+
+void ConfigureHeadless(HeadlessHost* host)
+{
+    if (const char* input = std::getenv("KIV_INPUT"); input && *input) {
+        std::ifstream in(input, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "KIV_INPUT: cannot read %s\n", input);
+            std::exit(2);
+        }
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!host->LoadScript(text, &error)) {
+            std::fprintf(stderr, "KIV_INPUT: %s: %s\n", input, error.c_str());
+            std::exit(2);
+        }
+    }
+    if (const char* shot = std::getenv("KIV_SHOT"); shot && *shot) {
+        gShotHost = host;
+        gShotPath = shot;
+        // Registered before the program's own handlers, so it runs after them and sees the last frame.
+        std::atexit(WriteShotAtExit);
+    }
+    if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(frames, &end, 10);
+        if (!end || *end || n == 0) {
+            std::fprintf(stderr, "KIV_FRAMES: expected a positive number, got \"%s\"\n", frames);
+            std::exit(2);
+        }
+        host->SetFrameHook([host, n](uint64_t count) {
+            if (count == n) {
+                // Close the window as a user would, and confirm the question the program asks.
+                host->QueueAnswer(IDYES);
+                host->Close();
+            } else if (count == n + kCloseGrace) {
+                std::fprintf(stderr,
+                             "KIV_FRAMES: the program did not close %llu frames after the request; "
+                             "ending the run\n",
+                             static_cast<unsigned long long>(kCloseGrace));
+                kiv_exit(0);
+            }
+        });
+    }
+}
+
+std::string StartDirectory()
+{
+    static std::once_flag once;
+    static std::string dir;
+    std::call_once(once, [] {
+        char buf[4096];
+        dir = ::getcwd(buf, sizeof buf) ? buf : ".";
+    });
+    return dir;
+}
+
+} // namespace
+
+HostDrive Host_DefaultDrive(char letter)
+{
+    if (letter == 'C') {
+        return HostDrive{DRIVE_FIXED, StartDirectory()};
+    }
+    if (letter == 'D') {
+        if (const char* cd = std::getenv("KIV_CDROM"); cd && *cd) {
+            return HostDrive{DRIVE_CDROM, cd};
+        }
+    }
+    return HostDrive{DRIVE_NO_ROOT_DIR, ""};
+}
+
+Host* Host_CreateFromEnvironment()
+{
+    StartDirectory();
+    const char* which = std::getenv("KIV_HOST");
+    if (which && *which && std::strcmp(which, "headless") != 0 && std::strcmp(which, "sdl") != 0) {
+        std::fprintf(stderr, "KIV_HOST: unknown host \"%s\" (sdl or headless); using headless\n", which);
+    }
+#if defined(KIV_HAVE_SDL2)
+    // SDL by default, when a display lets its video start.
+    if (!which || !*which || std::strcmp(which, "sdl") == 0) {
+        if (Host* sdl = Host_CreateSdl2()) {
+            return sdl;
+        }
+        if (which && *which) {
+            std::fprintf(stderr, "KIV_HOST=sdl: no display; using headless\n");
+        }
+    }
+#else
+    if (which && std::strcmp(which, "sdl") == 0) {
+        std::fprintf(stderr, "KIV_HOST=sdl: built without SDL2; using headless\n");
+    }
+#endif
+    auto* host = new HeadlessHost();
+    ConfigureHeadless(host);
+    return host;
+}

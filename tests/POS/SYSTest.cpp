@@ -1,0 +1,232 @@
+// System services: the error stack and its boxes, heap wrappers, file objects and the reader thread.
+#include "POS/SYS.h"
+#include "POS/TMR.h"
+#include "platform/faults.h"
+#include "platform/host/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host_ = Host_CreateHeadless();
+        Host_Set(host_);
+        dir_ = std::filesystem::temp_directory_path() / ("kiv_sys_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(dir_);
+    }
+    void WriteFile(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    Host* host_ = nullptr;
+    std::filesystem::path dir_;
+};
+
+std::vector<uint8_t> Pattern(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        v[i] = uint8_t(i * 7 + 3);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST_F(SysTest, ErrorStackDropsOldestAndCutsLongTexts)
+{
+    for (int i = 1; i <= 33; ++i) {
+        SYS_ErrorPush("POS\\X", i, -i, ("e" + std::to_string(i)).c_str());
+    }
+    EXPECT_EQ(SYS_ErrorStack.count, 32);
+    int32_t line = 0, code = 0;
+    const char* src = nullptr;
+    char text[kSysErrorTextSize];
+    for (int expect = 33; expect >= 2; --expect) {
+        SYS_ErrorPop(&src, &line, &code, text);
+        ASSERT_EQ(line, expect);
+        EXPECT_EQ(code, -expect);
+        EXPECT_EQ(std::string(text), "e" + std::to_string(expect));
+    }
+    EXPECT_EQ(SYS_ErrorStack.count, 0);
+    SYS_ErrorPop(&src, &line, &code, text); // empty: nothing happens
+    const std::string longText(400, 'x');
+    SYS_ErrorPush("POS\\X", 1, 0, longText.c_str());
+    EXPECT_EQ(std::string(SYS_ErrorStack.entries[0].text).size(), 255u);
+}
+
+TEST_F(SysTest, ErrorShowNewestOnlyOrAllInOneBoxAsData)
+{
+    auto* headless = static_cast<HeadlessHost*>(host_);
+    SYS_ErrorPush("POS\\A", 1, 0, "first");
+    SYS_ErrorPush("POS\\B", 2, 0, "second %s %n");
+    SYS_ErrorPush("POS\\C", 3, 0, "third");
+    SYS_ErrorShow(0);
+    ASSERT_EQ(headless->MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless->MessageBoxes()[0].caption, "POS\\C : 3");
+    EXPECT_EQ(headless->MessageBoxes()[0].text, "third");
+    EXPECT_EQ(SYS_ErrorStack.count, 2);
+    SYS_ErrorShow(1);
+    ASSERT_EQ(headless->MessageBoxes().size(), 2u);
+    EXPECT_EQ(headless->MessageBoxes()[1].caption, "Error : 0");
+    EXPECT_EQ(headless->MessageBoxes()[1].text, "   2 POS\\B: second %s %n\n   1 POS\\A: first\n");
+    EXPECT_EQ(SYS_ErrorStack.count, 0);
+}
+
+TEST_F(SysTest, BoxTitleOmitsNegativeLine)
+{
+    auto* headless = static_cast<HeadlessHost*>(host_);
+    SYS_ErrorBox("POS\\VGA", -1, "value %d", 7);
+    SYS_WarningBox("careful");
+    ASSERT_EQ(headless->MessageBoxes().size(), 2u);
+    EXPECT_EQ(headless->MessageBoxes()[0].caption, "POS\\VGA");
+    EXPECT_EQ(headless->MessageBoxes()[0].text, "value 7");
+    EXPECT_EQ(headless->MessageBoxes()[1].caption, "Warning");
+}
+
+TEST_F(SysTest, MemAllocOfZeroIsNullAndFaultPointFails)
+{
+    EXPECT_EQ(mem_alloc(0), nullptr);
+    mem_free(nullptr);
+    Fault_Arm("mem_alloc", 0, 1, 1);
+    void* a = mem_alloc(16);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(mem_alloc(16), nullptr);
+    mem_free(a);
+}
+
+TEST_F(SysTest, SynchronousReadPastEndSetsStatusAndEof)
+{
+    WriteFile("DATA.BIN", Pattern(100));
+    SYS_File_t* f = SYS_FileOpen("data.bin", kSysFileRead);
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> buf(64);
+    EXPECT_EQ(SYS_FileRead(f, buf.data(), 64), 0);
+    EXPECT_EQ(SYS_FileEof(f), 0);
+    EXPECT_EQ(SYS_FileRead(f, buf.data(), 64), -1);
+    EXPECT_EQ(f->status.load(), -1);
+    EXPECT_NE(SYS_FileEof(f), 0);
+    SYS_FileClose(f);
+    EXPECT_EQ(SYS_FileOpen("missing.bin", kSysFileRead), nullptr);
+    EXPECT_EQ(SYS_FileRead(nullptr, buf.data(), 1), -1);
+}
+
+TEST_F(SysTest, ReadWriteModeOpensForUpdate)
+{
+    WriteFile("RW.BIN", Pattern(8));
+    SYS_File_t* f = SYS_FileOpen("rw.bin", kSysFileRead | kSysFileWrite);
+    ASSERT_NE(f, nullptr);
+    uint8_t b[4];
+    EXPECT_EQ(SYS_FileRead(f, b, 4), 0);
+    EXPECT_EQ(b[0], 3);
+    SYS_FileSeek(f, 0, 0);
+    EXPECT_EQ(std::fwrite("\x01", 1, 1, f->stream), 1u);
+    SYS_FileClose(f);
+}
+
+TEST_F(SysTest, AsynchronousReadCompletesThroughReaderThread)
+{
+    const auto data = Pattern(5000);
+    WriteFile("ASYNC.BIN", data);
+    ASSERT_EQ(SYS_StartReader(), 0);
+    EXPECT_EQ(SYS_SyncRead(), 0);
+    SYS_File_t* f = SYS_FileOpen("async.bin", kSysFileRead | kSysFileAsync);
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> buf(4096);
+    EXPECT_EQ(SYS_FileRead(f, buf.data(), 4096), 0);
+    SYS_FileWait(f);
+    EXPECT_EQ(f->busy.load(), 0);
+    EXPECT_EQ(f->status.load(), 0);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), data.begin()));
+    // The second read runs short: status -1 once the reader is done.
+    EXPECT_EQ(SYS_FileRead(f, buf.data(), 4096), 0);
+    SYS_FileWait(f);
+    EXPECT_EQ(f->status.load(), -1);
+    EXPECT_EQ(buf[0], data[4096]);
+    SYS_FileClose(f);
+}
+
+TEST_F(SysTest, RefusedSlotIsReportedAsFailure)
+{
+    WriteFile("A.BIN", Pattern(16));
+    SYS_File_t* f = SYS_FileOpen("a.bin", kSysFileRead | kSysFileAsync);
+    ASSERT_NE(f, nullptr);
+    SYS_File_t other{};
+    uint8_t b[4];
+    ASSERT_EQ(SYS_QueueRead(&other, kSysReadKind, b, 4, 0, 0, 0), 0);
+    EXPECT_EQ(SYS_QueueRead(f, kSysReadKind, b, 4, 0, 0, 0), -1);
+    EXPECT_EQ(SYS_FileRead(f, b, 4), -1);
+    SYS_ReadRequest.file = nullptr;
+    SYS_ReadRequest.kind = 0;
+    SYS_FileClose(f);
+}
+
+TEST_F(SysTest, SyncReadOptionFoundAnywhereInCommandLine)
+{
+    char cmd[] = "-qvfps -xsyncreadx-syncreadfoo";
+    gSysShell.cmdLine = cmd;
+    ASSERT_EQ(SYS_StartReader(), 0);
+    EXPECT_EQ(SYS_SyncRead(), 1);
+    char plain[] = "-qvfps";
+    gSysShell.cmdLine = plain;
+    SYS_StartReader();
+    EXPECT_EQ(SYS_SyncRead(), 0);
+}
+
+TEST_F(SysTest, ShutdownTwiceRunsExitCallbackOnce)
+{
+    static int calls = 0;
+    calls = 0;
+    SYS_SetExitCallback([] { ++calls; });
+    SYS_Shutdown();
+    SYS_Shutdown();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SysTest, DebugMemChecksumAndCompare)
+{
+    uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(SYS_DebugMemChecksum(bytes, 6), 0x04030201u ^ 0x0605u);
+    SYS_DebugMemWatch(0, 0, bytes, 6);
+    SYS_DebugMemCheckpoint("a", 1);
+    EXPECT_EQ(SYS_DebugMemCompare("b", 2), 0);
+    bytes[2] = 9;
+    EXPECT_EQ(SYS_DebugMemCompare("c", 3), 1);
+    EXPECT_EQ(SYS_DebugMemCompare("d", 4), 0);
+}
+
+TEST_F(SysTest, TimerInitFailureAndResolution)
+{
+    auto* headless = static_cast<HeadlessHost*>(host_);
+    (void)headless;
+    Fault_Arm("timeGetDevCaps", 1);
+    EXPECT_EQ(TMR_Init(), -1);
+    ASSERT_EQ(SYS_ErrorStack.count, 1);
+    EXPECT_STREQ(SYS_ErrorStack.entries[0].text, "TMR_Init: timeGetDevCaps() failed !");
+    EXPECT_EQ(SYS_ErrorStack.entries[0].line, 25);
+    EXPECT_EQ(TMR_Init(), 0);
+    EXPECT_EQ(TMR_Resolution(1), 2u);
+    EXPECT_EQ(TMR_Resolution(100), 11u);
+    EXPECT_EQ(TMR_SetCallback(0, nullptr), 0);
+    EXPECT_EQ(gTmr.timerId, 0u);
+    Fault_Arm("timeSetEvent", 0);
+    EXPECT_EQ(TMR_SetCallback(10, [] {}), -1);
+    EXPECT_EQ(gTmr.callback, nullptr);
+}

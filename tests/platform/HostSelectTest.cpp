@@ -1,0 +1,116 @@
+// Scripted headless runs: KIV_INPUT, KIV_FRAMES and KIV_SHOT drive a small program loop to a clean end.
+#include "PlatformFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+int gTypedEnter = 0;
+
+// The shape of the game's window procedure: it asks before closing.
+LRESULT CALLBACK AskingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        if (MessageBoxA(hwnd, "Wollen Sie wirklich aufh\xC3\xB6ren?", "Kiv's Vessanth 1.0",
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN: {
+        BYTE state[256];
+        GetKeyboardState(state);
+        WORD ch = 0;
+        if (ToAscii(UINT(wParam), UINT(lParam >> 16) & 0xFF, state, &ch, 0) == 1 && ch == 13) {
+            ++gTypedEnter;
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Pumps and shows a frame per round until WM_QUIT; returns the rounds run.
+int RunLoop(Host* host, int maxRounds)
+{
+    uint16_t pixels[4 * 2] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0, 0, 0, 0};
+    HostFrame f;
+    f.pixels = pixels;
+    f.width = 4;
+    f.height = 2;
+    f.pitch = 8;
+    f.bitsPerPixel = 16;
+    f.redMask = 0xF800;
+    f.greenMask = 0x07E0;
+    f.blueMask = 0x001F;
+    for (int round = 1; round <= maxRounds; ++round) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                return round;
+            }
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        host->Show(f);
+    }
+    return -1;
+}
+
+TEST(HostSelectTest, ScriptedRunClosesAfterTheFramesAndWritesTheShot)
+{
+    std::string dir = ::testing::TempDir();
+    std::string script = dir + "kiv_input_test.txt";
+    std::string shot = dir + "kiv_shot_select.bmp";
+    std::ofstream(script) << "# two presses\nf1 press ENTER\nf2 press ENTER\nf3 answer no\nf3 close\n";
+    ::setenv("KIV_HOST", "headless", 1);
+    ::setenv("KIV_INPUT", script.c_str(), 1);
+    ::setenv("KIV_FRAMES", "6", 1);
+    ::setenv("KIV_SHOT", shot.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            Host* host = Host_CreateFromEnvironment();
+            Host_Set(host);
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = AskingProc;
+            wc.lpszClassName = "KIV_WINCLASS";
+            RegisterClassA(&wc);
+            CreateWindowExA(0, "KIV_WINCLASS", "t", WS_VISIBLE | WS_CAPTION, 32, 64, 640, 480, nullptr, nullptr,
+                            nullptr, nullptr);
+            int rounds = RunLoop(host, 100);
+            auto* headless = static_cast<HeadlessHost*>(host);
+            // The scripted close was refused; the one after six frames was confirmed.
+            bool ok = rounds == 7 && gTypedEnter == 2 && headless->MessageBoxes().size() == 2;
+            std::fprintf(stderr, "rounds %d enter %d boxes %zu\n", rounds, gTypedEnter,
+                         headless->MessageBoxes().size());
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "rounds 7 enter 2 boxes 2");
+    ::unsetenv("KIV_INPUT");
+    ::unsetenv("KIV_FRAMES");
+    ::unsetenv("KIV_SHOT");
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(shot, ec), 54u + 2 * 12);
+    std::filesystem::remove(shot, ec);
+    std::filesystem::remove(script, ec);
+}
+
+TEST(HostSelectTest, ABadScriptStopsTheRunWithItsLine)
+{
+    std::string script = ::testing::TempDir() + "kiv_input_bad.txt";
+    std::ofstream(script) << "0 press ENTER\n0 fly\n";
+    ::setenv("KIV_HOST", "headless", 1);
+    ::setenv("KIV_INPUT", script.c_str(), 1);
+    EXPECT_EXIT(Host_CreateFromEnvironment(), ::testing::ExitedWithCode(2), "line 2: unknown command");
+    ::unsetenv("KIV_INPUT");
+    std::remove(script.c_str());
+}
+
+} // namespace
