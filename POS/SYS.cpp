@@ -70,6 +70,10 @@ DWORD WINAPI SYS_ReaderProc(LPVOID)
             continue;
         }
         const size_t got1 = std::fread(SYS_ReadRequest.buffer, 1, SYS_ReadRequest.size, file->stream);
+        if (got1 < SYS_ReadRequest.size) {
+            // A short read leaves no stale bytes behind.
+            std::memset(static_cast<uint8_t*>(SYS_ReadRequest.buffer) + got1, 0, SYS_ReadRequest.size - got1);
+        }
         file->status.store(got1 == SYS_ReadRequest.size ? 0 : -1, std::memory_order_relaxed);
         // The slot is freed before busy is cleared, so a caller that sees busy clear can queue at once.
         SYS_ReadRequest.kind.store(0, std::memory_order_relaxed);
@@ -299,8 +303,12 @@ int32_t SYS_FileRead(SYS_File_t* file, void* buffer, uint32_t size)
     if (!file || !file->stream) {
         return -1;
     }
-    if (!(file->flags & kSysFileAsync)) {
+    // Without a reader thread (never started, or its creation failed) reads are done here and now.
+    if (!(file->flags & kSysFileAsync) || !gSys.readerHandle) {
         const size_t got = std::fread(buffer, 1, size, file->stream);
+        if (got < size) {
+            std::memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+        }
         const int32_t status = got == size ? 0 : -1;
         file->status.store(status);
         return status;

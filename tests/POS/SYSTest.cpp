@@ -166,6 +166,7 @@ TEST_F(SysTest, AsynchronousReadCompletesThroughReaderThread)
 TEST_F(SysTest, RefusedSlotIsReportedAsFailure)
 {
     WriteFile("A.BIN", Pattern(16));
+    ASSERT_EQ(SYS_StartReader(), 0);
     SYS_File_t* f = SYS_FileOpen("a.bin", kSysFileRead | kSysFileAsync);
     ASSERT_NE(f, nullptr);
     SYS_File_t other{};
@@ -188,6 +189,22 @@ TEST_F(SysTest, SyncReadOptionFoundAnywhereInCommandLine)
     gSysShell.cmdLine = plain;
     SYS_StartReader();
     EXPECT_EQ(SYS_SyncRead(), 0);
+}
+
+TEST_F(SysTest, WithoutReaderThreadAsynchronousReadsRunAtOnce)
+{
+    const auto data = Pattern(300);
+    WriteFile("NOREADER.BIN", data);
+    Fault_Arm("CreateThread", 0);
+    EXPECT_EQ(SYS_StartReader(), -1);
+    SYS_File_t* f = SYS_FileOpen("noreader.bin", kSysFileRead | kSysFileAsync);
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> buf(400, 0xEE);
+    EXPECT_EQ(SYS_FileRead(f, buf.data(), 400), -1); // short: the rest is cleared
+    EXPECT_EQ(f->busy.load(), 0);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), buf.begin()));
+    EXPECT_EQ(buf[300], 0);
+    SYS_FileClose(f);
 }
 
 TEST_F(SysTest, ShutdownTwiceRunsExitCallbackOnce)

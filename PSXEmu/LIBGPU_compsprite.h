@@ -1,0 +1,30 @@
+// Compressed-sprite quad renderers: textured quads drawn straight from 6-bit and 4-bit run streams.
+#pragma once
+
+#include "PSXEmu/LIBGPU.h"
+#include "PSXEmu/LIBGPU_raster.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Semi-transparency of 6-bit run sprites; 1 from the start and never cleared by the game.
+extern int32_t gSemiTransEnabled;
+
+// Pixel layouts of the members, in the order of their dispatch.
+enum class CompSpriteLayout : uint8_t { Red565, Red555, Blue565, Blue555 };
+inline constexpr int kCompSpriteLayouts = 4;
+
+// Dispatchers: pick the member for the current pixel layout and the quad's semi-transparency.
+void CompSpriteCLUT64_Draw(PolyState* state, int32_t width, int32_t height, ArenaAddr runs);
+void CompSpriteCLUT16_Draw(PolyState* state, int32_t width, int32_t height, ArenaAddr runs);
+
+// One member: codeBits 6 or 4; null for anything else.
+CompSpriteFn CompSprite_Member(int codeBits, CompSpriteLayout layout, bool semiTransparent);
+
+// Checks that a run frame (the s16 width, s16 rows and the stream) read with its own width and row count stays
+// within size bytes; the number of bytes its fields cover, or -1 when it would read past them or the header is
+// bad. The renderers read exactly this much of a frame whose quad spans its width and height.
+int32_t CompSprite_RunsLength(int codeBits, const uint8_t* data, size_t size);
+
+// Puts the dispatchers into gCompSpriteRenderer6 and gCompSpriteRenderer4 (also done at start-up).
+void CompSprite_Install();

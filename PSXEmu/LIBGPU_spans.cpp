@@ -1,0 +1,572 @@
+// Rasteriser inner loops: span fillers, the sprite blitter and the rectangle fills, one instance per pixel layout,
+// blend mode and texel kind, chosen once per call through constant function tables.
+#include "PSXEmu/LIBGPU_raster.h"
+#include "PSXEmu/PSXEMU_seams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// n pixels of one value, eight per 128-bit store where the target has them.
+inline void FillPixels(uint16_t* p, int32_t n, uint16_t value)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi16(int16_t(value));
+    for (; n >= 32; n -= 32, p += 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), v);
+    }
+    for (; n >= 8; n -= 8, p += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+#endif
+    for (; n > 0; --n) {
+        *p++ = value;
+    }
+}
+
+template <class L> struct Pix
+{
+    static constexpr uint16_t kMaskBit = uint16_t(1u << L::kMask);
+    static int R(uint32_t p) { return int(p >> L::kRed) & 31; }
+    static int G(uint32_t p) { return int(p >> L::kGreen) & 31; }
+    static int B(uint32_t p) { return int(p >> L::kBlue) & 31; }
+    static uint16_t Pack(int r, int g, int b) { return uint16_t(r << L::kRed | g << L::kGreen | b << L::kBlue); }
+};
+
+template <class L, int Mode> inline uint16_t BlendF(int fr, int fg, int fb, uint16_t bg)
+{
+    const BlendModeTables& t = BlendTable[Mode];
+    using P = Pix<L>;
+    return uint16_t(t.c[0][fr][P::R(bg)] | t.c[1][fg][P::G(bg)] | t.c[2][fb][P::B(bg)]);
+}
+
+template <class L, int Mode> inline uint16_t Blend(uint16_t f, uint16_t bg)
+{
+    using P = Pix<L>;
+    return BlendF<L, Mode>(P::R(f), P::G(f), P::B(f), bg);
+}
+
+template <class L> inline uint16_t Modulate(uint16_t t, const uint16_t* mr, const uint16_t* mg, const uint16_t* mb)
+{
+    using P = Pix<L>;
+    return uint16_t(mr[P::R(t)] | mg[P::G(t)] | mb[P::B(t)]);
+}
+
+// Texel fetch by colour mode from a row and column of the page; every address wraps inside the memory.
+template <int CM>
+inline uint16_t Fetch(const uint16_t* vram, uint32_t texelIndex, uint32_t clutIndex, int32_t u, int32_t row)
+{
+    if constexpr (CM == 2) {
+        return vram[(texelIndex + uint32_t(row) * kVramWidth + uint32_t(u)) & kVramPixelMask];
+    } else {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(vram);
+        const uint32_t rowByte = texelIndex * 2 + uint32_t(row) * kVramPitch;
+        if constexpr (CM == 0) {
+            const uint8_t byte = bytes[(rowByte + uint32_t(u >> 1)) & kVramByteMask];
+            const uint32_t nibble = (u & 1) ? uint32_t(byte >> 4) : uint32_t(byte & 15);
+            return vram[(clutIndex + nibble) & kVramPixelMask];
+        } else {
+            const uint8_t byte = bytes[(rowByte + uint32_t(u)) & kVramByteMask];
+            return vram[(clutIndex + byte) & kVramPixelMask];
+        }
+    }
+}
+
+// Which edge fields a span family reads, so the row loop steps only those.
+enum class Fields { X, Colour, Texel };
+
+template <Fields F> inline void StepEdge(EdgeState& e, const EdgeStep& s)
+{
+    e.x += s.x;
+    if constexpr (F == Fields::Colour) {
+        e.r += s.r;
+        e.g += s.g;
+        e.b += s.b;
+    } else if constexpr (F == Fields::Texel) {
+        e.u += s.u;
+        e.v += s.v;
+    }
+}
+
+// The row loop every span routine shares: the edge with the smaller x is left for the row; pixels xs..xe-1 are
+// drawn; body(row, xs, xe, n, left, right) with n the unclamped width.
+template <Fields F, class Body> inline void ForEachRow(uint16_t* row, int rows, Body&& body)
+{
+    // Local copies: the pixel stores may alias anything, the edges then stay in registers.
+    RasterState& rs = gRaster;
+    EdgeState a = rs.left, b = rs.right;
+    const EdgeStep sa = rs.leftStep, sb = rs.rightStep;
+    for (int i = 0; i < rows; ++i, row += kVramWidth) {
+        const bool swap = b.x < a.x;
+        const int32_t xs = (swap ? b.x : a.x) >> 16, xe = (swap ? a.x : b.x) >> 16;
+        const int32_t n = xe - xs;
+        // Rounding in the gouraud edge steps can leave an edge a fraction outside the clip.
+        const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth));
+        if (n > 0 && ce > cs) {
+            if constexpr (F == Fields::X) {
+                body(row, cs, ce);
+            } else {
+                body(row, cs, ce, n, swap ? b : a, swap ? a : b);
+            }
+        }
+        StepEdge<F>(a, sa);
+        StepEdge<F>(b, sb);
+    }
+    rs.left = a;
+    rs.right = b;
+}
+
+template <class L> void SpanFlatT(uint16_t* row, int rows)
+{
+    const uint16_t pixel = gRaster.flat;
+    ForEachRow<Fields::X>(row, rows,
+                          [pixel](uint16_t* p, int32_t xs, int32_t xe) { FillPixels(p + xs, xe - xs, pixel); });
+}
+
+template <class L, int Mode> void SpanFlatSemiT(uint16_t* row, int rows)
+{
+    using P = Pix<L>;
+    const BlendModeTables& t = BlendTable[Mode];
+    const uint16_t* tr = t.c[0][gRaster.flatR];
+    const uint16_t* tg = t.c[1][gRaster.flatG];
+    const uint16_t* tb = t.c[2][gRaster.flatB];
+    ForEachRow<Fields::X>(row, rows, [=](uint16_t* p, int32_t xs, int32_t xe) {
+        for (int32_t x = xs; x < xe; ++x) {
+            const uint16_t bg = p[x];
+            p[x] = uint16_t(tr[P::R(bg)] | tg[P::G(bg)] | tb[P::B(bg)]);
+        }
+    });
+}
+
+template <class L, bool Semi, int Mode> void SpanGouraudT(uint16_t* row, int rows)
+{
+    using P = Pix<L>;
+    ForEachRow<Fields::Colour>(
+        row, rows, [](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
+            const int32_t recip = PSXEMU_Reciprocal(n + 1);
+            const int32_t sr = MulShift16(r.r - l.r, recip), sg = MulShift16(r.g - l.g, recip),
+                          sb = MulShift16(r.b - l.b, recip);
+            int32_t cr = l.r, cg = l.g, cb = l.b;
+            for (int32_t x = xs; x < xe; ++x) {
+                const int fr = (cr >> 16) & 31, fg = (cg >> 16) & 31, fb = (cb >> 16) & 31;
+                if constexpr (Semi) {
+                    p[x] = BlendF<L, Mode>(fr, fg, fb, p[x]);
+                } else {
+                    p[x] = P::Pack(fr, fg, fb);
+                }
+                cr += sr;
+                cg += sg;
+                cb += sb;
+            }
+        });
+}
+
+// Textured spans: CM colour mode, Lit modulated by the polygon colour, Semi blended, Opaque15 a 15-bit page whose
+// zero texels are drawn.
+template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void SpanTexT(uint16_t* row, int rows)
+{
+    using P = Pix<L>;
+    const RasterState& rs = gRaster;
+    const uint16_t* vram = rs.target;
+    const uint32_t texelIndex = rs.texelIndex, clutIndex = rs.clutIndex;
+    const uint16_t* mr = rs.modShifted[0];
+    const uint16_t* mg = rs.modShifted[1];
+    const uint16_t* mb = rs.modShifted[2];
+    ForEachRow<Fields::Texel>(
+        row, rows, [=](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
+            const int32_t div = std::max(n - 1, 1);
+            const int32_t du = (r.u - l.u) / div, dv = (r.v - l.v) / div;
+            int32_t u = l.u, v = l.v;
+            for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
+                const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
+                if (!Opaque15 && t == 0) {
+                    continue;
+                }
+                if constexpr (!Semi) {
+                    p[x] = Lit ? Modulate<L>(t, mr, mg, mb) : t;
+                } else if constexpr (Lit) {
+                    const uint16_t m = Modulate<L>(t, mr, mg, mb);
+                    p[x] = (t & P::kMaskBit) ? Blend<L, Mode>(m, p[x]) : m;
+                } else if constexpr (CM == 1) {
+                    p[x] = (t & P::kMaskBit) ? Blend<L, Mode>(t, p[x]) : t;
+                } else {
+                    p[x] = Blend<L, Mode>(t, p[x]);
+                }
+            }
+        });
+}
+
+void SpanNopT(uint16_t*, int) {}
+
+template <class L>
+constexpr SpanFn kFlatSemi[4] = {SpanFlatSemiT<L, 0>, SpanFlatSemiT<L, 1>, SpanFlatSemiT<L, 2>, SpanFlatSemiT<L, 3>};
+template <class L>
+constexpr SpanFn kGouraudSemi[4] = {SpanGouraudT<L, true, 0>, SpanGouraudT<L, true, 1>, SpanGouraudT<L, true, 2>,
+                                    SpanGouraudT<L, true, 3>};
+// [colour mode][opaque 15-bit page]
+template <class L, bool Lit>
+constexpr SpanFn kTexOpaque[3][2] = {
+    {SpanTexT<L, 0, Lit, false, 0, false>, SpanTexT<L, 0, Lit, false, 0, false>},
+    {SpanTexT<L, 1, Lit, false, 0, false>, SpanTexT<L, 1, Lit, false, 0, false>},
+    {SpanTexT<L, 2, Lit, false, 0, false>, SpanTexT<L, 2, Lit, false, 0, true>},
+};
+// [colour mode][blend mode]
+template <class L, bool Lit>
+constexpr SpanFn kTexSemi[3][4] = {
+    {SpanTexT<L, 0, Lit, true, 0, false>, SpanTexT<L, 0, Lit, true, 1, false>, SpanTexT<L, 0, Lit, true, 2, false>,
+     SpanTexT<L, 0, Lit, true, 3, false>},
+    {SpanTexT<L, 1, Lit, true, 0, false>, SpanTexT<L, 1, Lit, true, 1, false>, SpanTexT<L, 1, Lit, true, 2, false>,
+     SpanTexT<L, 1, Lit, true, 3, false>},
+    {SpanTexT<L, 2, Lit, true, 0, false>, SpanTexT<L, 2, Lit, true, 1, false>, SpanTexT<L, 2, Lit, true, 2, false>,
+     SpanTexT<L, 2, Lit, true, 3, false>},
+};
+
+int CurrentColourMode()
+{
+    return std::clamp(GpuTexPage.colourMode, 0, 2);
+}
+bool OpaquePage()
+{
+    return (GpuTexPage.lastWord & 0x8000) != 0;
+}
+
+template <class L> void SlotFlatSemi(uint16_t* row, int rows)
+{
+    kFlatSemi<L>[GpuTexPage.blendMode & 3](row, rows);
+}
+template <class L> void SlotGouraudSemi(uint16_t* row, int rows)
+{
+    kGouraudSemi<L>[GpuTexPage.blendMode & 3](row, rows);
+}
+template <class L, bool Lit> void SlotTex(uint16_t* row, int rows)
+{
+    const int cm = CurrentColourMode();
+    kTexOpaque<L, Lit>[cm][cm == 2 && OpaquePage()](row, rows);
+}
+template <class L, bool Lit> void SlotTexSemi(uint16_t* row, int rows)
+{
+    kTexSemi<L, Lit>[CurrentColourMode()][GpuTexPage.blendMode & 3](row, rows);
+}
+
+// ---- Sprites ----
+
+template <class L, int CM, bool Raw, bool Semi, int Mode>
+void SpriteLoop(int32_t x, int32_t y, int32_t u0, int32_t v0, int32_t w, int32_t h, uint32_t clutIndex,
+                const uint16_t* mr, const uint16_t* mg, const uint16_t* mb)
+{
+    using P = Pix<L>;
+    uint16_t* vram = GpuDrawTarget;
+    const uint32_t texelIndex = GpuTexPage.texelIndex;
+    for (int32_t i = 0; i < h; ++i) {
+        uint16_t* dst = vram + size_t(y + i) * kVramWidth + x;
+        for (int32_t j = 0; j < w; ++j) {
+            const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u0 + j, v0 + i);
+            if (t == 0) {
+                continue;
+            }
+            if constexpr (Raw && !Semi) {
+                dst[j] = t;
+            } else if constexpr (Raw) {
+                dst[j] = (CM == 1 && !(t & P::kMaskBit)) ? t : Blend<L, Mode>(t, dst[j]);
+            } else if constexpr (!Semi) {
+                dst[j] = Modulate<L>(t, mr, mg, mb);
+            } else {
+                dst[j] = Blend<L, Mode>(Modulate<L>(t, mr, mg, mb), dst[j]);
+            }
+        }
+    }
+}
+
+// 15-bit opaque page: whole rows, zeros and mask bits included.
+void SpriteCopyRows(int32_t x, int32_t y, int32_t u0, int32_t v0, int32_t w, int32_t h)
+{
+    uint16_t* vram = GpuDrawTarget;
+    const uint32_t texelIndex = GpuTexPage.texelIndex;
+    for (int32_t i = 0; i < h; ++i) {
+        uint16_t* dst = vram + size_t(y + i) * kVramWidth + x;
+        const uint32_t start = texelIndex + uint32_t(v0 + i) * kVramWidth + uint32_t(u0);
+        if (start < kVramPixels && start + uint32_t(w) <= kVramPixels) {
+            std::memmove(dst, vram + start, size_t(w) * 2);
+        } else {
+            for (int32_t j = 0; j < w; ++j) {
+                dst[j] = vram[(start + uint32_t(j)) & kVramPixelMask];
+            }
+        }
+    }
+}
+
+using SpriteLoopFn = void (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, const uint16_t*,
+                              const uint16_t*, const uint16_t*);
+
+template <class L, int CM, bool Raw>
+constexpr SpriteLoopFn kSpriteSemi[4] = {SpriteLoop<L, CM, Raw, true, 0>, SpriteLoop<L, CM, Raw, true, 1>,
+                                         SpriteLoop<L, CM, Raw, true, 2>, SpriteLoop<L, CM, Raw, true, 3>};
+
+template <class L, int CM> SpriteLoopFn PickSprite(bool raw, bool semi, int mode)
+{
+    if (!semi) {
+        return raw ? SpriteLoop<L, CM, true, false, 0> : SpriteLoop<L, CM, false, false, 0>;
+    }
+    return raw ? kSpriteSemi<L, CM, true>[mode] : kSpriteSemi<L, CM, false>[mode];
+}
+
+template <class L>
+void SpriteBlitT(int x, int y, int u, int v, int red, int green, int blue, int w, int h, uint16_t clut, int semi)
+{
+    if (!GpuDrawTarget) {
+        return;
+    }
+    // Clip to the draw area; u and v follow the cut left and top edges.
+    const int32_t cx = gGpuDrawEnv.clipX, cy = gGpuDrawEnv.clipY;
+    const int32_t cr = cx + gGpuDrawEnv.clipW, cb = cy + gGpuDrawEnv.clipH;
+    if (!(cx < x + w && cy < y + h && x < cr && y < cb)) {
+        return;
+    }
+    int32_t x0 = x, y0 = y, u0 = u, v0 = v;
+    if (x0 < cx) {
+        u0 += cx - x0;
+        x0 = cx;
+    }
+    if (y0 < cy) {
+        v0 += cy - y0;
+        y0 = cy;
+    }
+    const int32_t cw = std::min(cr, int32_t(x) + w) - x0, ch = std::min(cb, int32_t(y) + h) - y0;
+    if (cw <= 0 || ch <= 0) {
+        return;
+    }
+    const int cm = CurrentColourMode();
+    const bool raw = red == 128 && green == 128 && blue == 128;
+    const int mode = GpuTexPage.blendMode & 3;
+    if (cm == 2 && raw && !semi && OpaquePage()) {
+        SpriteCopyRows(x0, y0, u0, v0, cw, ch);
+        return;
+    }
+    const uint32_t clutIndex = uint32_t(clut >> 6) * kVramWidth + uint32_t(clut & 63) * 16;
+    const uint16_t* mr = ModulateTable.red[(red >> 3) & 31];
+    const uint16_t* mg = ModulateTable.green[(green >> 3) & 31];
+    const uint16_t* mb = ModulateTable.blue[(blue >> 3) & 31];
+    SpriteLoopFn loop;
+    switch (cm) {
+    case 0:
+        u0 &= ~3;
+        loop = PickSprite<L, 0>(raw, semi, mode);
+        break;
+    case 1:
+        u0 &= ~1;
+        loop = PickSprite<L, 1>(raw, semi, mode);
+        break;
+    default:
+        loop = PickSprite<L, 2>(raw, semi, mode);
+        break;
+    }
+    loop(x0, y0, u0, v0, cw, ch, clutIndex, mr, mg, mb);
+}
+
+template <class L> SpanRoutineTable MakeTable()
+{
+    SpanRoutineTable t{};
+    t.SpanFlat = SpanFlatT<L>;
+    t.SpanFlatSemi = SlotFlatSemi<L>;
+    t.SpanGouraud = SpanGouraudT<L, false, 0>;
+    t.SpanGouraudSemi = SlotGouraudSemi<L>;
+    t.SpanTexRaw = SlotTex<L, false>;
+    t.SpanTexRawSemi = SlotTexSemi<L, false>;
+    t.SpanTexLit = SlotTex<L, true>;
+    t.SpanTexLitSemi = SlotTexSemi<L, true>;
+    // Nothing selects the perspective members; they draw as the plain textured ones.
+    t.SpanTexPersp = SlotTex<L, false>;
+    t.SpanTexPerspSemi = SlotTexSemi<L, false>;
+    for (SpanFn& nop : t.SpanNop) {
+        nop = SpanNopT;
+    }
+    t.SpriteBlit = SpriteBlitT<L>;
+    return t;
+}
+
+// ---- Rectangle fills ----
+
+template <class L, int Mode> void FillRectBlendT(uint16_t* p, int32_t w, int32_t h, int fr, int fg, int fb)
+{
+    using P = Pix<L>;
+    const BlendModeTables& t = BlendTable[Mode];
+    const uint16_t* tr = t.c[0][fr];
+    const uint16_t* tg = t.c[1][fg];
+    const uint16_t* tb = t.c[2][fb];
+    auto one = [=](uint32_t bg) { return uint32_t(tr[P::R(bg)] | tg[P::G(bg)] | tb[P::B(bg)]); };
+    for (int32_t i = 0; i < h; ++i, p += kVramWidth) {
+        int32_t x = 0;
+        // Two pixels per 32-bit word, the odd last one alone.
+        for (; x + 2 <= w; x += 2) {
+            uint32_t pair;
+            std::memcpy(&pair, p + x, 4);
+            pair = one(pair & 0xFFFF) | one(pair >> 16) << 16;
+            std::memcpy(p + x, &pair, 4);
+        }
+        if (x < w) {
+            p[x] = uint16_t(one(p[x]));
+        }
+    }
+}
+
+struct LargeFillTable
+{
+    uint16_t pixels[16384];
+    int32_t key = -1; // colour, mode and layout it was built for
+};
+LargeFillTable gLargeFill;
+
+template <class L, int Mode> void FillRectBlendLargeT(uint16_t* p, int32_t w, int32_t h, int fr, int fg, int fb)
+{
+    const int32_t key = fr | fg << 5 | fb << 10 | Mode << 15 | (L::kRed == Layout565::kRed ? 1 << 17 : 0);
+    if (gLargeFill.key != key) {
+        for (uint32_t i = 0; i < 16384; ++i) {
+            gLargeFill.pixels[i] = BlendF<L, Mode>(fr, fg, fb, uint16_t(i << 2));
+        }
+        gLargeFill.key = key;
+    }
+    const uint16_t* table = gLargeFill.pixels;
+    for (int32_t i = 0; i < h; ++i, p += kVramWidth) {
+        int32_t x = 0;
+        for (; x + 2 <= w; x += 2) {
+            uint32_t pair;
+            std::memcpy(&pair, p + x, 4);
+            pair = uint32_t(table[(pair & 0xFFFF) >> 2]) | uint32_t(table[pair >> 18]) << 16;
+            std::memcpy(p + x, &pair, 4);
+        }
+        if (x < w) {
+            p[x] = table[p[x] >> 2];
+        }
+    }
+}
+
+using FillFn = void (*)(uint16_t*, int32_t, int32_t, int, int, int);
+constexpr FillFn kFillBlend[2][4] = {
+    {FillRectBlendT<Layout555, 0>, FillRectBlendT<Layout555, 1>, FillRectBlendT<Layout555, 2>,
+     FillRectBlendT<Layout555, 3>},
+    {FillRectBlendT<Layout565, 0>, FillRectBlendT<Layout565, 1>, FillRectBlendT<Layout565, 2>,
+     FillRectBlendT<Layout565, 3>},
+};
+constexpr FillFn kFillBlendLarge[2][4] = {
+    {FillRectBlendLargeT<Layout555, 0>, FillRectBlendLargeT<Layout555, 1>, FillRectBlendLargeT<Layout555, 2>,
+     FillRectBlendLargeT<Layout555, 3>},
+    {FillRectBlendLargeT<Layout565, 0>, FillRectBlendLargeT<Layout565, 1>, FillRectBlendLargeT<Layout565, 2>,
+     FillRectBlendLargeT<Layout565, 3>},
+};
+
+void FillOpaque(uint16_t* p, int32_t w, int32_t h, uint16_t pixel)
+{
+    for (int32_t i = 0; i < h; ++i, p += kVramWidth) {
+        FillPixels(p, w, pixel);
+    }
+}
+
+} // namespace
+
+SpanRoutineTable Raster_SpanTable(bool is565)
+{
+    return is565 ? MakeTable<Layout565>() : MakeTable<Layout555>();
+}
+
+void FillPrimRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* prim)
+{
+    uint16_t* vram = GpuDrawTarget;
+    if (!vram) {
+        return;
+    }
+    const int32_t cx0 = gGpuDrawEnv.clipX, cy0 = gGpuDrawEnv.clipY;
+    const int32_t cx1 = cx0 + gGpuDrawEnv.clipW - 1, cy1 = cy0 + gGpuDrawEnv.clipH - 1;
+    const int32_t x0 = std::max(x, cx0), y0 = std::max(y, cy0);
+    const int32_t x1 = std::min(x + w - 1, cx1), y1 = std::min(y + h - 1, cy1);
+    if (x1 < x0 || y1 < y0) {
+        return;
+    }
+    const int32_t cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+    uint16_t* p = vram + size_t(y0) * kVramWidth + x0;
+    const int fr = prim[8] >> 3, fg = prim[9] >> 3, fb = prim[10] >> 3;
+    if (!(prim[11] & kPrimSemi)) {
+        FillOpaque(p, cw, ch, PSXEMU_Pack5(fr, fg, fb));
+        return;
+    }
+    if (fr == 0 && fg == 0 && fb == 0) {
+        return;
+    }
+    const int mode = GpuTexPage.blendMode & 3;
+    if (gPsxSeamFastFills && mode == 1) {
+        for (int k = 0; k < 3; ++k) {
+            gPsxSeamFlashRGB[k] |= prim[8 + k];
+        }
+        return;
+    }
+    if (gPsxSeamFastFills && mode == 3) {
+        for (int k = 0; k < 3; ++k) {
+            gPsxSeamFlashRGB[k] |= (prim[8 + k] >> 1) & 0x3F;
+        }
+        return;
+    }
+    if (mode == 2 && fr == 31 && fg == 31 && fb == 31) {
+        FillOpaque(p, cw, ch, 0);
+        return;
+    }
+    const int layout = PSXEMU_Is565() ? 1 : 0;
+    if (int64_t(cw) * ch < 16384) {
+        kFillBlend[layout][mode](p, cw, ch, fr, fg, fb);
+    } else {
+        kFillBlendLarge[layout][mode](p, cw, ch, fr, fg, fb);
+    }
+}
+
+void BlendHalfResImage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ArenaAddr image)
+{
+    uint16_t* vram = GpuDrawTarget;
+    if (!vram || x1 <= x0) {
+        return;
+    }
+    const int32_t left = gClipRect.left / 16, top = gClipRect.top / 16, right = gClipRect.right / 16,
+                  bottom = gClipRect.bottom / 16;
+    // Lowest bit of each colour field and the mask bit.
+    const uint32_t drop = (1u << PSXEMU_ComponentShifts[0]) | (1u << PSXEMU_ComponentShifts[1]) |
+                          (1u << PSXEMU_ComponentShifts[2]) | (1u << PSXEMU_ComponentShifts[3]);
+    const uint32_t keep = ~drop & 0xFFFF;
+    const int32_t rowPixels = (x1 - x0) / 4;
+    // Columns stop at the area's right edge as well as the clip's, so no write reads past an image row.
+    const int32_t endX = std::min(x1, right + 1);
+    const int32_t endY = std::min(y1 - 1, bottom + 1);
+    int32_t imageRow = 0;
+    for (int32_t y = y0; y < endY; ++y) {
+        if (y >= top && y < kVramHeight) {
+            const ArenaAddr rowAddr = image + uint32_t(imageRow) * uint32_t(rowPixels) * 2;
+            if (!Arena_Contains(rowAddr, uint32_t(rowPixels) * 2)) {
+                return;
+            }
+            const auto* src = Arena_As<uint8_t>(rowAddr);
+            uint16_t* dst = vram + size_t(y) * kVramWidth;
+            for (int32_t k = 0;; ++k) {
+                const int32_t col = x0 + 2 * k + (y & 1);
+                if (col >= endX) {
+                    break;
+                }
+                if (col < left || (k / 2) >= rowPixels) {
+                    continue;
+                }
+                uint16_t s;
+                std::memcpy(&s, src + size_t(k / 2) * 2, 2);
+                if (s == 0) {
+                    continue;
+                }
+                dst[col] = uint16_t(((dst[col] & keep) + s) >> 1);
+            }
+        }
+        if ((y & 1) == 0) {
+            ++imageRow;
+        }
+    }
+}

@@ -1,0 +1,44 @@
+// Helpers around the quick-save block: deleting the world before a load, the double-byte header texts, the
+// block's checksum test, the save-list state and named save files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Waits for the loader, then deletes every object without ObjectFlag::Persistent (two passes).
+void Objects_DeleteNonPersistent();
+
+// "%03d:%02d" hours and minutes of play since gPlayStartFrame (30 frames a second).
+void SaveTitle_FormatPlayTime(char* buffer, size_t size);
+// The play time as 9 double-byte characters (18 bytes, no terminator).
+void SaveTitle_WritePlayTime(uint8_t* destination);
+// Exactly length characters as double-byte characters (2 * length bytes).
+void SaveTitle_ToConsoleText(const char* text, uint8_t* destination, size_t length);
+// The reverse for digits, letters and spaces, at most length characters, always terminated (destination holds
+// length + 1 bytes).
+void SaveTitle_FromConsoleText(const uint8_t* text, size_t textSize, char* destination, size_t length);
+// True when the 32-bit sum of the 1,919 words from byte 516 equals the word at byte 512.
+bool SaveBlock_Verify(const uint8_t* block);
+
+struct SaveListState
+{
+    int16_t selected;
+    int16_t value1;
+    int16_t value2;
+    int16_t iconFrame;
+    int16_t count1;
+    int16_t count2;
+};
+extern SaveListState gSaveList;
+void SaveList_Reset();
+
+// Save names typed by the player: letters, digits, space, '-' and '_', 1 to 20 characters.
+bool SaveFile_IsValidName(const char* name);
+// Reads name + ".sav" into gQuikSaveBlock. False, with the block untouched, for a bad name, a file that is not
+// exactly 8,192 bytes or a block that cannot be read.
+bool SaveFile_LoadNamed(const char* name);
+// Writes gQuikSaveBlock to name + ".sav"; true when all 8,192 bytes were written.
+bool SaveFile_SaveNamed(const char* name);
+// Takes a block read from outside (a file or an 'NxtP' resource): exactly 8,192 bytes that pass the block
+// check are copied into gQuikSaveBlock.
+bool SaveFile_AcceptBlock(const uint8_t* bytes, size_t size);

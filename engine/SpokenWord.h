@@ -1,0 +1,40 @@
+// Codes of the words the hero and the creatures under his control speak; 255 marks a pause.
+#pragma once
+
+#include <cstdint>
+
+enum class SpokenWord : uint8_t {
+    Fart = 3,
+    GrelNonsense = 5,
+    GrelLookOut = 6,
+    GrelMoreNonsense = 7,
+    GrelLaugh = 8,
+    KivHello = 9,
+    KivFollowMe = 10,
+    KivAnger = 11,
+    KivWait = 12,
+    KivWork = 21,
+    KivStopIt = 22,
+    KivAllOfYou = 23,
+    KivSympathy = 24,
+    GrelHi = 27,
+    GrelHeel = 28,
+    GrelGetHim = 29,
+    GrelHalt = 31,
+    MorbathHey = 36,
+    MorbathDoIt = 37,
+    MorbathStayHere = 38,
+    MorbathComeHere = 39,
+    MorbathAllOfYou = 40,
+    MorbathHelp = 42,
+    MorbathLaugh = 43,
+    MorbathKillThem = 44,
+    SkellionHowdy = 48,
+    SkellionWait = 49,
+    SkellionComeOn = 50,
+    SkellionDoIt = 51,
+    SkellionAllOfYou = 52,
+    VorskSpin = 53,
+    VorskHowl = 54,
+    Gap = 255,
+};

@@ -1,0 +1,16 @@
+// Watches the active pad for the secret button sequences.
+#pragma once
+
+#include "engine/GameObject.h"
+
+class CheatWatcher : public GameObject
+{
+public:
+    CheatWatcher();
+    ~CheatWatcher() override;
+
+    void Update() override;
+    void OnCameraChange() override {}
+
+    int16_t sequencePosition = 0;
+};

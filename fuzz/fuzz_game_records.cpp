@@ -1,0 +1,44 @@
+// Fuzz target: the ending selector's quick-save record and a music trigger built from an arbitrary map record.
+#include "engine/EndingSelector.h"
+#include "engine/Engine.h"
+#include "engine/MusicTrigger.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace {
+
+void DeleteAll()
+{
+    while (gObjectList->count > 0) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[gObjectList->count - 1]);
+        gObjectList->Remove(o);
+        if (o) {
+            o->Destroy(1);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = false;
+    if (!ready) {
+        ObjectIds_StaticInit();
+        gObjectList = new PtrArray(50);
+        ready = true;
+    }
+    // The restore reads only the record it is given; copy it so that reads past it are caught.
+    std::vector<uint8_t> record(data, data + size);
+    EndingSelector_Restore(record.data(), record.size());
+    auto* trigger = new (std::nothrow) MusicTrigger(MapRecord(record.data(), uint32_t(record.size())), 1);
+    if (trigger && !trigger->Has(ObjectFlag::Dead)) {
+        trigger->Update();
+        trigger->OnCameraChange();
+    }
+    DeleteAll();
+    return 0;
+}

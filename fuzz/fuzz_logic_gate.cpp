@@ -1,0 +1,29 @@
+// Fuzz target: a logic gate built from an arbitrary map record and run for a frame.
+#include "engine/Engine.h"
+#include "engine/LogicGate.h"
+#include "engine/PtrArrayIter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = false;
+    if (!ready) {
+        ObjectIds_StaticInit();
+        gObjectList = new PtrArray(50);
+        ready = true;
+    }
+    auto* gate = new (std::nothrow) LogicGate(data, size, 1);
+    if (!gate) {
+        return 0;
+    }
+    if (!gate->Has(ObjectFlag::Dead)) {
+        gate->Update();
+        gate->OnCameraChange();
+    }
+    gObjectList->Remove(gate);
+    gate->Destroy(1);
+    return 0;
+}

@@ -1,0 +1,80 @@
+// Fuzz target: a 'pQES' sequence opened on a small bank and played over virtual time, with loops, stops and
+// a chained replay; every pass must end and no read may leave the data.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "POS/SYS.h"
+#include "PSXEmu/LIBSND.h"
+#include "platform/host/headless.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/datakit/SoundWriter.h"
+
+namespace {
+
+std::filesystem::path gDir; // holds the target's own "sounds.dat"
+
+// Loads a bank's samples with the target's directory as the current one (the file is opened by bare name).
+void LoadSamples(const uint8_t* body, uint32_t size, int slot)
+{
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(gDir);
+    SndBankLoadSamples(body, size, slot);
+    std::filesystem::current_path(back);
+}
+
+HeadlessHost* Setup()
+{
+    static HeadlessHost* host = [] {
+        auto* h = new HeadlessHost();
+        h->SetQuantum(0);
+        Host_Set(h);
+        SYS_SetOutputDevice(reinterpret_cast<HWND>(uintptr_t(0x1000)));
+        const auto dir = std::filesystem::temp_directory_path() / ("kiv_fuzz_seq_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        DataKit_WriteFile(dir / "sounds.dat", SoundFuzz_SoundsDat());
+        gDir = dir;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(gDir, ignored);
+        });
+        return h;
+    }();
+    return host;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    HeadlessHost* host = Setup();
+    std::vector<uint8_t> seq(data, data + (data ? size : 0));
+    SndLibInit();
+    // Bank 0 from the first bank seed: u32 header length, header, body.
+    static const std::vector<uint8_t> bank = SoundFuzz_BankSeeds()[0].bytes;
+    const uint32_t headerSize = uint32_t(bank[0] | (bank[1] << 8) | (bank[2] << 16) | (bank[3] << 24));
+    SndBankOpen(bank.data() + 4, headerSize);
+    LoadSamples(bank.data() + 4 + headerSize, uint32_t(bank.size() - 4 - headerSize), 0);
+    const int32_t slot = SeqOpen(seq.data(), uint32_t(seq.size()), 0);
+    if (slot >= 0) {
+        SeqSetNext(slot, int16_t(slot));
+        SeqPlay(slot, 1, 3);
+        for (int step = 0; step < 200; ++step) {
+            host->Advance(31);
+            SndTick();
+            if (step == 100) {
+                SeqPause(slot);
+                SeqPlay(slot, 1, 0);
+            }
+        }
+        SeqGetPosition(slot);
+        SeqClose(slot);
+    }
+    SndLibQuit();
+    host->ClearAudioCapture();
+    return 0;
+}

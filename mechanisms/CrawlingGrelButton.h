@@ -1,0 +1,12 @@
+// The crawling guard button: so far only made from its map record, keeping its record id.
+#pragma once
+
+#include "engine/MapRecordObject.h"
+
+class PathData;
+
+class CrawlingGrelButton : public MapRecordObject
+{
+public:
+    CrawlingGrelButton(MapRecord record, MapRecordId id);
+};

@@ -1,0 +1,12 @@
+// Falling pebbles: so far only made from its map record, keeping its record id.
+#pragma once
+
+#include "engine/MapRecordObject.h"
+
+class PathData;
+
+class FallingPebbles : public MapRecordObject
+{
+public:
+    FallingPebbles(MapRecord record, MapRecordId id);
+};

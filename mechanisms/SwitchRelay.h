@@ -1,0 +1,12 @@
+// A switch relay: so far only made from its map record, keeping its record id.
+#pragma once
+
+#include "engine/MapRecordObject.h"
+
+class PathData;
+
+class SwitchRelay : public MapRecordObject
+{
+public:
+    SwitchRelay(MapRecord record, MapRecordId id);
+};

@@ -1,0 +1,12 @@
+// The tortured worker: so far only made from its map record, keeping its record id.
+#pragma once
+
+#include "engine/MapRecordObject.h"
+
+class PathData;
+
+class TorturedTessuk : public MapRecordObject
+{
+public:
+    TorturedTessuk(MapRecord record, MapRecordId id);
+};

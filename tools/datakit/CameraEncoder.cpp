@@ -1,0 +1,206 @@
+// Encoder of the camera picture codec: forward quadtree transform, run/level coding and bit packing.
+#include "tools/datakit/CameraEncoder.h"
+
+#include "engine/CameraImage.h"
+#include "tools/datakit/ByteWriter.h"
+#include "tools/datakit/ResourceFileWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void CameraBitWriter::Put(uint32_t bits, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        if (bitCount_ % 16 == 0) {
+            words_.push_back(0);
+        }
+        if ((bits >> i) & 1) {
+            words_.back() = uint16_t(words_.back() | (0x8000u >> (bitCount_ % 16)));
+        }
+        ++bitCount_;
+    }
+}
+
+std::vector<uint8_t> CameraBitWriter::Finish() const
+{
+    ByteWriter w;
+    for (uint16_t word : words_) {
+        w.U16(word);
+    }
+    return w.Bytes();
+}
+
+std::array<int32_t, 4> CameraEncoder_ForwardStep(int32_t q0, int32_t q1, int32_t q2, int32_t q3)
+{
+    const int32_t d3p = q1 - q0;
+    const int32_t t = q0 + (d3p >> 1);
+    const int32_t d1 = q3 - q2 - d3p;
+    const int32_t d2 = q2 - t + ((d1 + d3p) >> 1);
+    const int32_t s = t + (d2 >> 1);
+    const int32_t d3 = d3p + (d1 >> 1);
+    return {s, d1, d2, d3};
+}
+
+namespace {
+
+using BlockChannels = std::array<std::array<std::array<int32_t, kCameraImageBlockSize>, kCameraImageBlockSize>, 3>;
+
+constexpr size_t NodeCount(int n)
+{
+    return n == 2 ? 1 : 1 + 4 * NodeCount(n / 2);
+}
+
+// Writes the node's nine details at out and its four subtrees after them; returns its start values.
+std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int n, int px, int py, int8_t* out)
+{
+    std::array<std::array<int32_t, 4>, 3> q{};
+    if (n == 2) {
+        for (size_t c = 0; c < 3; ++c) {
+            q[c] = {ch[c][size_t(py)][size_t(px)], ch[c][size_t(py)][size_t(px + 1)], ch[c][size_t(py + 1)][size_t(px)],
+                    ch[c][size_t(py + 1)][size_t(px + 1)]};
+        }
+    } else {
+        const int h = n / 2;
+        const size_t sub = NodeCount(h) * 9;
+        for (int k = 0; k < 4; ++k) {
+            const auto s = ForwardNode(ch, h, px + (k & 1) * h, py + (k >> 1) * h, out + 9 + size_t(k) * sub);
+            for (size_t c = 0; c < 3; ++c) {
+                q[c][size_t(k)] = s[c];
+            }
+        }
+    }
+    std::array<int32_t, 3> start{};
+    for (size_t c = 0; c < 3; ++c) {
+        const auto f = CameraEncoder_ForwardStep(q[c][0], q[c][1], q[c][2], q[c][3]);
+        start[c] = f[0];
+        out[c * 3 + 0] = int8_t(f[1]);
+        out[c * 3 + 1] = int8_t(f[2]);
+        out[c * 3 + 2] = int8_t(f[3]);
+    }
+    return start;
+}
+
+void PutLiteral(CameraBitWriter& out, uint16_t word)
+{
+    out.Put(kCameraImageLiteralCode, kCameraImageLiteralLength);
+    out.Put(word, kCameraImageLiteralBits);
+}
+
+} // namespace
+
+std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
+{
+    std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
+    BlockChannels ch{};
+    for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
+        for (int yy = 0; yy < kCameraImageBlockSize; ++yy) {
+            for (int xx = 0; xx < kCameraImageBlockSize; ++xx) {
+                const uint8_t* p = picture.At(x + xx, block * kCameraImageBlockSize + yy);
+                for (size_t c = 0; c < 3; ++c) {
+                    ch[c][size_t(yy)][size_t(xx)] = p[c] >> 3;
+                }
+            }
+        }
+        int8_t* out = values.data() + size_t(block) * kCameraImageValuesPerBlock;
+        const auto start = ForwardNode(ch, kCameraImageBlockSize, 0, 0, out + 3);
+        for (size_t c = 0; c < 3; ++c) {
+            out[c] = int8_t(start[c]);
+        }
+    }
+    return values;
+}
+
+void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
+{
+    const uint16_t word = uint16_t((run << 7) | (value & 0x7F));
+    const int level = std::abs(value);
+    if (word == kCameraImageEndWord) {
+        // A literal 1 would end the strip.
+        const CameraImageCode& c = CameraImage_VlcTable[0][0];
+        out.Put(c.bits, c.length);
+        out.Put(0, 1);
+        return;
+    }
+    if (options.literalsOnly) {
+        PutLiteral(out, word);
+        return;
+    }
+    if (word == kCameraImageEscapeWord) {
+        out.Put(kCameraImageEscapeCode, kCameraImageEscapeLength);
+        return;
+    }
+    if (value != 0 && run < kCameraImageRuns && level <= kCameraImageLevels) {
+        const CameraImageCode& c = CameraImage_VlcTable[size_t(run)][size_t(level - 1)];
+        if (c.length) {
+            out.Put(c.bits, c.length);
+            out.Put(value < 0 ? 1 : 0, 1);
+            return;
+        }
+    }
+    PutLiteral(out, word);
+}
+
+void CameraEncoder_PutEnd(CameraBitWriter& out)
+{
+    PutLiteral(out, kCameraImageEndWord);
+}
+
+std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, const CameraEncoderOptions& options)
+{
+    CameraBitWriter out;
+    int zeros = 0;
+    for (int8_t v : values) {
+        if (v == 0) {
+            if (++zeros == 64) {
+                CameraEncoder_PutWord(out, 63, 0, options);
+                zeros = 0;
+            }
+            continue;
+        }
+        CameraEncoder_PutWord(out, zeros, v, options);
+        zeros = 0;
+    }
+    if (zeros > 0) {
+        CameraEncoder_PutWord(out, zeros - 1, 0, options);
+    }
+    CameraEncoder_PutEnd(out);
+    return out.Finish();
+}
+
+std::vector<uint8_t> CameraEncoder_EncodePicture(const RgbPicture& picture, const CameraEncoderOptions& options)
+{
+    if (picture.width != kCameraImageWidth || picture.height != kCameraImageHeight) {
+        return {};
+    }
+    ByteWriter w;
+    for (int strip = 0; strip < kCameraImageStripCount; ++strip) {
+        const auto values = CameraEncoder_StripValues(picture, strip * kCameraImageStripWidth);
+        const auto stream = CameraEncoder_EncodeValues(values, options);
+        w.U16(uint32_t(stream.size()));
+        w.Raw(stream);
+    }
+    return w.Bytes();
+}
+
+std::string CameraEncoder_FileName(std::string_view level, int path, int camera)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%.*sP%02dC%02d.CAM", int(level.size()), level.data(), path, camera);
+    return name;
+}
+
+std::vector<uint8_t> CameraEncoder_CameraFile(const RgbPicture& picture, int path, int camera,
+                                              const CameraEncoderOptions& options)
+{
+    const auto bits = CameraEncoder_EncodePicture(picture, options);
+    if (bits.empty()) {
+        return {};
+    }
+    return ResourceFileWriter().Add("Bits", CameraEncoder_BitsId(path, camera), bits).Bytes();
+}
+
+uint16_t CameraEncoder_NativePixel(const uint8_t* rgb, uint32_t redShift, uint32_t greenShift, uint32_t blueShift)
+{
+    return uint16_t((uint32_t(rgb[0] >> 3) << redShift) | (uint32_t(rgb[1] >> 3) << greenShift) |
+                    (uint32_t(rgb[2] >> 3) << blueShift));
+}

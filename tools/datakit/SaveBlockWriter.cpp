@@ -1,0 +1,81 @@
+// Quick-save block and 'NxtP' file writer.
+#include "tools/datakit/SaveBlockWriter.h"
+
+#include "tools/datakit/ResourceFileWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v);
+    Put16(b, at + 2, v >> 16);
+}
+
+} // namespace
+
+std::vector<uint8_t> SaveBlockWriter_Write(const SaveBlockDesc& desc)
+{
+    std::vector<uint8_t> b(8192, 0);
+    Put32(b, 512, uint32_t(desc.nextObjectId));
+    const size_t w = 516;
+    Put32(b, w + 0, uint32_t(desc.frameCounter));
+    Put16(b, w + 4, uint16_t(desc.level));
+    Put16(b, w + 6, uint16_t(desc.path));
+    Put16(b, w + 8, uint16_t(desc.camera));
+    Put16(b, w + 18, uint16_t(desc.tessuksRescued));
+    Put16(b, w + 20, uint16_t(desc.tessuksKilled));
+    b[w + 44] = desc.rescueIndex;
+    std::copy_n(desc.switches.begin(), std::min<size_t>(desc.switches.size(), 256), b.begin() + 1116);
+    size_t pos = 1372;
+    for (const auto& record : desc.objects) {
+        for (uint8_t byte : record) {
+            if (pos >= b.size()) {
+                return b;
+            }
+            b[pos++] = byte;
+        }
+    }
+    if (desc.terminate) {
+        if (pos + 4 > b.size()) {
+            return b;
+        }
+        Put32(b, pos, 0);
+        pos += 4;
+    } else {
+        // Fill the rest so that no zero word can stand for the terminator.
+        for (size_t i = pos; i < b.size(); ++i) {
+            b[i] = 0xEE;
+        }
+        return b;
+    }
+    for (uint16_t word : desc.recordWords) {
+        if (pos + 2 > b.size()) {
+            break;
+        }
+        Put16(b, pos, word);
+        pos += 2;
+    }
+    return b;
+}
+
+std::vector<uint8_t> SaveBlockWriter_Record(uint16_t type, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> r{uint8_t(type), uint8_t(type >> 8)};
+    r.insert(r.end(), payload.begin(), payload.end());
+    return r;
+}
+
+std::vector<uint8_t> SaveBlockWriter_NxtPFile(const std::vector<uint8_t>& block)
+{
+    ResourceFileWriter file;
+    file.Add("NxtP", 0, block);
+    return file.Bytes();
+}
