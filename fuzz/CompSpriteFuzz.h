@@ -44,7 +44,9 @@ inline int CompSpriteFuzz_Run(int codeBits, const uint8_t* data, size_t size)
     ClipSetRect(0, 0, 639 * 16, 239 * 16, 0, 0);
     const size_t n = size - 12;
     const ArenaAddr at = Arena_Size() - uint32_t(n);
-    std::memcpy(Arena_Ptr(at), data + 12, n);
+    if (n > 0) {
+        std::memcpy(Arena_Ptr(at), data + 12, n);
+    }
     GpuDrawTarget = _psxemu_videomem.memory;
     if (n >= 4) {
         CompSprite_Member(codeBits, is565 ? CompSpriteLayout::Red565 : CompSpriteLayout::Red555, semi)(&s, W, H, at);

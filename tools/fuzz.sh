@@ -10,10 +10,12 @@ export ASAN_OPTIONS="detect_leaks=0"
 for exe in build/fuzz/fuzz/fuzz_*; do
     [ -x "$exe" ] || continue
     name=$(basename "$exe")
-    work="build/fuzz/corpus/$name"
+    # Absolute paths: a target may change its working directory.
+    work="$PWD/build/fuzz/corpus/$name"
     mkdir -p "$work"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
     echo "fuzzing $name for ${secs}s"
-    "$exe" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>"build/fuzz/$name.log" || {
+    "$exe" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$PWD/build/fuzz/" \
+        "$work" 2>"build/fuzz/$name.log" || {
         tail -50 "build/fuzz/$name.log"; exit 1; }
 done
