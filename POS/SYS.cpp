@@ -2,6 +2,7 @@
 // objects whose reads can be handed to the reader thread, and debug aids.
 #include "POS/SYS.h"
 
+#include "POS/BMP.h"
 #include "POS/SND.h"
 #include "POS/TMR.h"
 #include "POS/VGA.h"
@@ -479,7 +480,22 @@ void SYS_TextWindowSelect(int index) { gSys.currentArea = index; }
 
 void SYS_DrawDebugText()
 {
-    // No area is ever opened by the game; the drawing through the surface text call arrives with the surfaces.
+    if (!gSys.textTarget) {
+        return;
+    }
+    for (int a = 0; a < gSys.areaCount; ++a) {
+        const TextArea& area = gSys.areas[a];
+        // From the first visible line down, wrapping round the line buffer, while the area has room.
+        for (int i = 0; i < area.lines && (i + 1) * area.lineHeight <= area.height; ++i) {
+            const char* stored = area.buffer + size_t((area.first + i) % area.lines) * 80;
+            char line[81];
+            std::memcpy(line, stored, 80);
+            line[80] = 0;
+            if (line[0]) {
+                BMP_TextOut(gSys.textTarget, area.x, area.y + i * area.lineHeight, 0x0000FF, false, line);
+            }
+        }
+    }
 }
 
 void SYS_DebugMemWatch(int, int, const void* start, uint32_t length)

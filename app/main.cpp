@@ -1,7 +1,9 @@
 // Process entry: picks the host, joins the arguments into one command line and hands over to WinMain.
 #include "POS/SYS.h"
+#include "app/RunRecorder.h"
 #include "platform/host/Host.h"
 
+#include <cstdio>
 #include <string>
 
 int main(int argc, char** argv)
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
             cmdLine += ' ';
         }
         cmdLine += argv[i];
+    }
+    std::string error;
+    if (!RunRecorder_InstallFromEnvironment(&error)) {
+        std::fprintf(stderr, "kiv2: %s\n", error.c_str());
+        return 2;
     }
     Host_Set(Host_CreateFromEnvironment());
     return WinMain(nullptr, nullptr, cmdLine.data(), 1 /* SW_SHOWNORMAL */);

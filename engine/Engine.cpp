@@ -32,6 +32,7 @@ int16_t gFreezeCounter = 0;
 int32_t gFrameCounter = 0;
 WordMemory* gWordMemory = nullptr;
 CheatWatcher* gCheatWatcher = nullptr;
+void (*gEngineFrameHook)() = nullptr;
 
 namespace {
 
@@ -251,6 +252,9 @@ bool Engine_RunFrame()
     gPadInput.Update();
     if (gFreezeCounter == 0) {
         ++gFrameCounter;
+    }
+    if (gEngineFrameHook) {
+        gEngineFrameHook();
     }
     if (gQuitGame) {
         return false;

@@ -14,6 +14,8 @@ extern int16_t gFreezeCounter;
 extern int32_t gFrameCounter;
 extern WordMemory* gWordMemory;
 extern CheatWatcher* gCheatWatcher;
+// Called at the end of every frame when set (run recorders and scripted runs of the program).
+extern void (*gEngineFrameHook)();
 
 // Start-up, frame loop, teardown; 0 at the end, 1 when start-up failed (reported).
 int32_t Engine_Main();

@@ -1,4 +1,5 @@
-// Camera transition: freezes the world while it runs and ends after its first update.
+// Camera transition: freezes the world while it runs, shows the new picture at once and ends after its first
+// update.
 #include "mechanisms/CameraTransition.h"
 
 #include "engine/AmbientSounds.h"
@@ -16,10 +17,11 @@ CameraTransition::CameraTransition(ResourceHandle picture_, int16_t kind_, int16
     type = uint16_t(ObjectType::CameraTransition);
     flags |= ObjectFlag::UpdateWhenFrozen;
     ++gFreezeCounter;
-    // Until the wipe is drawn the new picture simply replaces the old one.
+    // Until the bands are drawn every kind is instant: the new picture is decoded and the whole screen
+    // force-redrawn from it.
     if (gCameraBackground && picture) {
         gCameraBackground->LoadPicture(picture);
-        gCameraBackground->ShowPicture();
+        gCameraBackground->MarkForced(0, 0, 640, 240);
     }
 }
 

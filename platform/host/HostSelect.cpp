@@ -31,7 +31,18 @@ void WriteShotAtExit()
 // Frames shown after the close request before the run is ended without the program's consent.
 constexpr uint64_t kCloseGrace = 600;
 
-void ConfigureHeadless(HeadlessHost* host)
+// A program started for a player on a machine without a display runs this many frames headless and leaves
+// its last frame in this file.
+constexpr const char* kFallbackFrames = "150";
+constexpr const char* kFallbackShot = "kiv2-headless.bmp";
+
+const char* EnvOr(const char* name, const char* fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+void ConfigureHeadless(HeadlessHost* host, bool fallback)
 {
     if (const char* input = std::getenv("KIV_INPUT"); input && *input) {
         std::ifstream in(input, std::ios::binary);
@@ -46,13 +57,13 @@ void ConfigureHeadless(HeadlessHost* host)
             std::exit(2);
         }
     }
-    if (const char* shot = std::getenv("KIV_SHOT"); shot && *shot) {
+    if (const char* shot = EnvOr("KIV_SHOT", fallback ? kFallbackShot : nullptr)) {
         gShotHost = host;
         gShotPath = shot;
         // Registered before the program's own handlers, so it runs after them and sees the last frame.
         std::atexit(WriteShotAtExit);
     }
-    if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
+    if (const char* frames = EnvOr("KIV_FRAMES", fallback ? kFallbackFrames : nullptr)) {
         char* end = nullptr;
         unsigned long long n = std::strtoull(frames, &end, 10);
         if (!end || *end || n == 0) {
@@ -108,22 +119,34 @@ Host* Host_CreateFromEnvironment()
     if (which && *which && std::strcmp(which, "headless") != 0 && std::strcmp(which, "sdl") != 0) {
         std::fprintf(stderr, "KIV_HOST: unknown host \"%s\" (sdl or headless); using headless\n", which);
     }
+    const bool chosen = which && *which;
+    bool fallback = false;
 #if defined(KIV_HAVE_SDL2)
     // SDL by default, when a display lets its video start.
-    if (!which || !*which || std::strcmp(which, "sdl") == 0) {
+    if (!chosen || std::strcmp(which, "sdl") == 0) {
         if (Host* sdl = Host_CreateSdl2()) {
             return sdl;
         }
-        if (which && *which) {
+        if (chosen) {
             std::fprintf(stderr, "KIV_HOST=sdl: no display; using headless\n");
         }
+        fallback = !chosen;
     }
 #else
-    if (which && std::strcmp(which, "sdl") == 0) {
+    if (chosen && std::strcmp(which, "sdl") == 0) {
         std::fprintf(stderr, "KIV_HOST=sdl: built without SDL2; using headless\n");
     }
+    fallback = !chosen;
 #endif
+    if (fallback) {
+        std::string shot = EnvOr("KIV_SHOT", kFallbackShot);
+        if (shot[0] != '/') {
+            shot = StartDirectory() + "/" + shot;
+        }
+        std::fprintf(stderr, "kiv2: no display; running %s frames headless, the last one goes to %s\n",
+                     EnvOr("KIV_FRAMES", kFallbackFrames), shot.c_str());
+    }
     auto* host = new HeadlessHost();
-    ConfigureHeadless(host);
+    ConfigureHeadless(host, fallback);
     return host;
 }

@@ -1,0 +1,145 @@
+// Writes a digest of the world (place, camera, objects, a video-memory hash) at fixed frames and carries out a
+// scripted map change, from the program's own frame loop.
+#include "app/RunRecorder.h"
+
+#include "PSXEmu/PSXEMU.h"
+#include "engine/AnimatedObject.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/MapManager.h"
+#include "engine/PtrArray.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+FILE* gDigestFile = nullptr;
+uint64_t gDigestEvery = 30;
+uint64_t gFrame = 0;
+struct Goto
+{
+    uint64_t frame;
+    int level, path, camera;
+};
+std::vector<Goto> gGotos;
+
+uint64_t VramHash()
+{
+    // FNV-1a over the whole video memory.
+    uint64_t h = 1469598103934665603ull;
+    const bool wasLocked = PSXEMU_VramLocked();
+    const uint16_t* vram = PSXEMU_VramLock();
+    if (!vram) {
+        return 0;
+    }
+    const size_t stride = size_t(_psxemu_videomem.pitch) / 2;
+    for (int32_t y = 0; y < _psxemu_videomem.height; ++y) {
+        for (int32_t x = 0; x < _psxemu_videomem.width; ++x) {
+            h = (h ^ vram[size_t(y) * stride + size_t(x)]) * 1099511628211ull;
+        }
+    }
+    if (!wasLocked) {
+        PSXEMU_VramUnlock();
+    }
+    return h;
+}
+
+void OnFrame()
+{
+    ++gFrame;
+    if (gDigestFile && gFrame % gDigestEvery == 0) {
+        std::fprintf(gDigestFile, "%s\n", RunRecorder_DigestLine(gFrame).c_str());
+        std::fflush(gDigestFile);
+    }
+    for (const Goto& g : gGotos) {
+        if (g.frame == gFrame) {
+            gMapManager.RequestChange(int16_t(g.level), int16_t(g.path), int16_t(g.camera), 0, 0, 0);
+        }
+    }
+}
+
+bool ParseCount(const char* text, uint64_t* out)
+{
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (!end || end == text || *end || v == 0) {
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+std::string RunRecorder_DigestLine(uint64_t frame)
+{
+    char head[160];
+    std::snprintf(head, sizeof head, "frame %" PRIu64 " place %d/%d/%d camera %d,%d", frame, gMapManager.level,
+                  gMapManager.path, gMapManager.camera, int(gMapManager.cameraX >> 16), int(gMapManager.cameraY >> 16));
+    std::string line = head;
+    int count = 0;
+    std::string objects;
+    if (gObjectList) {
+        for (int16_t i = 0; i < gObjectList->count; ++i) {
+            const auto* object = static_cast<const GameObject*>(gObjectList->items[i]);
+            if (!object) {
+                continue;
+            }
+            ++count;
+            char item[64];
+            if (object->flags & ObjectFlag::Animated) {
+                const auto* animated = static_cast<const AnimatedObject*>(object);
+                std::snprintf(item, sizeof item, " %u@%d,%d", unsigned(object->type), int(animated->x >> 16),
+                              int(animated->y >> 16));
+            } else {
+                std::snprintf(item, sizeof item, " %u", unsigned(object->type));
+            }
+            objects += item;
+        }
+    }
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " vram %016" PRIx64, VramHash());
+    line += " objects " + std::to_string(count) + objects + tail;
+    return line;
+}
+
+bool RunRecorder_InstallFromEnvironment(std::string* error)
+{
+    if (const char* every = std::getenv("KIV_DIGEST_EVERY"); every && *every) {
+        if (!ParseCount(every, &gDigestEvery)) {
+            *error = std::string("KIV_DIGEST_EVERY: expected a positive number, got \"") + every + "\"";
+            return false;
+        }
+    }
+    if (const char* to = std::getenv("KIV_GOTO"); to && *to) {
+        // One or more changes, separated by spaces.
+        for (const char* at = to; *at;) {
+            unsigned long long frame = 0;
+            int level = 0, path = 0, camera = 0, used = 0;
+            if (std::sscanf(at, "%llu:%d,%d,%d%n", &frame, &level, &path, &camera, &used) != 4 || frame == 0 ||
+                (at[used] != '\0' && at[used] != ' ')) {
+                *error = std::string("KIV_GOTO: expected frame:level,path,camera[ ...], got \"") + to + "\"";
+                return false;
+            }
+            gGotos.push_back(Goto{frame, level, path, camera});
+            at += used;
+            while (*at == ' ') {
+                ++at;
+            }
+        }
+    }
+    if (const char* path = std::getenv("KIV_DIGEST"); path && *path) {
+        gDigestFile = std::fopen(path, "w");
+        if (!gDigestFile) {
+            *error = std::string("KIV_DIGEST: cannot write ") + path;
+            return false;
+        }
+    }
+    if (gDigestFile || !gGotos.empty()) {
+        gEngineFrameHook = &OnFrame;
+    }
+    return true;
+}

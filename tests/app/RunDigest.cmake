@@ -1,0 +1,37 @@
+# Runs the program headless on a copy of the sample data, with a digest every 30 frames, and compares the
+# digest with the recorded one. KIV_UPDATE_GOLDEN=1 in the environment records it anew.
+#   cmake -DKIV2=... -DDATA=... -DWORK=... -DEXPECTED=... -DFRAMES=... [-DGOTO=...] -P RunDigest.cmake
+foreach(var KIV2 DATA WORK EXPECTED FRAMES)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "RunDigest: ${var} is not set")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(GLOB data_files ${DATA}/*)
+file(COPY ${data_files} DESTINATION ${WORK})
+
+set(ENV{KIV_HOST} headless)
+set(ENV{KIV_FRAMES} ${FRAMES})
+set(ENV{KIV_DIGEST} ${WORK}/digest.txt)
+if(DEFINED GOTO)
+    set(ENV{KIV_GOTO} "${GOTO}")
+else()
+    unset(ENV{KIV_GOTO})
+endif()
+execute_process(COMMAND ${KIV2} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "RunDigest: the program ended with ${rc}")
+endif()
+
+file(READ ${WORK}/digest.txt actual)
+if("$ENV{KIV_UPDATE_GOLDEN}" STREQUAL "1")
+    file(WRITE ${EXPECTED} "${actual}")
+    message(STATUS "RunDigest: recorded ${EXPECTED}")
+    return()
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "RunDigest: the run differs from ${EXPECTED}\n--- recorded\n${expected}--- this run\n${actual}")
+endif()

@@ -1,0 +1,808 @@
+// The sample world's sprite art: pictures drawn by code, written as 'Anim' files with sets where objects look.
+#include "tools/mksample/SampleArt.h"
+
+#include "engine/FrameCodec.h"
+#include "engine/Vram.h"
+#include "tools/datakit/AnimWriter.h"
+#include "tools/datakit/ByteWriter.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleArtCanvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// Colours of the 64-entry character palette; ramps have eight shades, darkest first.
+constexpr uint8_t kInk = 1;
+constexpr uint8_t kWhite = 2;
+constexpr uint8_t kPupil = 3;
+constexpr uint8_t kMouth = 4;
+constexpr uint8_t kTongue = 5;
+constexpr uint8_t kRed = 6;
+constexpr uint8_t kCheek = 7;
+constexpr uint8_t kSkin = 8;
+constexpr uint8_t kHair = 16;
+constexpr uint8_t kStone = 24;
+constexpr uint8_t kWood = 32;
+constexpr uint8_t kGold = 40;
+constexpr uint8_t kBlue = 48;
+constexpr uint8_t kGreen = 56;
+constexpr int kShades = 8;
+// The 16-entry palettes: ink, then two ramps of seven.
+constexpr uint8_t kRampA = 2;
+constexpr uint8_t kRampB = 9;
+constexpr int kSmallShades = 7;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error) {
+        *error = text;
+    }
+    return false;
+}
+
+void Ramp(std::vector<uint16_t>& colours, size_t first, int count, Rgb dark, Rgb light, bool semi)
+{
+    const int div = std::max(count - 1, 1);
+    for (int i = 0; i < count; ++i) {
+        colours[first + size_t(i)] =
+            Palette_PackColour(dark.r + (light.r - dark.r) * i / div, dark.g + (light.g - dark.g) * i / div,
+                               dark.b + (light.b - dark.b) * i / div, semi ? 1 : 0);
+    }
+}
+
+// Entry 0 stays 0, the clear colour. Semi-transparent colours blend where their sprite does.
+std::vector<uint16_t> CharacterPalette(bool semi, size_t size = 64)
+{
+    std::vector<uint16_t> c(size, 0);
+    const Rgb fixed[7] = {{20, 16, 28},    {250, 250, 245}, {30, 30, 70},   {90, 20, 30},
+                          {230, 110, 120}, {220, 50, 30},   {250, 150, 150}};
+    for (int i = 0; i < 7; ++i) {
+        Ramp(c, size_t(1 + i), 1, fixed[i], fixed[i], semi);
+    }
+    Ramp(c, kSkin, kShades, {130, 70, 50}, {255, 220, 185}, semi);
+    Ramp(c, kHair, kShades, {70, 30, 10}, {235, 160, 70}, semi);
+    Ramp(c, kStone, kShades, {40, 40, 52}, {205, 205, 215}, semi);
+    Ramp(c, kWood, kShades, {60, 30, 15}, {205, 145, 85}, semi);
+    Ramp(c, kGold, kShades, {100, 70, 10}, {255, 245, 130}, semi);
+    Ramp(c, kBlue, kShades, {20, 30, 90}, {145, 185, 255}, semi);
+    Ramp(c, kGreen, kShades, {20, 60, 25}, {155, 235, 125}, semi);
+    // Larger palettes repeat a slow grey-violet sweep above the character colours.
+    if (size > 64) {
+        Ramp(c, 64, int(size - 64), {30, 20, 40}, {240, 230, 250}, semi);
+    }
+    return c;
+}
+
+std::vector<uint16_t> SmallPalette(Rgb darkA, Rgb lightA, Rgb darkB, Rgb lightB, bool semi)
+{
+    std::vector<uint16_t> c(16, 0);
+    Ramp(c, kInk, 1, {20, 16, 28}, {20, 16, 28}, semi);
+    Ramp(c, kRampA, kSmallShades, darkA, lightA, semi);
+    Ramp(c, kRampB, kSmallShades, darkB, lightB, semi);
+    return c;
+}
+
+// Sine of whole degrees in 1024ths, from a ten-degree table.
+int Sin1024(int degrees)
+{
+    static const int kTable[10] = {0, 178, 350, 512, 658, 784, 887, 962, 1008, 1024};
+    degrees %= 360;
+    if (degrees < 0) {
+        degrees += 360;
+    }
+    int sign = 1;
+    if (degrees >= 180) {
+        degrees -= 180;
+        sign = -1;
+    }
+    if (degrees > 90) {
+        degrees = 180 - degrees;
+    }
+    const int i = degrees / 10, rest = degrees % 10;
+    const int v = i >= 9 ? kTable[9] : kTable[i] + (kTable[i + 1] - kTable[i]) * rest / 10;
+    return sign * v;
+}
+int Cos1024(int degrees)
+{
+    return Sin1024(90 - degrees);
+}
+
+// ---- Building 'Anim' data ----
+
+struct ArtFrame
+{
+    SampleCanvas canvas;
+    AnimWriterPoint origin; // where the canvas's top left lies from the owner's position
+};
+
+struct ArtSet
+{
+    uint32_t offset;
+    uint16_t delay;
+    bool loop;
+    std::vector<ArtFrame> frames;
+};
+
+struct ArtAnim
+{
+    std::string name;
+    int bitsPerPixel;
+    FrameCompression kind;
+    std::vector<uint16_t> palette; // at 16 bits not stored: the pixels take these colours
+    std::vector<ArtSet> sets;
+};
+
+// Decoded rows as the frame decoders produce them.
+std::vector<uint8_t> PackRows(const SampleCanvas& c, int bitsPerPixel, const std::vector<uint16_t>& palette)
+{
+    const size_t rowBytes = FrameCodec_RowBytes(c.Width(), bitsPerPixel);
+    std::vector<uint8_t> rows(rowBytes * size_t(c.Height()), 0);
+    for (int y = 0; y < c.Height(); ++y) {
+        uint8_t* row = rows.data() + size_t(y) * rowBytes;
+        for (int x = 0; x < c.Width(); ++x) {
+            const uint8_t v = c.At(x, y);
+            if (bitsPerPixel == 4) {
+                row[x / 2] |= uint8_t((v & 15) << ((x & 1) * 4));
+            } else if (bitsPerPixel == 8) {
+                row[x] = v;
+            } else {
+                const uint16_t colour = v != 0 && v < palette.size() ? palette[v] : 0;
+                row[2 * x] = uint8_t(colour);
+                row[2 * x + 1] = uint8_t(colour >> 8);
+            }
+        }
+    }
+    return rows;
+}
+
+AnimWriterFrame FrameRecord(const ArtFrame& f, uint32_t image)
+{
+    AnimWriterFrame out;
+    out.image = image;
+    int left, top, right, bottom;
+    if (!f.canvas.Bounds(&left, &top, &right, &bottom)) {
+        left = top = right = bottom = 0;
+    }
+    // Draw offset, then the corners of the bounding box.
+    out.points = {f.origin,
+                  {int16_t(f.origin.x + left), int16_t(f.origin.y + top)},
+                  {int16_t(f.origin.x + right), int16_t(f.origin.y + bottom)}};
+    return out;
+}
+
+bool BuildAnim(const ArtAnim& art, std::vector<uint8_t>* out, std::string* error)
+{
+    AnimWriter w;
+    // Every set is placed first so that images and frame records go around them.
+    for (const ArtSet& s : art.sets) {
+        if (s.frames.empty() || !w.ReserveSet(s.offset, uint16_t(s.frames.size()))) {
+            return Fail(error, art.name + ": no room for the frame set at " + std::to_string(s.offset));
+        }
+    }
+    const uint32_t paletteAt = art.bitsPerPixel == 16 ? 0 : w.AddPalette(art.palette);
+    std::map<std::vector<uint8_t>, uint32_t> images; // equal pictures share one image
+    for (const ArtSet& s : art.sets) {
+        std::vector<AnimWriterFrame> frames;
+        for (const ArtFrame& f : s.frames) {
+            std::vector<uint8_t> rows = PackRows(f.canvas, art.bitsPerPixel, art.palette);
+            std::vector<uint8_t> key = rows;
+            key.push_back(uint8_t(f.canvas.Width()));
+            key.push_back(uint8_t(f.canvas.Height()));
+            auto found = images.find(key);
+            uint32_t image = found != images.end() ? found->second : 0;
+            if (!image) {
+                image = w.AddImage(paletteAt, f.canvas.Width(), f.canvas.Height(), art.bitsPerPixel, art.kind, rows);
+                if (!image) {
+                    return Fail(error, art.name + ": a frame of set " + std::to_string(s.offset) +
+                                           " does not fit its compression kind");
+                }
+                images.emplace(std::move(key), image);
+            }
+            frames.push_back(FrameRecord(f, image));
+        }
+        if (!w.AddSet(s.offset, s.delay, 0, s.loop, frames)) {
+            return Fail(error, art.name + ": frame set " + std::to_string(s.offset) + " was not written");
+        }
+    }
+    *out = w.Bytes();
+    return true;
+}
+
+bool AddAnimFile(SampleFiles* out, const char* fileName, uint32_t id, const ArtAnim& art, std::string* error)
+{
+    std::vector<uint8_t> data;
+    if (!BuildAnim(art, &data, error)) {
+        return false;
+    }
+    ResourceFileWriter file;
+    file.Add("Anim", id, data);
+    out->push_back({fileName, file.Bytes()});
+    return true;
+}
+
+// ---- The talking head and its door ----
+
+constexpr int kHeadW = 150, kHeadH = 120;
+constexpr AnimWriterPoint kHeadOrigin{-75, -120};
+
+enum Mouth { Smile, Small, Wide, Round, Grin, Frown, Flat };
+
+struct Face
+{
+    int turn = 0;  // features move sideways, the head follows by half
+    int lower = 0; // the whole head moves down
+    int eyes = 2;  // 0 shut, 1 half, 2 open
+    Mouth mouth = Smile;
+    int brow = 0; // -1 cross, 0 calm, 1 raised
+};
+
+void DrawCurve(SampleCanvas& c, int cx, int y, int halfWidth, int depth, uint8_t index)
+{
+    // A parabola through the two corners with its middle depth pixels lower (negative: higher).
+    int px = -halfWidth, py = y;
+    for (int dx = -halfWidth + 2; dx <= halfWidth; dx += 2) {
+        const int ny = y + depth - depth * dx * dx / (halfWidth * halfWidth);
+        c.Line(cx + px, py, cx + dx, ny, 1, index);
+        px = dx;
+        py = ny;
+    }
+}
+
+void DrawMouth(SampleCanvas& c, int x, int y, Mouth mouth)
+{
+    switch (mouth) {
+    case Smile:
+        DrawCurve(c, x, y, 11, 4, kInk);
+        break;
+    case Small:
+        c.Ellipse(x, y + 2, 7, 4, kMouth);
+        break;
+    case Wide:
+        c.Ellipse(x, y + 3, 11, 8, kMouth);
+        c.Ellipse(x, y + 7, 6, 3, kTongue);
+        break;
+    case Round:
+        c.Ellipse(x, y + 2, 6, 7, kMouth);
+        break;
+    case Grin:
+        c.Ellipse(x, y + 1, 13, 7, kMouth);
+        c.Rect(x - 9, y - 4, x + 9, y - 2, kWhite);
+        break;
+    case Frown:
+        DrawCurve(c, x, y + 4, 10, -4, kInk);
+        break;
+    case Flat:
+        c.Line(x - 8, y + 2, x + 8, y + 2, 1, kInk);
+        break;
+    }
+}
+
+void DrawEyes(SampleCanvas& c, int x, int y, int gap, int size, int look, int eyes, int brow)
+{
+    for (int side = -1; side <= 1; side += 2) {
+        const int ex = x + side * gap;
+        if (eyes >= 2) {
+            c.Ellipse(ex, y, size, size + size / 4, kWhite);
+            c.Ellipse(ex + look, y + 2, size / 2, size / 2 + 1, kPupil);
+            c.Put(ex + look - 1, y, kWhite);
+        } else if (eyes == 1) {
+            c.Ellipse(ex, y + size / 2, size, size / 2 + 1, kWhite);
+            c.Ellipse(ex + look, y + size / 2 + 1, size / 2, size / 3 + 1, kPupil);
+        } else {
+            DrawCurve(c, ex, y + 1, size - 1, 2, kInk);
+        }
+        const int by = y - size - size / 2 - brow * 3;
+        const int inner = ex - side * size, outer = ex + side * size;
+        c.Line(inner, by + (brow < 0 ? 4 : 0), outer, by - (brow < 0 ? 1 : 0), 1, kHair + 1);
+    }
+}
+
+SampleCanvas DrawHead(const Face& f)
+{
+    SampleCanvas c(kHeadW, kHeadH);
+    const int cx = 75 + f.turn / 2, top = f.lower;
+    c.ShadedEllipse(75, 132 + f.lower / 2, 62, 32, kBlue, kShades); // shoulders
+    c.Rect(cx - 12, 86 + top, cx + 12, 106 + top, kSkin + 3);       // neck
+    c.ShadedEllipse(cx, 46 + top, 46, 38, kHair, kShades);          // hair behind
+    c.ShadedEllipse(cx - 40, 64 + top, 9, 13, kSkin, kShades);      // ears
+    c.ShadedEllipse(cx + 40, 64 + top, 9, 13, kSkin, kShades);
+    c.ShadedEllipse(cx, 62 + top, 38, 40, kSkin, kShades);
+    c.ShadedEllipse(cx - 16 + f.turn / 3, 28 + top, 22, 12, kHair, kShades); // fringe
+    c.ShadedEllipse(cx + 15 + f.turn / 3, 26 + top, 22, 12, kHair, kShades);
+    const int fx = cx + f.turn;
+    c.Ellipse(fx - 24, 76 + top, 7, 4, kCheek);
+    c.Ellipse(fx + 24, 76 + top, 7, 4, kCheek);
+    DrawEyes(c, fx, 56 + top, 15, 8, f.turn / 4, f.eyes, f.brow);
+    c.ShadedEllipse(fx, 70 + top, 5, 4, kSkin, 5); // nose
+    DrawMouth(c, fx, 86 + top, f.mouth);
+    c.Outline(kInk);
+    return c;
+}
+
+ArtFrame HeadFrame(const Face& f)
+{
+    return {DrawHead(f), kHeadOrigin};
+}
+
+// A stone arch whose two wooden leaves slide apart; open runs from 0 (shut) to 72 (gone).
+SampleCanvas DrawArchDoor(int open)
+{
+    SampleCanvas c(233, 125);
+    c.ShadedEllipse(116, 36, 96, 34, kStone, kShades);
+    c.ShadedRect(20, 36, 212, 124, kStone, kShades);
+    c.Ellipse(116, 46, 72, 22, kStone);
+    c.Rect(44, 46, 188, 124, kStone);
+    const int leftEnd = 116 - open, rightStart = 116 + open;
+    for (int leaf = 0; leaf < 2; ++leaf) {
+        const int x0 = leaf == 0 ? 44 : rightStart, x1 = leaf == 0 ? leftEnd - 1 : 188;
+        if (x1 < x0) {
+            continue;
+        }
+        c.ShadedRect(x0, 40, x1, 124, kWood, kShades);
+        for (int x = (leaf == 0 ? x1 : x0); x >= x0 && x <= x1; x += (leaf == 0 ? -12 : 12)) {
+            c.Rect(x, 40, x, 124, kWood + 1); // planks
+        }
+        c.Rect(x0, 62, x1, 66, kStone + 2); // iron bands
+        c.Rect(x0, 100, x1, 104, kStone + 2);
+        const int ring = leaf == 0 ? x1 - 10 : x0 + 10;
+        if (ring > x0 + 2 && ring < x1 - 2) {
+            c.Ellipse(ring, 84, 5, 6, kGold + 5);
+            c.Ellipse(ring, 84, 2, 3, kWood + 2);
+        }
+    }
+    c.Outline(kInk);
+    return c;
+}
+
+ArtAnim HeadAnim(const std::string& name, FrameCompression kind)
+{
+    return ArtAnim{name, 8, kind, CharacterPalette(false), {}};
+}
+
+ArtSet Speech(uint32_t offset, std::initializer_list<Mouth> mouths, int brow = 0)
+{
+    ArtSet s{offset, 4, false, {}};
+    int i = 0;
+    for (Mouth m : mouths) {
+        Face f;
+        f.mouth = m;
+        f.brow = brow;
+        f.turn = (i % 3 - 1) * 3;
+        s.frames.push_back(HeadFrame(f));
+        ++i;
+    }
+    return s;
+}
+
+bool AddHead(SampleFiles* out, std::string* error)
+{
+    // The four head files go through one animation: one depth, one palette, one decoder family.
+    ArtAnim door = HeadAnim("STDOOR.BAN", FrameCompression::Lz);
+    ArtSet opens{50212, 4, false, {}};
+    for (int step = 0; step < 6; ++step) {
+        opens.frames.push_back({DrawArchDoor(step * 72 / 5), {-116, -125}});
+    }
+    door.sets.push_back(std::move(opens));
+
+    ArtAnim intro = HeadAnim("KIVINTRO.BAN", FrameCompression::Lz);
+    ArtSet stepUp{25888, 3, false, {}};
+    for (int step = 0; step < 6; ++step) {
+        Face f;
+        f.lower = 75 - step * 15;
+        f.eyes = step < 5 ? 2 : 1;
+        stepUp.frames.push_back(HeadFrame(f));
+    }
+    intro.sets.push_back(std::move(stepUp));
+
+    ArtAnim idle = HeadAnim("KIVSPEK2.BAN", FrameCompression::Lz);
+    idle.sets.push_back(Speech(247620, {Smile, Small, Wide, Grin, Wide, Smile}, 1)); // greeting
+    ArtSet gesture{247684, 4, false, {}};
+    for (int turn : {-6, -12, -6, 0, 6, 0}) {
+        Face f;
+        f.turn = turn;
+        gesture.frames.push_back(HeadFrame(f));
+    }
+    idle.sets.push_back(std::move(gesture));
+    ArtSet still{247808, 6, true, {}};
+    for (int eyes : {2, 2, 2, 2, 1, 0}) {
+        Face f;
+        f.eyes = eyes;
+        still.frames.push_back(HeadFrame(f));
+    }
+    idle.sets.push_back(std::move(still));
+    ArtSet nod{247924, 4, false, {}};
+    for (int lower : {0, 4, 8, 4, 0, 0}) {
+        Face f;
+        f.lower = lower;
+        f.mouth = Grin;
+        nod.frames.push_back(HeadFrame(f));
+    }
+    idle.sets.push_back(std::move(nod));
+
+    ArtAnim speak = HeadAnim("KIVSPEAK.BAN", FrameCompression::LzAlt);
+    speak.sets.push_back(Speech(693504, {Small, Wide, Round, Small, Smile, Smile}, 1)); // farewell
+    speak.sets.push_back(Speech(693556, {Small, Round, Wide, Small, Smile}));
+    speak.sets.push_back(Speech(693672, {Wide, Small, Round, Wide, Small, Smile}));
+    ArtSet chantEnd{693748, 4, false, {}};
+    for (int eyes : {0, 1, 2}) {
+        Face f;
+        f.eyes = eyes;
+        f.mouth = eyes == 0 ? Round : Smile;
+        chantEnd.frames.push_back(HeadFrame(f));
+    }
+    speak.sets.push_back(std::move(chantEnd));
+    ArtSet chant{693772, 5, true, {}};
+    for (int lower : {0, 2, 4, 2}) {
+        Face f;
+        f.eyes = 0;
+        f.mouth = Round;
+        f.lower = lower;
+        chant.frames.push_back(HeadFrame(f));
+    }
+    speak.sets.push_back(std::move(chant));
+    speak.sets.push_back(Speech(693912, {Round, Small, Wide, Small, Smile}));
+    speak.sets.push_back(Speech(693956, {Small, Wide, Small, Round, Wide, Smile}, 1));
+    speak.sets.push_back(Speech(694084, {Wide, Round, Small, Wide, Smile}));
+    speak.sets.push_back(Speech(694132, {Small, Small, Wide, Round, Small, Smile}));
+    speak.sets.push_back(Speech(694200, {Round, Wide, Small, Wide, Smile}));
+
+    return AddAnimFile(out, "STDOOR.BAN", 8001, door, error) && AddAnimFile(out, "KIVINTRO.BAN", 131, intro, error) &&
+           AddAnimFile(out, "KIVSPEK2.BAN", 132, idle, error) && AddAnimFile(out, "KIVSPEAK.BAN", 130, speak, error);
+}
+
+// ---- Menu pieces ----
+
+// A rounded ring of light around a button.
+SampleCanvas DrawCapsule(int w, int h, int thickness)
+{
+    SampleCanvas c(w, h);
+    c.ShadedEllipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1, kGold, kShades);
+    c.Ellipse(w / 2, h / 2, w / 2 - 1 - thickness, h / 2 - 1 - thickness, 0);
+    c.Outline(kInk);
+    return c;
+}
+
+// A bar with arrow heads at both ends that breathe outwards.
+SampleCanvas DrawArrowBar(int spread)
+{
+    SampleCanvas c(120, 30);
+    c.ShadedRect(20, 11, 99, 18, kBlue, kShades);
+    for (int side = -1; side <= 1; side += 2) {
+        const int tip = 60 + side * (52 + spread), base = 60 + side * (40 + spread);
+        for (int i = 0; i <= 12; ++i) {
+            const int x = base + (tip - base) * i / 12, half = 12 - i;
+            c.Rect(x, 15 - half, x, 14 + half, uint8_t(kGold + 3 + i / 3));
+        }
+    }
+    c.Outline(kInk);
+    return c;
+}
+
+SampleCanvas DrawSparkle(int reach)
+{
+    SampleCanvas c(92, 47);
+    const int cx = 46, cy = 23;
+    c.Line(cx - reach, cy, cx + reach, cy, 1, kRampA + 4);
+    c.Line(cx, cy - reach / 2, cx, cy + reach / 2, 1, kRampA + 4);
+    c.Line(cx - reach / 3, cy - reach / 4, cx + reach / 3, cy + reach / 4, 0, kRampB + 5);
+    c.Line(cx - reach / 3, cy + reach / 4, cx + reach / 3, cy - reach / 4, 0, kRampB + 5);
+    c.ShadedEllipse(cx, cy, 3 + reach / 8, 2 + reach / 12, kRampA, kSmallShades);
+    for (int i = 0; i < 4; ++i) {
+        c.Put(cx + (i * 23 % 40 - 20) * reach / 40, cy + (i * 17 % 20 - 10) * reach / 40, kRampB + 6);
+    }
+    return c;
+}
+
+bool AddStartAnims(SampleFiles* out, std::string* error)
+{
+    ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, CharacterPalette(true), {}};
+    cursor.sets.push_back({13912, 8, true, {{DrawCapsule(150, 65, 5), {-75, -32}}}});
+    cursor.sets.push_back({13924, 8, true, {{DrawCapsule(110, 40, 4), {-55, -20}}}});
+    ArtSet keys{13936, 4, true, {}};
+    for (int spread : {0, 2, 4, 2}) {
+        keys.frames.push_back({DrawArrowBar(spread), {-60, -15}});
+    }
+    cursor.sets.push_back(std::move(keys));
+
+    ArtAnim sparkle{"STARTANM.BND sparkle",
+                    4,
+                    FrameCompression::NibbleRuns,
+                    SmallPalette({180, 120, 20}, {255, 250, 190}, {60, 90, 200}, {225, 240, 255}, false),
+                    {}};
+    ArtSet burst{4176, 2, false, {}};
+    for (int reach : {8, 18, 30, 40, 28, 14}) {
+        burst.frames.push_back({DrawSparkle(reach), {-46, -23}});
+    }
+    sparkle.sets.push_back(std::move(burst));
+
+    std::vector<uint8_t> cursorData, sparkleData;
+    if (!BuildAnim(cursor, &cursorData, error) || !BuildAnim(sparkle, &sparkleData, error)) {
+        return false;
+    }
+    // A whole 256-colour palette, enough for a slot of any size.
+    ByteWriter palette;
+    const std::vector<uint16_t> colours = CharacterPalette(false, 256);
+    palette.U32(uint32_t(colours.size()));
+    for (uint16_t c : colours) {
+        palette.U16(c);
+    }
+    ResourceFileWriter file;
+    file.Add("Anim", 8002, cursorData).Add("Anim", 367, sparkleData).Add("Palt", 8003, palette.Bytes());
+    out->push_back({"STARTANM.BND", file.Bytes()});
+    return true;
+}
+
+// A ring of eight dots; the lit one goes round.
+SampleCanvas DrawLoadingRing(int lit)
+{
+    static const int kDots[8][2] = {{16, 0}, {11, 9}, {0, 13}, {-11, 9}, {-16, 0}, {-11, -9}, {0, -13}, {11, -9}};
+    SampleCanvas c(50, 38);
+    for (int i = 0; i < 8; ++i) {
+        const int d = (i - lit + 8) % 8;
+        const int r = d == 0 ? 5 : d == 7 ? 4 : 3;
+        c.ShadedEllipse(25 + kDots[i][0], 19 + kDots[i][1], r, r, d == 0 ? kGold : kBlue, kShades);
+    }
+    c.Outline(kInk);
+    return c;
+}
+
+SampleCanvas DrawMood(int mood, int eyes)
+{
+    SampleCanvas c(54, 47);
+    c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
+    if (mood != 0) {
+        const uint8_t cheek = mood == 2 ? kRed : kCheek; // flushed or beaming
+        c.Ellipse(14, 30, 4, 3, cheek);
+        c.Ellipse(40, 30, 4, 3, cheek);
+    }
+    DrawEyes(c, 27, 19, 9, 5, 0, eyes, mood == 2 ? -1 : mood == 1 ? 1 : 0);
+    DrawMouth(c, 27, 31, mood == 1 ? Smile : mood == 2 ? Frown : Flat);
+    c.Outline(kInk);
+    return c;
+}
+
+bool AddMoods(SampleFiles* out, std::string* error)
+{
+    const struct
+    {
+        const char* file;
+        uint32_t id;
+        uint32_t set;
+        int mood; // 0 calm, 1 happy, 2 cross
+    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
+    for (const auto& m : kMoods) {
+        ArtAnim art{m.file, 8, FrameCompression::Dict6, CharacterPalette(false), {}};
+        ArtSet blink{m.set, 10, true, {}};
+        for (int eyes : {2, 2, 2, 0}) {
+            blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
+        }
+        art.sets.push_back(std::move(blink));
+        if (!AddAnimFile(out, m.file, m.id, art, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- The hero's effects ----
+
+SampleCanvas DrawShadow()
+{
+    SampleCanvas c(64, 6);
+    c.Ellipse(32, 3, 31, 3, kRampA + 1);
+    c.Ellipse(32, 3, 24, 2, kRampA + 3);
+    c.Ellipse(32, 3, 14, 2, kRampA + 5);
+    return c;
+}
+
+bool AddShadow(SampleFiles* out, std::string* error)
+{
+    // Drawn subtracting: lighter entries darken the floor more.
+    ArtAnim art{"SHADOW.BAN",
+                4,
+                FrameCompression::ByteRuns,
+                SmallPalette({20, 20, 20}, {120, 120, 110}, {20, 20, 20}, {120, 120, 110}, true),
+                {}};
+    art.sets.push_back({240, 8, true, {{DrawShadow(), {-32, -3}}}});
+    return AddAnimFile(out, "SHADOW.BAN", 2035, art, error);
+}
+
+SampleCanvas DrawDust(int step)
+{
+    SampleCanvas c(61, 44);
+    // The puff swells, rises and thins out to pale grey.
+    const int grow = 4 + std::min(step, 4) * 3, rise = step * 4;
+    const uint8_t shade = uint8_t(kStone + 4 + std::min(step, 3));
+    c.ShadedEllipse(30, 36 - rise, grow, grow * 3 / 4, shade - 2, 3);
+    c.ShadedEllipse(30 - 6 - step * 3, 38 - rise / 2, grow * 2 / 3, grow / 2, shade - 2, 3);
+    c.ShadedEllipse(30 + 6 + step * 3, 38 - rise / 2, grow * 2 / 3, grow / 2, shade - 2, 3);
+    if (step < 4) {
+        c.Outline(uint8_t(kStone + 1));
+    }
+    return c;
+}
+
+bool AddDust(SampleFiles* out, std::string* error)
+{
+    ArtAnim art{"DUST.BAN", 8, FrameCompression::Dict8, CharacterPalette(false), {}};
+    ArtSet puff{4488, 2, false, {}};
+    for (int step = 0; step < 6; ++step) {
+        puff.frames.push_back({DrawDust(step), {-30, -40}});
+    }
+    art.sets.push_back(std::move(puff));
+    return AddAnimFile(out, "DUST.BAN", 303, art, error);
+}
+
+SampleCanvas DrawIris(int hole)
+{
+    SampleCanvas c(57, 32);
+    c.ShadedEllipse(28, 16, 28, 15, kStone, kShades);
+    c.Ellipse(28, 16, 14 + hole, 7 + hole / 2, 0);
+    return c;
+}
+
+bool AddSpotlight(SampleFiles* out, std::string* error)
+{
+    // Sixteen-bit pixels: each holds its colour, no palette.
+    ArtAnim art{"SPOTLITE.BAN", 16, FrameCompression::Raw, CharacterPalette(true), {}};
+    art.sets.push_back({1536, 6, true, {{DrawIris(0), {-28, -16}}, {DrawIris(2), {-28, -16}}}});
+    return AddAnimFile(out, "SPOTLITE.BAN", 316, art, error);
+}
+
+// ---- The hero and Tessuk figure ----
+
+constexpr int kFigureW = 72, kFigureH = 80;
+constexpr AnimWriterPoint kFigureOrigin{-36, -80};
+
+// A small round figure facing right: phase in degrees swings the legs and arms; bob lowers the body.
+SampleCanvas DrawFigure(int phase, int swing, int bob, bool blink)
+{
+    SampleCanvas c(kFigureW, kFigureH);
+    const int hipY = 56 + bob, hipX = 36;
+    const int legSwing = swing * Sin1024(phase) / 1024;
+    const int frontLift = std::max(0, Sin1024(phase + 90)) * swing / 4096;
+    const int backLift = std::max(0, -Sin1024(phase + 90)) * swing / 4096;
+    // Back limbs first, darker.
+    c.Line(hipX, hipY, hipX - legSwing, 76 - backLift, 4, kBlue + 1);
+    c.Ellipse(hipX - legSwing + 3, 77 - backLift, 6, 2, kWood + 1);
+    c.Line(hipX - 2, hipY - 18, hipX - 2 + legSwing, hipY - 4, 3, kSkin + 2);
+    // Body, head, face.
+    c.ShadedEllipse(hipX, hipY - 12, 15, 17, kGreen, kShades);
+    c.Rect(hipX - 14, hipY - 6, hipX + 14, hipY - 4, kWood + 3); // belt
+    c.ShadedEllipse(hipX + 2, hipY - 38, 15, 14, kSkin, kShades);
+    c.ShadedEllipse(hipX - 2, hipY - 48, 14, 7, kHair, kShades);
+    if (blink) {
+        c.Line(hipX + 6, hipY - 39, hipX + 11, hipY - 39, 0, kInk);
+    } else {
+        c.Ellipse(hipX + 8, hipY - 40, 3, 4, kWhite);
+        c.Ellipse(hipX + 10, hipY - 39, 1, 2, kPupil);
+    }
+    c.Ellipse(hipX + 16, hipY - 35, 2, 2, kSkin + 4); // nose
+    DrawCurve(c, hipX + 9, hipY - 31, 4, 1, kInk);
+    // Front limbs.
+    c.Line(hipX, hipY, hipX + legSwing, 76 - frontLift, 4, kBlue + 3);
+    c.Ellipse(hipX + legSwing + 3, 77 - frontLift, 6, 2, kWood + 3);
+    c.Line(hipX + 2, hipY - 18, hipX + 2 - legSwing, hipY - 4, 3, kSkin + 5);
+    c.Outline(kInk);
+    return c;
+}
+
+bool AddFigure(SampleFiles* out, std::string* error)
+{
+    // One figure plays every hero and Tessuk set: 8 bits, 64 colours, decoded kinds only.
+    ArtAnim art{"KIVBSIC1.BAN", 8, FrameCompression::Lz, CharacterPalette(false), {}};
+    // The Tessuk walks on this set and acts on its frames up to 14, so it has a full 16-step stride.
+    ArtSet walk{58808, 2, true, {}};
+    for (int step = 0; step < 16; ++step) {
+        walk.frames.push_back(
+            {DrawFigure(step * 360 / 16, 14, std::abs(Sin1024(step * 360 / 8)) / 512, false), kFigureOrigin});
+    }
+    art.sets.push_back(std::move(walk));
+    ArtSet idle{58888, 8, true, {}};
+    for (int step = 0; step < 4; ++step) {
+        idle.frames.push_back({DrawFigure(0, 0, step == 2 ? 1 : 0, step == 3), kFigureOrigin});
+    }
+    art.sets.push_back(std::move(idle));
+    return AddAnimFile(out, "KIVBSIC1.BAN", 55, art, error);
+}
+
+// ---- Mines ----
+
+// A steel shutter sliding down in its stone frame; drop from 0 (up, open) to 3 (down, closed).
+SampleCanvas DrawShutter(int drop)
+{
+    SampleCanvas c(77, 69);
+    const int bottom = 9 + 6 + drop * 18;
+    c.ShadedRect(11, 9, 65, std::min(bottom, 68), kBlue, kShades);
+    for (int y = bottom - 6; y > 9; y -= 12) {
+        c.Rect(11, y, 65, y + 1, kBlue + 1); // slats
+        c.Put(15, y - 5, kWhite);            // rivets
+        c.Put(61, y - 5, kWhite);
+    }
+    c.ShadedRect(0, 0, 10, 68, kStone, kShades);
+    c.ShadedRect(66, 0, 76, 68, kStone, kShades);
+    c.ShadedRect(0, 0, 76, 8, kStone + 2, 6);
+    c.Outline(kInk);
+    return c;
+}
+
+bool AddDoor(SampleFiles* out, std::string* error)
+{
+    // 256 colours: the door decodes into video memory from its first frame, 6-bit runs included.
+    ArtAnim art{"DOOR.BAN", 8, FrameCompression::Runs6, CharacterPalette(false, 256), {}};
+    const AnimWriterPoint origin{-38, -69};
+    art.sets.push_back({8692, 4, true, {{DrawShutter(3), origin}}});
+    // Played forwards to close and backwards from frame 3 to open, so it stops on its ends.
+    ArtSet closing{8704, 3, false, {}};
+    for (int drop = 0; drop < 4; ++drop) {
+        closing.frames.push_back({DrawShutter(drop), origin});
+    }
+    art.sets.push_back(std::move(closing));
+    return AddAnimFile(out, "DOOR.BAN", 2012, art, error);
+}
+
+// A floor lever on a stone block; angle in degrees, negative leaning left.
+SampleCanvas DrawLever(int angle)
+{
+    SampleCanvas c(66, 40);
+    const int px = 33, py = 31, length = 24;
+    const int tx = px + length * Sin1024(angle) / 1024, ty = py - length * Cos1024(angle) / 1024;
+    c.Line(px, py, tx, ty, 2, kRampA + 4);
+    c.ShadedEllipse(tx, ty, 4, 4, kRampB, kSmallShades);
+    c.ShadedRect(19, 30, 46, 39, kRampA, kSmallShades);
+    c.Ellipse(px, 30, 5, 3, kRampA + 5);
+    c.Outline(kInk);
+    return c;
+}
+
+bool AddLever(SampleFiles* out, std::string* error)
+{
+    ArtAnim art{"SWITCH1.BAN",
+                4,
+                FrameCompression::Dict8,
+                SmallPalette({45, 45, 55}, {200, 200, 210}, {120, 20, 20}, {255, 160, 110}, false),
+                {}};
+    const AnimWriterPoint origin{-33, -40};
+    const auto sweep = [&](uint32_t offset, std::initializer_list<int> angles) {
+        ArtSet s{offset, 3, false, {}};
+        for (int a : angles) {
+            s.frames.push_back({DrawLever(a), origin});
+        }
+        return s;
+    };
+    art.sets.push_back({5696, 8, true, {{DrawLever(0), origin}}});
+    // A pull from the left draws the handle towards the puller; the return swings it back upright.
+    art.sets.push_back(sweep(5708, {0, -8, -16, -24, -32, -40}));
+    art.sets.push_back(sweep(5760, {-30, -20, -10, 0}));
+    art.sets.push_back(sweep(5796, {0, 8, 16, 24, 32, 40}));
+    art.sets.push_back(sweep(5848, {30, 20, 10, 0}));
+    return AddAnimFile(out, "SWITCH1.BAN", 1009, art, error);
+}
+
+} // namespace
+
+bool SampleArt_StartLevel(SampleFiles* out, std::string* error)
+{
+    ArtAnim loading{"LOADING.BAN", 8, FrameCompression::Runs6, CharacterPalette(false), {}};
+    ArtSet spin{900, 4, false, {}};
+    for (int lit = 0; lit < 8; lit += 2) {
+        spin.frames.push_back({DrawLoadingRing(lit), {-25, -19}});
+    }
+    loading.sets.push_back(std::move(spin));
+    return AddStartAnims(out, error) && AddHead(out, error) && AddAnimFile(out, "LOADING.BAN", 8010, loading, error) &&
+           AddMoods(out, error) && AddShadow(out, error) && AddDust(out, error) && AddSpotlight(out, error) &&
+           AddFigure(out, error);
+}
+
+bool SampleArt_Mines(SampleFiles* out, std::string* error)
+{
+    return AddDoor(out, error) && AddLever(out, error) && AddShadow(out, error) && AddFigure(out, error);
+}

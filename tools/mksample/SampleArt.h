@@ -1,0 +1,12 @@
+// The sample world's sprite art: procedurally drawn animations written as resource files.
+#pragma once
+
+#include "tools/mksample/SampleFiles.h"
+
+#include <string>
+
+// Files of the start level's archive: the front end's animations, the loading icon, the pause menu's moods and
+// the hero's effects.
+bool SampleArt_StartLevel(SampleFiles* out, std::string* error);
+// Files of the first mines archive: door, lever, the Tessuk's and the hero's shared art.
+bool SampleArt_Mines(SampleFiles* out, std::string* error);

@@ -1,0 +1,39 @@
+// A small indexed-colour canvas for the sample art: filled and shaded shapes, thick lines and outlines.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class SampleCanvas
+{
+public:
+    SampleCanvas(int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint8_t At(int x, int y) const;
+    void Put(int x, int y, uint8_t index);
+
+    // Inclusive corners.
+    void Rect(int x0, int y0, int x1, int y1, uint8_t index);
+    void Ellipse(int cx, int cy, int rx, int ry, uint8_t index);
+    // An ellipse lit from its upper left: ramp colours first (darkest) to first + shades - 1 (lightest).
+    void ShadedEllipse(int cx, int cy, int rx, int ry, uint8_t first, int shades);
+    // A vertical gradient inside the rectangle, darkest at the bottom.
+    void ShadedRect(int x0, int y0, int x1, int y1, uint8_t first, int shades);
+    // A line of the given half thickness, round at both ends.
+    void Line(int x0, int y0, int x1, int y1, int radius, uint8_t index);
+    // Every clear pixel that touches a coloured one (other than the outline colour itself) takes the outline.
+    void Outline(uint8_t index);
+    // Copies every coloured pixel of the other canvas, its top left at (x, y).
+    void Stamp(const SampleCanvas& other, int x, int y);
+
+    // Smallest box of coloured pixels; false when the canvas is clear.
+    bool Bounds(int* left, int* top, int* right, int* bottom) const;
+    const std::vector<uint8_t>& Pixels() const { return pixels_; }
+
+private:
+    int width_;
+    int height_;
+    std::vector<uint8_t> pixels_;
+};

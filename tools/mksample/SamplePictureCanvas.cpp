@@ -1,0 +1,258 @@
+// A small raster for the sample pictures: filled shapes, gradients, seeded value noise and title letters.
+#include "tools/mksample/SamplePictureCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+int Clamp255(double v)
+{
+    return std::clamp(int(std::lround(v)), 0, 255);
+}
+
+double Smooth(double t)
+{
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// The letters titles use, on a 5 x 7 grid; each letter is a few polygons.
+struct LetterShape
+{
+    int count;
+    SamplePoint points[12];
+};
+struct Letter
+{
+    char ch;
+    int shapeCount;
+    LetterShape shapes[3];
+};
+constexpr Letter kLetters[] = {
+    {'K',
+     3,
+     {{4, {{0, 0}, {2, 0}, {2, 7}, {0, 7}}},
+      {4, {{1.6, 3.4}, {3.3, 0}, {5.2, 0}, {2.6, 4.6}}},
+      {4, {{2.4, 2.8}, {5.2, 7}, {3.3, 7}, {1.6, 4.2}}}}},
+    {'I',
+     1,
+     {{12,
+       {{0, 0},
+        {5, 0},
+        {5, 1.2},
+        {3.5, 1.2},
+        {3.5, 5.8},
+        {5, 5.8},
+        {5, 7},
+        {0, 7},
+        {0, 5.8},
+        {1.5, 5.8},
+        {1.5, 1.2},
+        {0, 1.2}}}}},
+    {'V', 1, {{7, {{0, 0}, {2, 0}, {2.5, 4.4}, {3, 0}, {5, 0}, {3.4, 7}, {1.6, 7}}}}},
+};
+
+const Letter* FindLetter(char ch)
+{
+    for (const Letter& l : kLetters) {
+        if (l.ch == ch) {
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SampleRgb SampleRgb_Mix(SampleRgb a, SampleRgb b, double t)
+{
+    return {Clamp255(a.r + (b.r - a.r) * t), Clamp255(a.g + (b.g - a.g) * t), Clamp255(a.b + (b.b - a.b) * t)};
+}
+
+SampleRgb SampleRgb_Scale(SampleRgb c, double f)
+{
+    return {Clamp255(c.r * f), Clamp255(c.g * f), Clamp255(c.b * f)};
+}
+
+uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
+{
+    uint32_t h = seed * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return h;
+}
+
+double SampleNoise_Value(uint32_t seed, double x, double y)
+{
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int ix = int(fx), iy = int(fy);
+    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
+    auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
+    const double top = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
+    const double bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves)
+{
+    double sum = 0, weight = 1, total = 0;
+    for (int i = 0; i < octaves; ++i) {
+        sum += SampleNoise_Value(seed + uint32_t(i) * 101u, x, y) * weight;
+        total += weight;
+        x *= 2;
+        y *= 2;
+        weight *= 0.5;
+    }
+    return total > 0 ? sum / total : 0;
+}
+
+SampleRgb SamplePictureCanvas::Get(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
+        return {};
+    }
+    const uint8_t* p = picture_.At(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+void SamplePictureCanvas::Plot(int x, int y, SampleRgb c, double alpha)
+{
+    if (x < 0 || y < 0 || x >= Width() || y >= Height() || alpha <= 0) {
+        return;
+    }
+    const SampleRgb out = SampleRgb_Mix(alpha >= 1 ? c : Get(x, y), c, std::min(alpha, 1.0));
+    picture_.Set(x, y, uint8_t(out.r), uint8_t(out.g), uint8_t(out.b));
+}
+
+void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom)
+{
+    const int span = std::max(1, y1 - y0 - 1);
+    for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
+        const SampleRgb c = SampleRgb_Mix(top, bottom, double(y - y0) / span);
+        for (int x = 0; x < Width(); ++x) {
+            Plot(x, y, c);
+        }
+    }
+}
+
+void SamplePictureCanvas::FillRect(int x0, int y0, int x1, int y1, SampleRgb c, double alpha)
+{
+    for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(Width(), x1); ++x) {
+            Plot(x, y, c, alpha);
+        }
+    }
+}
+
+void SamplePictureCanvas::FillRoundRect(int x0, int y0, int x1, int y1, int radius, SampleRgb c, double alpha)
+{
+    const double rx = radius, ry = radius / 2.0;
+    for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(Width(), x1); ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double dx = std::max({x0 + rx - px, px - (x1 - rx), 0.0}) / rx;
+            const double dy = std::max({y0 + ry - py, py - (y1 - ry), 0.0}) / ry;
+            if (dx * dx + dy * dy <= 1.0) {
+                Plot(x, y, c, alpha);
+            }
+        }
+    }
+}
+
+void SamplePictureCanvas::FillEllipse(double cx, double cy, double rx, double ry, SampleRgb c, double alpha)
+{
+    if (rx <= 0 || ry <= 0) {
+        return;
+    }
+    for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
+        for (int x = std::max(0, int(cx - rx)); x <= std::min(Width() - 1, int(cx + rx)); ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            if (dx * dx + dy * dy <= 1.0) {
+                Plot(x, y, c, alpha);
+            }
+        }
+    }
+}
+
+void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, SampleRgb c, double strength)
+{
+    if (rx <= 0 || ry <= 0) {
+        return;
+    }
+    for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
+        for (int x = std::max(0, int(cx - rx)); x <= std::min(Width() - 1, int(cx + rx)); ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d < 1.0) {
+                Plot(x, y, c, strength * (1.0 - d) * (1.0 - d));
+            }
+        }
+    }
+}
+
+void SamplePictureCanvas::FillPolygon(std::span<const SamplePoint> points, SampleRgb c, double alpha)
+{
+    if (points.size() < 3) {
+        return;
+    }
+    std::vector<double> crossings;
+    for (int y = 0; y < Height(); ++y) {
+        const double py = y + 0.5;
+        crossings.clear();
+        for (size_t i = 0; i < points.size(); ++i) {
+            const SamplePoint& a = points[i];
+            const SamplePoint& b = points[(i + 1) % points.size()];
+            if ((a.y <= py) != (b.y <= py)) {
+                crossings.push_back(a.x + (py - a.y) / (b.y - a.y) * (b.x - a.x));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            // Pixels whose centres lie between the two crossings.
+            const int from = int(std::ceil(crossings[i] - 0.5));
+            const int to = int(std::ceil(crossings[i + 1] - 0.5));
+            for (int x = std::max(0, from); x < std::min(Width(), to); ++x) {
+                Plot(x, y, c, alpha);
+            }
+        }
+    }
+}
+
+int SamplePictureCanvas::TextWidth(std::string_view text, int unitWidth)
+{
+    return text.empty() ? 0 : int(text.size()) * 6 * unitWidth - unitWidth;
+}
+
+void SamplePictureCanvas::DrawTitleText(std::string_view text, int x, int y, int unitWidth, int unitHeight,
+                                        SampleRgb face, SampleRgb light, SampleRgb dark)
+{
+    const double edgeX = std::max(1, unitWidth / 6), edgeY = std::max(1, unitHeight / 6);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Letter* letter = FindLetter(text[i]);
+        if (!letter) {
+            continue;
+        }
+        const double left = x + double(i) * 6 * unitWidth;
+        // The dark copy down right and the light copy up left show at the edges as a bevel.
+        const struct
+        {
+            double dx, dy;
+            SampleRgb colour;
+        } layers[] = {{edgeX, edgeY, dark}, {-edgeX, -edgeY, light}, {0, 0, face}};
+        for (const auto& layer : layers) {
+            for (int s = 0; s < letter->shapeCount; ++s) {
+                const LetterShape& shape = letter->shapes[s];
+                SamplePoint points[12];
+                for (int k = 0; k < shape.count; ++k) {
+                    points[k] = {left + layer.dx + shape.points[k].x * unitWidth,
+                                 y + layer.dy + shape.points[k].y * unitHeight};
+                }
+                FillPolygon(std::span(points, size_t(shape.count)), layer.colour);
+            }
+        }
+    }
+}

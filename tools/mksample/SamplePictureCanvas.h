@@ -1,0 +1,70 @@
+// A small raster for the sample pictures: filled shapes, gradients, seeded value noise and title letters.
+#pragma once
+
+#include "tools/datakit/TestPicture.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+
+struct SampleRgb
+{
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+struct SamplePoint
+{
+    double x = 0;
+    double y = 0;
+};
+
+// Straight mix of two colours, t 0 (a) to 1 (b).
+SampleRgb SampleRgb_Mix(SampleRgb a, SampleRgb b, double t);
+// Each component times f, kept within 0-255.
+SampleRgb SampleRgb_Scale(SampleRgb c, double f);
+
+// A hash of a seed and two integers, the same on every run and every machine.
+uint32_t SampleNoise_Hash(uint32_t seed, int x, int y);
+// Smooth value noise in 0-1 on a unit lattice, interpolated with a smoothstep.
+double SampleNoise_Value(uint32_t seed, double x, double y);
+// Octaves of value noise, each at twice the frequency and half the weight; 0-1.
+double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves);
+
+// Drawing onto a picture. Shapes are clipped to the picture; alpha 1 paints, lower values blend.
+class SamplePictureCanvas
+{
+public:
+    SamplePictureCanvas(int width, int height) : picture_(width, height) {}
+
+    int Width() const { return picture_.width; }
+    int Height() const { return picture_.height; }
+    const RgbPicture& Picture() const { return picture_; }
+    RgbPicture Take() { return std::move(picture_); }
+
+    SampleRgb Get(int x, int y) const;
+    void Plot(int x, int y, SampleRgb c, double alpha = 1.0);
+    // Rows y0 up to (not including) y1 run from top to bottom colour.
+    void VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom);
+    // The rectangle x0 <= x < x1, y0 <= y < y1.
+    void FillRect(int x0, int y0, int x1, int y1, SampleRgb c, double alpha = 1.0);
+    // A rectangle whose corners are cut off by radius pixels (on the x axis; half that on y).
+    void FillRoundRect(int x0, int y0, int x1, int y1, int radius, SampleRgb c, double alpha = 1.0);
+    // An ellipse by its centre and its two radii; pixels are taken by their centres.
+    void FillEllipse(double cx, double cy, double rx, double ry, SampleRgb c, double alpha = 1.0);
+    // A soft round light: alpha falls from strength at the centre to 0 at the radii.
+    void Glow(double cx, double cy, double rx, double ry, SampleRgb c, double strength);
+    // A polygon, filled by the even-odd rule at pixel centres.
+    void FillPolygon(std::span<const SamplePoint> points, SampleRgb c, double alpha = 1.0);
+
+    // Title letters: each is 5 x 7 units of unitWidth x unitHeight pixels, one empty unit between letters.
+    // Letters the set lacks leave a gap. Edges facing up and left catch the light, the others fall dark.
+    static int TextWidth(std::string_view text, int unitWidth);
+    void DrawTitleText(std::string_view text, int x, int y, int unitWidth, int unitHeight, SampleRgb face,
+                       SampleRgb light, SampleRgb dark);
+
+private:
+    RgbPicture picture_;
+};

@@ -1,0 +1,193 @@
+// The sample world's sound: one pool of synthesised samples, the shared and the two level banks over it, and the
+// sequence bundles of the start and mines levels.
+#include "tools/mksample/SampleSound.h"
+
+#include "engine/LevelInfo.h"
+#include "engine/ResourceHeap.h"
+#include "engine/Sound.h"
+#include "engine/SoundTables.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/datakit/SoundWriter.h"
+#include "tools/mksample/SampleSoundMusic.h"
+#include "tools/mksample/SampleSoundSynth.h"
+
+#include <map>
+
+namespace {
+
+// Level banks take library slot 0, where the change sound plays; the shared bank sits beside them.
+constexpr uint32_t kLevelBankSlot = 0;
+constexpr uint32_t kSharedBankSlot = 1;
+
+enum class Shape { OneShot, Held, Gusty };
+
+struct ToneDef
+{
+    SampleSample sample;
+    uint8_t lowKey;
+    uint8_t highKey;
+    uint8_t centre; // 0: the sample's own pitch
+    uint8_t volume;
+    uint8_t priority;
+    Shape shape;
+};
+
+struct ProgramDef
+{
+    int program;
+    std::vector<ToneDef> tones;
+};
+
+constexpr uint8_t kEffect = 12;
+constexpr uint8_t kVoice = 14;
+constexpr uint8_t kTune = 4;
+
+// Each effect program splits its keys so that every note the effect rows play stays within about an octave of
+// the sample's pitch: the library cannot raise a voice much more than that.
+const ProgramDef kChange = {0,
+                            {{SampleSample::Whoosh, 0, 47, 36, 127, kEffect, Shape::OneShot},
+                             {SampleSample::Tick, 48, 127, 72, 110, kEffect, Shape::OneShot}}};
+const ProgramDef kMenu = {1,
+                          {{SampleSample::Chime, 0, 69, 53, 127, kEffect, Shape::OneShot},
+                           {SampleSample::Chime, 70, 127, 86, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kSteps = {3,
+                           {{SampleSample::Scuff, 0, 47, 37, 127, kEffect, Shape::OneShot},
+                            {SampleSample::Step, 48, 127, 60, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kKnocks = {6,
+                            {{SampleSample::Knock, 0, 60, 53, 127, kEffect, Shape::OneShot},
+                             {SampleSample::Knock, 61, 127, 72, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kStar = {7,
+                          {{SampleSample::Sparkle, 0, 50, 36, 127, kEffect, Shape::OneShot},
+                           {SampleSample::Sparkle, 51, 127, 66, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kZaps = {9,
+                          {{SampleSample::Zap, 0, 47, 40, 127, kEffect, Shape::OneShot},
+                           {SampleSample::Zap, 48, 127, 75, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kMetal = {10,
+                           {{SampleSample::Swell, 0, 47, 35, 127, kEffect, Shape::OneShot},
+                            {SampleSample::Clank, 48, 127, 64, 127, kEffect, Shape::OneShot}}};
+// The hero's two voices: each stretch of keys is one vowel, a few semitones either side of its pitch.
+const ProgramDef kVoiceLow = {23,
+                              {{SampleSample::VoiceO, 0, 52, 50, 127, kVoice, Shape::OneShot},
+                               {SampleSample::VoiceI, 53, 62, 60, 127, kVoice, Shape::OneShot},
+                               {SampleSample::VoiceA, 63, 67, 65, 127, kVoice, Shape::OneShot},
+                               {SampleSample::VoiceE, 68, 127, 70, 127, kVoice, Shape::OneShot}}};
+const ProgramDef kVoiceHigh = {24,
+                               {{SampleSample::VoiceA, 0, 57, 57, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceE, 58, 60, 59, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceO, 61, 63, 62, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceU, 64, 127, 65, 127, kVoice, Shape::OneShot}}};
+// The tunes' instruments, at their true pitch.
+const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
+const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
+const ProgramDef kBell = {kSampleProgramBell, {{SampleSample::Chime, 0, 127, 0, 90, kTune, Shape::OneShot}}};
+const ProgramDef kWind = {kSampleProgramWind, {{SampleSample::Wind, 0, 127, 0, 110, kTune, Shape::Gusty}}};
+const ProgramDef kHum = {kSampleProgramHum, {{SampleSample::Hum, 0, 127, 0, 100, kTune, Shape::Held}}};
+
+const std::vector<ProgramDef> kStartBank = {kChange,    kMenu,  kStar,  kZaps, kMetal, kVoiceLow,
+                                            kVoiceHigh, kPluck, kDrone, kBell, kHum};
+const std::vector<ProgramDef> kMinesBank = {kChange,    kSteps, kKnocks, kZaps, kMetal, kVoiceLow,
+                                            kVoiceHigh, kPluck, kDrone,  kBell, kWind,  kHum};
+// Nothing in the game plays the shared bank by number; it carries the chant and the bell.
+const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
+
+const std::vector<int16_t> kStartRows = {SeqId::OptionsAmbience, SeqId::Ohm, 134, 135, 136, 138, 139};
+const std::vector<int16_t> kMinesRows = {
+    SeqId::MinesAmbience, 128, 129, 130, 131, 132, 133, 140, 141, 142, SeqId::TessukOhm, SeqId::Oops, SeqId::StopIt};
+
+struct Bank
+{
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> body;
+};
+
+Bank MakeBank(uint32_t slot, const std::vector<ProgramDef>& programs, const std::vector<SoundBodyEntry>& pool)
+{
+    std::map<SampleSample, int16_t> numbers; // sample number (from 1) within this bank
+    std::vector<SoundBodyEntry> body;
+    std::vector<SoundToneSpec> tones;
+    for (size_t block = 0; block < programs.size(); ++block) {
+        const ProgramDef& p = programs[block];
+        for (size_t k = 0; k < p.tones.size(); ++k) {
+            const ToneDef& t = p.tones[k];
+            auto found = numbers.find(t.sample);
+            if (found == numbers.end()) {
+                body.push_back(pool[size_t(t.sample)]);
+                found = numbers.emplace(t.sample, int16_t(body.size())).first;
+            }
+            const SampleSampleInfo info = SampleSynth_Info(t.sample);
+            SoundToneSpec spec;
+            spec.block = int(block);
+            spec.position = int(k);
+            spec.priority = t.priority;
+            spec.volume = t.volume;
+            spec.centreNote = t.centre ? t.centre : info.note;
+            spec.fine = t.centre ? 0 : info.fine;
+            spec.lowKey = t.lowKey;
+            spec.highKey = t.highKey;
+            spec.program = int16_t(p.program);
+            spec.sampleNumber = found->second;
+            if (t.shape == Shape::Held) {
+                SoundEnvelope_Words(250, 0, 16, 600, &spec.w1, &spec.w2);
+            } else if (t.shape == Shape::Gusty) {
+                SoundEnvelope_Words(400, 0, 16, 800, &spec.w1, &spec.w2);
+            }
+            tones.push_back(spec);
+        }
+    }
+    return {SoundBank_WriteHeader(slot, uint16_t(programs.size()), uint16_t(body.size()), tones),
+            SoundBank_WriteBody(body)};
+}
+
+bool MakeBundle(const std::vector<int16_t>& rows, std::vector<uint8_t>* out, std::string* error)
+{
+    ResourceFileWriter bundle;
+    for (int16_t row : rows) {
+        const std::vector<uint8_t> seq = SampleMusic_Sequence(row);
+        if (seq.empty()) {
+            if (error) {
+                *error = "no sequence for row " + std::to_string(row);
+            }
+            return false;
+        }
+        bundle.Add("Seq ", uint32_t(ResourceId_FromName(gSequenceTableRows[row].fileName)), seq);
+    }
+    *out = bundle.Bytes();
+    return true;
+}
+
+void AddBank(SampleFiles* files, const SoundBankEntry& entry, Bank bank)
+{
+    files->push_back({entry.headerFile, std::move(bank.header)});
+    files->push_back({entry.bodyFile, std::move(bank.body)});
+}
+
+} // namespace
+
+bool SampleSound_Build(SampleSoundSet* out, std::string* error)
+{
+    if (!out) {
+        return false;
+    }
+    *out = SampleSoundSet{};
+    SoundPool pool;
+    std::vector<SoundBodyEntry> entries;
+    for (int i = 0; i < kSampleSampleCount; ++i) {
+        const auto id = SampleSample(i);
+        entries.push_back(pool.Add(SampleSynth_Make(id), SampleSynth_Info(id).loops));
+    }
+    out->soundsDat = pool.Bytes();
+
+    std::vector<uint8_t> startBundle, minesBundle;
+    if (!MakeBundle(kStartRows, &startBundle, error) || !MakeBundle(kMinesRows, &minesBundle, error)) {
+        return false;
+    }
+    // The shared bank opens at whichever level loads first, so both archives carry it.
+    for (SampleFiles* files : {&out->startLevel, &out->mines}) {
+        AddBank(files, gSharedBank, MakeBank(kSharedBankSlot, kSharedBank, entries));
+    }
+    AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
+    out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
+    AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
+    return true;
+}

@@ -1,0 +1,18 @@
+// The sample world's sound: synthesised samples in "sounds.dat", the banks of the start and mines levels, the
+// shared bank, and the levels' sequence bundles.
+#pragma once
+
+#include "tools/mksample/SampleFiles.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SampleSoundSet
+{
+    std::vector<uint8_t> soundsDat; // the host file "sounds.dat"
+    SampleFiles startLevel;         // bank files and "STSEQ.BSQ" for the start level's archive
+    SampleFiles mines;              // bank files and "MISEQ.BSQ" for the mines archive
+};
+
+bool SampleSound_Build(SampleSoundSet* out, std::string* error);

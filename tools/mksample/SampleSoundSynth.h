@@ -1,0 +1,41 @@
+// Synthesised samples of the sample world: effects, voices and the instruments of its little tunes (44,100 Hz).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class SampleSample : int {
+    Whoosh,  // the level change: a noise sweep over a low tone
+    Tick,    // a short click for ticking counters
+    Chime,   // the menu tick and the tunes' bell
+    Sparkle, // the star of a page change
+    Zap,     // a falling electric sweep
+    Swell,   // a low chord that grows
+    Clank,   // metal on metal
+    Scuff,   // a soft foot scrape
+    Step,    // a footstep
+    Knock,   // a wooden knock
+    VoiceA,  // five formant blips, one vowel each, for the voices
+    VoiceE,
+    VoiceI,
+    VoiceO,
+    VoiceU,
+    Drone, // looping: a low tone and its fifth
+    Hum,   // looping: a hummed "om"
+    Wind,  // looping: gusts of filtered noise
+    Pluck, // a plucked string
+    Count,
+};
+
+inline constexpr int kSampleSampleCount = int(SampleSample::Count);
+
+struct SampleSampleInfo
+{
+    bool loops;
+    // The pitch the sample sounds at, as a key and 1/128 semitones above it (for the tunes' instruments).
+    uint8_t note;
+    uint8_t fine;
+};
+
+SampleSampleInfo SampleSynth_Info(SampleSample id);
+std::vector<int16_t> SampleSynth_Make(SampleSample id);

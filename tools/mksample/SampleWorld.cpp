@@ -1,0 +1,167 @@
+#include "tools/mksample/SampleWorld.h"
+
+#include "engine/LevelInfo.h"
+#include "engine/PathData.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/datakit/FontWriter.h"
+#include "tools/datakit/LvlArchiveWriter.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePaths.h"
+#include "tools/mksample/SamplePictures.h"
+#include "tools/mksample/SampleSound.h"
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error) {
+        *error = text;
+    }
+    return false;
+}
+
+// A level's path bundle: one 'Path' per path of the level (empty ones of the right layout where the world
+// describes none), and any extra chunks after them.
+bool PathBundle(int level, const std::vector<PathDescription>& paths, bool withFonts, std::vector<uint8_t>* out,
+                std::string* error)
+{
+    ResourceFileWriter file;
+    for (int path = 1; path <= kLevelInfo[level].pathCount; ++path) {
+        PathDescription desc;
+        desc.level = level;
+        desc.path = path;
+        for (const PathDescription& d : paths) {
+            if (d.path == path) {
+                desc = d;
+            }
+        }
+        std::vector<uint8_t> data;
+        std::string why;
+        if (!PathWriter_WriteData(desc, &data, &why)) {
+            return Fail(error, std::string(kLevelInfo[level].code) + " path " + std::to_string(path) + ": " + why);
+        }
+        file.Add(kResourceTypePath, uint32_t(path), data);
+    }
+    if (withFonts) {
+        // The menus, messages and pause menu draw with font 1 before any other file is loaded whole.
+        file.Add("Font", 1, FontWriter_Resource(FontWriter_DrawSheet(1)));
+        file.Add("Font", 2, FontWriter_Resource(FontWriter_DrawSheet(2)));
+    }
+    *out = file.Bytes();
+    return true;
+}
+
+bool AddCamera(SampleFiles* files, const char* levelCode, int camera, const RgbPicture& picture, std::string* error)
+{
+    std::vector<uint8_t> bytes = CameraEncoder_CameraFile(picture, 1, camera);
+    if (bytes.empty()) {
+        return Fail(error, std::string("camera picture ") + std::to_string(camera) + " is not 640 x 240");
+    }
+    files->push_back({CameraEncoder_FileName(levelCode, 1, camera), std::move(bytes)});
+    return true;
+}
+
+void Append(SampleFiles* to, SampleFiles&& from)
+{
+    for (SampleFile& f : from) {
+        to->push_back(std::move(f));
+    }
+}
+
+bool Archive(const SampleFiles& files, std::vector<uint8_t>* out, std::string* error)
+{
+    LvlArchiveWriter archive;
+    for (const SampleFile& f : files) {
+        if (!archive.Add(f.name, f.bytes)) {
+            return Fail(error, "level archive is full at " + f.name);
+        }
+    }
+    *out = archive.Bytes();
+    return true;
+}
+
+} // namespace
+
+bool SampleWorld_LevelFiles(int level, SampleFiles* out, std::string* error)
+{
+    out->clear();
+    SampleSoundSet sound;
+    if (!SampleSound_Build(&sound, error)) {
+        return false;
+    }
+    std::vector<uint8_t> bundle;
+    if (level == 0) {
+        if (!PathBundle(0, {SamplePath_Start()}, true, &bundle, error)) {
+            return false;
+        }
+        out->push_back({"STPATH.BND", std::move(bundle)});
+        for (int camera : sample::kStartCameras) {
+            if (!AddCamera(out, "ST", camera, SamplePicture_StartCamera(camera), error)) {
+                return false;
+            }
+        }
+        SampleFiles art;
+        if (!SampleArt_StartLevel(&art, error)) {
+            return false;
+        }
+        Append(out, std::move(art));
+        Append(out, std::move(sound.startLevel));
+        return true;
+    }
+    if (level == 1) {
+        if (!PathBundle(1, {SamplePath_Mines()}, false, &bundle, error)) {
+            return false;
+        }
+        out->push_back({"MIPATH.BND", std::move(bundle)});
+        for (int i = 0; i < sample::kMinesCameraCount; ++i) {
+            const int camera = sample::kMinesFirstCamera + i;
+            if (!AddCamera(out, "MI", camera, SamplePicture_MinesCamera(camera), error)) {
+                return false;
+            }
+        }
+        SampleFiles art;
+        if (!SampleArt_Mines(&art, error)) {
+            return false;
+        }
+        Append(out, std::move(art));
+        Append(out, std::move(sound.mines));
+        return true;
+    }
+    return Fail(error, "the sample world has levels 0 and 1 only");
+}
+
+bool SampleWorld_Build(SampleFiles* out, std::string* error)
+{
+    out->clear();
+    const char* names[] = {"st.lvl", "mi.lvl"};
+    for (int level = 0; level < 2; ++level) {
+        SampleFiles files;
+        std::vector<uint8_t> bytes;
+        if (!SampleWorld_LevelFiles(level, &files, error) || !Archive(files, &bytes, error)) {
+            return false;
+        }
+        out->push_back({names[level], std::move(bytes)});
+    }
+    SampleSoundSet sound;
+    if (!SampleSound_Build(&sound, error)) {
+        return false;
+    }
+    out->push_back({"sounds.dat", std::move(sound.soundsDat)});
+    return true;
+}
+
+bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error)
+{
+    SampleFiles files;
+    if (!SampleWorld_Build(&files, error)) {
+        return false;
+    }
+    for (const SampleFile& f : files) {
+        if (!DataKit_WriteFile(directory / f.name, f.bytes)) {
+            return Fail(error, "cannot write " + (directory / f.name).string());
+        }
+    }
+    return true;
+}

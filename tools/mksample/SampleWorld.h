@@ -1,0 +1,15 @@
+// The whole sample data set: the start level's and the first mines level's archives and "sounds.dat", built
+// deterministically from code.
+#pragma once
+
+#include "tools/mksample/SampleFiles.h"
+
+#include <filesystem>
+#include <string>
+
+// The host files ("st.lvl", "mi.lvl", "sounds.dat") with their bytes.
+bool SampleWorld_Build(SampleFiles* out, std::string* error);
+// The files a level archive holds, by level (0 the start level, 1 the mines).
+bool SampleWorld_LevelFiles(int level, SampleFiles* out, std::string* error);
+// Builds the set and writes it into the directory (created when missing).
+bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error);
