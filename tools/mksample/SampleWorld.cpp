@@ -82,15 +82,10 @@ bool Archive(const SampleFiles& files, std::vector<uint8_t>* out, std::string* e
     return true;
 }
 
-} // namespace
-
-bool SampleWorld_LevelFiles(int level, SampleFiles* out, std::string* error)
+// The files of a level's archive (0 the start level, 1 the mines); takes that level's sound files.
+bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string* error)
 {
     out->clear();
-    SampleSoundSet sound;
-    if (!SampleSound_Build(&sound, error)) {
-        return false;
-    }
     std::vector<uint8_t> bundle;
     if (level == 0) {
         if (!PathBundle(0, {SamplePath_Start()}, true, &bundle, error)) {
@@ -132,21 +127,23 @@ bool SampleWorld_LevelFiles(int level, SampleFiles* out, std::string* error)
     return Fail(error, "the sample world has levels 0 and 1 only");
 }
 
+} // namespace
+
 bool SampleWorld_Build(SampleFiles* out, std::string* error)
 {
     out->clear();
+    SampleSoundSet sound;
+    if (!SampleSound_Build(&sound, error)) {
+        return false;
+    }
     const char* names[] = {"st.lvl", "mi.lvl"};
     for (int level = 0; level < 2; ++level) {
         SampleFiles files;
         std::vector<uint8_t> bytes;
-        if (!SampleWorld_LevelFiles(level, &files, error) || !Archive(files, &bytes, error)) {
+        if (!LevelFiles(level, sound, &files, error) || !Archive(files, &bytes, error)) {
             return false;
         }
         out->push_back({names[level], std::move(bytes)});
-    }
-    SampleSoundSet sound;
-    if (!SampleSound_Build(&sound, error)) {
-        return false;
     }
     out->push_back({"sounds.dat", std::move(sound.soundsDat)});
     return true;

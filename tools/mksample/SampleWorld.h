@@ -9,7 +9,5 @@
 
 // The host files ("st.lvl", "mi.lvl", "sounds.dat") with their bytes.
 bool SampleWorld_Build(SampleFiles* out, std::string* error);
-// The files a level archive holds, by level (0 the start level, 1 the mines).
-bool SampleWorld_LevelFiles(int level, SampleFiles* out, std::string* error);
 // Builds the set and writes it into the directory (created when missing).
 bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error);

@@ -1,0 +1,134 @@
+// The sample world's paths as the engine reads them: the new game's start point stands over a floor in the
+// right camera, every camera is named, and the door, lever and Tessuk records sit where the world puts them.
+#include "engine/CollisionLines.h"
+#include "engine/LevelInfo.h"
+#include "engine/PathData.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BoundPath
+{
+    std::vector<uint8_t> bytes;
+    PathData data;
+    const PathEntry* entry = nullptr;
+
+    bool Bind(const PathDescription& desc, int camera)
+    {
+        std::string error;
+        if (!PathWriter_WriteData(desc, &bytes, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        entry = LevelInfo_GetPathEntry(desc.level, desc.path);
+        return entry && data.Bind(entry->pathInfo, desc.level, desc.path, camera, bytes.data(), bytes.size());
+    }
+
+    std::string CellOf(int x, int y) const
+    {
+        const char* name = data.CellName(x / sample::kCellWidth, y / sample::kCellHeight);
+        return name ? std::string(name, strnlen(name, 8)) : std::string();
+    }
+};
+
+constexpr int32_t Fixed(int v)
+{
+    return int32_t(v) * 65536;
+}
+
+} // namespace
+
+TEST(SampleWorldTest, NewGameStartStandsOverTheFloorOfCameraFour)
+{
+    BoundPath path;
+    ASSERT_TRUE(path.Bind(SamplePath_Mines(), 4));
+    // A new game puts the hero at (837, 1300) with his last floor at 1400; the floor must be below him
+    // within the camera.
+    EXPECT_EQ(path.CellOf(837, 1300), "MIP01C04");
+    CollisionLines lines(path.entry->collisionInfo, path.bytes.data(), path.bytes.size());
+    ASSERT_FALSE(lines.Failed()) << lines.Error();
+    CollisionLine* hit = nullptr;
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(lines.Raycast(Fixed(837), Fixed(1400), Fixed(837), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 1);
+    EXPECT_NEAR(y / 65536.0, sample::kMinesFloorY, 1.0);
+
+    // The floor runs unbroken from wall to wall, so walking crosses every camera.
+    for (int wx = sample::kMinesLeftWallX + 1; wx < sample::kMinesRightWallX; wx += 23) {
+        SCOPED_TRACE(wx);
+        EXPECT_EQ(lines.Raycast(Fixed(wx), Fixed(1400), Fixed(wx), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 1);
+    }
+    EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesLeftWallX - 10), Fixed(1490), Fixed(sample::kMinesLeftWallX + 10),
+                            Fixed(1490), &hit, &x, &y, kLineMaskWalls),
+              1);
+    EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesRightWallX - 10), Fixed(1490),
+                            Fixed(sample::kMinesRightWallX + 10), Fixed(1490), &hit, &x, &y, kLineMaskWalls),
+              1);
+}
+
+TEST(SampleWorldTest, MinesRecordsSitInTheirCameras)
+{
+    BoundPath path;
+    ASSERT_TRUE(path.Bind(SamplePath_Mines(), 4));
+    struct Expect
+    {
+        MapRecordType type;
+        int camera;
+        int count;
+    };
+    const Expect expected[] = {{MapRecordType::HeroStart, 4, 1},
+                               {MapRecordType::Lever, 4, 1},
+                               {MapRecordType::Door, 5, 1},
+                               {MapRecordType::Tessuk, 6, 1},
+                               {MapRecordType::Door, 7, 1}};
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(int(e.camera));
+        const int cellX = sample::kMinesFirstColumn + e.camera - sample::kMinesFirstCamera;
+        int count = 0;
+        for (MapRecord r = path.data.FirstRecordOfCell(cellX, sample::kMinesRow); r; r = path.data.NextRecord(r)) {
+            count += r.type() == e.type;
+        }
+        EXPECT_EQ(count, e.count);
+    }
+
+    // The lever works the switch the door reads, and each door leads to the other by its id.
+    MapRecord lever = path.data.FirstRecordOfCell(sample::kMinesFirstColumn, sample::kMinesRow);
+    while (lever && lever.type() != MapRecordType::Lever) {
+        lever = path.data.NextRecord(lever);
+    }
+    ASSERT_TRUE(lever);
+    MapRecord door = path.data.FirstRecordOfCell(sample::kMinesFirstColumn + 1, sample::kMinesRow);
+    MapRecord target = path.data.FirstRecordOfCell(sample::kMinesFirstColumn + 3, sample::kMinesRow);
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(lever.S16(26), door.S16(26));
+    EXPECT_EQ(door.S16(20), 7);
+    EXPECT_EQ(door.S16(28), target.S16(24));
+    EXPECT_EQ(target.S16(20), 5);
+    EXPECT_EQ(target.S16(28), door.S16(24));
+}
+
+TEST(SampleWorldTest, StartPathNamesEveryFrontEndCamera)
+{
+    BoundPath path;
+    ASSERT_TRUE(path.Bind(SamplePath_Start(), 25));
+    for (int camera : sample::kStartCameras) {
+        SCOPED_TRACE(camera);
+        char name[16];
+        std::snprintf(name, sizeof name, "STP01C%02d", camera);
+        EXPECT_EQ(path.data.CameraOfCell(camera % sample::kStartGridWidth, camera / sample::kStartGridWidth), camera);
+        EXPECT_GE(path.data.FindCameraCell(name), 0);
+    }
+    for (int camera : sample::kStartMenuCameras) {
+        SCOPED_TRACE(camera);
+        MapRecord r = path.data.FirstRecordOfCell(camera % sample::kStartGridWidth, camera / sample::kStartGridWidth);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r.type(), MapRecordType::FrontEndMenu);
+    }
+}
