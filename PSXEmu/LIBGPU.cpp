@@ -124,6 +124,14 @@ void DrawDebugText(int left, int top)
     if (gDbgTextOpenCount <= 0 || !_psxemu_videomem.memory) {
         return;
     }
+    // Streams stay open all game long; a frame without text costs no device context.
+    bool anyText = false;
+    for (int s = 0; s < gDbgTextOpenCount && s < 4; ++s) {
+        anyText = anyText || gDbgTextStreams[s].published[0] != 0;
+    }
+    if (!anyText) {
+        return;
+    }
     GdiTarget target;
     target.pixels = reinterpret_cast<uint8_t*>(_psxemu_videomem.memory);
     target.width = kVramWidth;

@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Shell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,8 @@ public:
 
 void BM_ObjectFrame(benchmark::State& state)
 {
+    // The passes on their own: the frame is not paced to the display.
+    gShellState.noSkip = 1;
     ObjectIds_StaticInit();
     gObjectList = new PtrArray(50);
     gDrawList = new PtrArray(30);

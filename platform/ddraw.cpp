@@ -54,10 +54,11 @@ struct Display
     bool pending = false;
 };
 
+// Never destroyed: exit handlers of the program release surfaces after static objects are gone.
 Display& Disp()
 {
-    static Display d;
-    return d;
+    static Display* d = new Display;
+    return *d;
 }
 
 const char* KindName(IDirectDrawSurface::Kind k)

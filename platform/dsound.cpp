@@ -30,6 +30,8 @@ struct Device
 {
     IDirectSound* object = nullptr;
     std::vector<IDirectSoundBuffer*> buffers; // every secondary buffer; the mixer walks them
+    // Released duplicates kept for the next duplication: a voice per note costs no heap allocation.
+    std::vector<IDirectSoundBuffer*> spare;
     WAVEFORMATEX out = {WAVE_FORMAT_PCM, 2, 22050, 22050 * 4, 4, 16, 0};
     bool audioOpen = false;
     DWORD capsFlags =
@@ -341,6 +343,10 @@ ULONG IDirectSound::Release()
             primary_->device_ = nullptr;
         }
     }
+    for (IDirectSoundBuffer* b : gDev.spare) {
+        delete b;
+    }
+    gDev.spare.clear();
     CloseAudio();
     gDev.object = nullptr;
     delete this;
@@ -467,7 +473,14 @@ HRESULT IDirectSound::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIREC
     if (!original || original->primary_ || !original->data_ || original->device_ != this) {
         return DSERR_INVALIDPARAM;
     }
-    auto* b = new (std::nothrow) IDirectSoundBuffer();
+    IDirectSoundBuffer* b = nullptr;
+    if (!gDev.spare.empty()) {
+        b = gDev.spare.back();
+        gDev.spare.pop_back();
+        *b = IDirectSoundBuffer();
+    } else {
+        b = new (std::nothrow) IDirectSoundBuffer();
+    }
     if (!b) {
         return DSERR_OUTOFMEMORY;
     }
@@ -520,6 +533,13 @@ ULONG IDirectSoundBuffer::Release()
             delete data_;
         }
         data_ = nullptr;
+        // A buffer of the live device goes back to the pool that duplication takes from.
+        if (device_ && gDev.object == device_) {
+            delete[] lockStage_;
+            lockStage_ = nullptr;
+            gDev.spare.push_back(this);
+            return 0;
+        }
     }
     delete[] lockStage_;
     delete this;

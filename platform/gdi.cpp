@@ -174,10 +174,11 @@ struct Font
 };
 constexpr Font kFont;
 
+// Never destroyed, for the same reason as the display's surface list.
 std::vector<HDC__*>& LiveDCs()
 {
-    static std::vector<HDC__*> v;
-    return v;
+    static auto* v = new std::vector<HDC__*>;
+    return *v;
 }
 
 bool IsLive(HDC dc)

@@ -188,14 +188,13 @@ bool BuildAnim(const ArtAnim& art, std::vector<uint8_t>* out, std::string* error
         }
     }
     const uint32_t paletteAt = art.bitsPerPixel == 16 ? 0 : w.AddPalette(art.palette);
-    std::map<std::vector<uint8_t>, uint32_t> images; // equal pictures share one image
+    std::map<std::string, uint32_t> images; // equal pictures share one image
     for (const ArtSet& s : art.sets) {
         std::vector<AnimWriterFrame> frames;
         for (const ArtFrame& f : s.frames) {
             std::vector<uint8_t> rows = PackRows(f.canvas, art.bitsPerPixel, art.palette);
-            std::vector<uint8_t> key = rows;
-            key.push_back(uint8_t(f.canvas.Width()));
-            key.push_back(uint8_t(f.canvas.Height()));
+            std::string key(rows.begin(), rows.end());
+            key += std::to_string(f.canvas.Width()) + "x" + std::to_string(f.canvas.Height());
             auto found = images.find(key);
             uint32_t image = found != images.end() ? found->second : 0;
             if (!image) {

@@ -1,0 +1,492 @@
+// E1: one whole headless frame of the sample world's mines camera with 15 moving run-length sprites ("-qvnoskip":
+// update, draw, ordering-table walk, presentation, mixer) against the screen memcpy floor, and the process-heap
+// allocations made inside the timed frames.
+#include "POS/SYS.h"
+#include "PSXEmu/Arena.h"
+#include "PSXEmu/PSXEMU.h"
+#include "bench/Floors.h"
+#include "engine/AnimatedObject.h"
+#include "engine/Engine.h"
+#include "engine/MapManager.h"
+#include "engine/Shell.h"
+#include "platform/host/headless.h"
+#include "tools/datakit/AnimWriter.h"
+#include "tools/mksample/SampleWorld.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KIV_BENCH_COUNT_ALLOCS 1
+#include <execinfo.h>
+#else
+#define KIV_BENCH_COUNT_ALLOCS 0
+#endif
+
+namespace {
+
+std::atomic<bool> gCountAllocs{false};
+std::atomic<uint64_t> gAllocCount{0};
+// KIV_E1_ALLOC_TRACE=N prints the call stacks of the first N counted allocations (addresses, for addr2line).
+std::atomic<int> gAllocTraces{0};
+
+#if KIV_BENCH_COUNT_ALLOCS
+thread_local bool tTracing = false;
+
+void NoteAllocation()
+{
+    if (!gCountAllocs.load(std::memory_order_relaxed)) {
+        return;
+    }
+    gAllocCount.fetch_add(1, std::memory_order_relaxed);
+    if (gAllocTraces.load(std::memory_order_relaxed) > 0 && !tTracing && gAllocTraces.fetch_sub(1) > 0) {
+        tTracing = true;
+        void* frames[24];
+        const int n = backtrace(frames, 24);
+        static const char kHead[] = "E1 allocation:\n";
+        (void)!write(2, kHead, sizeof kHead - 1);
+        backtrace_symbols_fd(frames, n, 2);
+        tTracing = false;
+    }
+}
+#endif
+
+} // namespace
+
+#if KIV_BENCH_COUNT_ALLOCS
+// Every process-heap allocation of the program passes here (operator new calls malloc); freeing is not counted.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size) noexcept
+{
+    NoteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept
+{
+    NoteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) noexcept
+{
+    NoteAllocation();
+    return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size) noexcept
+{
+    NoteAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept
+{
+    NoteAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
+        return 22; // EINVAL
+    }
+    NoteAllocation();
+    void* p = __libc_memalign(alignment, size);
+    if (!p) {
+        return 12; // ENOMEM
+    }
+    *out = p;
+    return 0;
+}
+}
+#endif
+
+namespace {
+
+constexpr int kSpriteW = 64, kSpriteH = 80;
+constexpr int kSpriteFrames = 4;
+constexpr uint32_t kSpriteSet = 64;
+constexpr uint32_t kSpriteResourceId = 9100;
+constexpr int kWalkerCount = 15;
+
+// The headless host without the test captures: a shown frame is neither copied nor hashed, and the mixer is
+// pulled once per shown frame for the virtual time gone by, into a buffer made beforehand.
+class FrameBenchHost final : public HeadlessHost
+{
+public:
+    FrameBenchHost()
+    {
+        SetHangLimit(~uint64_t(0));
+        mixBuffer_.resize(size_t(kMaxMixFrames) * 4);
+    }
+    void Show(const HostFrame& frame) override
+    {
+        ++shown;
+        if (capture) {
+            HeadlessHost::Show(frame);
+        }
+        benchmark::DoNotOptimize(frame.pixels);
+        Mix();
+    }
+    bool AudioOpen(const HostAudioFormat& format, HostAudioSource* source) override
+    {
+        format_ = format;
+        source_ = source;
+        audioStart_ = Clock();
+        audioPulled_ = 0;
+        return true;
+    }
+    void AudioClose() override { source_ = nullptr; }
+
+    uint64_t shown = 0;
+    uint64_t mixedFrames = 0;
+    bool capture = false; // also keep and hash every shown frame as the test host does
+
+private:
+    static constexpr uint32_t kMaxMixFrames = 22050;
+
+    void Mix()
+    {
+        if (!source_) {
+            return;
+        }
+        const uint64_t due = uint64_t(Clock() - audioStart_) * format_.sampleRate / 1000;
+        const uint32_t frameBytes = uint32_t(format_.channels) * (format_.bitsPerSample / 8u);
+        uint64_t n = due > audioPulled_ ? due - audioPulled_ : 0;
+        audioPulled_ = due;
+        n = std::min<uint64_t>(n, kMaxMixFrames);
+        if (n == 0 || frameBytes == 0 || frameBytes > 4) {
+            return;
+        }
+        AudioLock();
+        source_->Mix(mixBuffer_.data(), uint32_t(n));
+        AudioUnlock();
+        mixedFrames += n;
+    }
+
+    HostAudioFormat format_;
+    HostAudioSource* source_ = nullptr;
+    uint32_t audioStart_ = 0;
+    uint64_t audioPulled_ = 0;
+    std::vector<uint8_t> mixBuffer_;
+};
+
+// A figure of 64 x 80 in 6-bit codes with transparent margins; the legs swing with the frame.
+std::vector<uint8_t> FigurePixels(int frame)
+{
+    std::vector<uint8_t> px(size_t(kSpriteW) * kSpriteH, 0);
+    const int swing = (frame == 1 ? 6 : frame == 3 ? -6 : 0);
+    for (int y = 2; y < kSpriteH - 2; ++y) {
+        for (int x = 4; x < kSpriteW - 4; ++x) {
+            const int dx = x - 32, dy = y - 30;
+            bool on = dx * dx * 4 + dy * dy < 26 * 26;                              // body
+            on = on || ((x - 32) * (x - 32) + (y - 8) * (y - 8) < 7 * 7);           // head
+            on = on || (y >= 52 && std::abs(x - (24 + swing * (y - 52) / 26)) < 5); // legs
+            on = on || (y >= 52 && std::abs(x - (40 - swing * (y - 52) / 26)) < 5);
+            if (on) {
+                px[size_t(y) * kSpriteW + size_t(x)] = uint8_t(1 + (x / 3 + y / 2 + frame) % 63);
+            }
+        }
+    }
+    return px;
+}
+
+// A looping four-frame 'Anim' resource of run-length frames in the resource heap.
+ResourceHandle MakeFigureAnim(std::string* error)
+{
+    AnimWriter w;
+    if (!w.ReserveSet(kSpriteSet, kSpriteFrames)) {
+        *error = "frame set not reserved";
+        return nullptr;
+    }
+    std::vector<uint16_t> colours(64);
+    for (int i = 1; i < 64; ++i) {
+        colours[size_t(i)] = uint16_t(((i & 31) << 10) | ((i * 3 & 31) << 5) | (31 - (i & 31)) | 0x0421);
+    }
+    const uint32_t palette = w.AddPalette(colours);
+    std::vector<AnimWriterFrame> frames(kSpriteFrames);
+    for (int f = 0; f < kSpriteFrames; ++f) {
+        const uint32_t image = w.AddImage(palette, kSpriteW, kSpriteH, 8, FrameCompression::Runs6, FigurePixels(f));
+        if (image == 0) {
+            *error = "figure frame not encoded";
+            return nullptr;
+        }
+        frames[size_t(f)].image = image;
+        frames[size_t(f)].points = {{-kSpriteW / 2, -kSpriteH}, {-18, -kSpriteH}, {18, 0}};
+    }
+    if (!w.AddSet(kSpriteSet, 3, 0, true, frames)) {
+        *error = "frame set not written";
+        return nullptr;
+    }
+    ResourceHandle h = ResourceHeap_Alloc(kResourceTypeAnim, kSpriteResourceId, uint32_t(w.Bytes().size()));
+    if (!h) {
+        *error = "no room in the resource heap";
+        return nullptr;
+    }
+    std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+    return h;
+}
+
+// Walks to and fro over a few units, so its old and new rectangles are redrawn every frame.
+class Walker final : public AnimatedObject
+{
+public:
+    Walker(ResourceHandle art, int32_t atX, int32_t atY, int32_t speed) : AnimatedObject(0), home_(atX)
+    {
+        InitAnimation(kSpriteSet, kSpriteW, kSpriteH, art, 1, 0);
+        x = atX;
+        y = atY;
+        vx = speed;
+        if (speed < 0) {
+            anim.flags |= AnimFlag::FlipX;
+        }
+    }
+    void Update() override
+    {
+        x += vx;
+        if (x > home_ + 20 * 65536 || x < home_ - 20 * 65536) {
+            vx = -vx;
+            anim.flags ^= AnimFlag::FlipX;
+        }
+    }
+
+private:
+    int32_t home_;
+};
+
+struct FrameWorld
+{
+    bool ready = false;
+    std::string error;
+    FrameBenchHost* host = nullptr;
+    std::filesystem::path data;
+    PtrArray* objectList = nullptr;
+    std::vector<const void*> walkers;
+    bool shellUp = false;
+    bool engineUp = false;
+};
+
+FrameWorld& World()
+{
+    static FrameWorld world;
+    return world;
+}
+
+void RemoveData()
+{
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    std::filesystem::remove_all(World().data, ec);
+}
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+bool StepUntilThere(int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (gMapManager.level == 1 && gMapManager.path == 1 && gMapManager.camera == 4 && !gMapManager.pending) {
+            return true;
+        }
+        if (!Engine_RunFrame()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The program's own start-up on the headless host, then the mines' path 1, camera 4 with the walkers.
+bool Boot(FrameWorld& w)
+{
+    // The shell ends the process when it cannot make its window, so a set-up of another benchmark is not met.
+    if (Host_Get() || PSXEMU_VramAllocated || Arena_Size() != 0) {
+        w.error = "another benchmark set up the host, the video memory or the arena first: run E1 on its own "
+                  "(--benchmark_filter=E1)";
+        return false;
+    }
+    w.data = std::filesystem::temp_directory_path() / ("kiv_bench_e1_" + std::to_string(getpid()));
+    if (!SampleWorld_Write(w.data, &w.error)) {
+        w.error = "sample world: " + w.error;
+        return false;
+    }
+    std::atexit(RemoveData);
+    std::error_code ec;
+    std::filesystem::current_path(w.data, ec);
+    if (ec) {
+        w.error = "cannot enter " + w.data.string();
+        return false;
+    }
+    // Kept to the end of the process: the exit handlers of the stand-in still reach the host.
+    w.host = new FrameBenchHost();
+    Host_Set(w.host);
+
+    static const char kCommandLine[] = "-qvnoskip";
+    SYS_Init(0);
+    KEY_ResumeChars();
+    Shell_Init(kCommandLine, kCommandLine);
+    SYS_SetExitCallback(Shell_OnExit);
+    SYS_SetWindowHook(Shell_WindowProc);
+    w.shellUp = true;
+    if (!gShellState.noSkip) {
+        w.error = "frame skipping still on";
+        return false;
+    }
+    ObjectIds_StaticInit();
+    if (!Engine_Startup()) {
+        w.error = "engine start-up failed";
+        return false;
+    }
+    w.engineUp = true;
+    if (!gMapManager.RequestChange(1, 1, 4, 0, 0, 0) || !StepUntilThere(600)) {
+        w.error = "mines camera 4 not reached";
+        return false;
+    }
+    ResourceHandle art = MakeFigureAnim(&w.error);
+    if (!art) {
+        return false;
+    }
+    // Three rows of five across the 368 x 240 unit view, every other one walking left.
+    for (int i = 0; i < kWalkerCount; ++i) {
+        const int col = i % 5, row = i / 5;
+        const int32_t atX = gMapManager.cameraX + (44 + col * 70) * 65536;
+        const int32_t atY = gMapManager.cameraY + (92 + row * 70) * 65536;
+        auto* walker = new (std::nothrow) Walker(art, atX, atY, (i & 1 ? -1 : 1) * (65536 + i * 4096));
+        if (!walker || walker->Has(ObjectFlag::ConstructionFailed)) {
+            w.error = "walker not made";
+            return false;
+        }
+        w.walkers.push_back(walker);
+    }
+    ResourceHeap_Release(art); // the walkers hold their own references
+    for (int i = 0; i < 60; ++i) {
+        if (!Engine_RunFrame()) {
+            w.error = "the run ended while settling";
+            return false;
+        }
+    }
+    w.objectList = gObjectList;
+    return true;
+}
+
+// Other benchmarks of this program set up the same globals (host, window, engine lists) their own way.
+bool StillOurs(const FrameWorld& w)
+{
+    if (Host_Get() != w.host || gObjectList != w.objectList || !gDrawList || gMapManager.level != 1 ||
+        gMapManager.camera != 4) {
+        return false;
+    }
+    size_t found = 0;
+    for (int16_t i = 0; i < gDrawList->count; ++i) {
+        found += std::find(w.walkers.begin(), w.walkers.end(), gDrawList->items[i]) != w.walkers.end() ? 1 : 0;
+    }
+    return found == w.walkers.size();
+}
+
+// Ends the run as the program does: every object, the engine, then the stand-in's windows and surfaces. The
+// stand-in's own exit handler would otherwise reach statics already destroyed.
+void TearDown()
+{
+    FrameWorld& w = World();
+    if (w.engineUp && (!w.ready || StillOurs(w))) {
+        Engine_DeleteAllObjects();
+        Engine_Shutdown();
+        w.engineUp = false;
+    }
+    if (w.shellUp) {
+        SYS_Shutdown();
+        w.shellUp = false;
+    }
+}
+
+void RunFrames(benchmark::State& state, bool capture)
+{
+    FrameWorld& w = World();
+    if (!w.ready && w.error.empty()) {
+        w.ready = Boot(w);
+        if (w.ready) {
+            // Registered last, so it runs before the statics made during the start are destroyed.
+            std::atexit(TearDown);
+        } else {
+            TearDown();
+        }
+    }
+    if (!w.ready) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    if (!StillOurs(w)) {
+        state.SkipWithError("another benchmark set up the engine or the host its own way: run E1 on its own "
+                            "(--benchmark_filter=E1)");
+        return;
+    }
+    w.host->capture = capture;
+    const double floorSeconds = Floor_MemcpyScreenSeconds();
+    int drawn = 0;
+    for (int16_t i = 0; i < gDrawList->count; ++i) {
+        drawn += gDrawList->items[i] ? 1 : 0;
+    }
+    const uint64_t shownBefore = w.host->shown, mixedBefore = w.host->mixedFrames;
+    if (const char* trace = std::getenv("KIV_E1_ALLOC_TRACE")) {
+        gAllocTraces = std::atoi(trace);
+    }
+    const uint64_t allocsBefore = gAllocCount.load();
+    const uint32_t clockBefore = w.host->Clock();
+    const double cpuBefore = ProcessCpuSeconds();
+    gCountAllocs = true;
+    bool ran = true;
+    for (auto _ : state) {
+        if (!Engine_RunFrame()) {
+            ran = false;
+            break;
+        }
+    }
+    gCountAllocs = false;
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    gAllocTraces = 0;
+    const uint64_t allocs = gAllocCount.load() - allocsBefore;
+    w.host->capture = false;
+    if (!ran) {
+        state.SkipWithError("the run ended");
+        return;
+    }
+    const double frames = double(state.iterations());
+    state.counters["x_floor"] = cpu / frames / floorSeconds;
+    state.counters["fps"] = frames / cpu;
+    state.counters["allocs_per_frame"] = KIV_BENCH_COUNT_ALLOCS ? double(allocs) / frames : -1;
+    state.counters["draw_list"] = drawn;
+    state.counters["shown_per_frame"] = double(w.host->shown - shownBefore) / frames;
+    // Every clock read advances the headless clock by 1 ms, so a frame spans more virtual time than a paced one.
+    state.counters["virtual_ms"] = double(w.host->Clock() - clockBefore) / frames;
+    state.counters["audio_per_frame"] = double(w.host->mixedFrames - mixedBefore) / frames;
+}
+
+void BM_E1_WholeFrame(benchmark::State& state)
+{
+    RunFrames(state, false);
+}
+BENCHMARK(BM_E1_WholeFrame);
+
+// The same frame on the test host, which copies and hashes every shown frame.
+void BM_E1_WholeFrameCapturingHost(benchmark::State& state)
+{
+    RunFrames(state, true);
+}
+BENCHMARK(BM_E1_WholeFrameCapturingHost);
+
+} // namespace
