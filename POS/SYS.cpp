@@ -83,7 +83,7 @@ DWORD WINAPI SYS_ReaderProc(LPVOID)
     }
 }
 
-std::string FormatV(const char* format, va_list args)
+__attribute__((format(printf, 1, 0))) std::string FormatV(const char* format, va_list args)
 {
     char buf[1024];
     va_list copy;

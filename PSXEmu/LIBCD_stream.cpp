@@ -280,7 +280,7 @@ int StReadFrame(uint8_t** data, uint8_t** headers)
         s.startTime = timeGetTime();
         s.delivered = 1;
     }
-    auto due = [&s]() { return int64_t(uint64_t(uint32_t(timeGetTime() - s.startTime)) * kStFramesPerSecond / 1000); };
+    auto due = [&]() { return int64_t(uint64_t(uint32_t(timeGetTime() - s.startTime)) * kStFramesPerSecond / 1000); };
     const int64_t n = std::clamp<int64_t>(due() - s.delivered, 0, kStMaxRounds);
     int32_t read = 0;
     for (int64_t round = 0; round < std::max<int64_t>(n, 1); ++round) {

@@ -1,6 +1,8 @@
 // Seeds of the 'Path' fuzz target: small good paths and one of each kind of damage the reader must refuse.
 #include "tools/datakit/PathFuzzSeeds.h"
 
+#include <algorithm>
+
 #include "PSXEmu/ByteReader.h"
 #include "engine/LevelInfo.h"
 #include "tools/datakit/PathWriter.h"
@@ -24,8 +26,9 @@ PathDescription Tiny()
 
 std::vector<uint8_t> Input(uint8_t row, const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> in{row};
-    in.insert(in.end(), data.begin(), data.end());
+    std::vector<uint8_t> in(data.size() + 1);
+    in[0] = row;
+    std::copy(data.begin(), data.end(), in.begin() + 1);
     return in;
 }
 

@@ -20,8 +20,8 @@ uint8_t* FieldAt(PathRecordDesc& r, uint32_t offset, uint32_t n)
         return nullptr;
     }
     const size_t end = offset - kMapRecordHeaderSize + n;
-    if (r.fields.size() < end) {
-        r.fields.resize(end, 0);
+    while (r.fields.size() < end) {
+        r.fields.push_back(0);
     }
     return r.fields.data() + (offset - kMapRecordHeaderSize);
 }

@@ -68,8 +68,10 @@ std::vector<uint8_t> SaveBlockWriter_Write(const SaveBlockDesc& desc)
 
 std::vector<uint8_t> SaveBlockWriter_Record(uint16_t type, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> r{uint8_t(type), uint8_t(type >> 8)};
-    r.insert(r.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> r(payload.size() + 2);
+    r[0] = uint8_t(type);
+    r[1] = uint8_t(type >> 8);
+    std::copy(payload.begin(), payload.end(), r.begin() + 2);
     return r;
 }
 
