@@ -6,7 +6,12 @@
 #include "PSXEmu/PSXEMU_seams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int32_t gSemiTransEnabled = 1;
 
@@ -29,55 +34,62 @@ struct LayoutBlue555
     static constexpr int r = 0, g = 5, b = 10, m = 15;
 };
 
-// Fields of Bits bits, least significant first. The 6-bit reader tops its reservoir up with a u16 when 14 bits
-// are left, so that no field straddles a load. Bytes past the end read as 0; a load that starts at or past the
-// end marks the reader as run out, which ends the drawing.
+// Fields of Bits bits, least significant bit first, read as if zeros followed the data. The streams are laid out
+// for a word-wise reader (4 bytes every 8 fields, for 6-bit fields 2 more after the third) that ends the drawing
+// once a load starts at or past the end of the data; outAt_ is the field whose read makes that load, so this
+// reader runs out where that one does. Fields below fast_ come from one unchecked 64-bit load each.
 template <int Bits> class RunReader
 {
 public:
-    RunReader(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
+    static constexpr uint32_t kMax = (1u << Bits) - 1;
+    // Fields of the largest group: skip, count and kMax codes.
+    static constexpr uint64_t kGroupFields = 2 + kMax;
 
-    uint32_t Field()
+    RunReader(const uint8_t* p, size_t size) : p_(p), size_(size)
     {
-        if (count_ == 0) {
-            reservoir_ = Load(4);
-            count_ = 32;
-        } else if (Bits == 6 && count_ == 14) {
-            reservoir_ |= Load(2) << 14;
-            count_ = 30;
+        const uint64_t n = size;
+        if constexpr (Bits == 4) {
+            outAt_ = 8 * ((n + 3) / 4);
+        } else {
+            outAt_ = std::min(8 * ((n + 5) / 6), 8 * (n <= 4 ? 0 : (n - 4 + 5) / 6) + 3);
         }
-        const uint32_t v = reservoir_ & ((1u << Bits) - 1);
-        reservoir_ >>= Bits;
-        count_ -= Bits;
-        return v;
+        const uint64_t wordFields = n >= 8 ? (n - 8) * 8 / Bits + 1 : 0;
+        fast_ = std::min(outAt_, wordFields);
     }
-    bool Out() const { return out_; }
+
+    uint64_t Pos() const { return pos_; }
+    void Skip(uint64_t fields) { pos_ += fields; }
+    bool Out() const { return pos_ > outAt_; }
+    // Whether the next n fields can be taken with Word and cannot run the reader out.
+    bool Fast(uint64_t n) const { return pos_ + n <= fast_; }
+    // Fields from at on, the first in the lowest bits, 57 bits or more; at must lie below the fast bound.
+    uint64_t Word(uint64_t at) const
+    {
+        const uint64_t bit = at * Bits;
+        uint64_t v;
+        std::memcpy(&v, p_ + (bit >> 3), 8);
+        return v >> (bit & 7);
+    }
+    uint32_t At(uint64_t at) const
+    {
+        if (at < fast_) {
+            return uint32_t(Word(at)) & kMax;
+        }
+        const uint64_t bit = at * Bits, byte = bit >> 3;
+        uint32_t v = byte < size_ ? p_[byte] : 0;
+        if (byte + 1 < size_) {
+            v |= uint32_t(p_[byte + 1]) << 8;
+        }
+        return (v >> (bit & 7)) & kMax;
+    }
+    uint32_t Field() { return At(pos_++); }
 
 private:
-    uint32_t Load(int n)
-    {
-        const ptrdiff_t left = end_ - p_;
-        if (left >= n) {
-            uint32_t v = 0;
-            std::memcpy(&v, p_, size_t(n));
-            p_ += n;
-            return v;
-        }
-        if (left <= 0) {
-            out_ = true;
-            return 0;
-        }
-        uint32_t v = 0;
-        std::memcpy(&v, p_, size_t(left));
-        p_ = end_;
-        return v;
-    }
-
     const uint8_t* p_;
-    const uint8_t* end_;
-    uint32_t reservoir_ = 0;
-    int count_ = 0;
-    bool out_ = false;
+    uint64_t size_;
+    uint64_t pos_ = 0;
+    uint64_t outAt_ = 0;
+    uint64_t fast_ = 0;
 };
 
 // Reads the rest of a row from texel position c without drawing.
@@ -85,11 +97,9 @@ template <int Bits> void SkipRow(RunReader<Bits>& in, int32_t c, int32_t texW)
 {
     while (c <= texW && !in.Out()) {
         c += int32_t(in.Field());
-        uint32_t count = in.Field();
+        const uint32_t count = in.Field();
         c += int32_t(count);
-        while (count-- > 0) {
-            in.Field();
-        }
+        in.Skip(count);
     }
 }
 
@@ -97,9 +107,11 @@ struct Call
 {
     uint16_t* vram;
     NativePixel table[64];
+    const BlendModeTables* blend;
+    int32_t blendMode;
+    bool arithBlend; // the blend table holds the standard rule: runs may be blended eight texels at a time
     bool zeroTest;
     bool additive;
-    int32_t blendMode;
     int32_t x0, y0, W, H;
     bool mirrorX, mirrorY;
     int32_t texW, texH;
@@ -107,7 +119,8 @@ struct Call
     int32_t rowLimit;                 // texel rows the frame header names
 };
 
-template <class L, bool Semi, bool ZeroTest, bool Additive> inline void Put(uint16_t* dst, NativePixel p, int32_t mode)
+template <class L, bool Semi, bool ZeroTest, bool Additive>
+inline void Put(uint16_t* dst, NativePixel p, const BlendModeTables& t)
 {
     if (ZeroTest && p == 0) {
         return;
@@ -118,7 +131,6 @@ template <class L, bool Semi, bool ZeroTest, bool Additive> inline void Put(uint
         *dst = uint16_t(*dst | p);
     } else {
         if (p & (1u << L::m)) {
-            const BlendModeTables& t = BlendTable[mode];
             const uint16_t b = *dst;
             *dst = uint16_t(t.c[0][(p >> L::r) & 31][(b >> L::r) & 31] | t.c[1][(p >> L::g) & 31][(b >> L::g) & 31] |
                             t.c[2][(p >> L::b) & 31][(b >> L::b) & 31]);
@@ -135,12 +147,162 @@ inline uint16_t* RowPtr(const Call& k, int32_t r)
     return k.vram + ptrdiff_t(y) * kVramWidth + x;
 }
 
-template <int Bits, class L, bool Semi, bool ZeroTest> void DrawUnscaled(const Call& k, RunReader<Bits>& in)
+// Whether the blend table holds, at the layout's positions, the rule it is built with; runs can then be blended
+// with vector arithmetic that gives the same pixels.
+template <class L> bool StandardBlend(const BlendModeTables& t, int32_t mode)
 {
+    static const std::array<BlendModeTables, 4> standard = [] {
+        std::array<BlendModeTables, 4> e{};
+        for (int f = 0; f < 32; ++f) {
+            for (int b = 0; b < 32; ++b) {
+                const int v[4] = {(b + f) >> 1, std::min(b + f, 31), std::max(b - f, 0), std::min(b + (f >> 2), 31)};
+                for (int m = 0; m < 4; ++m) {
+                    e[size_t(m)].c[0][f][b] = uint16_t(v[m] << L::r);
+                    e[size_t(m)].c[1][f][b] = uint16_t(v[m] << L::g);
+                    e[size_t(m)].c[2][f][b] = uint16_t(v[m] << L::b);
+                }
+            }
+        }
+        return e;
+    }();
+    return std::memcmp(&t, &standard[size_t(mode)], sizeof t) == 0;
+}
+
+#if defined(__SSE2__)
+template <int Mode, int S> inline __m128i BlendComponent(__m128i f, __m128i b)
+{
+    const __m128i k31 = _mm_set1_epi16(31);
+    const __m128i fc = _mm_and_si128(_mm_srli_epi16(f, S), k31), bc = _mm_and_si128(_mm_srli_epi16(b, S), k31);
+    __m128i v;
+    if constexpr (Mode == 0) {
+        v = _mm_srli_epi16(_mm_add_epi16(fc, bc), 1);
+    } else if constexpr (Mode == 1) {
+        v = _mm_min_epi16(_mm_add_epi16(fc, bc), k31);
+    } else if constexpr (Mode == 2) {
+        v = _mm_subs_epu16(bc, fc);
+    } else {
+        v = _mm_min_epi16(_mm_add_epi16(bc, _mm_srli_epi16(fc, 2)), k31);
+    }
+    return _mm_slli_epi16(v, S);
+}
+
+// Eight pixels f written over b: blended where f has the mask bit, f itself elsewhere, b kept where the zero test
+// drops f.
+template <class L, int Mode, bool ZeroTest> inline __m128i Blend8(__m128i f, __m128i b)
+{
+    const __m128i blended =
+        _mm_or_si128(_mm_or_si128(BlendComponent<Mode, L::r>(f, b), BlendComponent<Mode, L::g>(f, b)),
+                     BlendComponent<Mode, L::b>(f, b));
+    const __m128i maskBit = _mm_set1_epi16(int16_t(1u << L::m));
+    const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(f, maskBit), maskBit);
+    __m128i out = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, f));
+    if constexpr (ZeroTest) {
+        const __m128i zero = _mm_cmpeq_epi16(f, _mm_setzero_si128());
+        out = _mm_or_si128(_mm_and_si128(zero, b), _mm_andnot_si128(zero, out));
+    }
+    return out;
+}
+
+// Lane i of the eight texels from field at, lane 0 the leftmost pixel of the eight.
+template <int Bits, bool Mirror>
+inline __m128i Texels8(const NativePixel* table, const RunReader<Bits>& in, uint64_t at)
+{
+    constexpr uint32_t kMax = RunReader<Bits>::kMax;
+    const uint64_t w = in.Word(at);
+    uint64_t t[8];
+    for (int j = 0; j < 8; ++j) {
+        t[j] = table[(w >> (Bits * j)) & kMax];
+    }
+    if constexpr (Mirror) {
+        return _mm_set_epi64x(int64_t(t[3] | t[2] << 16 | t[1] << 32 | t[0] << 48),
+                              int64_t(t[7] | t[6] << 16 | t[5] << 32 | t[4] << 48));
+    } else {
+        return _mm_set_epi64x(int64_t(t[4] | t[5] << 16 | t[6] << 32 | t[7] << 48),
+                              int64_t(t[0] | t[1] << 16 | t[2] << 32 | t[3] << 48));
+    }
+}
+
+// Blends n codes from field at on, eight at a time. A last part of fewer than eight is blended over a whole
+// eight-pixel window whose other pixels are written back as they were, when the window lies in the memory.
+template <int Bits, class L, int Mode, bool ZeroTest, bool Mirror>
+void BlendRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16_t* dst, int32_t n)
+{
+    for (; n >= 8; n -= 8, at += 8) {
+        auto* p = reinterpret_cast<__m128i*>(Mirror ? dst - 7 : dst);
+        _mm_storeu_si128(p, Blend8<L, Mode, ZeroTest>(Texels8<Bits, Mirror>(k.table, in, at), _mm_loadu_si128(p)));
+        dst += Mirror ? -8 : 8;
+    }
+    if (n == 0) {
+        return;
+    }
+    const bool inside = Mirror ? dst - k.vram >= 7 : (k.vram + kVramPixels) - dst >= 8;
+    if (inside) {
+        auto* p = reinterpret_cast<__m128i*>(Mirror ? dst - 7 : dst);
+        const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i used = Mirror ? _mm_cmpgt_epi16(lane, _mm_set1_epi16(int16_t(7 - n)))
+                                    : _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n)), lane);
+        const __m128i b = _mm_loadu_si128(p);
+        const __m128i out = Blend8<L, Mode, ZeroTest>(Texels8<Bits, Mirror>(k.table, in, at), b);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(used, out), _mm_andnot_si128(used, b)));
+        return;
+    }
+    uint64_t w = in.Word(at);
+    for (; n > 0; --n, w >>= Bits, dst += Mirror ? -1 : 1) {
+        Put<L, true, ZeroTest, false>(dst, k.table[w & RunReader<Bits>::kMax], *k.blend);
+    }
+}
+#endif
+
+// Draws n codes from field at on, one texel per column from dst on (leftwards when mirrored).
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Mirror, bool Fast>
+inline void PutRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16_t* dst, int32_t n)
+{
+    constexpr ptrdiff_t dir = Mirror ? -1 : 1;
+    constexpr uint32_t kMax = RunReader<Bits>::kMax;
+    const BlendModeTables& t = *k.blend;
+    if constexpr (Fast) {
+#if defined(__SSE2__)
+        if constexpr (Semi) {
+            if (k.arithBlend) {
+                switch (k.blendMode) {
+                case 0:
+                    return BlendRun<Bits, L, 0, ZeroTest, Mirror>(k, in, at, dst, n);
+                case 1:
+                    return BlendRun<Bits, L, 1, ZeroTest, Mirror>(k, in, at, dst, n);
+                case 2:
+                    return BlendRun<Bits, L, 2, ZeroTest, Mirror>(k, in, at, dst, n);
+                default:
+                    return BlendRun<Bits, L, 3, ZeroTest, Mirror>(k, in, at, dst, n);
+                }
+            }
+        }
+#endif
+        for (; n >= 8; n -= 8, at += 8, dst += 8 * dir) {
+            const uint64_t w = in.Word(at);
+            for (int j = 0; j < 8; ++j) {
+                Put<L, Semi, ZeroTest, false>(dst + dir * j, k.table[(w >> (Bits * j)) & kMax], t);
+            }
+        }
+        if (n > 0) {
+            uint64_t w = in.Word(at);
+            for (; n > 0; --n, w >>= Bits, dst += dir) {
+                Put<L, Semi, ZeroTest, false>(dst, k.table[w & kMax], t);
+            }
+        }
+    } else {
+        for (; n > 0; --n, ++at, dst += dir) {
+            Put<L, Semi, ZeroTest, false>(dst, k.table[in.At(at)], t);
+        }
+    }
+}
+
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Mirror>
+void DrawUnscaled(const Call& k, RunReader<Bits>& in)
+{
+    using Reader = RunReader<Bits>;
     if (k.skipT >= k.endY) {
         return;
     }
-    const ptrdiff_t dir = k.mirrorX ? -1 : 1;
     for (int32_t r = 0; r < k.skipT; ++r) {
         if (r >= k.rowLimit || in.Out()) {
             return;
@@ -158,49 +320,198 @@ template <int Bits, class L, bool Semi, bool ZeroTest> void DrawUnscaled(const C
                 SkipRow(in, c, k.texW);
                 break;
             }
-            c += int32_t(in.Field());
-            int32_t count = int32_t(in.Field());
-            while (count > 0 && c < k.skipL) {
-                in.Field();
-                ++c;
-                --count;
+            // A group that lies wholly below the fast bound is read without tests and cannot run out.
+            const bool fast = in.Fast(Reader::kGroupFields);
+            uint32_t skip, count;
+            if (fast) {
+                const uint64_t w = in.Word(in.Pos());
+                skip = uint32_t(w) & Reader::kMax;
+                count = uint32_t(w >> Bits) & Reader::kMax;
+                in.Skip(2);
+            } else {
+                skip = in.Field();
+                count = in.Field();
             }
-            uint16_t* dst = row + dir * c;
-            while (count > 0 && c < k.endX) {
-                Put<L, Semi, ZeroTest, false>(dst, k.table[in.Field()], k.blendMode);
-                dst += dir;
-                ++c;
-                --count;
+            c += int32_t(skip);
+            // Codes left of the clip are passed over, then the visible ones drawn, the rest passed over.
+            const int32_t first = std::max(c, k.skipL), last = std::min(c + int32_t(count), k.endX);
+            if (first < last) {
+                const uint64_t at = in.Pos() + uint64_t(first - c);
+                uint16_t* dst = Mirror ? row - first : row + first;
+                if (fast) {
+                    PutRun<Bits, L, Semi, ZeroTest, Mirror, true>(k, in, at, dst, last - first);
+                } else {
+                    PutRun<Bits, L, Semi, ZeroTest, Mirror, false>(k, in, at, dst, last - first);
+                }
             }
-            c += count;
-            while (count-- > 0) {
-                in.Field();
-            }
-            if (in.Out()) {
+            in.Skip(count);
+            c += int32_t(count);
+            if (!fast && in.Out()) {
                 return;
             }
         }
     }
 }
 
-template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive>
-void DrawScaled(const Call& k, RunReader<Bits>& in)
+// Where each texel column's destination columns start: the accumulator U steps from 0.0 by the float step while
+// trunc(U) < t, never past column W + 1. Every row steps alike, so tables made once per call serve them all;
+// texel spans too wide for the tables step row by row.
+struct ColumnStepper
 {
-    if (k.texH <= 0 || k.W <= 0 || k.H <= 0) {
-        return;
+    double U = 0.0;
+    float step = 0.0f;
+    int32_t d = 0;
+    int32_t W = 0;
+
+    void Row()
+    {
+        U = 0.0;
+        d = 0;
     }
-    const float stepU = float(double(k.texW) / double(k.W));
-    const float stepV = float(double(k.texH) / double(k.H));
+    int32_t At(int32_t t)
+    {
+        while (int32_t(U) < t && d <= W) {
+            U += step;
+            ++d;
+        }
+        return d;
+    }
+};
+
+// The widest texel span the tables cover (the quads' u coordinates are 8-bit).
+constexpr int32_t kMaxTableSpan = 1023;
+
+struct ColumnTables
+{
+    const int32_t* start; // [t]: first destination column of texel column t
+    const int16_t* texel; // [d - skipL]: texel column of visible destination column d
+};
+
+// One texel row through the tables: a group's visible columns are filled from its decoded codes, one row, then
+// the other rows of the band (copied when every pixel of the span was written as it is).
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive>
+void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols, uint16_t* rowBase, int32_t rows,
+                   ptrdiff_t rowStep)
+{
+    const BlendModeTables& t = *k.blend;
+    const int32_t* start = cols.start;
+    const int16_t* texel = cols.texel;
+    const int32_t skipL = k.skipL;
+    NativePixel pix[64];
+    int32_t s = 0;
+    int32_t d = 0;
+    while (s <= k.texW) {
+        if (d >= k.endX) {
+            SkipRow(in, s, k.texW);
+            break;
+        }
+        s += int32_t(in.Field());
+        d = start[s];
+        const int32_t count = int32_t(in.Field());
+        const uint64_t at = in.Pos();
+        const int32_t dEnd = start[s + count];
+        const int32_t first = std::max(d, k.skipL), last = std::min(dEnd, k.endX);
+        if (first < last) {
+            // pix[i] is the texel of the group's code t0 + i; texel[c - skipL] - t0 picks it for column c.
+            const int32_t t0 = texel[first - skipL], t1 = texel[last - 1 - skipL];
+            for (int32_t i = t0; i <= t1; ++i) {
+                pix[i - t0] = k.table[in.At(at + uint64_t(i - s))];
+            }
+            const int16_t* map = texel + (first - skipL);
+            const int32_t n = last - first;
+            if constexpr (!Semi && !ZeroTest) {
+                if (k.mirrorX) {
+                    uint16_t* dst = rowBase - first;
+                    for (int32_t c = 0; c < n; ++c) {
+                        dst[-c] = pix[map[c] - t0];
+                    }
+                } else {
+                    uint16_t* dst = rowBase + first;
+                    for (int32_t c = 0; c < n; ++c) {
+                        dst[c] = pix[map[c] - t0];
+                    }
+                }
+                uint16_t* from = k.mirrorX ? rowBase - (last - 1) : rowBase + first;
+                uint16_t* to = from;
+                for (int32_t e = 1; e < rows; ++e) {
+                    to += rowStep;
+                    std::memcpy(to, from, size_t(n) * 2);
+                }
+            } else {
+                const ptrdiff_t dir = k.mirrorX ? -1 : 1;
+                uint16_t* rowPtr = rowBase;
+                for (int32_t e = 0; e < rows; ++e, rowPtr += rowStep) {
+                    uint16_t* dst = rowPtr + dir * first;
+                    for (int32_t c = 0; c < n; ++c, dst += dir) {
+                        Put<L, Semi, ZeroTest, Additive>(dst, pix[map[c] - t0], t);
+                    }
+                }
+            }
+        }
+        d = dEnd;
+        s += count;
+        in.Skip(uint64_t(count));
+        if (in.Out()) {
+            return;
+        }
+    }
+}
+
+// One texel row stepping the accumulator: each texel's block of columns, written row by row.
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive>
+void DrawScaledRow(const Call& k, RunReader<Bits>& in, ColumnStepper& cols, uint16_t* rowBase, int32_t rows,
+                   ptrdiff_t rowStep)
+{
+    const BlendModeTables& t = *k.blend;
     const ptrdiff_t dir = k.mirrorX ? -1 : 1;
+    cols.Row();
+    int32_t s = 0;
+    int32_t d = 0;
+    while (s <= k.texW) {
+        if (d >= k.endX) {
+            SkipRow(in, s, k.texW);
+            break;
+        }
+        s += int32_t(in.Field());
+        d = cols.At(s);
+        const uint32_t count = in.Field();
+        const uint64_t at = in.Pos();
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t d0 = d;
+            d = cols.At(++s);
+            const int32_t colFirst = std::max(d0, k.skipL);
+            const int32_t colEnd = std::min(d, k.endX);
+            if (colFirst < colEnd) {
+                const NativePixel p = k.table[in.At(at + i)];
+                uint16_t* rowPtr = rowBase;
+                for (int32_t e = 0; e < rows; ++e, rowPtr += rowStep) {
+                    uint16_t* dst = rowPtr + dir * colFirst;
+                    for (int32_t c = colFirst; c < colEnd; ++c, dst += dir) {
+                        Put<L, Semi, ZeroTest, Additive>(dst, p, t);
+                    }
+                }
+            }
+        }
+        in.Skip(count);
+        if (in.Out()) {
+            return;
+        }
+    }
+}
+
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive, class Columns>
+void DrawScaled(const Call& k, RunReader<Bits>& in, Columns& cols, float stepV)
+{
+    const ptrdiff_t rowStep = k.mirrorY ? -kVramWidth : kVramWidth;
     double V = 0.0;
     int32_t rowsDone = 0;
-    for (int32_t t = 0; t < k.texH; ++t) {
-        if (rowsDone >= k.endY || t >= k.rowLimit || in.Out()) {
+    for (int32_t tr = 0; tr < k.texH; ++tr) {
+        if (rowsDone >= k.endY || tr >= k.rowLimit || in.Out()) {
             return;
         }
         const int32_t e0 = rowsDone;
         int32_t n = 0;
-        while (int32_t(V) == t) {
+        while (int32_t(V) == tr) {
             V += stepV;
             ++n;
         }
@@ -211,46 +522,49 @@ void DrawScaled(const Call& k, RunReader<Bits>& in)
             SkipRow(in, 0, k.texW);
             continue;
         }
-        uint16_t* rowBase = RowPtr(k, rowFirst);
-        const ptrdiff_t rowStep = k.mirrorY ? -kVramWidth : kVramWidth;
-        double U = 0.0;
-        int32_t s = 0;
-        int32_t d = 0;
-        while (s <= k.texW) {
-            if (d >= k.endX) {
-                SkipRow(in, s, k.texW);
-                break;
-            }
-            s += int32_t(in.Field());
-            while (int32_t(U) < s && d <= k.W) {
-                U += stepU;
-                ++d;
-            }
-            uint32_t count = in.Field();
-            while (count-- > 0) {
-                const NativePixel p = k.table[in.Field()];
-                const int32_t d0 = d;
-                while (int32_t(U) == s && d <= k.W) {
-                    U += stepU;
-                    ++d;
-                }
-                ++s;
-                const int32_t colFirst = std::max(d0, k.skipL);
-                const int32_t colEnd = std::min(d, k.endX);
-                if (colFirst < colEnd) {
-                    uint16_t* rowPtr = rowBase;
-                    for (int32_t e = rowFirst; e < rowEnd; ++e, rowPtr += rowStep) {
-                        uint16_t* dst = rowPtr + dir * colFirst;
-                        for (int32_t c = colFirst; c < colEnd; ++c, dst += dir) {
-                            Put<L, Semi, ZeroTest, Additive>(dst, p, k.blendMode);
-                        }
-                    }
-                }
-            }
-            if (in.Out()) {
-                return;
-            }
+        DrawScaledRow<Bits, L, Semi, ZeroTest, Additive>(k, in, cols, RowPtr(k, rowFirst), rowEnd - rowFirst, rowStep);
+    }
+}
+
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive>
+void DrawScaledWith(const Call& k, RunReader<Bits>& in)
+{
+    if (k.texH <= 0 || k.W <= 0 || k.H <= 0) {
+        return;
+    }
+    ColumnStepper stepper;
+    stepper.step = float(double(k.texW) / double(k.W));
+    stepper.W = k.W;
+    const float stepV = float(double(k.texH) / double(k.H));
+    if (k.texW > kMaxTableSpan) {
+        DrawScaled<Bits, L, Semi, ZeroTest, Additive>(k, in, stepper, stepV);
+        return;
+    }
+    // A row reads texel positions up to texW plus a skip, and column starts one past its last code.
+    constexpr int32_t kMax = int32_t(RunReader<Bits>::kMax);
+    int32_t start[kMaxTableSpan + 2 * kMax + 2];
+    const int32_t used = k.texW + 2 * kMax + 2;
+    for (int32_t i = 0; i < used; ++i) {
+        start[i] = stepper.At(i);
+    }
+    // The visible columns lie within the clip rectangle, so at most a video-memory row of them.
+    int16_t texel[kVramWidth];
+    for (int32_t i = 0; i + 1 < used; ++i) {
+        const int32_t from = std::max(start[i], k.skipL), to = std::min(start[i + 1], k.endX);
+        for (int32_t c = from; c < to; ++c) {
+            texel[c - k.skipL] = int16_t(i);
         }
+    }
+    ColumnTables cols{start, texel};
+    DrawScaled<Bits, L, Semi, ZeroTest, Additive>(k, in, cols, stepV);
+}
+
+template <int Bits, class L, bool Semi, bool ZeroTest> void DrawUnscaledWith(const Call& k, RunReader<Bits>& in)
+{
+    if (k.mirrorX) {
+        DrawUnscaled<Bits, L, Semi, ZeroTest, true>(k, in);
+    } else {
+        DrawUnscaled<Bits, L, Semi, ZeroTest, false>(k, in);
     }
 }
 
@@ -265,11 +579,13 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
         return;
     }
     const auto* data = Arena_As<const uint8_t>(runs);
-    const uint8_t* end = data + (Arena_Size() - runs);
+    const size_t streamSize = size_t(Arena_Size() - runs) - 4;
 
     Call k{};
     k.vram = vram;
-    k.blendMode = GpuTexPage.blendMode & 3;
+    const int32_t blendMode = GpuTexPage.blendMode & 3;
+    k.blend = &BlendTable[blendMode];
+    k.blendMode = blendMode;
     k.x0 = state->v[0].x / 16;
     k.y0 = state->v[0].y / 16;
     k.W = W;
@@ -333,7 +649,7 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
             } else {
                 uint16_t t = uint16_t(tinted | (c & kMask));
                 if (t == kMaskOnly) {
-                    if (k.blendMode == 0) {
+                    if (blendMode == 0) {
                         t = kNearBlack;
                     } else {
                         k.zeroTest = true;
@@ -343,21 +659,22 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
             }
         }
     }
-    k.additive = Semi && k.blendMode == 1 && gPsxSeamFastFills != 0 && allMasked;
+    k.additive = Semi && blendMode == 1 && gPsxSeamFastFills != 0 && allMasked;
 
-    RunReader<Bits> in(data + 4, end);
+    RunReader<Bits> in(data + 4, streamSize);
     if (k.texW == W && k.texH == H) {
+        k.arithBlend = Semi && StandardBlend<L>(*k.blend, blendMode);
         if (k.zeroTest) {
-            DrawUnscaled<Bits, L, Semi, true>(k, in);
+            DrawUnscaledWith<Bits, L, Semi, true>(k, in);
         } else {
-            DrawUnscaled<Bits, L, Semi, false>(k, in);
+            DrawUnscaledWith<Bits, L, Semi, false>(k, in);
         }
     } else if (k.zeroTest) {
-        DrawScaled<Bits, L, Semi, true, false>(k, in);
+        DrawScaledWith<Bits, L, Semi, true, false>(k, in);
     } else if (Semi && k.additive) {
-        DrawScaled<Bits, L, Semi, false, Semi>(k, in);
+        DrawScaledWith<Bits, L, Semi, false, Semi>(k, in);
     } else {
-        DrawScaled<Bits, L, Semi, false, false>(k, in);
+        DrawScaledWith<Bits, L, Semi, false, false>(k, in);
     }
 }
 
