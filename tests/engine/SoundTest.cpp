@@ -9,6 +9,7 @@
 #include "engine/ResourceLoader.h"
 #include "platform/dsound.h"
 #include "platform/host/headless.h"
+#include "tests/harness/SoundLevelFixture.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/datakit/SoundWriter.h"
@@ -22,46 +23,15 @@
 
 namespace {
 
-class SoundTest : public ::testing::Test
+class SoundTest : public SoundLevelFixture
 {
 protected:
     void SetUp() override
     {
-        host.SetQuantum(0);
-        Host_Set(&host);
-        SYS_SetOutputDevice(reinterpret_cast<HWND>(uintptr_t(0x1000)));
-        dir = std::filesystem::temp_directory_path() / ("kiv_h16_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        ASSERT_EQ(CdSetDataDirs(dir.string().c_str(), dir.string().c_str(), dir.string().c_str()), 0);
-        ASSERT_TRUE(Arena_Init());
-        ResourceHeap_Init();
-        ObjectIds_StaticInit();
-        if (!gObjectList) {
-            gObjectList = new PtrArray(50);
-        }
+        SetUpDataDir("kiv_h16_");
         WriteLevel();
-        gResourceLoader = new ResourceLoader;
-        Sound_Init();
+        StartSound();
         ASSERT_TRUE(gLvlArchive.Open("\\MI.LVL;1")) << Resource_LastError() << " / " << SYS_ErrorStack.count;
-    }
-    void TearDown() override
-    {
-        Sound_Shutdown();
-        gLvlArchive.Close();
-        CdCloseImage();
-        while (gObjectList && gObjectList->count > 0) {
-            auto* o = static_cast<GameObject*>(gObjectList->items[gObjectList->count - 1]);
-            gObjectList->Remove(o);
-            o->Destroy(1);
-        }
-        gResourceLoader = nullptr;
-        EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        Host_Set(nullptr);
     }
 
     // The mines' bank plays a looping 441 Hz sine at the centre notes of effects 64 (program 4) and 109
@@ -153,9 +123,6 @@ protected:
         }
         return n;
     }
-
-    HeadlessHost host;
-    std::filesystem::path dir;
 };
 
 TEST_F(SoundTest, ALevelLoadsItsBanksAndSequencesOnce)

@@ -1,5 +1,6 @@
 // The sample world's sound through the game's own loading and playing code: banks, effects, voices, sequences.
 #include "tools/mksample/SampleSound.h"
+#include "tests/harness/SoundLevelFixture.h"
 
 #include "POS/SYS.h"
 #include "PSXEmu/LIBCD.h"
@@ -55,49 +56,18 @@ const std::vector<std::pair<int, int>> kHeroNotes = {{24, 56}, {24, 57}, {24, 58
 const std::vector<std::pair<int, int>> kStepNotes = {{3, 36}, {3, 37}, {3, 38}, {3, 57}, {3, 58},
                                                      {3, 59}, {3, 61}, {3, 67}, {3, 72}, {3, 73}};
 
-class SampleSoundTest : public ::testing::Test
+class SampleSoundTest : public SoundLevelFixture
 {
 protected:
     void SetUp() override
     {
-        host.SetQuantum(0);
-        Host_Set(&host);
-        SYS_SetOutputDevice(reinterpret_cast<HWND>(uintptr_t(0x1000)));
-        dir = std::filesystem::temp_directory_path() / ("kiv_mksnd_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        ASSERT_EQ(CdSetDataDirs(dir.string().c_str(), dir.string().c_str(), dir.string().c_str()), 0);
-        ASSERT_TRUE(Arena_Init());
-        ResourceHeap_Init();
-        ObjectIds_StaticInit();
-        if (!gObjectList) {
-            gObjectList = new PtrArray(50);
-        }
+        SetUpDataDir("kiv_mksnd_");
         std::string error;
         ASSERT_TRUE(SampleSound_Build(&set, &error)) << error;
         ASSERT_TRUE(DataKit_WriteFile(dir / "sounds.dat", set.soundsDat));
         WriteArchive("st.lvl", set.startLevel);
         WriteArchive("mi.lvl", set.mines);
-        gResourceLoader = new ResourceLoader;
-        Sound_Init();
-    }
-    void TearDown() override
-    {
-        Sound_Shutdown();
-        gLvlArchive.Close();
-        CdCloseImage();
-        while (gObjectList && gObjectList->count > 0) {
-            auto* o = static_cast<GameObject*>(gObjectList->items[gObjectList->count - 1]);
-            gObjectList->Remove(o);
-            o->Destroy(1);
-        }
-        gResourceLoader = nullptr;
-        EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        Host_Set(nullptr);
+        StartSound();
     }
 
     void WriteArchive(const char* name, const SampleFiles& files)
@@ -217,8 +187,6 @@ protected:
         return n;
     }
 
-    HeadlessHost host;
-    std::filesystem::path dir;
     SampleSoundSet set;
 };
 

@@ -67,8 +67,8 @@ TEST(SampleWorldTest, NewGameStartStandsOverTheFloorOfCameraFour)
     EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesLeftWallX - 10), Fixed(1490), Fixed(sample::kMinesLeftWallX + 10),
                             Fixed(1490), &hit, &x, &y, kLineMaskWalls),
               1);
-    EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesRightWallX - 10), Fixed(1490),
-                            Fixed(sample::kMinesRightWallX + 10), Fixed(1490), &hit, &x, &y, kLineMaskWalls),
+    EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesRightWallX - 10), Fixed(1490), Fixed(sample::kMinesRightWallX + 10),
+                            Fixed(1490), &hit, &x, &y, kLineMaskWalls),
               1);
 }
 

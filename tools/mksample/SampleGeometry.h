@@ -30,8 +30,8 @@ inline constexpr int kMinesCellTop = kMinesRow * kCellHeight; // 1300
 
 // One floor runs under all four cameras, closed by a wall at each end.
 inline constexpr int kMinesFloorY = 1500;
-inline constexpr int kMinesLeftWallX = MinesCellLeft(4) + 20;                 // 770
-inline constexpr int kMinesRightWallX = MinesCellLeft(7) + kViewWidth - 20;   // 2223
+inline constexpr int kMinesLeftWallX = MinesCellLeft(4) + 20;               // 770
+inline constexpr int kMinesRightWallX = MinesCellLeft(7) + kViewWidth - 20; // 2223
 inline constexpr int kMinesWallTop = kMinesCellTop + 20;
 
 // Mechanisms and the Tessuk, by their x in the world (they stand on the floor).
