@@ -98,11 +98,21 @@ struct CameraImageTarget
     size_t stride = kCameraImageVramStride;
 };
 
-// Decodes one strip stream into the picture column x (0-624), using work as the word block.
-// A damaged strip still fills its whole column: missing values count as 0.
+// Decodes one strip stream into the picture column x (0-624). Words and values are decoded together through
+// a wider private table, so work is left unwritten: only its size counts (more words than it holds is
+// WorkBlockFull). Before the tables are built it takes the plain path. A damaged strip still fills its whole
+// column: missing values count as 0.
 CameraImageStatus CameraImage_DecodeStrip(std::span<const uint8_t> stream, std::span<uint16_t> work,
                                           const CameraImageTarget& target, int x);
 // Decodes a whole 'Bits' picture: 40 strips, each a u16 byte length and its stream. Strips that cannot be
 // found are cleared to black. Returns the first problem met, or Ok.
 CameraImageStatus CameraImage_DecodePicture(std::span<const uint8_t> bits, std::span<uint16_t> work,
                                             const CameraImageTarget& target);
+
+// The same two results by the plain algorithm (the reference for the decoders above): the words through
+// CameraImage_DecodeVlc into work, the value reader in reading order, the recursive transform through the
+// colour tables.
+CameraImageStatus CameraImage_DecodeStripReference(std::span<const uint8_t> stream, std::span<uint16_t> work,
+                                                   const CameraImageTarget& target, int x);
+CameraImageStatus CameraImage_DecodePictureReference(std::span<const uint8_t> bits, std::span<uint16_t> work,
+                                                     const CameraImageTarget& target);
