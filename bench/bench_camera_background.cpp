@@ -45,7 +45,7 @@ void BM_CameraBackgroundLoadPicture(benchmark::State& state)
     list.Remove(background);
     delete background;
     gObjectList = savedList;
-    PSXEMU_VideoRelease();
+    // Video memory stays: the benchmarks that run after this one in the same process draw into it.
 }
 BENCHMARK(BM_CameraBackgroundLoadPicture);
 

@@ -4,7 +4,7 @@
 #include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/LIBGPU_compsprite.h"
 #include "PSXEmu/PSXEMU.h"
-#include "tools/datakit/FrameEncoder.h"
+#include "bench/RunSprites.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,33 +31,6 @@ void SetUpVram()
     ready = true;
 }
 
-// A run frame with transparent margins and a few holes, in the arena.
-ArenaAddr RunFrame(int bits)
-{
-    const int bpp = bits == 6 ? 8 : 4;
-    const uint32_t rowBytes = FrameCodec_RowBytes(kW, bpp);
-    std::vector<uint8_t> frame(rowBytes * kH, 0);
-    for (int y = 4; y < kH - 4; ++y) {
-        for (int x = 6; x < kW - 6; ++x) {
-            const int code = (x * 5 + y * 3) % 29 == 0 ? 0 : 1 + (x + y * 7) % ((1 << bits) - 1);
-            if (bpp == 8) {
-                frame[size_t(y) * rowBytes + size_t(x)] = uint8_t(code);
-            } else {
-                frame[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t(code << ((x & 1) * 4));
-            }
-        }
-    }
-    std::vector<uint8_t> out;
-    if (bits == 6) {
-        FrameEncoder_Runs6(kW, kH, frame, out);
-    } else {
-        FrameEncoder_NibbleRuns(kW, kH, frame, out);
-    }
-    const ArenaAddr a = Arena_Alloc(uint32_t(out.size()) + 16);
-    std::memcpy(Arena_Ptr(a), out.data(), out.size());
-    return a;
-}
-
 struct SpriteFrame
 {
     uint32_t* table;
@@ -67,27 +40,13 @@ struct SpriteFrame
 SpriteFrame MakeFrame(int bits, bool semi, int scaleNum, int scaleDen)
 {
     SetUpVram();
-    static ArenaAddr runs[2] = {RunFrame(6), RunFrame(4)};
+    static ArenaAddr runs[2] = {BenchRuns_Frame(6, kW, kH), BenchRuns_Frame(4, kW, kH)};
     const ArenaAddr data = runs[bits == 6 ? 0 : 1];
     SpriteFrame f;
     f.table = Arena_As<uint32_t>(Arena_Alloc(16));
     f.quad = Arena_As<PolyFT4>(Arena_Alloc(sizeof(PolyFT4)));
-    InitPolyTex4(f.quad);
-    f.quad->c = PrimRGB{128, 128, 128, uint8_t(0x2C | kPrimRaw | (semi ? kPrimSemi : 0))};
-    const int W = (kW - 1) * scaleNum / scaleDen, H = (kH - 1) * scaleNum / scaleDen;
-    const int xs[4] = {100, 100 + W, 100, 100 + W}, ys[4] = {40, 40, 40 + H, 40 + H};
-    const int us[4] = {0, kW - 1, 0, kW - 1}, vs[4] = {0, 0, kH - 1, kH - 1};
-    for (int k = 0; k < 4; ++k) {
-        f.quad->p[k] = PrimXYUV{int16_t(xs[k]), int16_t(ys[k]), uint8_t(us[k]), uint8_t(vs[k]), 0};
-    }
-    for (int i = 0; i < 64; ++i) {
-        // Every other colour semi-transparent; no zero but entry 0.
-        _psxemu_videomem.memory[480 * 1024 + i] = uint16_t(i == 0 ? 0 : (i * 0x0841) | (i & 1 ? 0x20 : 0));
-    }
-    f.quad->p[0].extra = MakeClut(0, 480);
-    f.quad->p[1].extra = MakeTPage(bits == 6 ? 1 : 0, 0, 640, 256);
-    f.quad->p[2].extra = uint16_t(data & 0xFFFF);
-    f.quad->p[3].extra = uint16_t(data >> 16);
+    BenchRuns_Colours(0, 480);
+    BenchRuns_Quad(f.quad, data, bits, semi, 100, 40, kW, kH, scaleNum, scaleDen, 0, 480);
     return f;
 }
 

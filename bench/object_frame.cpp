@@ -1,4 +1,5 @@
 // Cost of the engine's object frame (update, draw and delete passes) and of the fixed-point helpers.
+#include "PSXEmu/LIBGPU.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
@@ -36,12 +37,21 @@ void BM_ObjectFrame(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i) {
         new Ticker();
     }
+    // The frame puts the display buffers' drawing environment; the one other benchmarks set up comes back after.
+    DrawEnv saved;
+    GetDrawEnv(&saved);
     for (auto _ : state) {
         Engine_RunFrame();
     }
+    PutDrawEnv(&saved);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     Engine_DeleteAllObjects();
-    Engine_Shutdown();
+    // Only the lists made here go: the whole shutdown would also reset the drawing state that other
+    // benchmarks in the process set up once.
+    for (PtrArray** list : {&gObjectList, &gDrawList, &gOverlayDrawList, &gAnimationList}) {
+        delete *list;
+        *list = nullptr;
+    }
 }
 BENCHMARK(BM_ObjectFrame)->Arg(50)->Arg(200);
 
