@@ -16,6 +16,7 @@ struct ArenaState {
 };
 
 ArenaState gArenaState;
+uint32_t gArenaGeneration = 0;
 
 // The first bytes are never handed out so that offset 0 stays null.
 constexpr uint32_t kArenaReserved = 16;
@@ -34,12 +35,18 @@ bool Arena_Init(uint32_t size)
     if (!gArenaState.base) {
         return false;
     }
+    ++gArenaGeneration;
     gArenaState.size = size;
     gArenaState.inUse = 0;
     gArenaState.freeBlocks.clear();
     gArenaState.usedBlocks.clear();
     gArenaState.freeBlocks[kArenaReserved] = size - kArenaReserved;
     return true;
+}
+
+uint32_t Arena_Generation()
+{
+    return gArenaGeneration;
 }
 
 void Arena_Shutdown()

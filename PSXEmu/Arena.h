@@ -13,6 +13,8 @@ inline constexpr uint32_t kArenaDefaultSize = 64u << 20;
 bool Arena_Init(uint32_t size = kArenaDefaultSize);
 // Releases everything; the next Arena_Init starts afresh (tests).
 void Arena_Shutdown();
+// Counts the arenas made so far: a block kept across an Arena_Shutdown belongs to an older generation.
+uint32_t Arena_Generation();
 
 // A block of at least size bytes aligned to align (a power of two, at least 16); 0 when full.
 ArenaAddr Arena_Alloc(uint32_t size, uint32_t align = 16);

@@ -103,9 +103,12 @@ ResourceHandle TypedAlloc(uint32_t type, uint32_t id, uint32_t payloadSize, int 
 
 void ResourceHeap_Init()
 {
-    if (!gHeapBase) {
+    // The heap's block is taken again from an arena made after the one it came from.
+    static uint32_t heapGeneration = 0;
+    if (!gHeapBase || heapGeneration != Arena_Generation()) {
         gHeapBase = Arena_Alloc(kResourceHeapSize, 16);
         gHeapBytes = Arena_As<uint8_t>(gHeapBase);
+        heapGeneration = Arena_Generation();
     }
     gResourceHeapUsed = 0;
     gResourceHeapPeak = 0;

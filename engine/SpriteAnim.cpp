@@ -457,7 +457,9 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
     }
     case FrameCompression::Runs6:
     case FrameCompression::NibbleRuns:
-        if (!(state & AnimState::DecodeToVram) && !(sharedImage && kind == FrameCompression::Runs6)) {
+        // A shared image is always decoded from 6-bit runs and never from nibble runs; an own frame only
+        // while the animation decodes into video memory.
+        if (sharedImage ? kind == FrameCompression::NibbleRuns : !(state & AnimState::DecodeToVram)) {
             return false;
         }
         break;

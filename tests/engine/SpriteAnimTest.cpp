@@ -10,9 +10,11 @@
 #include "engine/GameObject.h"
 #include "engine/PtrArray.h"
 #include "tools/datakit/AnimWriter.h"
+#include "tools/datakit/FrameEncoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -358,6 +360,68 @@ TEST_P(SpriteAnimTest, SharedImageIsUploadedOnceAndFreedByTheLastUser)
     b.Release();
     EXPECT_EQ(gVramSlots.count, slots);
     EXPECT_EQ(gPaletteArea.used[0], 0u);
+}
+
+TEST_P(SpriteAnimTest, SharedImagesDecodeSixBitRunsButNeverNibbleRuns)
+{
+    struct Case
+    {
+        const char* name;
+        FrameCompression kind;
+        int bpp;     // as the image declares it
+        int colours; // 256 makes the animation decode into video memory from the start
+        bool uploaded;
+    };
+    const Case cases[] = {
+        {"raw", FrameCompression::Raw, 8, 256, true},
+        {"6-bit runs, 64 colours", FrameCompression::Runs6, 8, 64, true},
+        {"nibble runs, 16 colours", FrameCompression::NibbleRuns, 4, 16, false},
+        {"nibble runs declared 8-bit", FrameCompression::NibbleRuns, 8, 256, false},
+    };
+    const int w = 20, h = 10;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool nibbles = k.kind == FrameCompression::NibbleRuns;
+        const std::vector<uint8_t> px = Pixels(w, h, nibbles ? 4 : 8, nibbles ? 15 : 63, 2);
+        AnimWriter wr;
+        ASSERT_TRUE(wr.ReserveSet(kSet, 1));
+        const uint32_t pal = wr.AddPalette(Colours(k.colours));
+        uint32_t image = 0;
+        if (nibbles) {
+            std::vector<uint8_t> runs;
+            ASSERT_TRUE(FrameEncoder_NibbleRuns(w, h, px, runs));
+            image = wr.AddRawImage(pal, w, h, k.bpp, uint8_t(k.kind), runs);
+        } else {
+            image = wr.AddImage(pal, w, h, k.bpp, k.kind, px);
+        }
+        ASSERT_NE(image, 0u);
+        wr.SetSharedImage(image);
+        AnimWriterFrame f;
+        f.image = 0u | 0u << 8 | uint32_t(w) << 16 | uint32_t(h) << 24;
+        f.points = {{0, 0}, {0, 0}, {0, 0}};
+        ASSERT_TRUE(wr.AddSet(kSet, 1, 0, false, {f}));
+        ResourceHandle res = ToHeap(wr.Bytes());
+        std::fill(Video(), Video() + kVramPixels, uint16_t(0));
+        const int slots = gVramSlots.count;
+        SpriteAnim a;
+        ASSERT_EQ(a.Init(kSet, nullptr, 0, 0, res, 1), 1);
+        EXPECT_TRUE(a.state & AnimState::SharedImageReady);
+        EXPECT_EQ(gVramSlots.count, slots + 1);
+        const VramSlotRect rect = a.vramRect;
+        const size_t rowBytes = FrameCodec_RowBytes(w, nibbles ? 4 : 8);
+        bool same = true, blank = true;
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* row = &Video()[size_t(rect.y + y) * kVramWidth + size_t(rect.x)];
+            same = same && std::memcmp(row, &px[size_t(y) * rowBytes], rowBytes) == 0;
+            blank = blank && std::all_of(row, row + rect.unitWidth, [](uint16_t v) { return v == 0; });
+        }
+        EXPECT_EQ(same, k.uploaded);
+        EXPECT_EQ(blank, !k.uploaded);
+        EXPECT_EQ(a.decodeBuffer, nullptr); // the work buffer goes as soon as the image is up
+        a.Release();
+        EXPECT_EQ(gVramSlots.count, slots);
+        ResourceHeap_Release(res);
+    }
 }
 
 TEST_P(SpriteAnimTest, BadAnimDataIsRefused)
