@@ -2,6 +2,7 @@
 #include "engine/MapManager.h"
 
 #include "POS/SYS.h"
+#include "engine/AnimatedObject.h"
 #include "engine/CameraBackground.h"
 #include "engine/CollisionLines.h"
 #include "engine/ControlledCharacter.h"
@@ -819,13 +820,20 @@ void MapManager::FlashVisibleObjects(int16_t hide)
         if ((object->flags & want) != want || object->Has(ObjectFlag::Dead) || object == gControlledCharacter) {
             continue;
         }
-        int32_t x = 0;
-        int32_t y = 0;
-        if (!MapCall_ObjectPosition(object, &x, &y)) {
+        auto* animated = static_cast<AnimatedObject*>(object); // the Animated flag says so
+        if (!(animated->renderFlags & kRenderFlashBeforeMovie) ||
+            !(animated->anim.flags & AnimFlag::Visible)) {
             continue;
         }
-        if (GameObject* flash = Effect_SpawnFlash(x, y - 60 * 65536, 65536)) {
-            targets.Push(object);
+        const ObjectBox box = animated->GetBoundingBox(1);
+        if (SideOfRect(MapRect{box.left, box.top, box.right, box.bottom}) != CameraSide::Current) {
+            continue;
+        }
+        const int32_t centreX = (int32_t(box.left) + box.right) / 2 * 65536;
+        const int32_t centreY = (int32_t(box.top) + box.bottom) / 2 * 65536;
+        const int32_t below = int32_t(int64_t(animated->scale) * 60); // 60 units at the object's scale
+        if (GameObject* flash = Effect_SpawnFlash(centreX, centreY + below, animated->scale)) {
+            targets.Push(animated);
             flashes.Push(flash);
         }
     }
@@ -833,7 +841,20 @@ void MapManager::FlashVisibleObjects(int16_t hide)
         return;
     }
     MapCall_PlayFlashSound();
+    auto setVisible = [&targets](bool on) {
+        for (int16_t i = 0; i < targets.count; ++i) {
+            auto* target = static_cast<AnimatedObject*>(targets.items[i]);
+            if (on) {
+                target->anim.flags |= AnimFlag::Visible;
+            } else {
+                target->anim.flags &= uint16_t(~AnimFlag::Visible);
+            }
+        }
+    };
     for (int frame = 0; frame < 12; ++frame) {
+        if (frame == 4 && hide) {
+            setVisible(false);
+        }
         for (int16_t i = 0; i < flashes.count; ++i) {
             auto* flash = static_cast<GameObject*>(flashes.items[i]);
             if (!flash->Has(ObjectFlag::Dead)) {
@@ -842,7 +863,9 @@ void MapManager::FlashVisibleObjects(int16_t hide)
         }
         MapCall_DrawFlashFrame();
     }
-    (void)hide;
+    if (hide) {
+        setVisible(true);
+    }
 }
 
 // ---- Queries ----

@@ -168,8 +168,9 @@ void ResourceLoader::RequestResources(const char* fileName, const uint32_t* list
     for (uint32_t i = 0; i < count && allResident; ++i) {
         allResident = ResourceHeap_Find(list[1 + 2 * i], list[2 + 2 * i], 0, 0) != nullptr;
     }
-    if (allResident && output) {
-        for (uint32_t i = 0; i < count; ++i) {
+    if (allResident) {
+        // Without an output list nobody could give references back, so none are taken.
+        for (uint32_t i = 0; output && i < count; ++i) {
             output->Push(ResourceHeap_Find(list[1 + 2 * i], list[2 + 2 * i], addRef, 0));
         }
         return;

@@ -161,6 +161,12 @@ TEST_F(ResourceLoaderTest, ListRequestsAnswerResidentPairsAtOnceAndMergeByName)
     EXPECT_EQ(loader->queue.count, 0);
     EXPECT_EQ(again.count, 2);
     EXPECT_EQ(again.items[0], out.items[0]);
+
+    // Resident pairs asked for without an output list: nothing is read again and no reference is taken.
+    const int16_t countBefore = ResourceHeap_GetHeader(static_cast<ResourceHandle>(out.items[0]))->refCount;
+    loader->RequestResources("BUNDLE.BND", list, nullptr, 10, Record, 1);
+    EXPECT_EQ(loader->queue.count, 0);
+    EXPECT_EQ(ResourceHeap_GetHeader(static_cast<ResourceHandle>(out.items[0]))->refCount, countBefore);
 }
 
 TEST_F(ResourceLoaderTest, QueueIsReadHeadFirstWithTheLastEntryMovingToTheHead)
