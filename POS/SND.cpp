@@ -578,7 +578,8 @@ int SND_PlayEx(SND_t* s, int32_t a, int32_t b, float pitch, uint32_t* outHandle,
     }
     gSnd.lastPlayTime = Now();
     const int index = VolumeIndex(a, b);
-    const DWORD flags = (playFlags & kSndPlayLoop) ? DSBPLAY_LOOPING : 0;
+    // Bit 0 asks for exactly looping; any other flags reach the buffer as they are.
+    const DWORD flags = (playFlags & kSndPlayLoop) ? DSBPLAY_LOOPING : DWORD(playFlags);
     const DWORD frequency = SND_ClampFrequency(double(s->rate) * double(pitch) + 0.5);
     LPDIRECTSOUNDBUFFER buffer = s->buffer;
     if (s->flags & kSndRestartInPlace) {

@@ -1,6 +1,8 @@
 // Engine main routine and frame loop.
 #include "engine/Engine.h"
 
+#include "PSXEmu/Arena.h"
+#include "PSXEmu/LIBGPU.h"
 #include "engine/AmbientSounds.h"
 #include "engine/CameraBackground.h"
 #include "engine/Controls.h"
@@ -298,6 +300,43 @@ void Engine_DeleteAllObjects()
             it.RemoveCurrent();
             object->Destroy(1);
         }
+    }
+}
+
+void Engine_FillScreenGrey(uint32_t* orderingTable)
+{
+    // One polygon and one texture-page primitive per buffer set, kept in the arena for the table walk.
+    static PolyF4* polys[2] = {nullptr, nullptr};
+    static TPagePrim* modes[2] = {nullptr, nullptr};
+    if (!orderingTable) {
+        return;
+    }
+    if (!polys[0]) {
+        auto* block = Arena_As<uint8_t>(Arena_Alloc(2 * (sizeof(PolyF4) + sizeof(TPagePrim))));
+        if (!block) {
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            polys[i] = reinterpret_cast<PolyF4*>(block + i * sizeof(PolyF4));
+            modes[i] = reinterpret_cast<TPagePrim*>(block + 2 * sizeof(PolyF4) + i * sizeof(TPagePrim));
+        }
+    }
+    const int buffer = gDisplayBuffers.currentBuffer & 1;
+    PolyF4* poly = polys[buffer];
+    InitPolyFlat4(poly);
+    poly->c.r = poly->c.g = poly->c.b = 25;
+    const int16_t corners[4][2] = {{0, 0}, {640, 0}, {0, 240}, {640, 240}};
+    for (int i = 0; i < 4; ++i) {
+        poly->p[i].x = corners[i][0];
+        poly->p[i].y = corners[i][1];
+    }
+    SetPrimSemiTrans(poly, 1);
+    AddPrimToList(orderingTable + 39, poly);
+    // Added after the polygon, so walked first: selects the subtracting blend for it.
+    SetTPagePrim(modes[buffer], 0, 0, MakeTPage(0, 2, 0, 0));
+    AddPrimToList(orderingTable + 39, modes[buffer]);
+    if (gCameraBackground) {
+        gCameraBackground->MarkDirty(0, 0, 640, 240);
     }
 }
 

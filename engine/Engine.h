@@ -28,5 +28,7 @@ void Engine_Loop();
 bool Engine_RunFrame();
 // Takes every object off gObjectList and destroys it, also those made or deleted by destructors.
 void Engine_DeleteAllObjects();
+// Greys the whole frame over the given table (a blended polygon at layer 39); the game never calls it.
+void Engine_FillScreenGrey(uint32_t* orderingTable);
 // Frees the lists and services in teardown order; lists that were never made are skipped.
 void Engine_Shutdown();

@@ -3,6 +3,7 @@
 #include "engine/DisplayBuffers.h"
 #include "engine/CameraBackground.h"
 #include "engine/ClipRect.h"
+#include "engine/Engine.h"
 #include "engine/Shell.h"
 #include "engine/Vram.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -209,6 +211,30 @@ TEST_F(DisplayBuffersTest, ClipRectClipsWhatIsDrawnAfterIt)
     EXPECT_EQ(clip->bottomRight.y, 170);
     clip->OnCameraChange();
     EXPECT_FALSE(clip->Has(ObjectFlag::Dead));
+}
+
+TEST_F(DisplayBuffersTest, FillScreenGreySubtractsAGreyFromTheWholeFrame)
+{
+    gShellState.noSkip = 1;
+    AddTile(0, 0, 0, 640, 240, 200, 160, 120);
+    gDisplayBuffers.Present();
+    const uint16_t before = Pixel(320, 120);
+    ASSERT_EQ(Pixel(639, 239), before);
+
+    Engine_FillScreenGrey(gDisplayBuffers.CurrentOrderTable());
+    gDisplayBuffers.Present();
+    // Blend mode 2 takes 25 off each level: 3 or 4 steps of 5 bits, never the average with the grey.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{320, 120}, std::pair{639, 239}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const uint16_t after = Pixel(x, y);
+        for (int c = 0; c < 3; ++c) {
+            const int was = (before >> PSXEMU_ComponentShifts[c]) & 31;
+            const int now = (after >> PSXEMU_ComponentShifts[c]) & 31;
+            EXPECT_GE(was - now, 3) << "component " << c;
+            EXPECT_LE(was - now, 4) << "component " << c;
+        }
+    }
+    EXPECT_TRUE(TableEmpty());
 }
 
 } // namespace
