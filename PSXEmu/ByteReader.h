@@ -11,6 +11,8 @@ inline uint32_t LoadLE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+inline int16_t LoadS16(const uint8_t* p) { return int16_t(LoadLE16(p)); }
+inline int32_t LoadS32(const uint8_t* p) { return int32_t(LoadLE32(p)); }
 inline void StoreLE16(uint8_t* p, uint16_t v)
 {
     p[0] = uint8_t(v);

@@ -1,6 +1,7 @@
 // Console drawing library, second half: primitive helpers, ordering tables, the walk and the rectangle fills it
 // runs itself.
 #include "PSXEmu/LIBGPU.h"
+#include "PSXEmu/ByteReader.h"
 #include "PSXEmu/LIBGPU_compsprite.h"
 
 #include "PSXEmu/LIBGPU_raster.h"
@@ -23,25 +24,6 @@ void InitPrim(void* prim, uint8_t length, uint8_t code)
     p[4] = length;
     p[5] = 0;
     p[11] = code;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-int16_t ReadS16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-int32_t ReadS32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
 }
 
 // Bytes a primitive of this code occupies, so the walk never reads past the arena.
@@ -256,7 +238,7 @@ bool DrawPrim(const uint8_t* p, int32_t ox, int32_t oy)
     const uint8_t code = p[11];
     switch (code) {
     case PRIM_FILL:
-        FillPrimRect(ReadS16(p + 12), ReadS16(p + 14), ReadS16(p + 16), ReadS16(p + 18), p);
+        FillPrimRect(LoadS16(p + 12), LoadS16(p + 14), LoadS16(p + 16), LoadS16(p + 18), p);
         return true;
     case PRIM_SET_TPAGE: {
         uint16_t word;
@@ -265,33 +247,33 @@ bool DrawPrim(const uint8_t* p, int32_t ox, int32_t oy)
         return true;
     }
     case PRIM_SET_DRAW_AREA:
-        Gpu_SetDrawArea(ReadS16(p + 12), ReadS16(p + 14), ReadS16(p + 4), ReadS16(p + 6));
+        Gpu_SetDrawArea(LoadS16(p + 12), LoadS16(p + 14), LoadS16(p + 4), LoadS16(p + 6));
         return true;
     case PRIM_SET_DRAW_OFFSET:
-        gPsxSeamShakeX = 2 * int32_t(ReadS16(p + 12));
-        gPsxSeamShakeY = ReadS16(p + 14);
+        gPsxSeamShakeX = 2 * int32_t(LoadS16(p + 12));
+        gPsxSeamShakeY = LoadS16(p + 14);
         return true;
     case PRIM_MOVE_IMAGE: {
         VramRect rect;
         std::memcpy(&rect, p + 20, sizeof rect);
         PSXEMU_VramUnlock();
-        MoveImage(rect, ReadS32(p + 12), ReadS32(p + 16));
+        MoveImage(rect, LoadS32(p + 12), LoadS32(p + 16));
         uint16_t* vram = PSXEMU_VramLock();
         GpuDrawTarget = vram;
         return vram != nullptr;
     }
     case PRIM_BLEND_IMAGE:
-        BlendHalfResImage(ReadS32(p + 12), ReadS32(p + 16), ReadS32(p + 20), ReadS32(p + 24), ReadU32(p + 28));
+        BlendHalfResImage(LoadS32(p + 12), LoadS32(p + 16), LoadS32(p + 20), LoadS32(p + 24), LoadLE32(p + 28));
         return true;
     default:
         break;
     }
     ++GpuPrimCount;
     if ((code & 0x60) == 0x60) {
-        const int32_t x = ReadS16(p + 12) + ox, y = ReadS16(p + 14) + oy;
+        const int32_t x = LoadS16(p + 12) + ox, y = LoadS16(p + 14) + oy;
         switch (code & 0xFC) {
         case 0x60:
-            FillPrimRect(x, y, ReadS16(p + 16), ReadS16(p + 18), p);
+            FillPrimRect(x, y, LoadS16(p + 16), LoadS16(p + 18), p);
             break;
         case 0x68:
             FillPrimRect(x, y, 1, 1, p);
@@ -309,8 +291,8 @@ bool DrawPrim(const uint8_t* p, int32_t ox, int32_t oy)
             const int r = raw ? 128 : p[8], g = raw ? 128 : p[9], b = raw ? 128 : p[10];
             int w = 8, h = 8;
             if ((code & 0xFC) == 0x64) {
-                w = ReadS16(p + 20);
-                h = ReadS16(p + 22);
+                w = LoadS16(p + 20);
+                h = LoadS16(p + 22);
             } else if ((code & 0xFC) == 0x7C) {
                 w = h = 16;
             }
@@ -368,7 +350,7 @@ void DrawOrderTable(const uint32_t* head)
                 if (!Arena_Contains(p, PrimBytes(prim[11]))) {
                     break;
                 }
-                const uint32_t next = ReadU32(prim);
+                const uint32_t next = LoadLE32(prim);
                 if (!DrawPrim(prim, ox, oy)) {
                     keepLock = false;
                     break;

@@ -1,6 +1,7 @@
 // Rasteriser front half: clip rectangle, polygon set-up and clipping, the edge walker with its edge set-ups,
 // lines, and the mask copy of 15-bit compressed-sprite quads.
 #include "PSXEmu/LIBGPU_raster.h"
+#include "PSXEmu/ByteReader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,18 +17,6 @@ namespace {
 PolyState gPolyState;
 PolyState gClipState;
 
-int16_t ReadS16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 } // namespace
 
@@ -179,8 +168,8 @@ PolyState* PolyPrepare(const uint8_t* prim, int32_t ox, int32_t oy)
         const uint8_t* vp = prim + first + stride * i;
         PolyVertex& v = s.v[k];
         v = PolyVertex{};
-        v.x = int32_t(ReadS16(vp)) * 16;
-        v.y = int32_t(ReadS16(vp + 2)) * 16;
+        v.x = int32_t(LoadS16(vp)) * 16;
+        v.y = int32_t(LoadS16(vp + 2)) * 16;
         if (textured) {
             v.u = vp[4];
             v.v = vp[5];
@@ -199,8 +188,8 @@ PolyState* PolyPrepare(const uint8_t* prim, int32_t ox, int32_t oy)
         s.v[0].b = s.b * 8192;
     }
     if (textured) {
-        s.clut = ReadU16(prim + first + 6);
-        s.tpage = ReadU16(prim + first + stride + 6);
+        s.clut = LoadLE16(prim + first + 6);
+        s.tpage = LoadLE16(prim + first + stride + 6);
     }
     if (textured && !gouraud && !(code & kPrimRaw)) {
         const int lo = quad ? 127 : 128, hi = quad ? 134 : 135;
@@ -210,15 +199,15 @@ PolyState* PolyPrepare(const uint8_t* prim, int32_t ox, int32_t oy)
         }
     }
     if (textured && quad && !gouraud) {
-        const ArenaAddr data = uint32_t(ReadU16(prim + 34)) | (uint32_t(ReadU16(prim + 42)) << 16);
+        const ArenaAddr data = uint32_t(LoadLE16(prim + 34)) | (uint32_t(LoadLE16(prim + 42)) << 16);
         if (data != 0) {
             for (int k = 0; k < 4; ++k) {
                 s.v[k].x += ox * 16;
                 s.v[k].y += oy * 16;
             }
             SetTPage(s.tpage);
-            const int32_t width = ReadS16(prim + 36) - ReadS16(prim + 12);
-            const int32_t height = ReadS16(prim + 38) - ReadS16(prim + 14);
+            const int32_t width = LoadS16(prim + 36) - LoadS16(prim + 12);
+            const int32_t height = LoadS16(prim + 38) - LoadS16(prim + 14);
             switch ((s.tpage >> 7) & 3) {
             case 0:
                 if (gCompSpriteRenderer4) {
@@ -231,7 +220,7 @@ PolyState* PolyPrepare(const uint8_t* prim, int32_t ox, int32_t oy)
                 }
                 break;
             case 2:
-                CompSpriteMask(&s, width, height, data, ReadS16(prim + 12), ReadS16(prim + 14));
+                CompSpriteMask(&s, width, height, data, LoadS16(prim + 12), LoadS16(prim + 14));
                 break;
             default:
                 break;
@@ -538,11 +527,11 @@ void DrawLinePrim(const uint8_t* prim, int32_t ox, int32_t oy)
         if (gouraud) {
             const uint8_t* a = prim + 8 + 8 * i;
             const uint8_t* b = a + 8;
-            DrawLineGouraud(prim, ReadS16(a + 4) + ox, ReadS16(a + 6) + oy, ReadS16(b + 4) + ox, ReadS16(b + 6) + oy, a,
+            DrawLineGouraud(prim, LoadS16(a + 4) + ox, LoadS16(a + 6) + oy, LoadS16(b + 4) + ox, LoadS16(b + 6) + oy, a,
                             b);
         } else {
             const uint8_t* a = prim + 12 + 4 * i;
-            DrawLineFlat(ReadS16(a) + ox, ReadS16(a + 2) + oy, ReadS16(a + 4) + ox, ReadS16(a + 6) + oy, prim[8],
+            DrawLineFlat(LoadS16(a) + ox, LoadS16(a + 2) + oy, LoadS16(a + 4) + ox, LoadS16(a + 6) + oy, prim[8],
                          prim[9], prim[10]);
         }
     }
