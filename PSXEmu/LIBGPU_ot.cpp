@@ -1,7 +1,7 @@
 // Console drawing library, second half: primitive helpers, ordering tables, the walk and the rectangle fills it
 // runs itself.
-#include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/ByteReader.h"
+#include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/LIBGPU_compsprite.h"
 
 #include "PSXEmu/LIBGPU_raster.h"

@@ -1,7 +1,7 @@
 // Rasteriser front half: clip rectangle, polygon set-up and clipping, the edge walker with its edge set-ups,
 // lines, and the mask copy of 15-bit compressed-sprite quads.
-#include "PSXEmu/LIBGPU_raster.h"
 #include "PSXEmu/ByteReader.h"
+#include "PSXEmu/LIBGPU_raster.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,7 +16,6 @@ namespace {
 
 PolyState gPolyState;
 PolyState gClipState;
-
 
 } // namespace
 
