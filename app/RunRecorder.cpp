@@ -3,11 +3,11 @@
 #include "app/RunRecorder.h"
 
 #include "PSXEmu/PSXEMU.h"
-#include "engine/AnimatedObject.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/MapManager.h"
-#include "engine/PtrArray.h"
+#include "engine/core/AnimatedObject.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PtrArray.h"
+#include "engine/world/MapManager.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/PSXEMU.h"
-#include "engine/FrameCodec.h"
+#include "engine/render/FrameCodec.h"
 #include "tools/datakit/FrameEncoder.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // C1: decoding a whole camera picture into the video memory against a memcpy of the same 307,200 bytes.
-#include "engine/CameraImage.h"
+#include "engine/render/CameraImage.h"
 #include "tools/datakit/CameraEncoder.h"
 
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // video memory, work block included, against a memcpy of the 307,200 picture bytes.
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU.h"
-#include "engine/CameraBackground.h"
-#include "engine/CameraImage.h"
-#include "engine/GameObject.h"
-#include "engine/ResourceHeader.h"
-#include "engine/ResourceHeap.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/CameraBackground.h"
+#include "engine/render/CameraImage.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/resources/ResourceHeap.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/TestPicture.h"
 

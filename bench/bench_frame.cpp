@@ -5,10 +5,11 @@
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU.h"
 #include "bench/Floors.h"
-#include "engine/AnimatedObject.h"
-#include "engine/Engine.h"
-#include "engine/MapManager.h"
-#include "engine/Shell.h"
+#include "engine/core/AnimatedObject.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Shell.h"
+#include "engine/world/MapManager.h"
+#include "game/GameInstall.h"
 #include "platform/host/headless.h"
 #include "tools/datakit/AnimWriter.h"
 #include "tools/mksample/SampleWorld.h"
@@ -337,6 +338,7 @@ bool Boot(FrameWorld& w)
     Host_Set(w.host);
 
     static const char kCommandLine[] = "-qvnoskip";
+    Game_Install();
     SYS_Init(0);
     KEY_ResumeChars();
     Shell_Init(kCommandLine, kCommandLine);

@@ -1,9 +1,9 @@
 // Cost of the engine's object frame (update, draw and delete passes) and of the fixed-point helpers.
 #include "PSXEmu/LIBGPU.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Math.h"
-#include "engine/Shell.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Shell.h"
 
 #include <benchmark/benchmark.h>
 

@@ -42,15 +42,16 @@ function(kiv_folder_library target)
     kiv_target_options(${target})
 endfunction()
 
-# One test executable per tests/<folder>; every test runs in its own process.
+# One test executable per tests/<folder>; every test runs in its own process. The libraries given must bring a
+# main (the harness or GTest::gtest_main).
 function(kiv_test_folder folder)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT srcs)
         return()
     endif()
-    set(target test_${folder})
+    string(REPLACE "/" "_" target "test_${folder}")
     add_executable(${target} ${srcs})
-    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest Threads::Threads)
     target_compile_definitions(${target} PRIVATE KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     kiv_target_options(${target})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -1,7 +1,7 @@
 // Button-sequence watcher: persistent, survives every change; the sequences come with the pad input.
 #include "frontend/CheatWatcher.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 CheatWatcher::CheatWatcher() : GameObject(1, 0)
 {

@@ -1,7 +1,7 @@
 // Watches the active pad for the secret button sequences.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 class CheatWatcher : public GameObject
 {

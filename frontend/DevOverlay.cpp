@@ -1,7 +1,7 @@
 // Developer overlay: without the developer keys its update only resets the line count.
 #include "frontend/DevOverlay.h"
 
-#include "engine/EngineCalls.h"
+#include "engine/core/EngineCalls.h"
 
 #include <new>
 

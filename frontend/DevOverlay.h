@@ -1,7 +1,7 @@
 // Developer overlay: debug text, free movement and teleporting, active only with the developer keys.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 class DevOverlay : public GameObject
 {

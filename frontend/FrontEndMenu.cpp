@@ -1,7 +1,4 @@
-// Front-end menu globals shared with the engine core.
+// The front-end menu: for now only the callback the demo player hands it.
 #include "frontend/FrontEndMenu.h"
-
-int16_t gAttractChain = 0;
-int16_t gDemoFromMenu = 0;
 
 void FrontEnd_RegisterCallback(void (*)()) {}

@@ -1,7 +1,7 @@
 // Pause menu: a persistent object the frame loop updates after all others.
 #include "frontend/PauseMenu.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 PauseMenu* gPauseMenu = nullptr;
 

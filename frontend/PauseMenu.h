@@ -1,7 +1,7 @@
 // The pause menu: made once by the hero-start record; so far it only exists and is updated last.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 class PauseMenu : public GameObject
 {

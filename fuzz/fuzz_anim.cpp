@@ -5,11 +5,11 @@
 #include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/LIBGPU_compsprite.h"
 #include "PSXEmu/PSXEMU.h"
-#include "engine/GameObject.h"
-#include "engine/PtrArray.h"
-#include "engine/ResourceHeap.h"
-#include "engine/SpriteAnim.h"
-#include "engine/Vram.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PtrArray.h"
+#include "engine/render/SpriteAnim.h"
+#include "engine/render/Vram.h"
+#include "engine/resources/ResourceHeap.h"
 
 #include <cstring>
 

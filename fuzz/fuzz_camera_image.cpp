@@ -1,5 +1,5 @@
 // Fuzz target for camera pictures: any bytes decode without leaving the picture, and both strip decoders agree.
-#include "engine/CameraImage.h"
+#include "engine/render/CameraImage.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Fuzz target: a 'Demo' resource played on pad 0 until its last command or the end of its data.
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU_pad.h"
-#include "engine/Engine.h"
-#include "engine/PadInput.h"
-#include "engine/ResourceHeap.h"
+#include "engine/core/Engine.h"
+#include "engine/input/PadInput.h"
+#include "engine/resources/ResourceHeap.h"
 
 #include <cstddef>
 #include <cstdint>

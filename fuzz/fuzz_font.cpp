@@ -2,11 +2,11 @@
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/PSXEMU.h"
-#include "engine/Font.h"
-#include "engine/ResourceHeader.h"
-#include "engine/ResourceHeap.h"
-#include "engine/TextMessage.h"
-#include "engine/Vram.h"
+#include "engine/render/Font.h"
+#include "engine/render/TextMessage.h"
+#include "engine/render/Vram.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/resources/ResourceHeap.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Fuzz target for the frame decompressors, one target for all kinds: byte 0 picks the compression kind (9 is an
 // unknown one), bytes 1 and 2 the image's width and height, byte 3 its depth; the rest is the image data.
-#include "engine/FrameCodec.h"
+#include "engine/render/FrameCodec.h"
 #include "tools/datakit/FrameEncoder.h"
 
 #include <cstdlib>

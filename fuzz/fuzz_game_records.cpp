@@ -1,7 +1,7 @@
 // Fuzz target: the ending selector's quick-save record and a music trigger built from an arbitrary map record.
-#include "engine/EndingSelector.h"
-#include "engine/Engine.h"
-#include "engine/MusicTrigger.h"
+#include "engine/core/Engine.h"
+#include "engine/sound/MusicTrigger.h"
+#include "engine/state/EndingSelector.h"
 
 #include <cstddef>
 #include <cstdint>

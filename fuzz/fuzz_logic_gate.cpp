@@ -1,7 +1,7 @@
 // Fuzz target: a logic gate built from an arbitrary map record and run for a frame.
-#include "engine/Engine.h"
-#include "engine/LogicGate.h"
-#include "engine/PtrArrayIter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/LogicGate.h"
+#include "engine/core/PtrArrayIter.h"
 
 #include <cstddef>
 #include <cstdint>

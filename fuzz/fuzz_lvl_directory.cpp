@@ -1,6 +1,6 @@
 // Fuzz target: a level archive's directory sectors (after a u32 archive size in sectors) taken by the reader.
 #include "PSXEmu/ByteReader.h"
-#include "engine/LvlArchive.h"
+#include "engine/resources/LvlArchive.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/CollisionLines.h"
-#include "engine/PathData.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/PathData.h"
 #include "tools/datakit/PathFuzzSeeds.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Fuzz target: a resource file read onto a heap block of whole sectors and split into resident chunks.
-#include "engine/ResourceHeap.h"
+#include "engine/resources/ResourceHeap.h"
 
 #include <algorithm>
 #include <cstdlib>

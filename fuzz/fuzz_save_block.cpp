@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/QuikSave.h"
-#include "engine/SaveFile.h"
+#include "engine/state/QuikSave.h"
+#include "engine/state/SaveFile.h"
 
 namespace {
 

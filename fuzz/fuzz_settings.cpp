@@ -1,6 +1,6 @@
 // Fuzz target: the settings file "kiv2.ini" read over the default controls of a pad with eight buttons.
-#include "engine/Controls.h"
-#include "engine/PadBit.h"
+#include "engine/input/Controls.h"
+#include "engine/input/PadBit.h"
 #include "platform/host/headless.h"
 
 #include <cstddef>

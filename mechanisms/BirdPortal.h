@@ -1,7 +1,7 @@
 // Bird portal: the ring of birds a creature walks into to leave the level.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 class BirdPortal : public GameObject
 {

@@ -1,7 +1,7 @@
 // A lift: joins the object list and keeps its record id until its behaviour is written.
 #include "mechanisms/Lift.h"
 
-#include "engine/PathData.h"
+#include "engine/world/PathData.h"
 
 Lift::Lift(MapRecord stop, MapRecordId recordId_) : MapRecordObject(ObjectType::Lift, recordId_)
 {

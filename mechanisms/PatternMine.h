@@ -1,7 +1,7 @@
 // A pattern mine: so far only made from its map record, keeping its record id.
 #pragma once
 
-#include "engine/MapRecordObject.h"
+#include "engine/world/MapRecordObject.h"
 
 class PathData;
 

@@ -1,7 +1,7 @@
 // The rock-fall controller: joins the object list and keeps its record id until its behaviour is written.
 #include "mechanisms/RockFallController.h"
 
-#include "engine/PathData.h"
+#include "engine/world/PathData.h"
 
 RockFallController* gRockFallController = nullptr;
 

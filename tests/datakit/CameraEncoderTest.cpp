@@ -1,8 +1,8 @@
 // Tests of the camera file writer: its name and the 'Bits' chunk that holds the encoded picture.
 #include "tools/datakit/CameraEncoder.h"
 #include "PSXEmu/ByteReader.h"
-#include "engine/CameraImage.h"
-#include "engine/ResourceHeader.h"
+#include "engine/render/CameraImage.h"
+#include "engine/resources/ResourceHeader.h"
 
 #include <gtest/gtest.h>
 

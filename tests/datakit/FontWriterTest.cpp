@@ -1,6 +1,6 @@
 // Tests of the font writer: glyphs drawn only inside their rectangles, every glyph inked, the resource layout.
 #include "tools/datakit/FontWriter.h"
-#include "engine/Font.h"
+#include "engine/render/Font.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/CollisionLines.h"
-#include "engine/PathData.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/PathData.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
 namespace {

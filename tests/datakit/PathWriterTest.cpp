@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "PSXEmu/ByteReader.h"
-#include "engine/CollisionLines.h"
-#include "engine/LevelInfo.h"
-#include "engine/PathData.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/PathData.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "POS/SYS.h"
 #include "PSXEmu/LIBCD.h"
-#include "engine/GameObject.h"
-#include "engine/ResourceHeap.h"
+#include "engine/core/GameObject.h"
+#include "engine/resources/ResourceHeap.h"
 #include "platform/host/headless.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"

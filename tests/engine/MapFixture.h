@@ -2,16 +2,16 @@
 // temporary data directory, a resource loader, and the map manager's trace.
 #pragma once
 
-#include "engine/CameraBackground.h"
-#include "engine/CollisionLines.h"
-#include "engine/ControlledCharacter.h"
-#include "engine/Engine.h"
-#include "engine/EventBoard.h"
-#include "engine/MapManager.h"
-#include "engine/MapManagerCalls.h"
-#include "engine/PathData.h"
-#include "engine/ResourceLoader.h"
-#include "engine/SwitchTable.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/SwitchTable.h"
+#include "engine/render/CameraBackground.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapManager.h"
+#include "engine/world/MapManagerCalls.h"
+#include "engine/world/PathData.h"
 #include "tests/engine/ArchiveFixture.h"
 #include "tools/datakit/PathWriter.h"
 

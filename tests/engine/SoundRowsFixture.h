@@ -2,12 +2,12 @@
 // when told, and every sequence row bound to a long 'pQES' sequence that plays until it is stopped.
 #pragma once
 
-#include "engine/Engine.h"
-#include "engine/EventBoard.h"
-#include "engine/Game.h"
-#include "engine/MusicController.h"
-#include "engine/ResourceHeap.h"
-#include "engine/Sound.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/resources/ResourceHeap.h"
+#include "engine/sound/MusicController.h"
+#include "engine/sound/Sound.h"
+#include "engine/state/Game.h"
 #include "platform/host/headless.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/datakit/SoundWriter.h"

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "PSXEmu/Arena.h"
-#include "engine/CollisionLines.h"
-#include "engine/ControlledCharacter.h"
-#include "engine/Creature.h"
-#include "engine/Engine.h"
-#include "engine/MapManager.h"
-#include "engine/Platform.h"
-#include "engine/Vram.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Creature.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Vram.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapManager.h"
+#include "engine/world/Platform.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/datakit/ByteWriter.h"
 

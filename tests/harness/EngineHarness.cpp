@@ -1,9 +1,9 @@
 // Headless engine runner shared by the game tests.
 #include "tests/harness/EngineHarness.h"
 
-#include "engine/Engine.h"
-#include "engine/EventBoard.h"
-#include "engine/Game.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/state/Game.h"
 #include "platform/host/headless.h"
 
 #include <algorithm>

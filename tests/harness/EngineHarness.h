@@ -2,7 +2,7 @@
 // frame loop's own frame function, and inspects the objects.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/core/GameObject.h"
 
 #include <cstdint>
 #include <string>

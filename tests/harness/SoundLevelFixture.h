@@ -5,11 +5,11 @@
 
 #include "POS/SYS.h"
 #include "PSXEmu/LIBCD.h"
-#include "engine/GameObject.h"
-#include "engine/LvlArchive.h"
-#include "engine/ResourceHeap.h"
-#include "engine/ResourceLoader.h"
-#include "engine/Sound.h"
+#include "engine/core/GameObject.h"
+#include "engine/resources/LvlArchive.h"
+#include "engine/resources/ResourceHeap.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/sound/Sound.h"
 #include "platform/host/headless.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/ByteReader.h"
 #include "PSXEmu/PSXEMU.h"
-#include "engine/DisplayBuffers.h"
-#include "engine/FrameCodec.h"
-#include "engine/GameObject.h"
-#include "engine/PtrArray.h"
-#include "engine/ResourceHeap.h"
-#include "engine/SpriteAnim.h"
-#include "engine/Vram.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PtrArray.h"
+#include "engine/render/DisplayBuffers.h"
+#include "engine/render/FrameCodec.h"
+#include "engine/render/SpriteAnim.h"
+#include "engine/render/Vram.h"
+#include "engine/resources/ResourceHeap.h"
 
 #include <gtest/gtest.h>
 

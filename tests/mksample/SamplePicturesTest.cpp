@@ -2,7 +2,7 @@
 // floor and walls show where the collision lines are once the picture has been through the camera codec.
 #include "tools/mksample/SamplePictures.h"
 
-#include "engine/CameraImage.h"
+#include "engine/render/CameraImage.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
 

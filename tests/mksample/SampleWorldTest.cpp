@@ -1,8 +1,8 @@
 // The sample world's paths as the engine reads them: the new game's start point stands over a floor in the
 // right camera, every camera is named, and the door, lever and Tessuk records sit where the world puts them.
-#include "engine/CollisionLines.h"
-#include "engine/LevelInfo.h"
-#include "engine/PathData.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/PathData.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePaths.h"
 

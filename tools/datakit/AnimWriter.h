@@ -2,7 +2,7 @@
 // points and events, and frame sets placed at the offsets the caller names.
 #pragma once
 
-#include "engine/FrameCodec.h"
+#include "engine/render/FrameCodec.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 // Encoder of the camera picture codec: forward quadtree transform, run/level coding and bit packing.
 #include "tools/datakit/CameraEncoder.h"
 
-#include "engine/CameraImage.h"
+#include "engine/render/CameraImage.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 

@@ -1,7 +1,7 @@
 // Font writer: segment-stroke glyphs drawn with soft edges into the glyph rectangles of the engine's tables.
 #include "tools/datakit/FontWriter.h"
 
-#include "engine/Font.h"
+#include "engine/render/Font.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Encoders for every frame compression kind: each writes exactly the stream the matching FrameCodec decoder reads.
 #pragma once
 
-#include "engine/FrameCodec.h"
+#include "engine/render/FrameCodec.h"
 
 #include <cstdint>
 #include <span>

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "PSXEmu/ByteReader.h"
-#include "engine/LevelInfo.h"
+#include "engine/world/LevelInfo.h"
 #include "tools/datakit/PathWriter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PathTables.h"
+#include "engine/world/PathTables.h"
 
 inline constexpr int kPathFuzzRowCount = 3;
 

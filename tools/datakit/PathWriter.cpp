@@ -7,8 +7,9 @@
 #include <cstdio>
 
 #include "PSXEmu/ByteReader.h"
-#include "engine/LevelInfo.h"
-#include "engine/PathData.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/PathData.h"
+#include "engine/world/records/MapExitRecord.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
@@ -63,9 +64,14 @@ PathRecordDesc& PathRecordDesc::U32(uint32_t offset, uint32_t v)
 PathRecordDesc PathRecord_MapExit(MapRect rect, int16_t level, int16_t path, int16_t camera, int16_t movie,
                                   uint16_t transition, uint16_t scale)
 {
-    PathRecordDesc r = PathRecord_Plain(MapRecordType::MapExit, rect);
-    r.S16(16, level).S16(18, path).S16(20, camera).S16(22, movie).U16(24, transition).U16(26, scale);
-    return r;
+    MapExitRecord exit;
+    exit.level = level;
+    exit.path = path;
+    exit.camera = camera;
+    exit.movie = uint16_t(movie);
+    exit.transition = transition;
+    exit.scale = int16_t(scale);
+    return PathRecord_Of(MapRecordType::MapExit, rect, exit);
 }
 
 PathRecordDesc PathRecord_Plain(MapRecordType type, MapRect rect)

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/MapRecord.h"
-#include "engine/PathTables.h"
+#include "engine/world/MapRecord.h"
+#include "engine/world/PathTables.h"
+#include "engine/world/RecordLayout.h"
 
 struct PathCameraDesc
 {
@@ -57,6 +58,8 @@ struct PathDescription
 // A map exit: target level, path and camera, movie id, transition index 0-7, scale on arrival.
 PathRecordDesc PathRecord_MapExit(MapRect rect, int16_t level, int16_t path, int16_t camera, int16_t movie = 0,
                                   uint16_t transition = 0, uint16_t scale = 0);
+// A record whose fields are given by their layout (engine/world/records/).
+template <class Layout> PathRecordDesc PathRecord_Of(MapRecordType type, MapRect rect, const Layout& fields);
 // A record without fields of its own.
 PathRecordDesc PathRecord_Plain(MapRecordType type, MapRect rect);
 
@@ -81,3 +84,18 @@ bool PathWriter_WriteData(const PathDescription& desc, std::vector<uint8_t>* out
 // description or, for a path without one, an empty path of the right layout; ended by 'End!'.
 bool PathWriter_WriteBundle(int level, const std::vector<PathDescription>& paths, std::vector<uint8_t>* out,
                             std::string* error);
+
+template <class Layout> PathRecordDesc PathRecord_Of(MapRecordType type, MapRect rect, const Layout& fields)
+{
+    PathRecordDesc r = PathRecord_Plain(type, rect);
+    RecordLayout_ForEachValue(fields, [&r](uint32_t offset, uint32_t size, uint32_t value) {
+        if (size == 1) {
+            r.U8(offset, uint8_t(value));
+        } else if (size == 2) {
+            r.U16(offset, uint16_t(value));
+        } else {
+            r.U32(offset, value);
+        }
+    });
+    return r;
+}

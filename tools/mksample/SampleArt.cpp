@@ -1,8 +1,8 @@
 // The sample world's sprite art: pictures drawn by code, written as 'Anim' files with sets where objects look.
 #include "tools/mksample/SampleArt.h"
 
-#include "engine/FrameCodec.h"
-#include "engine/Vram.h"
+#include "engine/render/FrameCodec.h"
+#include "engine/render/Vram.h"
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"

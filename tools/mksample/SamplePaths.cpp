@@ -1,6 +1,10 @@
 #include "tools/mksample/SamplePaths.h"
 
-#include "engine/CollisionLines.h"
+#include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/LeverRecord.h"
+#include "engine/world/records/TessukRecord.h"
+
+#include "engine/world/CollisionLines.h"
 #include "tools/mksample/SampleGeometry.h"
 
 using namespace sample;
@@ -69,23 +73,34 @@ PathDescription SamplePath_Mines()
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, MapRect{827, 1290, 847, 1310}));
 
     // The lever toggles the switch (sound kind 3, the metal clank, both ways).
-    PathRecordDesc lever = PathRecord_Plain(MapRecordType::Lever, OnFloor(kMinesLeverX, 15, 40));
-    lever.S16(16, 2).S16(18, 0).S16(20, 3).S16(22, 3).S16(24, 0).S16(26, kMinesDoorSwitch).S16(28, 0);
-    d.records.push_back(lever);
+    LeverRecord lever;
+    lever.switchOp = 2; // toggle
+    lever.onSound = 3;
+    lever.offSound = 3;
+    lever.switchId = kMinesDoorSwitch;
+    d.records.push_back(PathRecord_Of(MapRecordType::Lever, OnFloor(kMinesLeverX, 15, 40), lever));
 
     // The door opens on the switch and leads to door 2 in camera 7, which leads back.
-    PathRecordDesc door = PathRecord_Plain(MapRecordType::Door, OnFloor(kMinesDoorX, 20, 70));
-    door.S16(16, 1).S16(18, 1).S16(20, 7).S16(22, 0).S16(24, 1).S16(26, kMinesDoorSwitch).S16(28, 2);
-    door.S16(30, 0).S16(32, 0).S16(64, 0);
-    d.records.push_back(door);
-    PathRecordDesc target = PathRecord_Plain(MapRecordType::Door, OnFloor(kMinesTargetDoorX, 20, 70));
-    target.S16(16, 1).S16(18, 1).S16(20, 5).S16(22, 0).S16(24, 2).S16(26, 0).S16(28, 1);
-    target.S16(30, 0).S16(32, 0).S16(64, 0);
-    d.records.push_back(target);
+    DoorRecord door;
+    door.destinationLevel = 1;
+    door.destinationPath = 1;
+    door.destinationCamera = 7;
+    door.doorId = 1;
+    door.switchId = kMinesDoorSwitch;
+    door.targetDoorId = 2;
+    d.records.push_back(PathRecord_Of(MapRecordType::Door, OnFloor(kMinesDoorX, 20, 70), door));
+    DoorRecord target;
+    target.destinationLevel = 1;
+    target.destinationPath = 1;
+    target.destinationCamera = 5;
+    target.doorId = 2;
+    target.targetDoorId = 1;
+    d.records.push_back(PathRecord_Of(MapRecordType::Door, OnFloor(kMinesTargetDoorX, 20, 70), target));
 
     // A Tessuk chiselling, full scale, facing right, in a calm mood.
-    PathRecordDesc tessuk = PathRecord_Plain(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60));
-    tessuk.S16(16, 0).S16(18, 0).S16(20, 1).S16(22, 0).S16(24, 0).S16(32, 0).S16(36, 0).S16(44, 0);
-    d.records.push_back(tessuk);
+    TessukRecord tessuk;
+    tessuk.kind = 0; // chiseller
+    tessuk.facing = 1;
+    d.records.push_back(PathRecord_Of(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60), tessuk));
     return d;
 }

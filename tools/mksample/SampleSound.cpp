@@ -2,10 +2,10 @@
 // sequence bundles of the start and mines levels.
 #include "tools/mksample/SampleSound.h"
 
-#include "engine/LevelInfo.h"
-#include "engine/ResourceHeap.h"
-#include "engine/Sound.h"
-#include "engine/SoundTables.h"
+#include "engine/resources/ResourceHeap.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundTables.h"
+#include "engine/world/LevelInfo.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/datakit/SoundWriter.h"
 #include "tools/mksample/SampleSoundMusic.h"

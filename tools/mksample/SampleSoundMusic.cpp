@@ -1,8 +1,8 @@
 // The sample world's sequences: tunes made from a chord walk and a seeded melody, ambiences and voice lines.
 #include "tools/mksample/SampleSoundMusic.h"
 
-#include "engine/MusicTables.h"
-#include "engine/SoundTables.h"
+#include "engine/sound/MusicTables.h"
+#include "engine/sound/SoundTables.h"
 #include "tools/datakit/SoundWriter.h"
 
 #include <algorithm>

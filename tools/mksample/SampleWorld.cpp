@@ -1,7 +1,7 @@
 #include "tools/mksample/SampleWorld.h"
 
-#include "engine/LevelInfo.h"
-#include "engine/PathData.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/PathData.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/FontWriter.h"
 #include "tools/datakit/LvlArchiveWriter.h"

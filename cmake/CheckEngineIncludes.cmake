@@ -1,0 +1,13 @@
+# Fails when a file under engine/ includes a header of the folders above the engine.
+file(GLOB_RECURSE files ${ROOT}/engine/*.h ${ROOT}/engine/*.cpp)
+set(bad "")
+foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](hero|mechanisms|effects|creatures|frontend|game)/")
+    foreach(l ${lines})
+        file(RELATIVE_PATH rel ${ROOT} ${f})
+        string(APPEND bad "  ${rel}: ${l}\n")
+    endforeach()
+endforeach()
+if(bad)
+    message(FATAL_ERROR "engine/ includes headers of the game above it:\n${bad}")
+endif()

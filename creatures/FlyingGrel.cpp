@@ -1,4 +1,0 @@
-// A flying guard: joins the object list and keeps its record id until its behaviour is written.
-#include "creatures/FlyingGrel.h"
-
-FlyingGrel::FlyingGrel(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::FlyingGrel, recordId_) {}

@@ -1,4 +1,0 @@
-// A guard: joins the object list and keeps its record id until its behaviour is written.
-#include "creatures/Grel.h"
-
-Grel::Grel(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::Grel, recordId_) {}

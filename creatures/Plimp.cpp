@@ -1,4 +1,0 @@
-// A plimp: joins the object list and keeps its record id until its behaviour is written.
-#include "creatures/Plimp.h"
-
-Plimp::Plimp(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::Plimp, recordId_) {}

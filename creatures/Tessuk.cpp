@@ -1,4 +1,0 @@
-// A worker: joins the object list and keeps its record id until its behaviour is written.
-#include "creatures/Tessuk.h"
-
-Tessuk::Tessuk(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::Tessuk, recordId_) {}

@@ -1,0 +1,201 @@
+// Save-file helpers: world deletion before a load, double-byte titles, the checksum test and named saves.
+#include "engine/state/SaveFile.h"
+
+#include "PSXEmu/ByteReader.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PtrArrayIter.h"
+#include "engine/resources/ResourceHeap.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/state/QuikSave.h"
+#include "platform/winapi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+SaveListState gSaveList = {-1, -1, -1, 0, 0, 0};
+
+namespace {
+
+void PutPair(uint8_t* at, uint8_t first, uint8_t second)
+{
+    at[0] = first;
+    at[1] = second;
+}
+
+void ToConsoleChar(char c, uint8_t* at)
+{
+    if (c >= '0' && c <= '9') {
+        PutPair(at, 0x82, uint8_t(c + 31));
+    } else if (c >= 'A' && c <= 'Z') {
+        PutPair(at, 0x82, uint8_t(c + 31));
+    } else if (c >= 'a' && c <= 'z') {
+        PutPair(at, 0x82, uint8_t(c + 32));
+    } else if (c == ':') {
+        PutPair(at, 0x81, 0x46);
+    } else if (c == '"') {
+        PutPair(at, 0x81, 0x67);
+    } else {
+        PutPair(at, 0x81, 0x40);
+    }
+}
+
+} // namespace
+
+void Objects_DeleteNonPersistent()
+{
+    if (gResourceLoader) {
+        gResourceLoader->WaitUntilIdle(0);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        PtrArrayIter it(gObjectList);
+        while (auto* object = static_cast<GameObject*>(it.Next())) {
+            if (!object->Has(ObjectFlag::Persistent)) {
+                it.RemoveCurrent();
+                object->Destroy(1);
+            }
+        }
+    }
+}
+
+void SaveTitle_FormatPlayTime(char* buffer, size_t size)
+{
+    const int32_t frames = gFrameCounter - gPlayStartFrame;
+    const int32_t minutes = frames / 1800;
+    std::snprintf(buffer, size, "%03d:%02d", int(minutes / 60 % 1000), int(minutes % 60));
+}
+
+void SaveTitle_WritePlayTime(uint8_t* destination)
+{
+    char text[16];
+    SaveTitle_FormatPlayTime(text, sizeof text);
+    for (size_t i = 0; i < 9; ++i) {
+        // A negative play time would be longer than nine characters; the rest is cut.
+        ToConsoleChar(i < std::strlen(text) ? text[i] : ' ', destination + 2 * i);
+    }
+}
+
+void SaveTitle_ToConsoleText(const char* text, uint8_t* destination, size_t length)
+{
+    const size_t n = text ? std::strlen(text) : 0;
+    for (size_t i = 0; i < length; ++i) {
+        ToConsoleChar(i < n ? text[i] : ' ', destination + 2 * i);
+    }
+}
+
+void SaveTitle_FromConsoleText(const uint8_t* text, size_t textSize, char* destination, size_t length)
+{
+    size_t out = 0;
+    ByteReader in(text, textSize);
+    if (in.Has(1) && (text[0] & 0x80)) {
+        while (out < length && in.Has(2)) {
+            const uint8_t first = in.U8();
+            if (first == 0) {
+                break;
+            }
+            const uint8_t second = in.U8();
+            char c = '-';
+            if (first == 0x82) {
+                if ((second >= 0x4F && second <= 0x58) || (second >= 0x60 && second <= 0x79)) {
+                    c = char(second - 31);
+                } else if (second >= 0x81 && second <= 0x9A) {
+                    c = char(second - 32);
+                } else {
+                    c = ' ';
+                }
+            } else if (first == 0x81) {
+                c = second == 0x46 ? ':' : (second == 0x67 ? '"' : ' ');
+            }
+            destination[out++] = c;
+        }
+    } else {
+        while (out < length && in.Has(1)) {
+            const uint8_t c = in.U8();
+            if (c == 0) {
+                break;
+            }
+            destination[out++] = char(c);
+        }
+    }
+    destination[out] = 0;
+}
+
+bool SaveBlock_Verify(const uint8_t* block)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 1919; ++i) {
+        sum += LoadLE32(block + 516 + 4 * i);
+    }
+    return sum == LoadLE32(block + 512);
+}
+
+void SaveList_Reset()
+{
+    gSaveList = SaveListState{-1, -1, -1, 0, 0, 0};
+}
+
+bool SaveFile_IsValidName(const char* name)
+{
+    if (!name) {
+        return false;
+    }
+    const size_t n = std::strlen(name);
+    if (n == 0 || n > 20) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const char c = name[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                        c == '-' || c == '_';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SaveFile_AcceptBlock(const uint8_t* bytes, size_t size)
+{
+    if (!bytes || size != kQuikSaveBlockSize) {
+        Resource_ReportError("SaveFile", "save block of the wrong size refused");
+        return false;
+    }
+    if (const char* error = QuikSave_CheckBlock(bytes)) {
+        Resource_ReportError("SaveFile", error);
+        return false;
+    }
+    std::memmove(gQuikSaveBlock, bytes, kQuikSaveBlockSize);
+    return true;
+}
+
+bool SaveFile_LoadNamed(const char* name)
+{
+    if (!SaveFile_IsValidName(name)) {
+        return false;
+    }
+    const std::string path = std::string(name) + ".sav";
+    FILE* file = kiv_fopen(path.c_str(), "rb");
+    if (!file) {
+        return false;
+    }
+    static uint8_t bytes[kQuikSaveBlockSize + 1];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    return SaveFile_AcceptBlock(bytes, got);
+}
+
+bool SaveFile_SaveNamed(const char* name)
+{
+    if (!SaveFile_IsValidName(name)) {
+        return false;
+    }
+    const std::string path = std::string(name) + ".sav";
+    FILE* file = kiv_fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    const size_t put = std::fwrite(gQuikSaveBlock, 1, kQuikSaveBlockSize, file);
+    const bool closed = std::fclose(file) == 0;
+    return put == kQuikSaveBlockSize && closed;
+}

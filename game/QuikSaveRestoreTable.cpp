@@ -1,0 +1,13 @@
+// The quick-load restore table's rows: each class's restore function and record size, by ObjectType.
+#include "game/QuikSaveRestoreTable.h"
+
+#include "engine/core/ObjectType.h"
+#include "engine/state/EndingSelector.h"
+#include "engine/state/QuikSave.h"
+
+#include <cstddef>
+
+void QuikSaveRestoreTable_Install()
+{
+    gQuikSaveRestoreTable[size_t(ObjectType::EndingSelector)] = {&EndingSelector_Restore, 16};
+}

@@ -1,0 +1,4 @@
+// Fills the engine's service tables (engine/services/) with the classes of the subsystems above it.
+#pragma once
+
+void ServiceBindings_Install();

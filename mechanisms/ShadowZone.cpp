@@ -1,4 +1,0 @@
-// Shadow zones: no zone darkens anything until the zone objects exist.
-#include "mechanisms/ShadowZone.h"
-
-void ShadowZone_ApplyToColour(int32_t, int32_t, int16_t, int16_t*, int16_t*, int16_t*) {}

@@ -1,4 +1,0 @@
-// A twinkling star: joins the object list and keeps its record id until its behaviour is written.
-#include "mechanisms/TwinkleStar.h"
-
-TwinkleStar::TwinkleStar(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::None, recordId_) {}

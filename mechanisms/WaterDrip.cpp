@@ -1,4 +1,0 @@
-// A water drip: joins the object list and keeps its record id until its behaviour is written.
-#include "mechanisms/WaterDrip.h"
-
-WaterDrip::WaterDrip(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::None, recordId_) {}
