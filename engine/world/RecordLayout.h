@@ -22,6 +22,7 @@ template <class Layout, class T> struct RecordField
     T Layout::*member;
     uint32_t offset;
 };
+template <class Layout, class T> RecordField(T Layout::*, uint32_t) -> RecordField<Layout, T>;
 
 template <class... F> constexpr auto RecordFields(F... fields)
 {
