@@ -737,14 +737,20 @@ void SpriteAnim::Render(int32_t x, int32_t y, uint32_t* orderingTable, int16_t w
     const int uLeft = (vramRect.x % 64) * (depth == 0 ? 4 : depth == 1 ? 2 : 1);
     const int vTop = vramRect.y & 0xFF;
     // Frames kept as runs are drawn from them by the port layer; only streams that stay inside the resource
-    // and match the animation's depth get there.
+    // and match the animation's depth get there. A stream whose own size differs from the frame's is not drawn:
+    // the quad is built but not linked in.
     ArenaAddr runs = 0;
     const FrameCompression kind = image.info.kind;
     if ((kind == FrameCompression::Runs6 && depth == 1) || (kind == FrameCompression::NibbleRuns && depth == 0)) {
-        const ByteReader data = ReaderAt(resource, imageAt + 8);
+        ByteReader data = ReaderAt(resource, imageAt + 8);
         const uint8_t* at = ResourceHeap_Data(resource) + imageAt + 8;
-        if (data.Ok() && CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, data.Remaining()) > 0) {
+        const size_t size = data.Remaining();
+        const int16_t streamWidth = data.S16(), streamRows = data.S16();
+        if (data.Ok() && streamWidth == image.info.width && streamRows == image.info.height &&
+            CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, size) > 0) {
             runs = Arena_AddrOf(at);
+        } else {
+            orderingTable = nullptr;
         }
     }
     BuildQuad(px, y, W, H, dx, dy, uLeft, vTop, image.info.width, image.info.height, false, runs, orderingTable);
