@@ -1,6 +1,7 @@
-// The seed corpora of the archive-directory and resource-file fuzz targets are what the data kit writes; set
-// KIV_UPDATE_SEEDS=1 to write them again into fuzz/corpus/.
+// The seed corpora of the archive, loader, map, quick-save, palette, record, stream and sound fuzz targets are
+// what the data kit writes; set KIV_UPDATE_SEEDS=1 to write them again into fuzz/corpus/.
 #include "PSXEmu/ByteReader.h"
+#include "tools/datakit/FuzzSeeds.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
@@ -94,13 +95,13 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& p)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void CheckCorpus(const char* target, const std::vector<Seed>& seeds)
+template <class S> void CheckCorpus(const std::string& target, const std::vector<S>& seeds, size_t limit = 1024)
 {
     const std::filesystem::path dir = std::filesystem::path(KIV_SOURCE_DIR) / "fuzz" / "corpus" / target;
     const bool update = std::getenv("KIV_UPDATE_SEEDS") != nullptr;
-    for (const Seed& s : seeds) {
-        SCOPED_TRACE(std::string(target) + "/" + s.name);
-        EXPECT_LT(s.bytes.size(), 1024u);
+    for (const S& s : seeds) {
+        SCOPED_TRACE(target + "/" + s.name);
+        EXPECT_LT(s.bytes.size(), limit);
         if (update) {
             ASSERT_TRUE(DataKit_WriteFile(dir / s.name, s.bytes));
         }
@@ -112,6 +113,11 @@ TEST(FuzzSeedsTest, CorporaAreWhatTheDataKitWrites)
 {
     CheckCorpus("fuzz_lvl_directory", LvlDirectorySeeds());
     CheckCorpus("fuzz_resource_file", ResourceFileSeeds());
+    for (const FuzzCorpus& c : FuzzSeeds_All()) {
+        EXPECT_FALSE(c.seeds.empty()) << c.target;
+        // Stream images take whole sectors.
+        CheckCorpus(c.target, c.seeds, 20000);
+    }
 }
 
 } // namespace
