@@ -87,6 +87,7 @@
 #include "mechanisms/Well.h"
 #include "mechanisms/WorkWheel.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -407,7 +408,7 @@ void F_Bird(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
         return;
     }
     const MapRect r = record.rect();
-    const int16_t count = record.S16(16);
+    const int16_t count = std::min<int16_t>(record.S16(16), kMaxBirdsPerRecord);
     for (int16_t i = 0; i < count; ++i) {
         auto* bird = new (std::nothrow) Bird(5580, 41, 20, 60, id, record.S16(20) ? 0x8000 : 0x10000);
         if (!bird) {
