@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and libFuzzer and runs each for the given seconds on a copy of its corpus,
-# as many at a time as there are cores, with leak detection on. Prints one line of figures per target.
-# ./tools/fuzz.sh [seconds] [target...]
+# as many at a time as there are cores (or FUZZ_JOBS), with leak detection on. Prints one line of figures per
+# target. ./tools/fuzz.sh [seconds] [target...]
 set -e
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
@@ -76,4 +76,4 @@ if [ $# -gt 0 ]; then
 else
     targets=$(cd build/fuzz/fuzz && ls fuzz_* | grep -v '\.')
 fi
-printf '%s\n' $targets | xargs -P "$(nproc)" -I '{}' sh "$self" --one '{}' "$secs"
+printf '%s\n' $targets | xargs -P "${FUZZ_JOBS:-$(nproc)}" -I '{}' sh "$self" --one '{}' "$secs"

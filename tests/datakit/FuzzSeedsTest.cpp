@@ -64,6 +64,12 @@ std::vector<Seed> LvlDirectorySeeds()
     StoreLE32(&bad[4 + LvlArchiveWriter::EntryOffset(0) + 16], 0);
     StoreLE32(&bad[4 + LvlArchiveWriter::EntryOffset(1) + 16], 0xFFFFFFFF);
     seeds.push_back({"bad_entries", bad});
+    LvlArchiveWriter full;
+    for (uint32_t i = 0; i < LvlArchiveWriter::kMaxEntries; ++i) {
+        full.Add("F" + std::to_string(i) + ".BAN", Bytes(4, uint8_t(i)));
+    }
+    const std::vector<uint8_t> all = full.Bytes();
+    seeds.push_back({"all_425_entries", DirectorySeed(all, LvlArchiveWriter::kMaxEntries, uint32_t(all.size() / 2048))});
     return seeds;
 }
 
@@ -86,6 +92,11 @@ std::vector<Seed> ResourceFileSeeds()
     ResourceFileWriter flagged;
     flagged.Add(0x6D696E41, 1, Bytes(20, 3), -5, 0x0003);
     seeds.push_back({"flags_and_negative_count", flagged.Bytes()});
+    ResourceFileWriter many;
+    for (uint32_t i = 0; i < 400; ++i) {
+        many.Add("Tiny", i, {});
+    }
+    seeds.push_back({"more_chunks_than_handles", many.Bytes()});
     return seeds;
 }
 
@@ -111,8 +122,9 @@ template <class S> void CheckCorpus(const std::string& target, const std::vector
 
 TEST(FuzzSeedsTest, CorporaAreWhatTheDataKitWrites)
 {
-    CheckCorpus("fuzz_lvl_directory", LvlDirectorySeeds());
-    CheckCorpus("fuzz_resource_file", ResourceFileSeeds());
+    // A whole directory and more chunks than the heap has handles take more than the other seeds.
+    CheckCorpus("fuzz_lvl_directory", LvlDirectorySeeds(), 10240);
+    CheckCorpus("fuzz_resource_file", ResourceFileSeeds(), 8192);
     for (const FuzzCorpus& c : FuzzSeeds_All()) {
         EXPECT_FALSE(c.seeds.empty()) << c.target;
         // Stream images take whole sectors.

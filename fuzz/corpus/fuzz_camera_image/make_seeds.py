@@ -32,6 +32,8 @@ seeds = {
     'past_end.bin': struct.pack('<H', 200) + bits_to_bytes(END),
     # many symbols: more than a short strip's worth
     'many_words.bin': strip('110' * 3000 + END),
+    # more words than the work block holds
+    'work_block_full.bin': strip('110' * 16300 + END),
 }
 # whole pictures in the 565 layout with the full work block
 modes = {name: bytes([0, 0]) for name in seeds}
