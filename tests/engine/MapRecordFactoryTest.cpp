@@ -124,6 +124,8 @@ protected:
         // Three birds standing together, and a record asking for a flock far larger than any camera holds.
         add(PathRecord_Plain(MapRecordType::Bird, MapRect{1000, 50, 1010, 60}).U16(16, 3).U16(18, 1), 2, 0);
         add(PathRecord_Plain(MapRecordType::Bird, MapRect{1010, 50, 1020, 60}).U16(16, 30000), 2, 0);
+        // A bird standing at the bottom of the coordinate range, whose place passes the 16.16 range.
+        add(PathRecord_Plain(MapRecordType::Bird, MapRect{1020, 32760, 1030, 32766}).U16(16, 1).U16(18, 1), 2, 0);
     }
     MapRecord Find(MapRecordType type, int nth = 0)
     {
@@ -152,8 +154,11 @@ TEST_F(FactoryWalkTest, DecidingFactoriesOnACamera)
     // The activator itself is looked at again on every visit.
     EXPECT_FALSE(Find(MapRecordType::GrelActivator).Has(MapRecordFlag::Created));
 
-    EXPECT_EQ(Live<Bird>().size(), size_t(3 + kMaxBirdsPerRecord));
-    EXPECT_EQ(Live<Bird>()[0]->x, 1000 * 65536);
+    const std::vector<Bird*> birds = Live<Bird>();
+    EXPECT_EQ(birds.size(), size_t(3 + kMaxBirdsPerRecord + 1));
+    EXPECT_EQ(birds[0]->x, 1000 * 65536);
+    EXPECT_EQ(birds.back()->x, 1020 * 65536);
+    EXPECT_EQ(birds.back()->y, int32_t(uint32_t(32760 + 10) << 16)) << "wraps";
 
     // A forced re-entry makes no second lift or guard.
     ASSERT_EQ(gMapManager.RequestChange(1, 2, 3, 0, 0, 1), 1);
