@@ -136,13 +136,14 @@ void UploadPalette(ResourceHandle resource, int64_t offset, const PaletteSlot& s
     }
 }
 
-int32_t RoundR(int32_t v)
+// 16.16 to whole pixels; 64-bit, since a frame's point and size from the data may sum past the 32-bit range.
+int32_t RoundR(int64_t v)
 {
-    return (v + 0x7FBE) / 65536;
+    return int32_t((v + 0x7FBE) / 65536);
 }
-int32_t RoundR2(int32_t v)
+int32_t RoundR2(int64_t v)
 {
-    return (v - 0x8042) / 65536;
+    return int32_t((v - 0x8042) / 65536);
 }
 int32_t Mul16(int32_t a, int32_t b)
 {
@@ -653,12 +654,12 @@ void SpriteAnim::BuildQuad(int32_t x, int32_t y, int32_t W, int32_t H, int32_t d
     if (!(flags & AnimFlag::FlipX)) {
         x0 = x + RoundR(dx);
     } else {
-        x0 = shared ? x - RoundR(dx + W) : x - RoundR(dx) - RoundR(W);
+        x0 = shared ? x - RoundR(int64_t(dx) + W) : x - RoundR(dx) - RoundR(W);
     }
     if (!(flags & AnimFlag::FlipY)) {
         y0 = y + RoundR(dy);
     } else {
-        y0 = shared ? y - RoundR(dy + H) : y - RoundR(dy) - RoundR(H);
+        y0 = shared ? y - RoundR(int64_t(dy) + H) : y - RoundR(dy) - RoundR(H);
     }
     const int32_t x1 = x0 + RoundR2(W), y1 = y0 + RoundR2(H);
     int uL = uLeft, uR = uLeft + width - 1, vT = vTop, vB = vTop + height - 1;

@@ -353,6 +353,17 @@ TEST_P(SpriteAnimTest, SharedImageIsUploadedOnceAndFreedByTheLastUser)
     const PolyFT4* p = b.Prim(gDisplayBuffers.currentBuffer);
     EXPECT_EQ(p->p[0].u, 8 + (a.vramRect.x % 64) * 2);
     EXPECT_EQ(p->p[3].x - p->p[0].x + 1, 12);
+    // Mirrored, the draw offset and the size are rounded as one sum, even where it passes the 16.16 range.
+    std::vector<uint8_t> far = bytes;
+    const uint32_t frameAt = LoadLE32(&far[kSet + 8]);
+    StoreLE16(&far[frameAt + 8], 32767); // point 0: x
+    ResourceHandle farRes = ToHeap(far, 3);
+    SpriteAnim c;
+    ASSERT_EQ(c.Init(kSet, nullptr, 0, 0, farRes, 1), 1);
+    c.flags |= AnimFlag::FlipX;
+    c.Render(230, 20, table_, 0, 0); // 400 frame pixels
+    EXPECT_EQ(c.Prim(gDisplayBuffers.currentBuffer)->p[0].x, 400 - (32767 + 12));
+    c.Release();
     ResourceHandle other = ToHeap(Simple(1, 1, 0, false), 2);
     EXPECT_EQ(b.SetAnimation(kSet, other), 0);
     a.Release();
