@@ -116,7 +116,8 @@ struct Call
     bool mirrorX, mirrorY;
     int32_t texW, texH;
     int32_t skipL, endX, skipT, endY; // visible destination columns and rows
-    int32_t rowLimit;                 // texel rows the frame header names
+    int32_t rowLimit;                 // texel rows the stream's header names
+    int32_t lastTexel;                // a row ends past this texel: the span, at most the stream's own width
 };
 
 template <class L, bool Semi, bool ZeroTest, bool Additive>
@@ -307,7 +308,7 @@ void DrawUnscaled(const Call& k, RunReader<Bits>& in)
         if (r >= k.rowLimit || in.Out()) {
             return;
         }
-        SkipRow(in, 0, k.texW);
+        SkipRow(in, 0, k.lastTexel);
     }
     for (int32_t r = k.skipT; r < k.endY; ++r) {
         if (r >= k.rowLimit || in.Out()) {
@@ -315,9 +316,9 @@ void DrawUnscaled(const Call& k, RunReader<Bits>& in)
         }
         uint16_t* row = RowPtr(k, r);
         int32_t c = 0;
-        while (c <= k.texW) {
+        while (c <= k.lastTexel) {
             if (c >= k.endX) {
-                SkipRow(in, c, k.texW);
+                SkipRow(in, c, k.lastTexel);
                 break;
             }
             // A group that lies wholly below the fast bound is read without tests and cannot run out.
@@ -400,9 +401,9 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols,
     NativePixel pix[64];
     int32_t s = 0;
     int32_t d = 0;
-    while (s <= k.texW) {
+    while (s <= k.lastTexel) {
         if (d >= k.endX) {
-            SkipRow(in, s, k.texW);
+            SkipRow(in, s, k.lastTexel);
             break;
         }
         s += int32_t(in.Field());
@@ -467,9 +468,9 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, ColumnStepper& cols, uint
     cols.Row();
     int32_t s = 0;
     int32_t d = 0;
-    while (s <= k.texW) {
+    while (s <= k.lastTexel) {
         if (d >= k.endX) {
-            SkipRow(in, s, k.texW);
+            SkipRow(in, s, k.lastTexel);
             break;
         }
         s += int32_t(in.Field());
@@ -519,7 +520,7 @@ void DrawScaled(const Call& k, RunReader<Bits>& in, Columns& cols, float stepV)
         const int32_t rowFirst = std::max(e0, k.skipT);
         const int32_t rowEnd = std::min(e0 + n, k.endY);
         if (rowFirst >= rowEnd) {
-            SkipRow(in, 0, k.texW);
+            SkipRow(in, 0, k.lastTexel);
             continue;
         }
         DrawScaledRow<Bits, L, Semi, ZeroTest, Additive>(k, in, cols, RowPtr(k, rowFirst), rowEnd - rowFirst, rowStep);
@@ -597,9 +598,16 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
     k.mirrorY = k.texH < 0;
     k.texW = k.texW < 0 ? -k.texW : k.texW;
     k.texH = k.texH < 0 ? -k.texH : k.texH;
-    int16_t rows;
+    // Rows never run past the stream's own width and row count, so a quad wider than its stream reads no more
+    // of the data than a walk of the stream with its own header does.
+    int16_t width, rows;
+    std::memcpy(&width, data, 2);
     std::memcpy(&rows, data + 2, 2);
+    if (width <= 0 || rows <= 0) {
+        return;
+    }
     k.rowLimit = rows;
+    k.lastTexel = std::min(k.texW, width - 1);
 
     // The clip rectangle, kept inside the video memory.
     const int32_t clipL = std::max(gClipRect.left / 16, 0), clipT = std::max(gClipRect.top / 16, 0);

@@ -23,7 +23,8 @@ CompSpriteFn CompSprite_Member(int codeBits, CompSpriteLayout layout, bool semiT
 
 // Checks that a run frame (the s16 width, s16 rows and the stream) read with its own width and row count stays
 // within size bytes; the number of bytes its fields cover, or -1 when it would read past them or the header is
-// bad. The renderers read exactly this much of a frame whose quad spans its width and height.
+// bad. The renderers read exactly this much of a frame whose quad spans its width and height, and never more:
+// their rows end at the stream's own width and row count whatever the quad spans.
 int32_t CompSprite_RunsLength(int codeBits, const uint8_t* data, size_t size);
 
 // Puts the dispatchers into gCompSpriteRenderer6 and gCompSpriteRenderer4 (also done at start-up).

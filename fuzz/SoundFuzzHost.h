@@ -1,9 +1,10 @@
-// Shared set-up of the sound fuzz targets: a headless host without a clock step and a "sounds.dat" of their own.
+// Shared set-up of the sound fuzz targets: a headless host per input and a "sounds.dat" of their own.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -26,13 +27,11 @@ void LoadSamples(const uint8_t* body, uint32_t size, int slot)
     std::filesystem::current_path(back);
 }
 
+// A fresh host for every input, without a clock step: the hang guard counts reads since the last input, shown
+// frame or dialog, and the targets give none, so a host kept across inputs would call a long run hung.
 HeadlessHost* Setup()
 {
-    static HeadlessHost* host = [] {
-        auto* h = new HeadlessHost();
-        h->SetQuantum(0);
-        Host_Set(h);
-        SYS_SetOutputDevice(reinterpret_cast<HWND>(uintptr_t(0x1000)));
+    static const bool ready = [] {
         const auto dir = std::filesystem::temp_directory_path() / ("kiv_fuzz_sound_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         DataKit_WriteFile(dir / "sounds.dat", SoundFuzz_SoundsDat());
@@ -41,9 +40,16 @@ HeadlessHost* Setup()
             std::error_code ignored;
             std::filesystem::remove_all(gDir, ignored);
         });
-        return h;
+        return true;
     }();
-    return host;
+    (void)ready;
+    static std::unique_ptr<HeadlessHost> host;
+    auto next = std::make_unique<HeadlessHost>();
+    next->SetQuantum(0);
+    Host_Set(next.get());
+    host = std::move(next);
+    SYS_SetOutputDevice(reinterpret_cast<HWND>(uintptr_t(0x1000)));
+    return host.get();
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // Replays every file of the given files or folders through a fuzz target, for builds without libFuzzer.
+// -rounds=N replays them N times in the one process, as a long fuzzing run would.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,19 +22,26 @@ static void RunFile(const std::filesystem::path& p)
 int main(int argc, char** argv)
 {
     int runs = 0;
+    int rounds = 1;
     LLVMFuzzerTestOneInput(nullptr, 0);
-    for (int i = 1; i < argc; ++i) {
-        std::filesystem::path p(argv[i]);
-        if (std::filesystem::is_directory(p)) {
-            for (const auto& e : std::filesystem::recursive_directory_iterator(p)) {
-                if (e.is_regular_file()) {
-                    RunFile(e.path());
-                    ++runs;
-                }
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strncmp(argv[i], "-rounds=", 8) == 0) {
+                rounds = std::max(1, std::atoi(argv[i] + 8));
+                continue;
             }
-        } else if (std::filesystem::exists(p)) {
-            RunFile(p);
-            ++runs;
+            std::filesystem::path p(argv[i]);
+            if (std::filesystem::is_directory(p)) {
+                for (const auto& e : std::filesystem::recursive_directory_iterator(p)) {
+                    if (e.is_regular_file()) {
+                        RunFile(e.path());
+                        ++runs;
+                    }
+                }
+            } else if (std::filesystem::exists(p)) {
+                RunFile(p);
+                ++runs;
+            }
         }
     }
     std::printf("replayed %d inputs\n", runs);

@@ -90,6 +90,7 @@
 #include "mechanisms/Well.h"
 #include "mechanisms/WorkWheel.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -137,6 +138,13 @@ void ClearMarks(MapRecordId id)
 template <class T> void Make(MapRecord record, MapRecordId id)
 {
     new (std::nothrow) T(record, id);
+}
+
+// Whole units to 16.16. Record coordinates are outside data: a position past the 16.16 range wraps, as 32-bit
+// arithmetic does, instead of overflowing.
+int32_t Fixed(int32_t units)
+{
+    return int32_t(uint32_t(units) << 16);
 }
 
 // Create mode of a type whose object comes with a later part of the game: the record is looked at again on
@@ -398,7 +406,7 @@ void F_Well(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
         Q("WELLLEAF.BAN", 341, mode);
         return;
     }
-    new (std::nothrow) Well(record, int32_t(record.rect().left) * 65536, int32_t(record.rect().top + 5) * 65536, id);
+    new (std::nothrow) Well(record, Fixed(record.rect().left), Fixed(record.rect().top + 5), id);
 }
 
 void F_Bird(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
@@ -407,20 +415,20 @@ void F_Bird(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
         return;
     }
     const MapRect r = record.rect();
-    const int16_t count = record.S16(16);
+    const int16_t count = std::min<int16_t>(record.S16(16), kMaxBirdsPerRecord);
     for (int16_t i = 0; i < count; ++i) {
         auto* bird = new (std::nothrow) Bird(5580, 41, 20, 60, id, record.S16(20) ? 0x8000 : 0x10000);
         if (!bird) {
             break;
         }
         if (record.S16(18)) {
-            bird->x = int32_t(r.left) * 65536;
-            bird->y = int32_t(r.top + 10) * 65536;
+            bird->x = Fixed(r.left);
+            bird->y = Fixed(r.top + 10);
         } else {
             const int32_t r1 = gRandomTable[gRandomIndex++];
             const int32_t r2 = gRandomTable[gRandomIndex++];
-            bird->x = (r.left + (r.right - r.left) * r1 / 256) * 65536;
-            bird->y = (r.top + (r.bottom - r.top) * r2 / 256 + 10) * 65536;
+            bird->x = Fixed(r.left + (r.right - r.left) * r1 / 256);
+            bird->y = Fixed(r.top + (r.bottom - r.top) * r2 / 256 + 10);
         }
     }
 }

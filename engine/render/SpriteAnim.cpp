@@ -136,13 +136,14 @@ void UploadPalette(ResourceHandle resource, int64_t offset, const PaletteSlot& s
     }
 }
 
-int32_t RoundR(int32_t v)
+// 16.16 to whole pixels; 64-bit, since a frame's point and size from the data may sum past the 32-bit range.
+int32_t RoundR(int64_t v)
 {
-    return (v + 0x7FBE) / 65536;
+    return int32_t((v + 0x7FBE) / 65536);
 }
-int32_t RoundR2(int32_t v)
+int32_t RoundR2(int64_t v)
 {
-    return (v - 0x8042) / 65536;
+    return int32_t((v - 0x8042) / 65536);
 }
 int32_t Mul16(int32_t a, int32_t b)
 {
@@ -653,12 +654,12 @@ void SpriteAnim::BuildQuad(int32_t x, int32_t y, int32_t W, int32_t H, int32_t d
     if (!(flags & AnimFlag::FlipX)) {
         x0 = x + RoundR(dx);
     } else {
-        x0 = shared ? x - RoundR(dx + W) : x - RoundR(dx) - RoundR(W);
+        x0 = shared ? x - RoundR(int64_t(dx) + W) : x - RoundR(dx) - RoundR(W);
     }
     if (!(flags & AnimFlag::FlipY)) {
         y0 = y + RoundR(dy);
     } else {
-        y0 = shared ? y - RoundR(dy + H) : y - RoundR(dy) - RoundR(H);
+        y0 = shared ? y - RoundR(int64_t(dy) + H) : y - RoundR(dy) - RoundR(H);
     }
     const int32_t x1 = x0 + RoundR2(W), y1 = y0 + RoundR2(H);
     int uL = uLeft, uR = uLeft + width - 1, vT = vTop, vB = vTop + height - 1;
@@ -737,14 +738,20 @@ void SpriteAnim::Render(int32_t x, int32_t y, uint32_t* orderingTable, int16_t w
     const int uLeft = (vramRect.x % 64) * (depth == 0 ? 4 : depth == 1 ? 2 : 1);
     const int vTop = vramRect.y & 0xFF;
     // Frames kept as runs are drawn from them by the port layer; only streams that stay inside the resource
-    // and match the animation's depth get there.
+    // and match the animation's depth get there. A stream whose own size differs from the frame's is not drawn:
+    // the quad is built but not linked in.
     ArenaAddr runs = 0;
     const FrameCompression kind = image.info.kind;
     if ((kind == FrameCompression::Runs6 && depth == 1) || (kind == FrameCompression::NibbleRuns && depth == 0)) {
-        const ByteReader data = ReaderAt(resource, imageAt + 8);
+        ByteReader data = ReaderAt(resource, imageAt + 8);
         const uint8_t* at = ResourceHeap_Data(resource) + imageAt + 8;
-        if (data.Ok() && CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, data.Remaining()) > 0) {
+        const size_t size = data.Remaining();
+        const int16_t streamWidth = data.S16(), streamRows = data.S16();
+        if (data.Ok() && streamWidth == image.info.width && streamRows == image.info.height &&
+            CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, size) > 0) {
             runs = Arena_AddrOf(at);
+        } else {
+            orderingTable = nullptr;
         }
     }
     BuildQuad(px, y, W, H, dx, dy, uLeft, vTop, image.info.width, image.info.height, false, runs, orderingTable);

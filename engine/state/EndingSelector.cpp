@@ -162,7 +162,7 @@ int32_t EndingSelector::WriteSaveRecord(uint8_t* buffer)
 {
     StoreLE16(buffer + 0, uint16_t(ObjectType::EndingSelector));
     StoreLE32(buffer + 4, uint32_t(originalId));
-    StoreLE32(buffer + 8, uint32_t(frame - gFrameCounter));
+    StoreLE32(buffer + 8, uint32_t(frame) - uint32_t(gFrameCounter));
     StoreLE16(buffer + 12, uint16_t(state));
     return kEndingSelectorRecordSize;
 }
@@ -182,7 +182,8 @@ int32_t EndingSelector_Restore(const uint8_t* record, size_t size)
         return kEndingSelectorRecordSize;
     }
     selector->originalId = originalId;
-    selector->frame = frameOffset + gFrameCounter;
+    // Frame numbers wrap: the saved offset is outside data and may be anything.
+    selector->frame = int32_t(uint32_t(frameOffset) + uint32_t(gFrameCounter));
     selector->state = savedState;
     return kEndingSelectorRecordSize;
 }

@@ -16,6 +16,9 @@ enum class FactoryMode : int16_t {
 
 using MapRecordFactory = void (*)(MapRecord record, PathData* pathData, MapRecordId id, FactoryMode mode);
 
+// The most birds one bird record makes: its count is outside data, and each bird is an object of the list.
+inline constexpr int16_t kMaxBirdsPerRecord = 100;
+
 // 256 slots indexed by MapRecordType; types above 111 have none. Empty until game/ installs the factories.
 struct MapRecordFactoryTable
 {

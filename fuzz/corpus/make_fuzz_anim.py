@@ -45,10 +45,19 @@ def anim(kind, bpp, image_data, colours, w, h):
 put("fuzz_anim", "raw8_4x2", anim(0, 8, bytes(range(1, 9)), 256, 4, 2))
 put("fuzz_anim", "runs6_4x2", anim(3, 8, struct.pack("<hh", 4, 2) + bits(6, [0, 4, 1, 2, 3, 4, 1, 3, 5, 6, 7]), 64, 4, 2))
 put("fuzz_anim", "nibble_4x2", anim(6, 4, struct.pack("<hh", 4, 2) + bits(4, [0, 4, 1, 2, 3, 4, 2, 2, 5, 6]), 16, 4, 2))
-quad = bytes([0, 128, 128, 128, 0, 0x78, 10, 10, 3, 1, 3, 1])
-put("fuzz_comp_sprite6", "opaque_4x2", quad + struct.pack("<hh", 4, 2) + bits(6, [0, 4, 1, 2, 3, 4, 1, 3, 5, 6, 7]))
-put("fuzz_comp_sprite6", "semi_scaled_mirrored", bytes([0x19, 64, 200, 90, 0, 0x78, 10, 10, 0x83, 1, 7, 3]) +
-    struct.pack("<hh", 4, 2) + bits(6, [0, 4, 1, 2, 3, 4, 1, 3, 5, 6, 7]))
-put("fuzz_comp_sprite4", "opaque_4x2", quad + struct.pack("<hh", 4, 2) + bits(4, [0, 4, 1, 2, 3, 4, 2, 2, 5, 6]))
-put("fuzz_comp_sprite4", "semi_flipped", bytes([0x13, 128, 128, 128, 0, 0x78, 10, 10, 3, 0x81, 3, 1]) +
-    struct.pack("<hh", 4, 2) + bits(4, [0, 4, 1, 2, 3, 4, 2, 2, 5, 6]))
+# Quad head: mode byte (semi, raw, layout, fast fills, blend mode, game walk), tint, colour table, corner,
+# texel span, size, and the semi-transparency switch.
+def head(mode, tint=(128, 128, 128), corner=(10, 10), span=(3, 1), size=(3, 1), flags=0):
+    return bytes([mode, *tint, 0, 0x78, *corner, *span, *size, flags])
+
+
+runs6 = struct.pack("<hh", 4, 2) + bits(6, [0, 4, 1, 2, 3, 4, 1, 3, 5, 6, 7])
+runs4 = struct.pack("<hh", 4, 2) + bits(4, [0, 4, 1, 2, 3, 4, 2, 2, 5, 6])
+for target, stream in (("fuzz_comp_sprite6", runs6), ("fuzz_comp_sprite4", runs4)):
+    # layout 1 (555 red-high) by the member; 565 red-high semi-transparent, fast fills, blend mode 1, scaled
+    # and mirrored; the blue-high layouts drawn the game's way, opaque and blended.
+    put(target, "opaque_4x2", head(0x04) + stream)
+    put(target, "semi_scaled_mirrored", head(0x31, (64, 200, 90), span=(0x83, 1), size=(7, 3)) + stream)
+    put(target, "walk_blue565", head(0x88) + stream)
+    put(target, "walk_blue555_semi", head(0xCD, span=(3, 0x81)) + stream)
+    put(target, "walk_semi_off", head(0x81, flags=1) + stream)

@@ -565,6 +565,33 @@ TEST_P(CompSpriteRules, DispatchersChooseTheSemiTransparentMember)
     gSemiTransEnabled = 1;
 }
 
+TEST_P(CompSpriteRules, RowsEndAtTheStreamsOwnWidthWhateverTheQuadSpans)
+{
+    // A stream 4 texels wide, 2 rows, followed by fields no walk of it reaches; the quad spans 20 texels.
+    for (int bits : {6, 4}) {
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << bits << "-bit, scale " << scale);
+            std::fill(Vram(), Vram() + 1024 * 240, Background());
+            const std::vector<uint8_t> stream =
+                Stream(bits, 4, 2, {0, 4, 1, 2, 3, 4, 0, 4, 5, 6, 7, 8, 0, 3, 9, 10, 11, 2, 2, 12, 13});
+            Quad q;
+            q.texW = 19;
+            q.texH = 2;
+            q.W = 19 * scale;
+            q.H = 2 * scale;
+            Draw(bits, false, q, stream);
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(VramAt(q.x0 + c * scale, q.y0), Clut(1 + c));
+                EXPECT_EQ(VramAt(q.x0 + c * scale, q.y0 + scale), Clut(5 + c));
+            }
+            for (int x = q.x0 + 4 * scale; x < q.x0 + q.W; ++x) {
+                EXPECT_EQ(VramAt(x, q.y0), Background()) << x;
+                EXPECT_EQ(VramAt(x, q.y0 + scale), Background()) << x;
+            }
+        }
+    }
+}
+
 TEST_P(CompSpriteRules, StreamsThatEndEarlyStopTheDrawing)
 {
     // A stream of zero groups never advances; the reader runs out at the data's end and the call returns.

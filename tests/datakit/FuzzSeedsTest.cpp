@@ -1,6 +1,7 @@
-// The seed corpora of the archive-directory and resource-file fuzz targets are what the data kit writes; set
-// KIV_UPDATE_SEEDS=1 to write them again into fuzz/corpus/.
+// The seed corpora of the archive, loader, map, quick-save, palette, record, stream and sound fuzz targets are
+// what the data kit writes; set KIV_UPDATE_SEEDS=1 to write them again into fuzz/corpus/.
 #include "PSXEmu/ByteReader.h"
+#include "tools/datakit/FuzzSeeds.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
@@ -63,6 +64,12 @@ std::vector<Seed> LvlDirectorySeeds()
     StoreLE32(&bad[4 + LvlArchiveWriter::EntryOffset(0) + 16], 0);
     StoreLE32(&bad[4 + LvlArchiveWriter::EntryOffset(1) + 16], 0xFFFFFFFF);
     seeds.push_back({"bad_entries", bad});
+    LvlArchiveWriter full;
+    for (uint32_t i = 0; i < LvlArchiveWriter::kMaxEntries; ++i) {
+        full.Add("F" + std::to_string(i) + ".BAN", Bytes(4, uint8_t(i)));
+    }
+    const std::vector<uint8_t> all = full.Bytes();
+    seeds.push_back({"all_425_entries", DirectorySeed(all, LvlArchiveWriter::kMaxEntries, uint32_t(all.size() / 2048))});
     return seeds;
 }
 
@@ -85,6 +92,11 @@ std::vector<Seed> ResourceFileSeeds()
     ResourceFileWriter flagged;
     flagged.Add(0x6D696E41, 1, Bytes(20, 3), -5, 0x0003);
     seeds.push_back({"flags_and_negative_count", flagged.Bytes()});
+    ResourceFileWriter many;
+    for (uint32_t i = 0; i < 400; ++i) {
+        many.Add("Tiny", i, {});
+    }
+    seeds.push_back({"more_chunks_than_handles", many.Bytes()});
     return seeds;
 }
 
@@ -94,13 +106,13 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& p)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void CheckCorpus(const char* target, const std::vector<Seed>& seeds)
+template <class S> void CheckCorpus(const std::string& target, const std::vector<S>& seeds, size_t limit = 1024)
 {
     const std::filesystem::path dir = std::filesystem::path(KIV_SOURCE_DIR) / "fuzz" / "corpus" / target;
     const bool update = std::getenv("KIV_UPDATE_SEEDS") != nullptr;
-    for (const Seed& s : seeds) {
-        SCOPED_TRACE(std::string(target) + "/" + s.name);
-        EXPECT_LT(s.bytes.size(), 1024u);
+    for (const S& s : seeds) {
+        SCOPED_TRACE(target + "/" + s.name);
+        EXPECT_LT(s.bytes.size(), limit);
         if (update) {
             ASSERT_TRUE(DataKit_WriteFile(dir / s.name, s.bytes));
         }
@@ -110,8 +122,14 @@ void CheckCorpus(const char* target, const std::vector<Seed>& seeds)
 
 TEST(FuzzSeedsTest, CorporaAreWhatTheDataKitWrites)
 {
-    CheckCorpus("fuzz_lvl_directory", LvlDirectorySeeds());
-    CheckCorpus("fuzz_resource_file", ResourceFileSeeds());
+    // A whole directory and more chunks than the heap has handles take more than the other seeds.
+    CheckCorpus("fuzz_lvl_directory", LvlDirectorySeeds(), 10240);
+    CheckCorpus("fuzz_resource_file", ResourceFileSeeds(), 8192);
+    for (const FuzzCorpus& c : FuzzSeeds_All()) {
+        EXPECT_FALSE(c.seeds.empty()) << c.target;
+        // Stream images take whole sectors.
+        CheckCorpus(c.target, c.seeds, 20000);
+    }
 }
 
 } // namespace

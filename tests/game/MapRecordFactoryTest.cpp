@@ -2,6 +2,7 @@
 #include "engine/world/MapRecordFactory.h"
 #include "creatures/grel/Grel.h"
 #include "engine/state/QuikSave.h"
+#include "effects/Bird.h"
 #include "mechanisms/Door.h"
 #include "mechanisms/Lift.h"
 #include "tests/engine/MapFixture.h"
@@ -120,6 +121,11 @@ protected:
         add(PathRecord_Plain(MapRecordType::BirdPortal, MapRect{900, 20, 920, 40}).U16(32, 30), 2, 0);
         add(PathRecord_Plain(MapRecordType::GrelActivator, MapRect{970, 20, 980, 40}).U16(16, 9), 2, 0);
         add(PathRecord_Plain(MapRecordType::Grel, MapRect{950, 20, 960, 40}).U16(56, 9), 2, 0);
+        // Three birds standing together, and a record asking for a flock far larger than any camera holds.
+        add(PathRecord_Plain(MapRecordType::Bird, MapRect{1000, 50, 1010, 60}).U16(16, 3).U16(18, 1), 2, 0);
+        add(PathRecord_Plain(MapRecordType::Bird, MapRect{1010, 50, 1020, 60}).U16(16, 30000), 2, 0);
+        // A bird standing at the bottom of the coordinate range, whose place passes the 16.16 range.
+        add(PathRecord_Plain(MapRecordType::Bird, MapRect{1020, 32760, 1030, 32766}).U16(16, 1).U16(18, 1), 2, 0);
     }
     MapRecord Find(MapRecordType type, int nth = 0)
     {
@@ -147,6 +153,12 @@ TEST_F(FactoryWalkTest, DecidingFactoriesOnACamera)
     EXPECT_TRUE(Find(MapRecordType::Grel).Has(MapRecordFlag::Done));
     // The activator itself is looked at again on every visit.
     EXPECT_FALSE(Find(MapRecordType::GrelActivator).Has(MapRecordFlag::Created));
+
+    const std::vector<Bird*> birds = Live<Bird>();
+    EXPECT_EQ(birds.size(), size_t(3 + kMaxBirdsPerRecord + 1));
+    EXPECT_EQ(birds[0]->x, 1000 * 65536);
+    EXPECT_EQ(birds.back()->x, 1020 * 65536);
+    EXPECT_EQ(birds.back()->y, int32_t(uint32_t(32760 + 10) << 16)) << "wraps";
 
     // A forced re-entry makes no second lift or guard.
     ASSERT_EQ(gMapManager.RequestChange(1, 2, 3, 0, 0, 1), 1);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Writes the tiny seed pictures of fuzz_camera_image (run from this folder).
+# Writes the tiny seed pictures of fuzz_camera_image (run from this folder). Each begins with the target's two
+# mode bytes: layout, work block size and picture or strip, then the strip's column.
 import struct
 
 def bits_to_bytes(bits):
@@ -31,7 +32,16 @@ seeds = {
     'past_end.bin': struct.pack('<H', 200) + bits_to_bytes(END),
     # many symbols: more than a short strip's worth
     'many_words.bin': strip('110' * 3000 + END),
+    # more words than the work block holds
+    'work_block_full.bin': strip('110' * 16300 + END),
 }
+# whole pictures in the 565 layout with the full work block
+modes = {name: bytes([0, 0]) for name in seeds}
+# one strip at column 3 in the 555 layout, and again with a work block of 64 + 4 * 2 words
+seeds['strip_red.bin'] = seeds['red_strip.bin'][2:2 + struct.unpack('<H', seeds['red_strip.bin'][:2])[0]]
+modes['strip_red.bin'] = bytes([9, 3])
+seeds['strip_small_work.bin'] = seeds['strip_red.bin']
+modes['strip_small_work.bin'] = bytes([14, 2])
 for name, data in seeds.items():
     with open(name, 'wb') as f:
-        f.write(data)
+        f.write(modes[name] + data)

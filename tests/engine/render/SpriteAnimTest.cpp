@@ -353,6 +353,17 @@ TEST_P(SpriteAnimTest, SharedImageIsUploadedOnceAndFreedByTheLastUser)
     const PolyFT4* p = b.Prim(gDisplayBuffers.currentBuffer);
     EXPECT_EQ(p->p[0].u, 8 + (a.vramRect.x % 64) * 2);
     EXPECT_EQ(p->p[3].x - p->p[0].x + 1, 12);
+    // Mirrored, the draw offset and the size are rounded as one sum, even where it passes the 16.16 range.
+    std::vector<uint8_t> far = bytes;
+    const uint32_t frameAt = LoadLE32(&far[kSet + 8]);
+    StoreLE16(&far[frameAt + 8], 32767); // point 0: x
+    ResourceHandle farRes = ToHeap(far, 3);
+    SpriteAnim c;
+    ASSERT_EQ(c.Init(kSet, nullptr, 0, 0, farRes, 1), 1);
+    c.flags |= AnimFlag::FlipX;
+    c.Render(230, 20, table_, 0, 0); // 400 frame pixels
+    EXPECT_EQ(c.Prim(gDisplayBuffers.currentBuffer)->p[0].x, 400 - (32767 + 12));
+    c.Release();
     ResourceHandle other = ToHeap(Simple(1, 1, 0, false), 2);
     EXPECT_EQ(b.SetAnimation(kSet, other), 0);
     a.Release();
@@ -420,6 +431,64 @@ TEST_P(SpriteAnimTest, SharedImagesDecodeSixBitRunsButNeverNibbleRuns)
         EXPECT_EQ(a.decodeBuffer, nullptr); // the work buffer goes as soon as the image is up
         a.Release();
         EXPECT_EQ(gVramSlots.count, slots);
+        ResourceHeap_Release(res);
+    }
+}
+
+TEST_P(SpriteAnimTest, RunFramesWhoseStreamDisagreesWithTheirHeaderAreNotDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        FrameCompression kind;
+        int frameW, frameH; // as the image header says; the stream itself is 4 x 6
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"6-bit runs as wide as the header", FrameCompression::Runs6, 4, 6, true},
+        {"nibble runs as wide as the header", FrameCompression::NibbleRuns, 4, 6, true},
+        {"6-bit header wider than the stream", FrameCompression::Runs6, 60, 6, false},
+        {"nibble header wider than the stream", FrameCompression::NibbleRuns, 200, 6, false},
+        {"header taller than the stream", FrameCompression::Runs6, 4, 40, false},
+    };
+    DrawEnv env;
+    PutDrawEnv(SetDefDrawEnv(&env, 0, 0, 640, 240));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool nibbles = k.kind == FrameCompression::NibbleRuns;
+        const std::vector<uint8_t> px = Pixels(4, 6, nibbles ? 4 : 8, nibbles ? 15 : 63, 3);
+        std::vector<uint8_t> runs;
+        ASSERT_TRUE(nibbles ? FrameEncoder_NibbleRuns(4, 6, px, runs) : FrameEncoder_Runs6(4, 6, px, runs));
+        AnimWriter wr;
+        ASSERT_TRUE(wr.ReserveSet(kSet, 1));
+        const uint32_t pal = wr.AddPalette(Colours(nibbles ? 16 : 64));
+        AnimWriterFrame f;
+        f.image = wr.AddRawImage(pal, k.frameW, k.frameH, nibbles ? 4 : 8, uint8_t(k.kind), runs);
+        f.points = {{0, 0}, {0, 0}, {0, 0}};
+        ASSERT_TRUE(wr.AddSet(kSet, 1, 0, false, {f}));
+        ResourceHandle res = ToHeap(wr.Bytes());
+        // The block after the animation holds codes that would show as pixels if read as its runs.
+        ResourceHandle after = ResourceHeap_Alloc(ResourceType_Make("Tail"), 1, 4096);
+        ASSERT_TRUE(res && after);
+        std::memset(ResourceHeap_Data(after), 0x5B, 4096);
+        std::fill(Video(), Video() + kVramPixels, uint16_t(0));
+        SpriteAnim a;
+        ASSERT_EQ(a.Init(kSet, nullptr, int16_t(k.frameW), int16_t(k.frameH), res, 1), 1);
+        InitOrderTable(table_, 64);
+        a.Render(0, 20, table_, 0, 0);
+        DrawOrderTable(table_);
+        int lit = 0, litOutside = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool on = Video()[size_t(y) * kVramWidth + size_t(x)] != 0;
+                lit += on;
+                litOutside += on && (x >= 4 || y < 20 || y >= 26);
+            }
+        }
+        EXPECT_EQ(litOutside, 0);
+        EXPECT_EQ(lit > 0, k.drawn);
+        a.Release();
+        ResourceHeap_Release(after);
         ResourceHeap_Release(res);
     }
 }

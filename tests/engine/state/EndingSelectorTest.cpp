@@ -221,6 +221,18 @@ TEST_F(EndingSelectorTest, CameraChangesAndTheSaveRecord)
     EXPECT_EQ(back->frame, gFrameCounter + 40);
     EXPECT_EQ(EndingSelector_Restore(record, 10), kEndingSelectorRecordSize) << "a short record makes nothing";
     EXPECT_EQ(Harness_ObjectsOfType(ObjectType::EndingSelector).size(), 1u);
+
+    // A saved offset that passes the largest frame number wraps, as the frame counter does.
+    StoreLE32(record + 8, 0x7FFFFFF0u);
+    gFrameCounter = 0x20;
+    ASSERT_EQ(EndingSelector_Restore(record, sizeof record), kEndingSelectorRecordSize);
+    found = Harness_ObjectsOfType(ObjectType::EndingSelector);
+    ASSERT_EQ(found.size(), 2u);
+    auto* wrapped = static_cast<EndingSelector*>(found[0] == back ? found[1] : found[0]);
+    EXPECT_EQ(wrapped->frame, INT32_MIN + 0x10);
+    uint8_t again[kEndingSelectorRecordSize] = {};
+    wrapped->WriteSaveRecord(again);
+    EXPECT_EQ(LoadLE32(again + 8), 0x7FFFFFF0u);
 }
 
 } // namespace
