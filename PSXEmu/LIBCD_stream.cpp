@@ -304,9 +304,7 @@ int StReadFrame(uint8_t** data, uint8_t** headers)
         while (due() <= s.delivered) {
             const uint32_t elapsed = timeGetTime() - s.startTime;
             const uint32_t wake = uint32_t((uint64_t(s.delivered) + 1) * 1000 / kStFramesPerSecond);
-            if (wake > elapsed + 1) {
-                Sleep(wake - elapsed - 1); // most of the wait asleep, the last millisecond polled
-            }
+            Sleep(wake > elapsed ? wake - elapsed : 1); // asleep until the frame is due
         }
     }
     if (first) {

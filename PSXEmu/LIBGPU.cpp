@@ -5,6 +5,7 @@
 #include "PSXEmu/PSXEMU_seams.h"
 #include "platform/faults.h"
 #include "platform/winapi_gdi.h"
+#include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
 #include <algorithm>
@@ -261,7 +262,11 @@ int VSync(int n)
     }
     const uint32_t target = uint32_t(n) * 1000 / 60;
     if (elapsed < target) {
+        // Asleep until the wait is over, waking for each pass of the sound tick: the core stays free and the
+        // sound keeps the pace it has on a polled clock.
         while (now - GpuVSyncBase < target) {
+            const uint32_t left = target - (now - GpuVSyncBase);
+            Sleep(std::clamp(PsxSeam_SndTickDueIn(now), 1u, left));
             now = timeGetTime();
             PsxSeam_SndTick();
         }

@@ -702,6 +702,18 @@ void SndTick()
     SndVoiceTick();
 }
 
+uint32_t SndTickDueIn(uint32_t now)
+{
+    if (gSndLib.suspended) {
+        return UINT32_MAX;
+    }
+    if (gSndLib.lastPass == 0xFFFFFFFFu) {
+        return 0;
+    }
+    const uint32_t since = now - gSndLib.lastPass;
+    return since >= kSndTickMs ? 0 : kSndTickMs - since;
+}
+
 // ---- Console calls that do nothing here ----
 
 int32_t SndClearEffectArea(int32_t)

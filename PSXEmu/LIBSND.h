@@ -136,6 +136,8 @@ int SndVoiceApplyVolume(int voice, int32_t volume);
 void SndVoiceTick();
 // The library clock: at most one pass every 30 ms, run from the game's frequent calls.
 void SndTick();
+// Milliseconds from now until SndTick runs its next pass: 0 when one is due, UINT32_MAX while suspended.
+uint32_t SndTickDueIn(uint32_t now);
 
 // ---- Console calls that do nothing here ----
 int32_t SndClearEffectArea(int32_t mode);

@@ -60,6 +60,10 @@ int PsxSeam_SndTickCount()
 {
     return gSeamTicks;
 }
+uint32_t PsxSeam_SndTickDueIn(uint32_t now)
+{
+    return SndTickDueIn(now);
+}
 
 void PsxSeam_CountFrame()
 {

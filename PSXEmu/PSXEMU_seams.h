@@ -16,6 +16,8 @@ const char* PsxSeam_LastBox();
 // The sound library's sequencer tick.
 void PsxSeam_SndTick();
 int PsxSeam_SndTickCount();
+// Milliseconds from now until the tick's next pass is due (0: due now).
+uint32_t PsxSeam_SndTickDueIn(uint32_t now);
 
 // Frame counter of the timer module.
 void PsxSeam_CountFrame();

@@ -2,6 +2,7 @@
 // scripted map change, from the program's own frame loop.
 #include "app/RunRecorder.h"
 
+#include "POS/TMR.h"
 #include "PSXEmu/PSXEMU.h"
 #include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
@@ -76,9 +77,11 @@ bool ParseCount(const char* text, uint64_t* out)
 
 std::string RunRecorder_DigestLine(uint64_t frame)
 {
-    char head[160];
-    std::snprintf(head, sizeof head, "frame %" PRIu64 " place %d/%d/%d camera %d,%d", frame, gMapManager.level,
-                  gMapManager.path, gMapManager.camera, int(gMapManager.cameraX >> 16), int(gMapManager.cameraY >> 16));
+    char head[192];
+    // Shown counts every presented frame, those of the start and of map changes included; a skipped one is not.
+    std::snprintf(head, sizeof head, "frame %" PRIu64 " shown %u place %d/%d/%d camera %d,%d", frame,
+                  unsigned(TMR_GetFrameCount()), gMapManager.level, gMapManager.path, gMapManager.camera,
+                  int(gMapManager.cameraX >> 16), int(gMapManager.cameraY >> 16));
     std::string line = head;
     int count = 0;
     std::string objects;

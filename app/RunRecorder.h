@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// KIV_DIGEST=file writes a digest line every KIV_DIGEST_EVERY frames (30 when unset);
+// KIV_DIGEST=file writes a digest line every KIV_DIGEST_EVERY frames (30 when unset): the frame, the frames
+// presented so far, the place, the camera, the objects and a video-memory hash;
 // KIV_GOTO="frame:level,path,camera [frame:level,path,camera ...]" requests each map change at the end of its
 // frame.
 // Returns false (with the reason) when a value is malformed.

@@ -123,7 +123,9 @@ constexpr uint32_t kSpriteResourceId = 9100;
 constexpr int kWalkerCount = 15;
 
 // The headless host without the test captures: a shown frame is neither copied nor hashed, and the mixer is
-// pulled once per shown frame for the virtual time gone by, into a buffer made beforehand.
+// pulled once per shown frame for the virtual time gone by, into a buffer made beforehand. "-qvnoskip" has no
+// frame wait, so each shown frame is given the rest of a paced frame's virtual time: the mixer and the sound
+// tick do a paced frame's share.
 class FrameBenchHost final : public HeadlessHost
 {
 public:
@@ -139,6 +141,11 @@ public:
             HeadlessHost::Show(frame);
         }
         benchmark::DoNotOptimize(frame.pixels);
+        const uint32_t spent = Clock() - lastShown_;
+        if (spent < kPacedFrameMs) {
+            Advance(kPacedFrameMs - spent);
+        }
+        lastShown_ = Clock();
         Mix();
     }
     bool AudioOpen(const HostAudioFormat& format, HostAudioSource* source) override
@@ -157,6 +164,7 @@ public:
 
 private:
     static constexpr uint32_t kMaxMixFrames = 22050;
+    static constexpr uint32_t kPacedFrameMs = 33;
 
     void Mix()
     {
@@ -181,6 +189,7 @@ private:
     HostAudioSource* source_ = nullptr;
     uint32_t audioStart_ = 0;
     uint64_t audioPulled_ = 0;
+    uint32_t lastShown_ = 0;
     std::vector<uint8_t> mixBuffer_;
 };
 
@@ -473,7 +482,7 @@ void RunFrames(benchmark::State& state, bool capture)
     state.counters["allocs_per_frame"] = KIV_BENCH_COUNT_ALLOCS ? double(allocs) / frames : -1;
     state.counters["draw_list"] = drawn;
     state.counters["shown_per_frame"] = double(w.host->shown - shownBefore) / frames;
-    // Every clock read advances the headless clock by 1 ms, so a frame spans more virtual time than a paced one.
+    // A paced frame's 33 ms.
     state.counters["virtual_ms"] = double(w.host->Clock() - clockBefore) / frames;
     state.counters["audio_per_frame"] = double(w.host->mixedFrames - mixedBefore) / frames;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/ObjectType.h"
 #include "engine/resources/LvlArchive.h"
 #include "engine/resources/ResourceLoaderCalls.h"
+#include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
 ResourceLoader* gResourceLoader = nullptr;
@@ -443,11 +444,12 @@ bool ResourceLoader_ShowPromptKind(int discNumber)
 
 namespace {
 
-// Waits while the key is down, pumping messages.
+// Waits while the key is down, pumping messages and sleeping between looks.
 void WaitForRelease(int vk)
 {
     while (KEY_IsDown(vk)) {
         SYS_PumpMessages();
+        Sleep(1);
     }
 }
 
@@ -483,6 +485,7 @@ bool ResourceLoader_PromptScreen(int, int kind)
             result = false;
             break;
         }
+        Sleep(1);
     }
     if (stopSound) {
         LoaderCall_SoundResumeAll();

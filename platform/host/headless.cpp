@@ -584,9 +584,9 @@ HeadlessHost::HeadlessHost()
     Queue(e);
 }
 
-void HeadlessHost::AdvanceLocked(uint32_t ms, std::unique_lock<std::mutex>&)
+void HeadlessHost::AdvanceLocked(uint64_t us)
 {
-    clock_ += ms;
+    clockUs_ += us;
 }
 
 void HeadlessHost::PollLocked(std::unique_lock<std::mutex>& lock)
@@ -599,7 +599,7 @@ void HeadlessHost::PollLocked(std::unique_lock<std::mutex>& lock)
     std::snprintf(msg, sizeof msg,
                   "headless host: the clock was read or polled %llu times in a row without input, a shown frame "
                   "or a dialog; the program hangs (virtual time %u ms)",
-                  static_cast<unsigned long long>(hangLimit_), clock_ - origin_);
+                  static_cast<unsigned long long>(hangLimit_), unsigned((clockUs_ - originUs_) / 1000));
     auto handler = hangHandler_;
     lock.unlock();
     if (handler) {
@@ -624,7 +624,7 @@ void HeadlessHost::PullAudio(std::unique_lock<std::mutex>& lock)
         if (!source) {
             return;
         }
-        uint64_t due = uint64_t(clock_ - audioStart_) * audioFormat_.sampleRate / 1000;
+        uint64_t due = (clockUs_ - audioStartUs_) * audioFormat_.sampleRate / 1000000;
         uint64_t n = due > audioPulled_ ? due - audioPulled_ : 0;
         audioPulled_ = due;
         size_t frameBytes = size_t(audioFormat_.channels) * (audioFormat_.bitsPerSample / 8);
@@ -633,7 +633,9 @@ void HeadlessHost::PullAudio(std::unique_lock<std::mutex>& lock)
         if (n == 0 || frameBytes == 0) {
             return;
         }
-        std::vector<uint8_t> buf(size_t(n) * frameBytes);
+        // The mix buffer is kept, and only this thread touches it while the audio lock is held.
+        std::vector<uint8_t>& buf = audioMix_;
+        buf.assign(size_t(n) * frameBytes, 0);
         lock.unlock();
         ++tAudioDepth;
         source->Mix(buf.data(), uint32_t(n));
@@ -650,9 +652,9 @@ void HeadlessHost::PullAudio(std::unique_lock<std::mutex>& lock)
 uint32_t HeadlessHost::NowMs()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    AdvanceLocked(quantum_, lock);
+    AdvanceLocked(quantumUs_);
     PollLocked(lock);
-    uint32_t now = clock_;
+    uint32_t now = NowMsLocked();
     PullAudio(lock);
     return now;
 }
@@ -661,7 +663,7 @@ void HeadlessHost::Idle(uint32_t sleepMs)
 {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        AdvanceLocked(std::max(sleepMs, quantum_), lock);
+        AdvanceLocked(std::max(uint64_t(sleepMs) * 1000, quantumUs_));
         PollLocked(lock);
         PullAudio(lock);
     }
@@ -674,7 +676,7 @@ bool HeadlessHost::DueLocked(const HeadlessWhen& w) const
     case HeadlessWhen::Kind::Now:
         return true;
     case HeadlessWhen::Kind::Time:
-        return clock_ - origin_ >= w.value;
+        return (clockUs_ - originUs_) / 1000 >= w.value;
     case HeadlessWhen::Kind::Frame:
         return frameCount_ >= w.value;
     }
@@ -795,7 +797,7 @@ bool HeadlessHost::AudioOpen(const HostAudioFormat& format, HostAudioSource* sou
     }
     audioSource_ = source;
     audioFormat_ = format;
-    audioStart_ = clock_;
+    audioStartUs_ = clockUs_;
     audioPulled_ = 0;
     return true;
 }
@@ -838,7 +840,7 @@ bool HeadlessHost::JoyCaps(int id, HostJoyCaps& caps)
 bool HeadlessHost::JoyRead(int id, HostJoyState& state)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    AdvanceLocked(quantum_, lock);
+    AdvanceLocked(quantumUs_);
     PollLocked(lock);
     if (id < 0 || size_t(id) >= joys_.size()) {
         return false;
@@ -871,29 +873,41 @@ bool HeadlessHost::LockstepThreads()
 void HeadlessHost::SetClock(uint32_t ms)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    clock_ = ms;
-    origin_ = ms;
-    audioStart_ = ms;
+    clockUs_ = uint64_t(ms) * 1000;
+    originUs_ = clockUs_;
+    audioStartUs_ = clockUs_;
     audioPulled_ = 0;
 }
 
 uint32_t HeadlessHost::Clock() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return clock_;
+    return NowMsLocked();
+}
+
+uint64_t HeadlessHost::ClockUs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clockUs_;
 }
 
 void HeadlessHost::Advance(uint32_t ms)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    AdvanceLocked(ms, lock);
+    AdvanceLocked(uint64_t(ms) * 1000);
     PullAudio(lock);
 }
 
 void HeadlessHost::SetQuantum(uint32_t ms)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    quantum_ = ms;
+    quantumUs_ = uint64_t(ms) * 1000;
+}
+
+void HeadlessHost::SetQuantumUs(uint32_t us)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    quantumUs_ = us;
 }
 
 void HeadlessHost::SetHangLimit(uint64_t reads)

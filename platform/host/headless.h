@@ -93,7 +93,7 @@ struct HeadlessJoystick
 class HeadlessHost : public Host
 {
 public:
-    // Clock at 0x00100000, quantum 1 ms, lockstep workers, drive table from Host_DefaultDrive, and
+    // Clock at 0x00100000 ms, quantum 1 us, lockstep workers, drive table from Host_DefaultDrive, and
     // "application active" as the first event (the stand-in takes events only once the window exists).
     HeadlessHost();
 
@@ -114,11 +114,15 @@ public:
     HostDrive Drive(char letter) override;
     bool LockstepThreads() override;
 
-    // Clock. Every read and poll advances it by the quantum; Sleep advances it by max(ms, quantum).
+    // Clock, counted in microseconds and read in milliseconds. Time passes when the program waits: Sleep and
+    // the other waits advance it by max(ms, quantum). A read or poll advances it only by the quantum, so a
+    // frame's work takes next to no virtual time and a busy-poll still ends.
     void SetClock(uint32_t ms); // also the origin of scripted times
     uint32_t Clock() const;     // without advancing
+    uint64_t ClockUs() const;
     void Advance(uint32_t ms);
     void SetQuantum(uint32_t ms);
+    void SetQuantumUs(uint32_t us);
     // Reads and polls in a row without an event, a shown frame or a dialog, before the run is called hung.
     void SetHangLimit(uint64_t reads);
     // What a hang does (default: message to stderr and abort).
@@ -173,18 +177,19 @@ public:
     int JoyReads(int id) const;
 
 private:
-    void AdvanceLocked(uint32_t ms, std::unique_lock<std::mutex>& lock);
+    void AdvanceLocked(uint64_t us);
     void PollLocked(std::unique_lock<std::mutex>& lock);
     void ProgressLocked() { idleReads_ = 0; }
     void ReleaseDueLocked();
     bool DueLocked(const HeadlessWhen& w) const;
     void PullAudio(std::unique_lock<std::mutex>& lock);
     void QueueItem(HeadlessScriptItem item);
+    uint32_t NowMsLocked() const { return uint32_t(clockUs_ / 1000); }
 
     mutable std::mutex mutex_;
-    uint32_t clock_ = 0x00100000;
-    uint32_t origin_ = 0x00100000;
-    uint32_t quantum_ = 1;
+    uint64_t clockUs_ = uint64_t(0x00100000) * 1000;
+    uint64_t originUs_ = uint64_t(0x00100000) * 1000;
+    uint64_t quantumUs_ = 1;
     uint64_t idleReads_ = 0;
     uint64_t hangLimit_ = 2000000;
     std::function<void(const char*)> hangHandler_;
@@ -208,8 +213,9 @@ private:
     std::recursive_mutex audioMutex_;
     HostAudioSource* audioSource_ = nullptr;
     HostAudioFormat audioFormat_;
-    uint32_t audioStart_ = 0;
+    uint64_t audioStartUs_ = 0;
     uint64_t audioPulled_ = 0;
+    std::vector<uint8_t> audioMix_;
     std::vector<uint8_t> audioCapture_;
 
     std::vector<HeadlessJoystick> joys_;

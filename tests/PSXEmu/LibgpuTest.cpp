@@ -1,11 +1,13 @@
 // Drawing library: environments, transfers, pacing, presentation hooks, texture pages, debug text, ordering
 // tables and the walk's own primitives, in both pixel layouts.
+#include "PSXEmu/LIBSND.h"
 #include "PSXEmu/PSXEMU_seams.h"
 #include "PsxTestSupport.h"
 #include "platform/faults.h"
 #include "platform/host/headless.h"
 #include "platform/winapi_gdi.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,24 @@ TEST_P(LibgpuTest, VSyncKeepsAThirtyThreeMillisecondGridOnTheVirtualClock)
     EXPECT_EQ(VSync(-1), 0);
     EXPECT_STREQ(PsxSeam_LastError(), "VSync(): negative param unsupported");
     EXPECT_EQ(GpuVSyncBase, b1);
+    Host_Set(nullptr);
+}
+
+TEST_P(LibgpuTest, VSyncSleepsThroughItsWaitWakingForTheSoundTick)
+{
+    HeadlessHost host;
+    // Reads leave the clock alone, so a wait that polled it would never end.
+    host.SetQuantum(0);
+    host.SetHangLimit(1000);
+    host.SetHangHandler([](const char*) { throw std::runtime_error("VSync polls the clock"); });
+    Host_Set(&host);
+    GpuVSyncBase = 0;
+    host.SetClock(5000);
+    VSync(0); // the sound library's first pass, at 5000
+    EXPECT_EQ(VSync(2), 33 * 240 / 60000);
+    EXPECT_EQ(GpuVSyncBase, 5033u);
+    EXPECT_EQ(host.Clock(), 5033u);
+    EXPECT_EQ(gSndLib.lastPass, 5030u); // the next pass ran inside the wait, on its 30 ms pace
     Host_Set(nullptr);
 }
 

@@ -11,21 +11,27 @@ class MmTest : public PlatformTest
 {
 };
 
-TEST_F(MmTest, EveryReadAdvancesTheQuantumAndSleepAdvancesItsTime)
+TEST_F(MmTest, ReadsAdvanceATinyQuantumAndSleepItsTime)
 {
     host.SetClock(1000);
-    EXPECT_EQ(timeGetTime(), 1001u);
-    EXPECT_EQ(GetTickCount(), 1002u);
+    EXPECT_EQ(timeGetTime(), 1000u);
+    EXPECT_EQ(GetTickCount(), 1000u);
+    EXPECT_EQ(host.ClockUs(), 1000002u); // 1 us a read
     Sleep(30);
-    EXPECT_EQ(timeGetTime(), 1033u);
-    Sleep(0);
-    EXPECT_EQ(timeGetTime(), 1035u);
+    EXPECT_EQ(timeGetTime(), 1030u);
+    Sleep(0); // a yield is a poll
+    EXPECT_EQ(host.ClockUs(), 1030004u);
+    host.SetQuantumUs(600);
+    EXPECT_EQ(timeGetTime(), 1030u);
+    EXPECT_EQ(timeGetTime(), 1031u);
+    Sleep(1);
+    EXPECT_EQ(host.ClockUs(), 1032204u);
     host.SetQuantum(0);
-    EXPECT_EQ(timeGetTime(), 1035u);
+    EXPECT_EQ(timeGetTime(), 1032u);
     Sleep(0);
-    EXPECT_EQ(timeGetTime(), 1035u);
+    EXPECT_EQ(host.ClockUs(), 1032204u);
     host.Advance(65);
-    EXPECT_EQ(timeGetTime(), 1100u);
+    EXPECT_EQ(timeGetTime(), 1097u);
 }
 
 TEST_F(MmTest, ABusyWaitEndsAndTheClockWraps)
@@ -36,7 +42,7 @@ TEST_F(MmTest, ABusyWaitEndsAndTheClockWraps)
     while (timeGetTime() - start < 33) {
         ++polls;
     }
-    EXPECT_EQ(polls, 32);
+    EXPECT_EQ(polls, 33 * 1000 - 2); // the reads before the first poll and of the last are not counted
     EXPECT_LT(timeGetTime(), 0x100u);
 }
 
@@ -156,9 +162,9 @@ TEST_F(MmTest, JoystickCapsPositionsAndLossFromTheKthRead)
     JOYINFOEX info{};
     info.dwSize = sizeof info;
     info.dwFlags = 0xC83 | JOY_RETURNZ | JOY_RETURNPOV;
-    uint32_t t0 = host.Clock();
+    const uint64_t t0 = host.ClockUs();
     ASSERT_EQ(joyGetPosEx(1, &info), JOYERR_NOERROR);
-    EXPECT_GT(host.Clock(), t0);
+    EXPECT_GT(host.ClockUs(), t0); // a read is a poll
     EXPECT_EQ(info.dwXpos, 0u);
     EXPECT_EQ(info.dwYpos, 32767u);
     EXPECT_EQ(info.dwButtons, 5u);
