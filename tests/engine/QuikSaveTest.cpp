@@ -1,6 +1,7 @@
 // Quick save and load through the map manager's change, bad blocks refused, and the save-file helpers.
 #include "engine/QuikSave.h"
 #include "creatures/Grel.h"
+#include "engine/Creature.h"
 #include "engine/SaveFile.h"
 #include "mechanisms/Door.h"
 #include "tests/engine/MapFixture.h"
@@ -194,6 +195,41 @@ TEST_F(QuikSaveTest, WorldTooLargeForTheBlockKeepsThePreviousSave)
     SwitchTable_Set(10, 99);
     EXPECT_FALSE(QuikSave_WriteBlock(gQuikSaveBlock));
     EXPECT_EQ(std::memcmp(before.data(), gQuikSaveBlock, before.size()), 0);
+}
+
+TEST_F(QuikSaveTest, SaveRedrawsTheWholeFrameAndADeadHeroSavesNothing)
+{
+    gMapManager.Init(1, 2, 1, 0, 0, 0);
+    ASSERT_NE(gCameraBackground, nullptr);
+    for (int set = 0; set < kCameraSetCount; ++set) {
+        gCameraBackground->ClearSet(set);
+    }
+    ASSERT_TRUE(QuikSave_Save());
+    for (int set = 0; set < kCameraSetCount; ++set) {
+        for (int y = 0; y < 240; y += kCameraTileHeight) {
+            for (int x = 0; x < 640; x += kCameraTileWidth) {
+                // The rotating sets only: the forced and the layer sets are left as they were.
+                ASSERT_EQ(gCameraBackground->IsTileDirty(set, x, y) != 0, set < 3) << set << " " << x << "," << y;
+            }
+        }
+    }
+
+    class Hero : public Creature
+    {
+    public:
+        Hero() : Creature(0) {}
+    };
+    auto* hero = new Hero;
+    gHero = reinterpret_cast<Kiv*>(static_cast<GameObject*>(hero));
+    std::array<uint8_t, kQuikSaveBlockSize> before;
+    std::memcpy(before.data(), gQuikSaveBlock, before.size());
+    hero->health = 0;
+    SwitchTable_Set(10, 99);
+    EXPECT_FALSE(QuikSave_WriteBlock(gQuikSaveBlock));
+    EXPECT_EQ(std::memcmp(before.data(), gQuikSaveBlock, before.size()), 0);
+    hero->health = 1;
+    EXPECT_TRUE(QuikSave_WriteBlock(gQuikSaveBlock));
+    gHero = kNoHero;
 }
 
 TEST_F(QuikSaveTest, BadBlocksAreRefusedWithNothingLost)
