@@ -736,18 +736,32 @@ void SpriteAnim::Render(int32_t x, int32_t y, uint32_t* orderingTable, int16_t w
     const int depth = DepthCode(flags);
     const int uLeft = (vramRect.x % 64) * (depth == 0 ? 4 : depth == 1 ? 2 : 1);
     const int vTop = vramRect.y & 0xFF;
+    BuildQuad(px, y, W, H, dx, dy, uLeft, vTop, image.info.width, image.info.height, false, RunsOf(imageAt),
+              orderingTable);
+}
+
+ArenaAddr SpriteAnim::RunsOf(int64_t imageAt) const
+{
     // Frames kept as runs are drawn from them by the port layer; only streams that stay inside the resource
     // and match the animation's depth get there.
-    ArenaAddr runs = 0;
+    const ImageInfo image = ReadImage(resource, imageAt);
+    const int depth = DepthCode(flags);
     const FrameCompression kind = image.info.kind;
-    if ((kind == FrameCompression::Runs6 && depth == 1) || (kind == FrameCompression::NibbleRuns && depth == 0)) {
-        const ByteReader data = ReaderAt(resource, imageAt + 8);
-        const uint8_t* at = ResourceHeap_Data(resource) + imageAt + 8;
-        if (data.Ok() && CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, data.Remaining()) > 0) {
-            runs = Arena_AddrOf(at);
-        }
+    if (!image.ok ||
+        !((kind == FrameCompression::Runs6 && depth == 1) || (kind == FrameCompression::NibbleRuns && depth == 0))) {
+        return 0;
     }
-    BuildQuad(px, y, W, H, dx, dy, uLeft, vTop, image.info.width, image.info.height, false, runs, orderingTable);
+    const ByteReader data = ReaderAt(resource, imageAt + 8);
+    const uint8_t* at = ResourceHeap_Data(resource) + imageAt + 8;
+    if (data.Ok() && CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, data.Remaining()) > 0) {
+        return Arena_AddrOf(at);
+    }
+    return 0;
+}
+
+ArenaAddr SpriteAnim::CurrentRuns() const
+{
+    return (state & AnimState::SharedImage) || !resource ? 0 : RunsOf(ImageOffset(-1));
 }
 
 void SpriteAnim::RenderShared(int32_t x, int32_t y, uint32_t* orderingTable, int32_t widthOverride,

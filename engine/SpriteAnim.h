@@ -107,6 +107,9 @@ public:
     void FreeVram();
     // The current buffer set's quad (in the arena), null before Init.
     PolyFT4* Prim(int set) const;
+    // Arena address of the current frame's runs when the port layer draws the frame from them (6-bit runs of an
+    // 8-bit animation, nibble runs of a 4-bit one); 0 for every other frame and for a shared image.
+    ArenaAddr CurrentRuns() const;
 
     uint16_t flags = 0;
     uint16_t state = 0;
@@ -134,6 +137,7 @@ private:
     int64_t FrameRecord(int16_t frame) const;
     // Offset of the current frame's image, -1 for none.
     int64_t ImageOffset(int16_t frame) const;
+    ArenaAddr RunsOf(int64_t imageAt) const;
     void Advance();
     void DispatchEvents();
     // Decodes the image at imageAt into VRAM at rect; false when nothing was uploaded.

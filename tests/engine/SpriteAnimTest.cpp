@@ -9,6 +9,7 @@
 #include "engine/DisplayBuffers.h"
 #include "engine/GameObject.h"
 #include "engine/PtrArray.h"
+#include "engine/SpriteCopy.h"
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/FrameEncoder.h"
 
@@ -464,6 +465,107 @@ TEST_P(SpriteAnimTest, BadAnimDataIsRefused)
     SpriteAnim small;
     ASSERT_EQ(small.Init(kSet, nullptr, 8, 4, res, 1), 1);
     small.Release();
+}
+
+TEST_P(SpriteAnimTest, SpriteCopyDrawsTheSourceFrameAtItsOwnPlaceSizeAndColour)
+{
+    AnimWriter wr;
+    ASSERT_TRUE(wr.ReserveSet(kSet, 1));
+    AnimWriterFrame f;
+    f.image = wr.AddImage(wr.AddPalette(Colours(64)), 20, 10, 8, FrameCompression::Runs6, Pixels(20, 10, 8, 63, 2));
+    ASSERT_NE(f.image, 0u);
+    f.points = {{4, 8}, {0, 0}, {0, 0}};
+    ASSERT_TRUE(wr.AddSet(kSet, 1, 0, false, {f}));
+    ResourceHandle res = ToHeap(wr.Bytes());
+    SpriteAnim a;
+    ASSERT_EQ(a.Init(kSet, nullptr, 20, 10, res, 1), 1);
+    a.colour[0] = a.colour[1] = a.colour[2] = 77;
+    SpriteCopy copy;
+    copy.source = &a;
+    copy.layer = 5;
+    copy.red = 10;
+    copy.green = 20;
+    copy.blue = 30;
+
+    struct Case
+    {
+        const char* name;
+        uint16_t flags;
+        int32_t scale;
+        bool mirrored;
+        SpriteRect rect;
+        uint8_t red;
+    } cases[] = {
+        // x 115 display units is frame pixel 200; point 0 (4, 8) is the offset.
+        {"as the source", SpriteCopyFlag::Drawn, 0x10000, false, {204, 38, 223, 47}, 10},
+        {"half scale truncates", SpriteCopyFlag::Drawn, 0x8000, false, {202, 34, 211, 38}, 10},
+        {"mirrored around the position", SpriteCopyFlag::Drawn, 0x10000, true, {176, 38, 195, 47}, 10},
+        {"the source's colour kept", SpriteCopyFlag::Drawn | SpriteCopyFlag::KeepSourceColour, 0x10000, false,
+         {204, 38, 223, 47}, 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.flags = uint16_t(c.mirrored ? a.flags | AnimFlag::FlipX : a.flags & ~AnimFlag::FlipX);
+        a.Render(10, 10, nullptr, 0, 0);
+        copy.flags = c.flags;
+        copy.scale = c.scale;
+        InitOrderTable(table_, 64);
+        copy.Render(115, 30, table_, 0, 0);
+        const SpriteRect r = copy.GetScreenRect();
+        EXPECT_EQ(r.left, c.rect.left);
+        EXPECT_EQ(r.top, c.rect.top);
+        EXPECT_EQ(r.right, c.rect.right);
+        EXPECT_EQ(r.bottom, c.rect.bottom);
+        const PolyFT4* from = a.Prim(gDisplayBuffers.currentBuffer);
+        const PolyFT4* p = copy.Prim(gDisplayBuffers.currentBuffer);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->c.code, from->c.code);
+        EXPECT_EQ(p->c.r, c.red);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(p->p[k].u, from->p[k].u) << k;
+            EXPECT_EQ(p->p[k].v, from->p[k].v) << k;
+            EXPECT_EQ(p->p[k].extra, from->p[k].extra) << k; // colour table, page and the run address
+        }
+        EXPECT_NE(uint32_t(p->p[2].extra) | uint32_t(p->p[3].extra) << 16, 0u);
+        EXPECT_EQ(table_[5], Arena_AddrOf(p));
+    }
+
+    // Without the drawn flag, or without a source, nothing is added.
+    for (uint16_t flags : {uint16_t(0), uint16_t(SpriteCopyFlag::Drawn)}) {
+        copy.flags = flags;
+        if (flags) {
+            copy.Clear();
+        }
+        InitOrderTable(table_, 64);
+        copy.Render(115, 30, table_, 0, 0);
+        EXPECT_EQ(table_[5], Arena_AddrOf(table_ + 6)) << flags;
+    }
+
+    // Drawn through the walk, the copy shows the source's pixels at its own place.
+    a.flags &= uint16_t(~AnimFlag::FlipX);
+    DrawEnv draw;
+    SetDefDrawEnv(&draw, 0, 0, 640, 240);
+    PutDrawEnv(&draw);
+    std::fill(Video(), Video() + 240 * kVramWidth, uint16_t(0)); // the frame only: the colour table stays
+    InitOrderTable(table_, 64);
+    a.layer = 4;
+    a.Render(115, 30, table_, 0, 0);
+    copy.source = &a;
+    copy.flags = SpriteCopyFlag::Drawn;
+    copy.scale = 0x10000;
+    copy.Render(230, 100, table_, 0, 0);
+    DrawOrderTable(table_);
+    int drawn = 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const uint16_t there = Video()[size_t(38 + y) * kVramWidth + size_t(204 + x)];
+            ASSERT_EQ(Video()[size_t(108 + y) * kVramWidth + size_t(404 + x)], there) << x << "," << y;
+            drawn += there != 0;
+        }
+    }
+    EXPECT_GT(drawn, 100);
+    a.Release();
+    ResourceHeap_Release(res);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SpriteAnimTest, testing::Values(DISPTYPE_RGB555, DISPTYPE_RGB565),
