@@ -3,6 +3,7 @@
 #include "creatures/Grel.h"
 #include "engine/Creature.h"
 #include "engine/SaveFile.h"
+#include "frontend/PauseMenu.h"
 #include "mechanisms/Door.h"
 #include "tests/engine/MapFixture.h"
 #include "tools/datakit/SaveBlockWriter.h"
@@ -383,6 +384,54 @@ TEST(SaveBlockVerifyTest, SumOfTheWordsFrom516AgainstTheWordAt512)
     EXPECT_FALSE(SaveBlock_Verify(block.data()));
     StoreLE32(block.data() + 512, 0x01000003);
     EXPECT_TRUE(SaveBlock_Verify(block.data()));
+}
+
+TEST(SaveIconsTest, ThePauseMenuReservesTheIconAreaOnceAndFreeGivesItBack)
+{
+    ASSERT_TRUE(Arena_Init());
+    Vram_Reset();
+    Vram_Reserve(0, 0, 639, 271);
+    Vram_Reserve(0, 272, 639, 511);
+    Palette_InitArea(0, 240, 640, 32);
+    const int32_t slots = gVramSlots.count;
+    auto* menu = new PauseMenu;
+    ASSERT_NE(gSaveIcons.prims, nullptr);
+    const VramSlotRect rect = gSaveIcons.rect;
+    EXPECT_EQ(rect.unitWidth, 12);
+    EXPECT_EQ(rect.height, 256);
+    ASSERT_EQ(gVramSlots.count, slots + 1);
+    for (int32_t i = 0; i < slots; ++i) {
+        EXPECT_FALSE(Vram_Overlaps(rect, gVramSlots.rects[i])) << i;
+    }
+    const PaletteSlot palette = gSaveIcons.palette;
+    EXPECT_EQ(palette.size, 256);
+    const TPageWord page = MakeTPage(0, 0, rect.x, rect.y);
+    for (const TPagePrim& p : gSaveIcons.prims->pages) {
+        EXPECT_EQ(p.tpage, page);
+    }
+    for (int i = 0; i < 2 * kSaveIconEntries; ++i) {
+        SCOPED_TRACE(i);
+        const SpriteP& sprite = gSaveIcons.prims->sprites[i];
+        EXPECT_EQ(sprite.clut, MakeClut(palette.x + 16 * (i / 2), palette.y)); // a pair to each 16 colours
+        EXPECT_EQ(sprite.v, uint8_t(rect.y + 16 * (i / 2)));
+        EXPECT_EQ(sprite.w, 16);
+        EXPECT_EQ(sprite.h, 16);
+        EXPECT_EQ(sprite.c.r, 128);
+        EXPECT_EQ(sprite.c.b, 128);
+    }
+    SaveIcons_Alloc();
+    EXPECT_EQ(gVramSlots.count, slots + 1) << "reserved once";
+
+    SaveIcons_Free();
+    EXPECT_EQ(gSaveIcons.prims, nullptr);
+    EXPECT_EQ(gVramSlots.count, slots);
+    PaletteSlot again;
+    ASSERT_EQ(Palette_Alloc(&again, 256), 1);
+    EXPECT_EQ(again.x, palette.x);
+    EXPECT_EQ(again.y, palette.y);
+    SaveIcons_Free(); // nothing left to give back
+    EXPECT_EQ(gVramSlots.count, slots);
+    menu->Destroy(1);
 }
 
 } // namespace
