@@ -3,6 +3,7 @@
 #include "engine/SpriteAnim.h"
 
 #include "PSXEmu/LIBGPU_compsprite.h"
+#include "engine/Creature.h"
 #include "engine/DisplayBuffers.h"
 #include "engine/FrameCodec.h"
 #include "engine/GameObject.h"
@@ -16,10 +17,32 @@ int32_t FrameEvent_Skip(GameObject*, ByteReader)
     return 1;
 }
 
+int32_t FrameEvent_CallOwnerHook(GameObject* owner, ByteReader args)
+{
+    if (auto* creature = dynamic_cast<Creature*>(owner)) {
+        creature->OwnerHook(args);
+    }
+    return 1;
+}
+
 FrameEventFn gFrameEventTable[kFrameEventCount] = {
-    FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip,
-    FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip,
-    FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip,
+    FrameEvent_Skip,          // 0: hero and Tessuk 0
+    FrameEvent_Skip,          // 1: hero and Tessuk 1
+    FrameEvent_Skip,          // 2: hero and Tessuk 2
+    FrameEvent_Skip,          // 3: hero and Tessuk 3
+    FrameEvent_Skip,          // 4: hero and Tessuk 4
+    FrameEvent_Skip,          // 5: Grel 0
+    FrameEvent_Skip,          // 6: Grel 1
+    FrameEvent_Skip,          // 7: Grel 2
+    FrameEvent_Skip,          // 8: Grel 3
+    FrameEvent_Skip,          // 9: Brak 0
+    FrameEvent_Skip,          // 10: Brak 1
+    FrameEvent_Skip,          // 11: FlyingGrel 0
+    FrameEvent_Skip,          // 12: FlyingGrel 1
+    FrameEvent_Skip,          // 13: FlyingGrel 2
+    FrameEvent_Skip,          // 14: Zubble 0
+    FrameEvent_Skip,          // 15: Zubble 1
+    FrameEvent_CallOwnerHook, // 16: Zubble 2
 };
 
 namespace {

@@ -65,6 +65,8 @@ inline constexpr int kFrameEventCount = 17;
 // whose callback belongs to a creature or the hero hold FrameEvent_Skip until that module puts its own in.
 extern FrameEventFn gFrameEventTable[kFrameEventCount];
 int32_t FrameEvent_Skip(GameObject* owner, ByteReader args);
+// Hands the argument words to the owner's Creature::OwnerHook (owners that are no creature are skipped).
+int32_t FrameEvent_CallOwnerHook(GameObject* owner, ByteReader args);
 
 // An 'Anim' resource's frame set as read from its data; count 0 when the set is missing or bad.
 struct AnimSetInfo

@@ -6,6 +6,7 @@
 #include "PSXEmu/LIBGPU_compsprite.h"
 #include "PSXEmu/LIBGPU_raster.h"
 #include "PSXEmu/PSXEMU.h"
+#include "engine/Creature.h"
 #include "engine/DisplayBuffers.h"
 #include "engine/GameObject.h"
 #include "engine/PtrArray.h"
@@ -203,6 +204,45 @@ TEST_P(SpriteAnimTest, FrameEventsFireOnTheirFrames)
     EXPECT_TRUE(a.flags & AnimFlag::Ended);
     a.Release();
     std::memcpy(gFrameEventTable, old, sizeof(old));
+}
+
+// A creature whose owner hook keeps the offsets it was handed, as the Zubble's tongue takes them.
+class HookedCreature : public Creature
+{
+public:
+    HookedCreature() : Creature(0) {}
+    void OwnerHook(ByteReader args) override
+    {
+        const uint32_t word = args.U32();
+        offsets.push_back({int16_t(word & 0xFFFF), int16_t(word >> 16)});
+    }
+    std::vector<std::pair<int16_t, int16_t>> offsets;
+};
+
+uint32_t Offset(int16_t dx, int16_t dy)
+{
+    return uint32_t(uint16_t(dx)) | uint32_t(uint16_t(dy)) << 16;
+}
+
+TEST_P(SpriteAnimTest, OwnerHookEventHandsItsOffsetToTheCreature)
+{
+    // The Zubble's window starts at 14: its event 2 is entry 16. Each call uses one word, so the second event of
+    // the frame is read after it.
+    ResourceHandle res =
+        ToHeap(Simple(2, 1, 0, false, {{{2, Offset(5, -3)}, {2, Offset(-7, 9)}}, {{2, Offset(1, 1)}}}));
+    for (bool creature : {true, false}) {
+        SCOPED_TRACE(creature ? "creature owner" : "no creature");
+        HookedCreature owner;
+        SpriteAnim a;
+        ASSERT_EQ(a.Init(kSet, creature ? &owner : nullptr, 16, 8, res, 1), 1);
+        a.eventCallbacks = &gFrameEventTable[14];
+        SpriteAnim_TickAll(gAnimationList);
+        const std::vector<std::pair<int16_t, int16_t>> first = {{5, -3}, {-7, 9}};
+        EXPECT_EQ(owner.offsets, creature ? first : decltype(first){});
+        SpriteAnim_TickAll(gAnimationList);
+        EXPECT_EQ(owner.offsets.size(), creature ? 3u : 0u);
+        a.Release();
+    }
 }
 
 uint16_t* Video()
@@ -500,8 +540,12 @@ TEST_P(SpriteAnimTest, SpriteCopyDrawsTheSourceFrameAtItsOwnPlaceSizeAndColour)
         {"as the source", SpriteCopyFlag::Drawn, 0x10000, false, {204, 38, 223, 47}, 10},
         {"half scale truncates", SpriteCopyFlag::Drawn, 0x8000, false, {202, 34, 211, 38}, 10},
         {"mirrored around the position", SpriteCopyFlag::Drawn, 0x10000, true, {176, 38, 195, 47}, 10},
-        {"the source's colour kept", SpriteCopyFlag::Drawn | SpriteCopyFlag::KeepSourceColour, 0x10000, false,
-         {204, 38, 223, 47}, 77},
+        {"the source's colour kept",
+         SpriteCopyFlag::Drawn | SpriteCopyFlag::KeepSourceColour,
+         0x10000,
+         false,
+         {204, 38, 223, 47},
+         77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
