@@ -1,4 +1,5 @@
-// The map manager on data-kit levels: the change order, camera records, objects per visit, refusals and queries.
+// The map manager on data-kit levels: the change order, camera records, objects per visit, refusals, queries and
+// what it draws.
 #include "PSXEmu/LIBGPU_compsprite.h"
 #include "PSXEmu/PSXEMU.h"
 #include "engine/Creature.h"
@@ -6,10 +7,12 @@
 #include "engine/LevelInfo.h"
 #include "engine/MusicController.h"
 #include "engine/QuikSave.h"
-#include "engine/Sound.h"
 #include "engine/ResourceLoaderCalls.h"
+#include "engine/Shell.h"
+#include "engine/Sound.h"
 #include "mechanisms/CameraTransition.h"
 #include "mechanisms/Door.h"
+#include "mechanisms/EffectAnimation.h"
 #include "mechanisms/ForegroundOverlay.h"
 #include "tests/engine/MapFixture.h"
 #include "tests/harness/EngineHarness.h"
@@ -461,6 +464,26 @@ TEST_F(MapDisplayTest, LevelChangeShowsTheLoadingIconAndACameraChangeDoesNot)
     EndOfFrame();
     ASSERT_EQ(gMapManager.camera, 2);
     EXPECT_FALSE(IconDrawn());
+}
+
+TEST_F(MapDisplayTest, FlashFrameDrawsTheDrawnObjectsOverTheBackground)
+{
+    Enter(1, 2, 1);
+    PutLoadingIcon();
+    ResourceHandle art = ResourceHeap_Find(kResourceTypeAnim, kLoadingIconAnimId, 0, 0);
+    auto* drawn = new EffectAnimation(115 * 65536, 100 * 65536, 900, 50, 38, art);
+    ASSERT_FALSE(drawn->Has(ObjectFlag::ConstructionFailed));
+    auto* gone = new EffectAnimation(230 * 65536, 100 * 65536, 900, 50, 38, art);
+    gone->flags |= ObjectFlag::Dead;
+    gShellState.noSkip = 1;
+    FillFrame(0x1234);
+    MapCall_DrawFlashFrame();
+    // x 115 units is frame pixel 200; the frame's point 0 puts the quad's corner at (176, 82).
+    EXPECT_EQ(Pixel(176 + 5, 82 + 5), IconColour(1));
+    EXPECT_EQ(Pixel(176 + 45, 82 + 30), IconColour(5));
+    EXPECT_NE(Pixel(376 + 5, 82 + 5), IconColour(1)) << "dead objects are not drawn";
+    EXPECT_EQ(Pixel(600, 20), Pixel(600, 20 + 272)) << "the background is redrawn around them";
+    gShellState.noSkip = 0;
 }
 
 TEST_F(MapDisplayTest, MovieFirstChangeShowsAndReactivatesTheBackground)
