@@ -1,6 +1,8 @@
 // The map manager's calls into sound, music, the hero, the camera background and the display.
 #include "engine/MapManagerCalls.h"
 
+#include "PSXEmu/LIBGPU.h"
+#include "PSXEmu/LIBSND.h"
 #include "engine/AnimatedObject.h"
 #include "engine/CameraBackground.h"
 #include "engine/Creature.h"
@@ -8,8 +10,6 @@
 #include "engine/EngineCalls.h"
 #include "engine/MusicController.h"
 #include "engine/Sound.h"
-#include "PSXEmu/LIBGPU.h"
-#include "PSXEmu/LIBSND.h"
 
 namespace {
 
