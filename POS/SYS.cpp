@@ -35,7 +35,7 @@ struct SysState {
     uint8_t systemMemorySurfaces;
     HWND outputDevice;
     void (*exitCallback)();
-    char dataDir[128];
+    char dataDir[129]; // 127 characters, the appended backslash and the terminator
     char status[256];
     TextArea areas[4];
     int areaCount;
@@ -417,10 +417,8 @@ void SYS_SetDataDir(const char* path)
     }
     std::memcpy(gSys.dataDir, path, n + 1);
     if (n == 0 || path[n - 1] != '\\') {
-        if (n + 1 < sizeof gSys.dataDir) {
-            gSys.dataDir[n] = '\\';
-            gSys.dataDir[n + 1] = 0;
-        }
+        gSys.dataDir[n] = '\\';
+        gSys.dataDir[n + 1] = 0;
     }
 }
 

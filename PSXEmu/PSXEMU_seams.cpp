@@ -104,9 +104,3 @@ int PsxSeam_PresentCount()
 {
     return gSeamPresents;
 }
-
-int PsxSeam_TextHeight()
-{
-    return 8;
-}
-void PsxSeam_TextOut(int, int, uint32_t, bool, const char*) {}

@@ -2,6 +2,7 @@
 #include "frontend/PauseMenu.h"
 
 #include "engine/core/Engine.h"
+#include "engine/state/SaveFile.h"
 
 PauseMenu* gPauseMenu = nullptr;
 
@@ -11,6 +12,7 @@ PauseMenu::PauseMenu() : GameObject(1, 0)
     flags |= ObjectFlag::Persistent;
     gPauseMenu = this;
     gUpdateLastObject = this;
+    SaveIcons_Alloc();
 }
 
 PauseMenu::~PauseMenu()

@@ -7,8 +7,7 @@ GameObject* gControlledCharacter = nullptr;
 
 void ControlledCharacter_HandBack()
 {
-    // The hero is a GameObject through single inheritance, so the pointer is the same object.
-    gControlledCharacter = gHero == kNoHero ? nullptr : reinterpret_cast<GameObject*>(gHero);
+    gControlledCharacter = Hero_Object();
 }
 
 bool GameObject_IsLive(const GameObject* object)

@@ -55,6 +55,9 @@ public:
     virtual void RefindFloor(int16_t distance);
     virtual GameObject* FindPortalAhead(int16_t blocks);
     virtual void LeavePlatform() {}
+    // The class operation after the creature ones, called by frame-event entry 16 with the event's argument words
+    // (the Zubble sets its tongue's origin from them); nothing by default.
+    virtual void OwnerHook(ByteReader args) { (void)args; }
 
     // One airborne step; 1 when the movement hit a line (the line and the hit point in the outputs).
     int16_t FallStep(CollisionLine** outLine, int32_t* outX, int32_t* outY, int32_t gravity);

@@ -1,6 +1,8 @@
 // Two banks of event slots: posts go to the bank that is not current, reads come from the current one.
 #include "engine/core/EventBoard.h"
 
+#include "engine/core/AnimatedObject.h"
+
 #include <cassert>
 
 namespace {
@@ -20,6 +22,26 @@ GameObject* EventBoard_Get(int16_t kind)
 {
     assert(kind >= 0 && kind < kEventKindCount);
     return gEventSlots[gEventBank][kind];
+}
+
+GameObject* EventBoard_GetNear(int16_t kind, int32_t x, int32_t y, int16_t layer)
+{
+    GameObject* sender = EventBoard_Get(kind);
+    constexpr uint16_t kDrawn = ObjectFlag::Animated | ObjectFlag::Drawable;
+    if (!sender || (sender->flags & kDrawn) != kDrawn) {
+        return nullptr;
+    }
+    const auto* drawn = static_cast<const AnimatedObject*>(sender); // the Animated flag says so
+    if (layer != -1 && drawn->layer != layer) {
+        return nullptr;
+    }
+    // Whole units first, then the cell; both divisions round toward zero.
+    const auto cellX = [](int32_t v) { return v / 65536 / 375; };
+    const auto cellY = [](int32_t v) { return v / 65536 / 260; };
+    if (cellX(x) != cellX(drawn->x) || cellY(y) != cellY(drawn->y)) {
+        return nullptr;
+    }
+    return sender;
 }
 
 void EventBoard_Flip()

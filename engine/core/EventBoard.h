@@ -44,6 +44,13 @@ inline GameObject* EventBoard_Get(Event kind)
 {
     return EventBoard_Get(int16_t(kind));
 }
+// The sender of EventBoard_Get (kind) when it is a drawn object (ObjectFlag::Animated and ObjectFlag::Drawable)
+// on the layer (-1: any) in the same 375 x 260 camera cell as the 16.16 point; else null.
+GameObject* EventBoard_GetNear(int16_t kind, int32_t x, int32_t y, int16_t layer);
+inline GameObject* EventBoard_GetNear(Event kind, int32_t x, int32_t y, int16_t layer)
+{
+    return EventBoard_GetNear(int16_t(kind), x, y, layer);
+}
 // Start of a frame: clears the bank just read and makes the other one current.
 void EventBoard_Flip();
 // Both banks cleared, bank 0 current (quick load).

@@ -45,6 +45,11 @@ void Hero_StaticInit()
     gHero = kNoHero;
 }
 
+GameObject* Hero_Object()
+{
+    return gHero == kNoHero ? nullptr : reinterpret_cast<GameObject*>(gHero);
+}
+
 void ObjectIds_StaticInit()
 {
     if (gObjectIds) {

@@ -64,6 +64,8 @@ extern int32_t gNextObjectId;
 // Never null: kNoHero when there is no hero.
 extern Kiv* gHero;
 extern Kiv* const kNoHero;
+// The hero as the engine sees him (a game object through single inheritance), or null while there is none.
+GameObject* Hero_Object();
 
 // Builds gObjectIds with 101 buckets; also run before main. Safe to call again.
 void ObjectIds_StaticInit();

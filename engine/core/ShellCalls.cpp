@@ -1,6 +1,8 @@
-// Bodies of the shell's calls into modules that are linked in later: each records what it was asked.
+// Bodies of the shell's calls into the sprite renderers, the sound layer and the movie player; the movie
+// player comes later, so its calls only record what they were asked.
 #include "engine/core/ShellCalls.h"
 
+#include "PSXEmu/LIBGPU_compsprite.h"
 #include "engine/sound/Sound.h"
 
 ShellCallLog gShellCallLog;
@@ -19,7 +21,7 @@ void ShellCall_SetMoviePictureQuality(int on)
 
 void ShellCall_SetSpriteSemiTransparency(int on)
 {
-    gShellCallLog.spriteSemi = on;
+    gSemiTransEnabled = on;
 }
 
 bool ShellCall_StopMovieSound()

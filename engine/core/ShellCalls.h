@@ -16,7 +16,7 @@ struct ShellFileCallbacks
 // The movie codec's file slots: the shell's own callbacks stored, then MOV_SetFileBackEnd (1) (reader thread).
 void ShellCall_SetMovieFileCallbacks(const ShellFileCallbacks& callbacks);
 void ShellCall_SelectMovieFileBackEnd(int backEnd);
-// The movie player's picture-quality switch; the sprite renderers' semi-transparency switch.
+// The movie player's picture-quality switch; the sprite renderers' semi-transparency switch (gSemiTransEnabled).
 void ShellCall_SetMoviePictureQuality(int on);
 void ShellCall_SetSpriteSemiTransparency(int on);
 // The movie sound buffer: stopped, restarted looping; false when no movie sound exists.
@@ -32,7 +32,6 @@ struct ShellCallLog
 {
     int fileBackEnd = -1;
     int pictureQuality = -1;
-    int spriteSemi = -1;
     int soundStops = 0;
     int soundResumes = 0;
     bool hasSequences = false; // what ShellCall_SoundHasSequences answers

@@ -3,10 +3,11 @@
 #include "engine/render/SpriteAnim.h"
 
 #include "PSXEmu/LIBGPU_compsprite.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/PtrArray.h"
+#include "engine/core/Creature.h"
 #include "engine/render/DisplayBuffers.h"
 #include "engine/render/FrameCodec.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PtrArray.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,32 @@ int32_t FrameEvent_Skip(GameObject*, ByteReader)
     return 1;
 }
 
+int32_t FrameEvent_CallOwnerHook(GameObject* owner, ByteReader args)
+{
+    if (auto* creature = dynamic_cast<Creature*>(owner)) {
+        creature->OwnerHook(args);
+    }
+    return 1;
+}
+
 FrameEventFn gFrameEventTable[kFrameEventCount] = {
-    FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip,
-    FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip,
-    FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip, FrameEvent_Skip,
+    FrameEvent_Skip,          // 0: hero and Tessuk 0
+    FrameEvent_Skip,          // 1: hero and Tessuk 1
+    FrameEvent_Skip,          // 2: hero and Tessuk 2
+    FrameEvent_Skip,          // 3: hero and Tessuk 3
+    FrameEvent_Skip,          // 4: hero and Tessuk 4
+    FrameEvent_Skip,          // 5: Grel 0
+    FrameEvent_Skip,          // 6: Grel 1
+    FrameEvent_Skip,          // 7: Grel 2
+    FrameEvent_Skip,          // 8: Grel 3
+    FrameEvent_Skip,          // 9: Brak 0
+    FrameEvent_Skip,          // 10: Brak 1
+    FrameEvent_Skip,          // 11: FlyingGrel 0
+    FrameEvent_Skip,          // 12: FlyingGrel 1
+    FrameEvent_Skip,          // 13: FlyingGrel 2
+    FrameEvent_Skip,          // 14: Zubble 0
+    FrameEvent_Skip,          // 15: Zubble 1
+    FrameEvent_CallOwnerHook, // 16: Zubble 2
 };
 
 namespace {
@@ -737,24 +760,44 @@ void SpriteAnim::Render(int32_t x, int32_t y, uint32_t* orderingTable, int16_t w
     const int depth = DepthCode(flags);
     const int uLeft = (vramRect.x % 64) * (depth == 0 ? 4 : depth == 1 ? 2 : 1);
     const int vTop = vramRect.y & 0xFF;
+    bool refused = false;
+    const ArenaAddr runs = RunsOf(imageAt, &refused);
+    BuildQuad(px, y, W, H, dx, dy, uLeft, vTop, image.info.width, image.info.height, false, runs,
+              refused ? nullptr : orderingTable);
+}
+
+ArenaAddr SpriteAnim::RunsOf(int64_t imageAt, bool* refused) const
+{
     // Frames kept as runs are drawn from them by the port layer; only streams that stay inside the resource
-    // and match the animation's depth get there. A stream whose own size differs from the frame's is not drawn:
-    // the quad is built but not linked in.
-    ArenaAddr runs = 0;
-    const FrameCompression kind = image.info.kind;
-    if ((kind == FrameCompression::Runs6 && depth == 1) || (kind == FrameCompression::NibbleRuns && depth == 0)) {
-        ByteReader data = ReaderAt(resource, imageAt + 8);
-        const uint8_t* at = ResourceHeap_Data(resource) + imageAt + 8;
-        const size_t size = data.Remaining();
-        const int16_t streamWidth = data.S16(), streamRows = data.S16();
-        if (data.Ok() && streamWidth == image.info.width && streamRows == image.info.height &&
-            CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, size) > 0) {
-            runs = Arena_AddrOf(at);
-        } else {
-            orderingTable = nullptr;
-        }
+    // and match the animation's depth get there. A run stream whose own size differs from the frame's is
+    // refused: the caller builds the quad but does not link it in.
+    if (refused) {
+        *refused = false;
     }
-    BuildQuad(px, y, W, H, dx, dy, uLeft, vTop, image.info.width, image.info.height, false, runs, orderingTable);
+    const ImageInfo image = ReadImage(resource, imageAt);
+    const int depth = DepthCode(flags);
+    const FrameCompression kind = image.info.kind;
+    if (!image.ok ||
+        !((kind == FrameCompression::Runs6 && depth == 1) || (kind == FrameCompression::NibbleRuns && depth == 0))) {
+        return 0;
+    }
+    ByteReader data = ReaderAt(resource, imageAt + 8);
+    const uint8_t* at = ResourceHeap_Data(resource) + imageAt + 8;
+    const size_t size = data.Remaining();
+    const int16_t streamWidth = data.S16(), streamRows = data.S16();
+    if (data.Ok() && streamWidth == image.info.width && streamRows == image.info.height &&
+        CompSprite_RunsLength(kind == FrameCompression::Runs6 ? 6 : 4, at, size) > 0) {
+        return Arena_AddrOf(at);
+    }
+    if (refused) {
+        *refused = true;
+    }
+    return 0;
+}
+
+ArenaAddr SpriteAnim::CurrentRuns() const
+{
+    return (state & AnimState::SharedImage) || !resource ? 0 : RunsOf(ImageOffset(-1));
 }
 
 void SpriteAnim::RenderShared(int32_t x, int32_t y, uint32_t* orderingTable, int32_t widthOverride,

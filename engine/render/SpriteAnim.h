@@ -65,6 +65,8 @@ inline constexpr int kFrameEventCount = 17;
 // whose callback belongs to a creature or the hero hold FrameEvent_Skip until that module puts its own in.
 extern FrameEventFn gFrameEventTable[kFrameEventCount];
 int32_t FrameEvent_Skip(GameObject* owner, ByteReader args);
+// Hands the argument words to the owner's Creature::OwnerHook (owners that are no creature are skipped).
+int32_t FrameEvent_CallOwnerHook(GameObject* owner, ByteReader args);
 
 // An 'Anim' resource's frame set as read from its data; count 0 when the set is missing or bad.
 struct AnimSetInfo
@@ -107,6 +109,9 @@ public:
     void FreeVram();
     // The current buffer set's quad (in the arena), null before Init.
     PolyFT4* Prim(int set) const;
+    // Arena address of the current frame's runs when the port layer draws the frame from them (6-bit runs of an
+    // 8-bit animation, nibble runs of a 4-bit one); 0 for every other frame and for a shared image.
+    ArenaAddr CurrentRuns() const;
 
     uint16_t flags = 0;
     uint16_t state = 0;
@@ -134,6 +139,9 @@ private:
     int64_t FrameRecord(int16_t frame) const;
     // Offset of the current frame's image, -1 for none.
     int64_t ImageOffset(int16_t frame) const;
+    // The run stream of the frame at imageAt, or 0; refused (when given) is set when the stream disagrees with the
+    // frame and the frame must not be drawn.
+    ArenaAddr RunsOf(int64_t imageAt, bool* refused = nullptr) const;
     void Advance();
     void DispatchEvents();
     // Decodes the image at imageAt into VRAM at rect; false when nothing was uploaded.

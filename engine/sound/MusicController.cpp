@@ -45,11 +45,6 @@ bool CutsPiece(int16_t mood)
     return mood == 2 || mood == 3 || mood == 7 || mood == 8 || (mood >= 10 && mood <= 13);
 }
 
-GameObject* HeroObject()
-{
-    return gHero == kNoHero ? nullptr : reinterpret_cast<GameObject*>(gHero);
-}
-
 void StopRow(int16_t& row)
 {
     if (row >= 0) {
@@ -201,7 +196,7 @@ void MusicController::Update()
     int32_t clock = Music_UpdateClock();
     if (EventBoard_Get(Event::Reset)) {
         musicFlags |= MusicFlag::Locked;
-        GameObject* hero = HeroObject();
+        GameObject* hero = Hero_Object();
         ownerId = hero ? hero->id : -1;
     }
     if (musicFlags & MusicFlag::CheckLevel) {

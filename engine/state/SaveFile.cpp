@@ -1,6 +1,7 @@
 // Save-file helpers: world deletion before a load, double-byte titles, the checksum test and named saves.
 #include "engine/state/SaveFile.h"
 
+#include "PSXEmu/Arena.h"
 #include "PSXEmu/ByteReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -15,6 +16,7 @@
 #include <string>
 
 SaveListState gSaveList = {-1, -1, -1, 0, 0, 0};
+SaveIconState gSaveIcons;
 
 namespace {
 
@@ -198,4 +200,52 @@ bool SaveFile_SaveNamed(const char* name)
     const size_t put = std::fwrite(gQuikSaveBlock, 1, kQuikSaveBlockSize, file);
     const bool closed = std::fclose(file) == 0;
     return put == kQuikSaveBlockSize && closed;
+}
+
+void SaveIcons_Alloc()
+{
+    if (gSaveIcons.prims) {
+        return;
+    }
+    SaveIconState icons;
+    if (!Vram_Alloc16(12, 256, &icons.rect)) {
+        return;
+    }
+    if (!Palette_Alloc(&icons.palette, 256)) {
+        Vram_Free(icons.rect);
+        return;
+    }
+    icons.prims = Arena_As<SaveIconPrims>(Arena_Alloc(uint32_t(sizeof(SaveIconPrims)), 16));
+    if (!icons.prims) {
+        Palette_Free(icons.palette);
+        Vram_Free(icons.rect);
+        return;
+    }
+    const TPageWord page = MakeTPage(0, 0, icons.rect.x, icons.rect.y);
+    for (TPagePrim& p : icons.prims->pages) {
+        SetTPagePrim(&p, 0, 0, page);
+    }
+    for (int i = 0; i < 2 * kSaveIconEntries; ++i) {
+        SpriteP& s = icons.prims->sprites[i];
+        const int entry = i / 2;
+        InitSprite(&s);
+        s.c.r = s.c.g = s.c.b = 128;
+        s.w = 16;
+        s.h = 16;
+        s.u = uint8_t((icons.rect.x % 64) * 4);
+        s.v = uint8_t(icons.rect.y + 16 * entry);
+        s.clut = MakeClut(icons.palette.x + 16 * entry, icons.palette.y);
+    }
+    gSaveIcons = icons;
+}
+
+void SaveIcons_Free()
+{
+    if (!gSaveIcons.prims) {
+        return;
+    }
+    Arena_Free(Arena_AddrOf(gSaveIcons.prims));
+    Palette_Free(gSaveIcons.palette);
+    Vram_Free(gSaveIcons.rect);
+    gSaveIcons = SaveIconState{};
 }

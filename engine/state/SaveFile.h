@@ -2,6 +2,9 @@
 // block's checksum test, the save-list state and named save files.
 #pragma once
 
+#include "PSXEmu/LIBGPU.h"
+#include "engine/render/Vram.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +34,27 @@ struct SaveListState
 };
 extern SaveListState gSaveList;
 void SaveList_Reset();
+
+// The save list's icons: a 12 x 256 area of 16-bit units holding 16 x 16 4-bit frames (three across a row of
+// 16 lines per entry), a 256-colour slot holding each entry's 16 colours, a texture page and one sprite per entry
+// for each buffer set.
+inline constexpr int kSaveIconEntries = 15;
+struct SaveIconPrims
+{
+    TPagePrim pages[2];
+    SpriteP sprites[2 * kSaveIconEntries]; // entry k: sprites 2k and 2k + 1, one per buffer set
+};
+struct SaveIconState
+{
+    VramSlotRect rect;
+    PaletteSlot palette;
+    SaveIconPrims* prims = nullptr; // in the arena, where ordering tables can link them
+};
+extern SaveIconState gSaveIcons;
+// Reserves the area and the colour slot and prepares the primitives; nothing when they are reserved already or
+// either cannot be had (then nothing is kept).
+void SaveIcons_Alloc();
+void SaveIcons_Free();
 
 // Save names typed by the player: letters, digits, space, '-' and '_', 1 to 20 characters.
 bool SaveFile_IsValidName(const char* name);

@@ -864,6 +864,9 @@ void MapManager::FlashVisibleObjects(int16_t hide)
             auto* flash = static_cast<GameObject*>(flashes.items[i]);
             if (!flash->Has(ObjectFlag::Dead)) {
                 flash->Update();
+                if (flash->Has(ObjectFlag::Animated)) {
+                    static_cast<AnimatedObject*>(flash)->anim.Step();
+                }
             }
         }
         MapCall_DrawFlashFrame();

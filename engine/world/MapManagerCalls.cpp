@@ -1,11 +1,13 @@
-// Bodies of the map manager's calls into modules linked in later: each does the least until then.
+// The map manager's calls into sound, music, the hero, the camera background and the display.
 #include "engine/world/MapManagerCalls.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/LIBSND.h"
 #include "engine/core/AnimatedObject.h"
+#include "engine/render/CameraBackground.h"
 #include "engine/core/Creature.h"
-#include "engine/core/EngineCalls.h"
 #include "engine/render/DisplayBuffers.h"
+#include "engine/core/EngineCalls.h"
 #include "engine/sound/MusicController.h"
 #include "engine/sound/Sound.h"
 
@@ -13,10 +15,18 @@ namespace {
 
 bool gTraceOn = false;
 std::vector<std::string> gTrace;
-int gChangeSounds = 0;
-int gLevelSoundLoads = 0;
-int gMusicRequests = 0;
 MapCallPositionFn gPositionSource = nullptr;
+
+AnimatedObject* HeroAnimated()
+{
+    GameObject* hero = Hero_Object();
+    return hero && hero->Has(ObjectFlag::Animated) ? static_cast<AnimatedObject*>(hero) : nullptr;
+}
+
+Creature* HeroCreature()
+{
+    return dynamic_cast<Creature*>(Hero_Object());
+}
 
 } // namespace
 
@@ -27,7 +37,6 @@ void MapCall_ReleaseAllVoices()
 
 int32_t MapCall_PlayChangeSound()
 {
-    ++gChangeSounds;
     return int32_t(Sound_PlayNote(0, 0, 36, 70, 0, 0));
 }
 
@@ -43,19 +52,19 @@ void MapCall_FreeLevelSounds()
 
 void MapCall_LoadLevelSounds(int level)
 {
-    ++gLevelSoundLoads;
     Sound_LoadLevelSounds(int16_t(level));
 }
 
 void MapCall_RequestMusicMood0()
 {
-    ++gMusicRequests;
+    Music_Request(MusicMood::None, Hero_Object(), 0, 0);
 }
 
 void MapCall_PlayFlashSound()
 {
     Sfx_PlayPitched(17, 40, 2400, 0x10000);
 }
+
 bool MapCall_ObjectPosition(const GameObject* object, int32_t* x, int32_t* y)
 {
     if (!object) {
@@ -92,14 +101,34 @@ void MapCall_PlaceAfterPathChange(GameObject* mover, int32_t originX, int32_t or
         creature->PlaceAfterPathChange(CreatureEntry{originX, originY, side});
     }
 }
-void MapCall_SetHeroScale(int16_t) {}
 
-bool MapCall_HeroIsOn(int16_t, int16_t)
+void MapCall_SetHeroScale(int16_t scaleField)
 {
-    return false;
+    AnimatedObject* hero = HeroAnimated();
+    if (!hero) {
+        return;
+    }
+    if (scaleField == 0) {
+        hero->scale = 0x10000;
+        hero->anim.layer = 32;
+    } else if (scaleField == 1) {
+        hero->scale = 0x8000;
+        hero->anim.layer = 13;
+    }
 }
 
-void MapCall_RefindHeroFloor() {}
+bool MapCall_HeroIsOn(int16_t level, int16_t path)
+{
+    const AnimatedObject* hero = HeroAnimated();
+    return hero && hero->level == level && hero->path == path;
+}
+
+void MapCall_RefindHeroFloor()
+{
+    if (Creature* hero = HeroCreature()) {
+        hero->RefindFloor(10);
+    }
+}
 
 int16_t MapCall_HeroArrivalId()
 {
@@ -108,17 +137,71 @@ int16_t MapCall_HeroArrivalId()
 
 bool MapCall_HeroAlive()
 {
-    return true;
+    const Creature* hero = HeroCreature();
+    return !hero || hero->health > 0;
 }
 
-void MapCall_ClearForegroundLayers() {}
-void MapCall_ReactivateBackground() {}
-void MapCall_MarkWholeFrameDirty() {}
-void MapCall_DrawLoadingIcon(GameObject*) {}
+void MapCall_ClearForegroundLayers()
+{
+    if (gCameraBackground) {
+        gCameraBackground->ClearLayerSets();
+    }
+}
+
+void MapCall_ReactivateBackground()
+{
+    if (!gCameraBackground) {
+        return;
+    }
+    gCameraBackground->MarkDirtyNow(0, 0, 639, 239);
+    gCameraBackground->ShowPicture();
+    gCameraBackground->active = 1;
+}
+
+void MapCall_MarkWholeFrameDirty()
+{
+    if (!gCameraBackground) {
+        return;
+    }
+    for (int set = 0; set < 3; ++set) {
+        gCameraBackground->MarkDirty(0, 0, 639, 239, set);
+    }
+}
+
+void MapCall_DrawLoadingIcon(GameObject* effect)
+{
+    uint32_t* ot = gDisplayBuffers.orderTable[1];
+    if (!effect || !effect->Has(ObjectFlag::Animated) || effect->Has(ObjectFlag::ConstructionFailed) || !ot) {
+        return;
+    }
+    auto* icon = static_cast<AnimatedObject*>(effect);
+    DrawEnv draw;
+    SetDefDrawEnv(&draw, 0, 0, 640, 240);
+    PutDrawEnv(&draw);
+    // The second table of the buffer sets is free: the frame's own table keeps what is queued in it.
+    for (int32_t y : {220, 476}) {
+        InitOrderTable(ot, gDisplayBuffers.layerCount);
+        icon->anim.Render(320, y, ot, 0, 0);
+        DrawOrderTable(ot);
+        DrawWait();
+    }
+    InitOrderTable(ot, gDisplayBuffers.layerCount);
+    gDisplayBuffers.ShowDisplay();
+}
 
 void MapCall_DrawFlashFrame()
 {
+    uint32_t* const ot = gDisplayBuffers.CurrentOrderTable();
+    for (int16_t i = 0; gDrawList && i < gDrawList->count && gDrawList->items[i]; ++i) {
+        auto* object = static_cast<GameObject*>(gDrawList->items[i]);
+        if (object->Has(ObjectFlag::Drawable) && !object->Has(ObjectFlag::Dead)) {
+            object->Render(ot);
+        }
+    }
     EngineCall_DrawWait();
+    if (gCameraBackground) {
+        gCameraBackground->Render(ot);
+    }
     EngineCall_PumpMessages();
     gDisplayBuffers.Present();
 }
@@ -143,19 +226,4 @@ const std::vector<std::string>& MapCall_TraceLog()
 void MapCall_ClearTrace()
 {
     gTrace.clear();
-}
-
-int MapCall_ChangeSoundCount()
-{
-    return gChangeSounds;
-}
-
-int MapCall_LevelSoundLoads()
-{
-    return gLevelSoundLoads;
-}
-
-int MapCall_MusicRequests()
-{
-    return gMusicRequests;
 }

@@ -1,6 +1,5 @@
-// Calls of the map manager into modules that arrive later (sound, music, ambience, the hero and creatures, the
-// camera background's layers), kept behind one seam. Each body is the least the map manager needs until its
-// module exists. The seam also keeps a trace of the change steps for tests.
+// Calls of the map manager into the sound, the music, the hero (through the engine's view of him), the camera
+// background and the display, kept behind one seam. The seam also keeps a trace of the change steps for tests.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +40,13 @@ void MapCall_SetHeroScale(int16_t scaleField);
 // Whether the hero lives on that level and path; Creature::RefindFloor (10) of the hero.
 bool MapCall_HeroIsOn(int16_t level, int16_t path);
 void MapCall_RefindHeroFloor();
-// The hero's arrival id (the door or teleporter he comes through).
+// The hero's arrival id (the door or teleporter he comes through): a field of the hero's own class, 0 until it
+// exists.
 int16_t MapCall_HeroArrivalId();
 // The hero's health is above 0 (no hero counts as alive).
 bool MapCall_HeroAlive();
 
-// CameraBackground::ClearLayerSets (4, 7): the foreground layer sets emptied.
+// CameraBackground::ClearLayerSets: the foreground layer sets 4-7 emptied.
 void MapCall_ClearForegroundLayers();
 // CameraBackground: the whole 640 x 240 frame marked dirty, shown, CameraBackground::active set again.
 void MapCall_ReactivateBackground();
@@ -65,7 +65,3 @@ void MapCall_Trace(const char* step);
 void MapCall_EnableTrace(bool on);
 const std::vector<std::string>& MapCall_TraceLog();
 void MapCall_ClearTrace();
-// What the seam saw, for tests: change sounds started, level sound loads, music requests.
-int MapCall_ChangeSoundCount();
-int MapCall_LevelSoundLoads();
-int MapCall_MusicRequests();

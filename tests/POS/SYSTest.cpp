@@ -217,6 +217,27 @@ TEST_F(SysTest, ShutdownTwiceRunsExitCallbackOnce)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(SysTest, DataDirKeepsItsBackslashUpToTheLongestPath)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        std::string want;
+    } cases[] = {
+        {"126 characters", std::string(126, 'a'), std::string(126, 'a') + "\\"},
+        {"127 characters", std::string(127, 'b'), std::string(127, 'b') + "\\"},
+        {"127 ending in a backslash", std::string(126, 'c') + "\\", std::string(126, 'c') + "\\"},
+        {"128 characters are ignored", std::string(128, 'd'), std::string(126, 'c') + "\\"},
+        {"empty", "", "\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SYS_SetDataDir(c.path.c_str());
+        EXPECT_EQ(std::string(SYS_GetDataDir()), c.want);
+    }
+}
+
 TEST_F(SysTest, DebugMemChecksumAndCompare)
 {
     uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};

@@ -2,6 +2,7 @@
 // bounds, and golden images of every primitive kind.
 #include "PsxTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,61 @@ TEST_P(RasterTest, FifteenBitCompressedQuadCopiesFromBelowThroughMasks)
     }
     // Colour mode 3 draws nothing.
     EXPECT_EQ(VramAt(31, 1), Black());
+}
+
+TEST_P(RasterTest, MaskedCopyStaysInsideItsMaskWordAndTheMemory)
+{
+    // Full masks: every column a mask word holds is copied from 272 lines below; what lies past the word's 32
+    // columns, a shift that would empty it, or a source row past line 511 stays as it was.
+    for (int y = 272; y < kVramHeight; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            VramSet(x, y, Native5(x & 31, y & 31, 7));
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        int x, y, w, h, drawH;
+        int columns, rows; // drawn from the clip's left edge and the quad's top (or the clip's top)
+    } cases[] = {
+        {"inside", 4, 10, 12, 3, 240, 12, 3},
+        {"starting 31 left of the clip keeps one column", -31, 10, 40, 3, 240, 1, 3},
+        {"starting 32 left of the clip draws nothing", -32, 10, 40, 3, 240, 0, 0},
+        {"starting 40 left of the clip draws nothing", -40, 10, 48, 3, 240, 0, 0},
+        {"40 wide draws the word's 32 columns", 0, 10, 40, 3, 240, 32, 3},
+        {"source rows past line 511 are skipped", 0, 236, 8, 8, 512, 8, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int y = 0; y < 272; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                VramSet(x, y, Black());
+            }
+        }
+        DrawEnv draw;
+        SetDefDrawEnv(&draw, 0, 0, 640, c.drawH);
+        PutDrawEnv(&draw);
+        TestOT ot(1);
+        auto* masks = static_cast<uint32_t*>(ot.Alloc(uint32_t(c.h) * 4));
+        for (int i = 0; i < c.h; ++i) {
+            masks[i] = 0xFFFFFFFFu;
+        }
+        auto quad = MakeFT4(c.x, c.y, c.w, c.h, 0, 0, c.w, c.h, MakeTPage(2, 0, 0, 256), 0);
+        const ArenaAddr data = Arena_AddrOf(masks);
+        quad.p[2].extra = uint16_t(data & 0xFFFF);
+        quad.p[3].extra = uint16_t(data >> 16);
+        ot.Add(0, quad);
+        ot.Draw();
+        const int left = std::max(c.x, 0);
+        for (int r = c.y; r < c.y + c.h; ++r) {
+            for (int x = 0; x < 48; ++x) {
+                const bool drawn = x >= left && x < left + c.columns && r < c.y + c.rows;
+                // The quad's own x0 moves with the clip, so the source column is the destination's.
+                const uint16_t want = drawn ? Native5(x & 31, (r + 272) & 31, 7) : Black();
+                ASSERT_EQ(VramAt(x, r), want) << x << "," << r;
+            }
+        }
+    }
 }
 
 TEST_P(RasterTest, TexelFetchesWrapInsideTheMemory)

@@ -1,5 +1,6 @@
 // Event board: a post in frame N is read during frame N + 1 only, whatever the update order.
 #include "engine/core/EventBoard.h"
+#include "engine/core/AnimatedObject.h"
 #include "tests/harness/EngineHarness.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,48 @@ TEST(EventBoardTest, KindsAreSeparateAndResetClearsBothBanks)
     EXPECT_EQ(EventBoard_Get(Event::Noise), nullptr);
     EventBoard_Flip();
     EXPECT_EQ(EventBoard_Get(Event::Reset), nullptr);
+}
+
+TEST(EventBoardTest, NearSendersAreDrawnObjectsOfTheLayerInTheSameCameraCell)
+{
+    ASSERT_TRUE(Harness_Boot(HarnessBoot::ListsOnly));
+    const int32_t u = 65536;
+    auto* drawn = new AnimatedObject(0);
+    auto* plain = new RecordingObject(nullptr, "plain");
+    struct Case
+    {
+        const char* name;
+        GameObject* sender;
+        int32_t senderX, senderY; // 16.16
+        bool drawable;
+        int32_t x, y;
+        int16_t layer;
+        bool found;
+    } cases[] = {
+        {"same cell, any layer", drawn, 374 * u + u * 9 / 10, 10 * u, true, 10 * u, 200 * u, -1, true},
+        {"x 374.9 and 375.0 are two cells", drawn, 374 * u + u * 9 / 10, 10 * u, true, 375 * u, 10 * u, -1, false},
+        {"y 259.9 and 260.0 are two cells", drawn, 10 * u, 259 * u + u * 9 / 10, true, 10 * u, 260 * u, -1, false},
+        {"left of the origin rounds toward zero", drawn, -1 * u, 10 * u, true, 300 * u, 10 * u, -1, true},
+        {"its own layer", drawn, 10 * u, 10 * u, true, 20 * u, 20 * u, 1, true},
+        {"another layer", drawn, 10 * u, 10 * u, true, 20 * u, 20 * u, 0, false},
+        {"not drawable", drawn, 10 * u, 10 * u, false, 20 * u, 20 * u, -1, false},
+        {"not an animated object", plain, 0, 0, true, 0, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn->x = c.senderX;
+        drawn->y = c.senderY;
+        drawn->layer = 1;
+        drawn->flags =
+            uint16_t(c.drawable ? drawn->flags | ObjectFlag::Drawable : drawn->flags & ~ObjectFlag::Drawable);
+        EventBoard_Post(Event::Noise, c.sender);
+        EventBoard_Flip();
+        EXPECT_EQ(EventBoard_GetNear(Event::Noise, c.x, c.y, c.layer), c.found ? c.sender : nullptr);
+        EXPECT_EQ(EventBoard_GetNear(Event::LoudNoise, c.x, c.y, c.layer), nullptr) << "nothing posted";
+        EventBoard_Flip();
+    }
+    drawn->flags |= ObjectFlag::Drawable;
+    Harness_Shutdown();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "POS/SYS.h"
 #include "POS/VGA.h"
 #include "PSXEmu/LIBGPU.h"
+#include "PSXEmu/LIBGPU_compsprite.h"
 #include "PSXEmu/PSXEMU.h"
 #include "engine/core/Shell.h"
 #include "engine/core/ShellCalls.h"
@@ -43,6 +44,7 @@ TEST_P(ShellOptionTest, OptionsAreFoundAnywhereInTheCommandLine)
     const OptionCase& c = GetParam();
     InstallHost();
     SYS_Init(0);
+    gSemiTransEnabled = 0;
     Shell_Init(c.commandLine, c.commandLine);
     EXPECT_EQ(gShellState.showFps, c.showFps);
     EXPECT_EQ(gShellState.noSkip, c.noSkip);
@@ -53,7 +55,7 @@ TEST_P(ShellOptionTest, OptionsAreFoundAnywhereInTheCommandLine)
     EXPECT_EQ(VGA_GetCopyMode(), c.copyMode);
     EXPECT_EQ(PSXEMU_CopyMode, c.copyMode);
     EXPECT_EQ(gShellCallLog.pictureQuality, c.pictureQuality);
-    EXPECT_EQ(gShellCallLog.spriteSemi, 1);
+    EXPECT_EQ(gSemiTransEnabled, 1);
     EXPECT_EQ(gShellCallLog.fileBackEnd, 1);
     // The shell is set up as a whole: window, video memory, hook, a usable display.
     EXPECT_NE(SYS_GetWindow(), nullptr);

@@ -6,9 +6,11 @@
 #include "PSXEmu/LIBGPU_compsprite.h"
 #include "PSXEmu/LIBGPU_raster.h"
 #include "PSXEmu/PSXEMU.h"
+#include "engine/core/Creature.h"
+#include "engine/render/DisplayBuffers.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PtrArray.h"
-#include "engine/render/DisplayBuffers.h"
+#include "engine/render/SpriteCopy.h"
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/FrameEncoder.h"
 
@@ -202,6 +204,45 @@ TEST_P(SpriteAnimTest, FrameEventsFireOnTheirFrames)
     EXPECT_TRUE(a.flags & AnimFlag::Ended);
     a.Release();
     std::memcpy(gFrameEventTable, old, sizeof(old));
+}
+
+// A creature whose owner hook keeps the offsets it was handed, as the Zubble's tongue takes them.
+class HookedCreature : public Creature
+{
+public:
+    HookedCreature() : Creature(0) {}
+    void OwnerHook(ByteReader args) override
+    {
+        const uint32_t word = args.U32();
+        offsets.push_back({int16_t(word & 0xFFFF), int16_t(word >> 16)});
+    }
+    std::vector<std::pair<int16_t, int16_t>> offsets;
+};
+
+uint32_t Offset(int16_t dx, int16_t dy)
+{
+    return uint32_t(uint16_t(dx)) | uint32_t(uint16_t(dy)) << 16;
+}
+
+TEST_P(SpriteAnimTest, OwnerHookEventHandsItsOffsetToTheCreature)
+{
+    // The Zubble's window starts at 14: its event 2 is entry 16. Each call uses one word, so the second event of
+    // the frame is read after it.
+    ResourceHandle res =
+        ToHeap(Simple(2, 1, 0, false, {{{2, Offset(5, -3)}, {2, Offset(-7, 9)}}, {{2, Offset(1, 1)}}}));
+    for (bool creature : {true, false}) {
+        SCOPED_TRACE(creature ? "creature owner" : "no creature");
+        HookedCreature owner;
+        SpriteAnim a;
+        ASSERT_EQ(a.Init(kSet, creature ? &owner : nullptr, 16, 8, res, 1), 1);
+        a.eventCallbacks = &gFrameEventTable[14];
+        SpriteAnim_TickAll(gAnimationList);
+        const std::vector<std::pair<int16_t, int16_t>> first = {{5, -3}, {-7, 9}};
+        EXPECT_EQ(owner.offsets, creature ? first : decltype(first){});
+        SpriteAnim_TickAll(gAnimationList);
+        EXPECT_EQ(owner.offsets.size(), creature ? 3u : 0u);
+        a.Release();
+    }
 }
 
 uint16_t* Video()
@@ -533,6 +574,111 @@ TEST_P(SpriteAnimTest, BadAnimDataIsRefused)
     SpriteAnim small;
     ASSERT_EQ(small.Init(kSet, nullptr, 8, 4, res, 1), 1);
     small.Release();
+}
+
+TEST_P(SpriteAnimTest, SpriteCopyDrawsTheSourceFrameAtItsOwnPlaceSizeAndColour)
+{
+    AnimWriter wr;
+    ASSERT_TRUE(wr.ReserveSet(kSet, 1));
+    AnimWriterFrame f;
+    f.image = wr.AddImage(wr.AddPalette(Colours(64)), 20, 10, 8, FrameCompression::Runs6, Pixels(20, 10, 8, 63, 2));
+    ASSERT_NE(f.image, 0u);
+    f.points = {{4, 8}, {0, 0}, {0, 0}};
+    ASSERT_TRUE(wr.AddSet(kSet, 1, 0, false, {f}));
+    ResourceHandle res = ToHeap(wr.Bytes());
+    SpriteAnim a;
+    ASSERT_EQ(a.Init(kSet, nullptr, 20, 10, res, 1), 1);
+    a.colour[0] = a.colour[1] = a.colour[2] = 77;
+    SpriteCopy copy;
+    copy.source = &a;
+    copy.layer = 5;
+    copy.red = 10;
+    copy.green = 20;
+    copy.blue = 30;
+
+    struct Case
+    {
+        const char* name;
+        uint16_t flags;
+        int32_t scale;
+        bool mirrored;
+        SpriteRect rect;
+        uint8_t red;
+    } cases[] = {
+        // x 115 display units is frame pixel 200; point 0 (4, 8) is the offset.
+        {"as the source", SpriteCopyFlag::Drawn, 0x10000, false, {204, 38, 223, 47}, 10},
+        {"half scale truncates", SpriteCopyFlag::Drawn, 0x8000, false, {202, 34, 211, 38}, 10},
+        {"mirrored around the position", SpriteCopyFlag::Drawn, 0x10000, true, {176, 38, 195, 47}, 10},
+        {"the source's colour kept",
+         SpriteCopyFlag::Drawn | SpriteCopyFlag::KeepSourceColour,
+         0x10000,
+         false,
+         {204, 38, 223, 47},
+         77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.flags = uint16_t(c.mirrored ? a.flags | AnimFlag::FlipX : a.flags & ~AnimFlag::FlipX);
+        a.Render(10, 10, nullptr, 0, 0);
+        copy.flags = c.flags;
+        copy.scale = c.scale;
+        InitOrderTable(table_, 64);
+        copy.Render(115, 30, table_, 0, 0);
+        const SpriteRect r = copy.GetScreenRect();
+        EXPECT_EQ(r.left, c.rect.left);
+        EXPECT_EQ(r.top, c.rect.top);
+        EXPECT_EQ(r.right, c.rect.right);
+        EXPECT_EQ(r.bottom, c.rect.bottom);
+        const PolyFT4* from = a.Prim(gDisplayBuffers.currentBuffer);
+        const PolyFT4* p = copy.Prim(gDisplayBuffers.currentBuffer);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->c.code, from->c.code);
+        EXPECT_EQ(p->c.r, c.red);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(p->p[k].u, from->p[k].u) << k;
+            EXPECT_EQ(p->p[k].v, from->p[k].v) << k;
+            EXPECT_EQ(p->p[k].extra, from->p[k].extra) << k; // colour table, page and the run address
+        }
+        EXPECT_NE(uint32_t(p->p[2].extra) | uint32_t(p->p[3].extra) << 16, 0u);
+        EXPECT_EQ(table_[5], Arena_AddrOf(p));
+    }
+
+    // Without the drawn flag, or without a source, nothing is added.
+    for (uint16_t flags : {uint16_t(0), uint16_t(SpriteCopyFlag::Drawn)}) {
+        copy.flags = flags;
+        if (flags) {
+            copy.Clear();
+        }
+        InitOrderTable(table_, 64);
+        copy.Render(115, 30, table_, 0, 0);
+        EXPECT_EQ(table_[5], Arena_AddrOf(table_ + 6)) << flags;
+    }
+
+    // Drawn through the walk, the copy shows the source's pixels at its own place.
+    a.flags &= uint16_t(~AnimFlag::FlipX);
+    DrawEnv draw;
+    SetDefDrawEnv(&draw, 0, 0, 640, 240);
+    PutDrawEnv(&draw);
+    std::fill(Video(), Video() + 240 * kVramWidth, uint16_t(0)); // the frame only: the colour table stays
+    InitOrderTable(table_, 64);
+    a.layer = 4;
+    a.Render(115, 30, table_, 0, 0);
+    copy.source = &a;
+    copy.flags = SpriteCopyFlag::Drawn;
+    copy.scale = 0x10000;
+    copy.Render(230, 100, table_, 0, 0);
+    DrawOrderTable(table_);
+    int drawn = 0;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const uint16_t there = Video()[size_t(38 + y) * kVramWidth + size_t(204 + x)];
+            ASSERT_EQ(Video()[size_t(108 + y) * kVramWidth + size_t(404 + x)], there) << x << "," << y;
+            drawn += there != 0;
+        }
+    }
+    EXPECT_GT(drawn, 100);
+    a.Release();
+    ResourceHeap_Release(res);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SpriteAnimTest, testing::Values(DISPTYPE_RGB555, DISPTYPE_RGB565),

@@ -61,6 +61,9 @@ protected:
                        seq.Bytes());
         }
         archive.Add("MISEQ.BSQ", bundle.Bytes());
+        ResourceFileWriter basic;
+        basic.Add(ResourceType_Make("Anim"), 10, std::vector<uint8_t>(kBasicAnimBytes, 0x5A));
+        archive.Add("KIVBSIC.BAN", basic.Bytes());
         ASSERT_TRUE(archive.WriteFile(dir / "mi.lvl"));
     }
 
@@ -115,6 +118,42 @@ protected:
         }
         host.ClearAudioCapture();
     }
+    // Fills the heap so that a hole of holeBytes (header included) and less than one small block are left.
+    void FillHeapLeaving(uint32_t holeBytes)
+    {
+        ResourceHandle hole = ResourceHeap_Alloc(kFillType, 0, holeBytes - kResourceHeaderSize);
+        ASSERT_NE(hole, nullptr);
+        for (uint32_t size = 1u << 20; size >= 16; size /= 4) {
+            while (ResourceHandle h = ResourceHeap_Alloc(kFillType, 1, size)) {
+                fill.push_back(h);
+            }
+        }
+        ResourceHeap_Release(hole);
+    }
+    void TearDown() override
+    {
+        for (ResourceHandle h : fill) {
+            ResourceHeap_Release(h);
+        }
+        gHero = kNoHero;
+        SoundLevelFixture::TearDown();
+    }
+    // A hero as the engine sees him: an object whose resource slot 0 holds his basic animations.
+    GameObject* MakeHero()
+    {
+        auto* hero = new GameObject(1, 28);
+        hero->resources.items[0] = ResourceHeap_Alloc(ResourceType_Make("Anim"), 10, kBasicAnimBytes);
+        gHero = reinterpret_cast<Kiv*>(hero);
+        return hero;
+    }
+
+    static constexpr uint32_t kBasicAnimBytes = 3000;
+    static constexpr uint32_t kFillType = ResourceType_Make("Fill");
+    // The mines' header (four sectors) fits in it and its body (one more) does not; with the hero's animations
+    // freed both fit, and once the body is given back his file fits again.
+    static constexpr uint32_t kHole = 9800;
+    std::vector<ResourceHandle> fill;
+
     static int Blocks(uint32_t type)
     {
         int n = 0;
@@ -148,6 +187,44 @@ TEST_F(SoundTest, ALevelLoadsItsBanksAndSequencesOnce)
     EXPECT_EQ(gSequenceTableRows[SeqId::MinesAmbience].data, nullptr);
     EXPECT_EQ(gSharedBank.bankNumber, 1) << "the shared bank stays open";
     EXPECT_EQ(Sfx_Play(SfxId::BodyHit, 0, 0x10000), 0u) << "no level bank, no sound";
+}
+
+TEST_F(SoundTest, ABodyThatDoesNotFitFreesTheHerosAnimationsOnceAndReloadsThem)
+{
+    // The shared bank is in; the level's bank is loaded into a full heap.
+    Sound_LoadLevelSounds(1);
+    Sound_FreeLevelSounds();
+    GameObject* hero = MakeHero();
+    FillHeapLeaving(kHole);
+    Sound_LoadLevelBanks(kLevelInfo[1].soundBanks, kLevelInfo[1].effectDepth);
+    EXPECT_EQ(gBankLoadFreedHero, 1);
+    EXPECT_GE(kLevelInfo[1].soundBanks[0].bankNumber, 0) << "loaded once the hero's animations made room";
+    ASSERT_NE(hero->resources.items[0], nullptr) << "reloaded from his file";
+    const ResourceHeader* anims = ResourceHeap_GetHeader(static_cast<ResourceHandle>(hero->resources.items[0]));
+    EXPECT_EQ(anims->id, 10u);
+    EXPECT_EQ(anims->refCount, 1);
+    EXPECT_EQ(Blocks(ResourceType_Make("Anim")), 1);
+    EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
+}
+
+TEST_F(SoundTest, WithoutAHeroABodyThatDoesNotFitEndsTheLevelsBanks)
+{
+    Sound_LoadLevelSounds(1);
+    Sound_FreeLevelSounds();
+    FillHeapLeaving(kHole);
+    Sound_LoadLevelBanks(kLevelInfo[1].soundBanks, kLevelInfo[1].effectDepth);
+    EXPECT_EQ(gBankLoadFreedHero, 0) << "nothing was freed, so nothing is reloaded";
+    EXPECT_EQ(kLevelInfo[1].soundBanks[0].bankNumber, -1);
+    EXPECT_EQ(Blocks(ResourceType_Make("Anim")), 0);
+    EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
+
+    // A hero whose slot is empty has nothing to give either.
+    auto* emptyHanded = new GameObject(1, 28);
+    gHero = reinterpret_cast<Kiv*>(emptyHanded);
+    Sound_FreeBanks();
+    Sound_LoadLevelBanks(kLevelInfo[1].soundBanks, kLevelInfo[1].effectDepth);
+    EXPECT_EQ(gBankLoadFreedHero, 0);
+    EXPECT_EQ(emptyHanded->resources.items[0], nullptr);
 }
 
 TEST_F(SoundTest, AnEffectOffScreenIsQuieterAndLouderOnItsSide)

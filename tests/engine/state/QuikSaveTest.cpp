@@ -1,7 +1,9 @@
 // Quick save and load through the map manager's change, bad blocks refused, and the save-file helpers.
 #include "engine/state/QuikSave.h"
 #include "creatures/grel/Grel.h"
+#include "engine/core/Creature.h"
 #include "engine/state/SaveFile.h"
+#include "frontend/PauseMenu.h"
 #include "mechanisms/Door.h"
 #include "tests/engine/MapFixture.h"
 #include "tools/datakit/SaveBlockWriter.h"
@@ -196,6 +198,41 @@ TEST_F(QuikSaveTest, WorldTooLargeForTheBlockKeepsThePreviousSave)
     EXPECT_EQ(std::memcmp(before.data(), gQuikSaveBlock, before.size()), 0);
 }
 
+TEST_F(QuikSaveTest, SaveRedrawsTheWholeFrameAndADeadHeroSavesNothing)
+{
+    gMapManager.Init(1, 2, 1, 0, 0, 0);
+    ASSERT_NE(gCameraBackground, nullptr);
+    for (int set = 0; set < kCameraSetCount; ++set) {
+        gCameraBackground->ClearSet(set);
+    }
+    ASSERT_TRUE(QuikSave_Save());
+    for (int set = 0; set < kCameraSetCount; ++set) {
+        for (int y = 0; y < 240; y += kCameraTileHeight) {
+            for (int x = 0; x < 640; x += kCameraTileWidth) {
+                // The rotating sets only: the forced and the layer sets are left as they were.
+                ASSERT_EQ(gCameraBackground->IsTileDirty(set, x, y) != 0, set < 3) << set << " " << x << "," << y;
+            }
+        }
+    }
+
+    class Hero : public Creature
+    {
+    public:
+        Hero() : Creature(0) {}
+    };
+    auto* hero = new Hero;
+    gHero = reinterpret_cast<Kiv*>(static_cast<GameObject*>(hero));
+    std::array<uint8_t, kQuikSaveBlockSize> before;
+    std::memcpy(before.data(), gQuikSaveBlock, before.size());
+    hero->health = 0;
+    SwitchTable_Set(10, 99);
+    EXPECT_FALSE(QuikSave_WriteBlock(gQuikSaveBlock));
+    EXPECT_EQ(std::memcmp(before.data(), gQuikSaveBlock, before.size()), 0);
+    hero->health = 1;
+    EXPECT_TRUE(QuikSave_WriteBlock(gQuikSaveBlock));
+    gHero = kNoHero;
+}
+
 TEST_F(QuikSaveTest, BadBlocksAreRefusedWithNothingLost)
 {
     gMapManager.Init(1, 2, 1, 0, 0, 0);
@@ -347,6 +384,54 @@ TEST(SaveBlockVerifyTest, SumOfTheWordsFrom516AgainstTheWordAt512)
     EXPECT_FALSE(SaveBlock_Verify(block.data()));
     StoreLE32(block.data() + 512, 0x01000003);
     EXPECT_TRUE(SaveBlock_Verify(block.data()));
+}
+
+TEST(SaveIconsTest, ThePauseMenuReservesTheIconAreaOnceAndFreeGivesItBack)
+{
+    ASSERT_TRUE(Arena_Init());
+    Vram_Reset();
+    Vram_Reserve(0, 0, 639, 271);
+    Vram_Reserve(0, 272, 639, 511);
+    Palette_InitArea(0, 240, 640, 32);
+    const int32_t slots = gVramSlots.count;
+    auto* menu = new PauseMenu;
+    ASSERT_NE(gSaveIcons.prims, nullptr);
+    const VramSlotRect rect = gSaveIcons.rect;
+    EXPECT_EQ(rect.unitWidth, 12);
+    EXPECT_EQ(rect.height, 256);
+    ASSERT_EQ(gVramSlots.count, slots + 1);
+    for (int32_t i = 0; i < slots; ++i) {
+        EXPECT_FALSE(Vram_Overlaps(rect, gVramSlots.rects[i])) << i;
+    }
+    const PaletteSlot palette = gSaveIcons.palette;
+    EXPECT_EQ(palette.size, 256);
+    const TPageWord page = MakeTPage(0, 0, rect.x, rect.y);
+    for (const TPagePrim& p : gSaveIcons.prims->pages) {
+        EXPECT_EQ(p.tpage, page);
+    }
+    for (int i = 0; i < 2 * kSaveIconEntries; ++i) {
+        SCOPED_TRACE(i);
+        const SpriteP& sprite = gSaveIcons.prims->sprites[i];
+        EXPECT_EQ(sprite.clut, MakeClut(palette.x + 16 * (i / 2), palette.y)); // a pair to each 16 colours
+        EXPECT_EQ(sprite.v, uint8_t(rect.y + 16 * (i / 2)));
+        EXPECT_EQ(sprite.w, 16);
+        EXPECT_EQ(sprite.h, 16);
+        EXPECT_EQ(sprite.c.r, 128);
+        EXPECT_EQ(sprite.c.b, 128);
+    }
+    SaveIcons_Alloc();
+    EXPECT_EQ(gVramSlots.count, slots + 1) << "reserved once";
+
+    SaveIcons_Free();
+    EXPECT_EQ(gSaveIcons.prims, nullptr);
+    EXPECT_EQ(gVramSlots.count, slots);
+    PaletteSlot again;
+    ASSERT_EQ(Palette_Alloc(&again, 256), 1);
+    EXPECT_EQ(again.x, palette.x);
+    EXPECT_EQ(again.y, palette.y);
+    SaveIcons_Free(); // nothing left to give back
+    EXPECT_EQ(gVramSlots.count, slots);
+    menu->Destroy(1);
 }
 
 } // namespace

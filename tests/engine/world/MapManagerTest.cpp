@@ -1,14 +1,27 @@
-// The map manager on data-kit levels: the change order, camera records, objects per visit, refusals and queries.
-#include "effects/CameraTransition.h"
-#include "effects/ForegroundOverlay.h"
-#include "engine/resources/ResourceLoaderCalls.h"
-#include "engine/state/QuikSave.h"
+// The map manager on data-kit levels: the change order, camera records, objects per visit, refusals, queries and
+// what it draws.
+#include "PSXEmu/LIBGPU_compsprite.h"
+#include "PSXEmu/PSXEMU.h"
+#include "engine/core/Creature.h"
+#include "engine/render/DisplayBuffers.h"
 #include "engine/world/LevelInfo.h"
+#include "engine/sound/MusicController.h"
+#include "engine/state/QuikSave.h"
+#include "engine/resources/ResourceLoaderCalls.h"
+#include "engine/core/Shell.h"
+#include "engine/sound/Sound.h"
+#include "effects/CameraTransition.h"
 #include "mechanisms/Door.h"
+#include "effects/EffectAnimation.h"
+#include "effects/ForegroundOverlay.h"
 #include "tests/engine/MapFixture.h"
 #include "tests/harness/EngineHarness.h"
+#include "tools/datakit/AnimWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +56,15 @@ public:
     bool dies = false;
     int32_t x = 0;
     int32_t y = 0;
+};
+
+// The hero as the engine sees him: a creature that lives through every change.
+class Hero : public Creature
+{
+public:
+    Hero() : Creature(0) { gHero = reinterpret_cast<Kiv*>(static_cast<GameObject*>(this)); }
+    ~Hero() override { gHero = kNoHero; }
+    void OnCameraChange() override {}
 };
 
 bool SteeredPosition(const GameObject* object, int32_t* x, int32_t* y)
@@ -105,7 +127,7 @@ TEST_F(MapManagerTest, LevelChangeRunsTheStepsInOrder)
     EXPECT_EQ(gCollisionLines->GetLine(0)->y1, 100);
     EXPECT_EQ(gCollisionLines->GetLine(1)->y1, 150);
     EXPECT_EQ(SwitchTable_Get(40), 0);
-    EXPECT_EQ(MapCall_LevelSoundLoads(), 2);
+    EXPECT_EQ(gSoundBanks, kLevelInfo[2].soundBanks) << "the new level's banks are the ones loaded";
     // The door of the old level died in the passes.
     EXPECT_TRUE(Live<Door>().empty());
     EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
@@ -256,19 +278,63 @@ TEST_F(MapManagerTest, MissingArchiveOnAChangePromptsThenGivesUp)
     EXPECT_EQ(gMapManager.cameras[0], nullptr);
 }
 
-TEST_F(MapManagerTest, RestoredLevelKeepsSwitchesAndAsksForMusic)
+TEST_F(MapManagerTest, RestoredLevelKeepsSwitchesAndRestartsTheMusic)
 {
     Enter(1, 2, 1);
     SwitchTable_Set(40, 3);
-    const int music = MapCall_MusicRequests();
+    ASSERT_EQ(Music_Create(), 1);
+    auto* guard = new Steered;
+    Music_Request(MusicMood::Tension, guard, 0, 0);
+    ASSERT_EQ(Music_GetState(nullptr, nullptr, nullptr), int16_t(MusicMood::Tension));
     gMapManager.restoreLevel = 1;
     Change(1, 2, 1, 1);
     EXPECT_EQ(SwitchTable_Get(40), 3);
-    EXPECT_EQ(MapCall_MusicRequests(), music + 1);
+    EXPECT_EQ(Music_GetState(nullptr, nullptr, nullptr), int16_t(MusicMood::None)) << "back to the background";
+    EXPECT_NE(gMusicController->musicFlags & MusicFlag::MoodChanged, 0);
     EXPECT_EQ(gMapManager.restoreLevel, 0);
     const std::vector<std::string>& trace = Trace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "load-level"), 2);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "clear-switches"), 1);
+}
+
+TEST_F(MapManagerTest, CameraChangeEmptiesTheForegroundLayerSets)
+{
+    Enter(1, 2, 1);
+    ASSERT_NE(gCameraBackground, nullptr);
+    for (int layer = 0; layer < 4; ++layer) {
+        gCameraBackground->MarkLayerDirty(0, 0, 639, 239, layer);
+    }
+    gCameraBackground->MarkDirtyNow(0, 0, 31, 15);
+    ASSERT_EQ(gMapManager.RequestCameraChange(EdgeDirection::Right, nullptr, -1), 1);
+    EndOfFrame();
+    ASSERT_EQ(gMapManager.camera, 2);
+    for (int set = kCameraSetLayer0; set < kCameraSetCount; ++set) {
+        for (int y = 0; y < 240; y += kCameraTileHeight) {
+            for (int x = 0; x < 640; x += kCameraTileWidth) {
+                ASSERT_EQ(gCameraBackground->IsTileDirty(set, x, y), 0) << set << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(MapManagerTest, HeroOnTheNewPathFindsHisFloorAgain)
+{
+    Enter(1, 1, 1);
+    auto* hero = new Hero;
+    static CollisionLine oldFloor{};
+    hero->floorLine = &oldFloor;
+    hero->level = 1;
+    hero->path = 2;
+    hero->x = 100 * 65536;
+    hero->y = 195 * 65536;
+    Change(1, 2, 1);
+    EXPECT_EQ(hero->y, 200 * 65536) << "on the new path's line, 5 below him";
+    EXPECT_EQ(hero->floorLine, gCollisionLines->GetLine(0));
+
+    // On another path than the one entered he is left where he is.
+    hero->y = 195 * 65536;
+    Change(1, 1, 1);
+    EXPECT_EQ(hero->y, 195 * 65536);
 }
 
 TEST_F(MapManagerTest, RequestToTheCurrentPlaceWithoutForceDoesNothing)
@@ -278,6 +344,169 @@ TEST_F(MapManagerTest, RequestToTheCurrentPlaceWithoutForceDoesNothing)
     EXPECT_EQ(gMapManager.pending, 0);
     EXPECT_EQ(gMapManager.RequestChange(1, 2, 1, 5, 0, 1), 1);
     EXPECT_EQ(gChangeFlash, 1);
+}
+
+// The map manager over a video memory and the display buffers, for what it draws.
+class MapDisplayTest : public MapManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        MapManagerTest::SetUp();
+        PSXEMU_Init(0);
+        ASSERT_EQ(PSXEMU_SetDispType(DISPTYPE_RGB555), 0);
+        ASSERT_EQ(PSXEMU_VideoAlloc(), 0);
+        gDisplayBuffers.Init();
+        CompSprite_Install();
+    }
+    void TearDown() override
+    {
+        MapManagerTest::TearDown();
+        PSXEMU_VideoRelease();
+    }
+    static uint16_t Pixel(int x, int y) { return _psxemu_videomem.memory[size_t(y) * kVramWidth + size_t(x)]; }
+    static void FillFrame(uint16_t pixel)
+    {
+        for (int y = 0; y < 240; ++y) {
+            std::fill_n(&_psxemu_videomem.memory[size_t(y) * kVramWidth], 640, pixel);
+        }
+    }
+    static uint16_t IconConsoleColour(int code)
+    {
+        return code == 0 ? uint16_t(0) : uint16_t((code % 32) | ((code * 3) % 32) << 5 | (31 - code % 32) << 10);
+    }
+    static uint16_t IconColour(int code)
+    {
+        const ConsolePixel console = IconConsoleColour(code);
+        NativePixel native = 0;
+        PSXEMU_ConvertToNative(&console, &native, 1);
+        return native;
+    }
+    // 'Anim' 8010 with frame set 900: one 50 x 38 frame of 6-bit runs, point 0 (-25, -19), a colour per band of
+    // ten columns. Put resident as the start-up would have loaded it.
+    static void PutLoadingIcon()
+    {
+        AnimWriter w;
+        ASSERT_TRUE(w.ReserveSet(900, 1));
+        std::vector<uint16_t> palette(64);
+        for (int i = 0; i < 64; ++i) {
+            palette[size_t(i)] = IconConsoleColour(i);
+        }
+        const uint32_t rowBytes = FrameCodec_RowBytes(50, 8);
+        std::vector<uint8_t> pixels(rowBytes * 38);
+        for (int y = 0; y < 38; ++y) {
+            for (int x = 0; x < 50; ++x) {
+                pixels[size_t(y) * rowBytes + size_t(x)] = uint8_t(1 + x / 10);
+            }
+        }
+        AnimWriterFrame frame;
+        frame.image = w.AddImage(w.AddPalette(palette), 50, 38, 8, FrameCompression::Runs6, pixels);
+        ASSERT_NE(frame.image, 0u);
+        frame.points = {{-25, -19}, {0, 0}, {0, 0}};
+        ASSERT_TRUE(w.AddSet(900, 1, 0, false, {frame}));
+        ResourceHandle icon = ResourceHeap_Alloc(kResourceTypeAnim, kLoadingIconAnimId, uint32_t(w.Bytes().size()));
+        ASSERT_NE(icon, nullptr);
+        std::memcpy(ResourceHeap_Data(icon), w.Bytes().data(), w.Bytes().size());
+        LoadingIcon_Load(); // finds it, takes its own reference
+        ResourceHeap_Release(icon);
+    }
+    // x 320 display units is frame pixel 556; point 0 puts the quad's corner at (532, 202). The quad spans 49 x 37,
+    // so that many texels are drawn.
+    static bool IconDrawn()
+    {
+        for (int r = 0; r < 37; ++r) {
+            for (int c = 0; c < 49; ++c) {
+                if (Pixel(532 + c, 202 + r) != IconColour(1 + c / 10)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(MapDisplayTest, LoadingIconIsDrawnAtTheBottomRightOfTheFrame)
+{
+    Enter(1, 2, 1);
+    const uint16_t black = Pixel(600, 100);
+    FillFrame(black);
+    gLoadingIconShown = 0;
+    LoadingIcon_Show();
+    EXPECT_EQ(gLoadingIconShown, 0) << "nothing to show before the icon is loaded";
+    EXPECT_FALSE(IconDrawn());
+
+    PutLoadingIcon();
+    LoadingIcon_Show();
+    EXPECT_EQ(gLoadingIconShown, 1);
+    EXPECT_TRUE(IconDrawn());
+    EXPECT_EQ(Pixel(531, 210), black);
+    EXPECT_EQ(Pixel(532, 201), black);
+    EXPECT_EQ(Pixel(581, 210), black);
+    // The frame's own ordering table is left alone.
+    const uint32_t* ot = gDisplayBuffers.CurrentOrderTable();
+    for (int i = 0; i + 1 < gDisplayBuffers.layerCount; ++i) {
+        ASSERT_EQ(ot[i], Arena_AddrOf(ot + i + 1)) << i;
+    }
+}
+
+TEST_F(MapDisplayTest, LevelChangeShowsTheLoadingIconAndACameraChangeDoesNot)
+{
+    Enter(1, 2, 1);
+    PutLoadingIcon();
+    const uint16_t black = Pixel(600, 100);
+    FillFrame(black);
+    Change(2, 1, 1);
+    EXPECT_TRUE(IconDrawn());
+    EXPECT_EQ(gLoadingIconShown, 0) << "cleared once the change is done";
+
+    FillFrame(black);
+    ASSERT_EQ(gMapManager.RequestCameraChange(EdgeDirection::Right, nullptr, -1), 1);
+    EndOfFrame();
+    ASSERT_EQ(gMapManager.camera, 2);
+    EXPECT_FALSE(IconDrawn());
+}
+
+TEST_F(MapDisplayTest, FlashFrameDrawsTheDrawnObjectsOverTheBackground)
+{
+    Enter(1, 2, 1);
+    PutLoadingIcon();
+    ResourceHandle art = ResourceHeap_Find(kResourceTypeAnim, kLoadingIconAnimId, 0, 0);
+    auto* drawn = new EffectAnimation(115 * 65536, 100 * 65536, 900, 50, 38, art);
+    ASSERT_FALSE(drawn->Has(ObjectFlag::ConstructionFailed));
+    auto* gone = new EffectAnimation(230 * 65536, 100 * 65536, 900, 50, 38, art);
+    gone->flags |= ObjectFlag::Dead;
+    gShellState.noSkip = 1;
+    FillFrame(0x1234);
+    MapCall_DrawFlashFrame();
+    // x 115 units is frame pixel 200; the frame's point 0 puts the quad's corner at (176, 82).
+    EXPECT_EQ(Pixel(176 + 5, 82 + 5), IconColour(1));
+    EXPECT_EQ(Pixel(176 + 45, 82 + 30), IconColour(5));
+    EXPECT_NE(Pixel(376 + 5, 82 + 5), IconColour(1)) << "dead objects are not drawn";
+    EXPECT_EQ(Pixel(600, 20), Pixel(600, 20 + 272)) << "the background is redrawn around them";
+    gShellState.noSkip = 0;
+}
+
+TEST_F(MapDisplayTest, MovieFirstChangeShowsAndReactivatesTheBackground)
+{
+    Enter(1, 2, 1);
+    ASSERT_NE(gCameraBackground, nullptr);
+    gCameraBackground->active = 0; // as the movie screens leave it
+    FillFrame(0x1234);
+    ASSERT_EQ(gMapManager.RequestChange(1, 2, 2, 11, 7, 0), 1);
+    EndOfFrame();
+    ASSERT_EQ(gMapManager.camera, 2);
+    EXPECT_EQ(gCameraBackground->active, 1);
+    for (int y = 0; y < 240; y += kCameraTileHeight) {
+        for (int x = 0; x < 640; x += kCameraTileWidth) {
+            ASSERT_NE(gCameraBackground->IsTileDirty(gCameraBackground->currentSet, x, y), 0) << x << "," << y;
+        }
+    }
+    // The frame shows the new picture at once.
+    for (int y = 0; y < 240; y += 7) {
+        for (int x = 0; x < 640; x += 13) {
+            ASSERT_EQ(Pixel(x, y), Pixel(x, y + 272)) << x << "," << y;
+        }
+    }
 }
 
 class MapExitTest : public MapManagerTest
@@ -292,8 +521,12 @@ protected:
         PathRecordDesc bad = PathRecord_MapExit(MapRect{0, 0, 60, 40}, 2, 9, 2, 0, 1, 0);
         bad.cellX = 0;
         bad.cellY = 0;
+        PathRecordDesc half = PathRecord_MapExit(MapRect{100, 0, 150, 40}, 2, 1, 2, 0, 1, 1);
+        half.cellX = 0;
+        half.cellY = 0;
         (*mi)[1].records.push_back(bad);
         (*mi)[1].records.push_back(good);
+        (*mi)[1].records.push_back(half);
     }
 };
 
@@ -315,6 +548,40 @@ TEST_F(MapExitTest, ExitTakesTheMoverToItsTargetAndBadExitsAreIgnored)
     EXPECT_EQ(gMapManager.level, 2);
     EXPECT_EQ(gMapManager.camera, 2);
     EXPECT_EQ(gMapManager.transitionKind, 2);
+}
+
+TEST_F(MapExitTest, ExitScaleFieldSetsTheHerosScaleAndLayer)
+{
+    Enter(1, 2, 1);
+    auto* hero = new Hero;
+    struct Case
+    {
+        const char* name;
+        int32_t x, y;
+        int32_t scale;
+        int16_t layer;
+    } cases[] = {
+        {"field 1: half scale, background layer", 120, 20, 0x8000, 13},
+        {"field 0: full scale, foreground layer", 350, 100, 0x10000, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (gMapManager.level != 1) {
+            Change(1, 2, 1);
+        }
+        hero->level = 1;
+        hero->path = 2;
+        hero->x = c.x * 65536;
+        hero->y = c.y * 65536;
+        hero->scale = c.scale == 0x8000 ? 0x10000 : 0x8000;
+        hero->anim.layer = 0;
+        ASSERT_EQ(gMapManager.RequestCameraChange(EdgeDirection::Right, hero, -1), 1);
+        EndOfFrame();
+        ASSERT_EQ(gMapManager.level, 2);
+        EXPECT_EQ(hero->scale, c.scale);
+        EXPECT_EQ(hero->anim.layer, c.layer);
+        EXPECT_EQ(hero->level, 2);
+    }
 }
 
 TEST_F(MapExitTest, SteeredCharacterDyingInThePassesIsNeverUsedAndControlGoesBack)
