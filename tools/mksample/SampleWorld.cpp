@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
@@ -146,6 +147,8 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error)
         out->push_back({names[level], std::move(bytes)});
     }
     out->push_back({"sounds.dat", std::move(sound.soundsDat)});
+    out->push_back(SampleMovie_PictureLogo());
+    out->push_back(SampleMovie_SoundLogo());
     return true;
 }
 

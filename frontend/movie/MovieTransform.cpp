@@ -1,0 +1,205 @@
+// Movie inverse transform and colour conversion.
+#include "frontend/movie/MovieTransform.h"
+
+#include "PSXEmu/ByteReader.h"
+
+#include <algorithm>
+
+MovOutputFormat gMovOutput;
+
+namespace {
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int64_t kFix0298 = 2446, kFix0390 = 3196, kFix0541 = 4433, kFix0765 = 6270, kFix0899 = 7373, kFix1175 = 9633,
+                  kFix1501 = 12299, kFix1847 = 15137, kFix1961 = 16069, kFix2053 = 16819, kFix2562 = 20995,
+                  kFix3072 = 25172;
+
+// One 8-point inverse transform over in[0], in[step], ...; the sums are 64-bit so damaged input cannot overflow.
+template <class In> void Idct8(In in, int step, int64_t* out, int outStep, int shift)
+{
+    int64_t z2 = in(2 * step), z3 = in(6 * step);
+    int64_t z1 = (z2 + z3) * kFix0541;
+    int64_t tmp2 = z1 - z3 * kFix1847;
+    int64_t tmp3 = z1 + z2 * kFix0765;
+    z2 = in(0);
+    z3 = in(4 * step);
+    int64_t tmp0 = (z2 + z3) * (int64_t(1) << kConstBits);
+    int64_t tmp1 = (z2 - z3) * (int64_t(1) << kConstBits);
+    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+
+    tmp0 = in(7 * step);
+    tmp1 = in(5 * step);
+    tmp2 = in(3 * step);
+    tmp3 = in(1 * step);
+    z1 = tmp0 + tmp3;
+    z2 = tmp1 + tmp2;
+    z3 = tmp0 + tmp2;
+    int64_t z4 = tmp1 + tmp3;
+    const int64_t z5 = (z3 + z4) * kFix1175;
+    tmp0 *= kFix0298;
+    tmp1 *= kFix2053;
+    tmp2 *= kFix3072;
+    tmp3 *= kFix1501;
+    z1 *= -kFix0899;
+    z2 *= -kFix2562;
+    z3 = z3 * -kFix1961 + z5;
+    z4 = z4 * -kFix0390 + z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+
+    out[0 * outStep] = (tmp10 + tmp3) >> shift;
+    out[7 * outStep] = (tmp10 - tmp3) >> shift;
+    out[1 * outStep] = (tmp11 + tmp2) >> shift;
+    out[6 * outStep] = (tmp11 - tmp2) >> shift;
+    out[2 * outStep] = (tmp12 + tmp1) >> shift;
+    out[5 * outStep] = (tmp12 - tmp1) >> shift;
+    out[3 * outStep] = (tmp13 + tmp0) >> shift;
+    out[4 * outStep] = (tmp13 - tmp0) >> shift;
+}
+
+} // namespace
+
+void MOV_IDCT(const int32_t* coefficients, int32_t* out)
+{
+    int64_t ws[64];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t* col = coefficients + c;
+        bool acZero = true;
+        for (int r = 1; r < 8 && acZero; ++r) {
+            acZero = col[r * 8] == 0;
+        }
+        if (acZero) {
+            const int64_t dc = int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits);
+            for (int r = 0; r < 8; ++r) {
+                ws[r * 8 + c] = dc;
+            }
+            continue;
+        }
+        Idct8([col](int i) { return int64_t(int16_t(uint16_t(col[i]))); }, 8, ws + c, 8, kConstBits - kPass1Bits);
+    }
+    for (int r = 0; r < 8; ++r) {
+        int64_t row[8];
+        const int64_t* w = ws + r * 8;
+        Idct8([w](int i) { return w[i]; }, 1, row, 1, kConstBits + kPass1Bits + 3);
+        for (int c = 0; c < 8; ++c) {
+            out[r * 8 + c] = int32_t(uint32_t(uint64_t(row[c])));
+        }
+    }
+}
+
+namespace {
+
+void BuildTable(std::array<MovColourEntry, 1024>& table, int shift, bool dither)
+{
+    for (int v = -512; v < 512; ++v) {
+        uint32_t base, d1, d2, d3;
+        if (v < 0) {
+            base = d1 = d2 = d3 = 0;
+        } else if (v > 255) {
+            base = d1 = d2 = d3 = 31;
+        } else {
+            base = uint32_t(v >> 3);
+            d1 = d2 = d3 = base;
+            if (dither && base < 31) {
+                const int k = (v >> 1) & 3;
+                d1 = base + (k >= 1);
+                d2 = base + (k >= 2);
+                d3 = base + (k == 3);
+            }
+        }
+        MovColourEntry& e = table[size_t(v + 512)];
+        e.pair0 = (base << shift) | ((d2 << shift) << 16);
+        e.pair1 = (d1 << shift) | ((d3 << shift) << 16);
+    }
+}
+
+size_t Index(int64_t sum)
+{
+    return size_t(std::clamp<int64_t>(sum, -512, 511) + 512);
+}
+
+// The two pixel pairs of one decoded pixel.
+MovColourEntry Colour(int32_t y, int32_t u, int32_t v)
+{
+    const int64_t Y = y, U = u, V = v;
+    // floor(-U / 2): an arithmetic shift of -U.
+    const MovColourEntry& r = gMovOutput.red[Index(Y + 2 * V)];
+    const MovColourEntry& g = gMovOutput.green[Index(Y + ((-U) >> 1) - V)];
+    const MovColourEntry& b = gMovOutput.blue[Index(Y + 2 * U)];
+    return MovColourEntry{r.pair0 | g.pair0 | b.pair0, r.pair1 | g.pair1 | b.pair1};
+}
+
+void Put16(uint8_t* p, uint32_t v)
+{
+    StoreLE16(p, uint16_t(v));
+}
+void Put32(uint8_t* p, uint32_t v)
+{
+    StoreLE32(p, v);
+}
+
+} // namespace
+
+void MOV_SetOutputFormat(int32_t pitch, int32_t layout, int32_t flags)
+{
+    int rs = 0, gs = 0, bs = 0;
+    switch (layout) {
+    case 1:
+        rs = 10, gs = 5, bs = 0;
+        break;
+    case 2:
+        rs = 11, gs = 6, bs = 0;
+        break;
+    case 3:
+        rs = 0, gs = 5, bs = 10;
+        break;
+    case 4:
+        rs = 0, gs = 6, bs = 11;
+        break;
+    default:
+        break;
+    }
+    gMovOutput.pitch = pitch;
+    gMovOutput.flags = flags;
+    gMovOutput.columnStep = (flags & (kMovOutWide | kMovOut2x2)) ? 64 : 32;
+    const bool dither = flags & (kMovOutDither4 | kMovOutDither2);
+    const bool known = layout >= 1 && layout <= 4;
+    BuildTable(gMovOutput.red, rs, dither);
+    BuildTable(gMovOutput.green, gs, dither);
+    BuildTable(gMovOutput.blue, bs, dither);
+    if (!known) {
+        gMovOutput.red.fill({});
+        gMovOutput.green.fill({});
+        gMovOutput.blue.fill({});
+    }
+}
+
+void MOV_ConvertYCbCr(const int32_t* const blocks[6], uint8_t* pixels)
+{
+    const int32_t flags = gMovOutput.flags;
+    const ptrdiff_t pitch = gMovOutput.pitch;
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            const int32_t* luma = blocks[2 + (r >= 8 ? 2 : 0) + (c >= 8 ? 1 : 0)];
+            const int32_t y = luma[(r & 7) * 8 + (c & 7)];
+            const int chroma = (r >> 1) * 8 + (c >> 1);
+            const MovColourEntry e = Colour(y, blocks[0][chroma], blocks[1][chroma]);
+            if (flags & kMovOutDither4) {
+                uint8_t* p = pixels + 2 * r * pitch + 4 * c;
+                Put32(p, e.pair0);
+                Put32(p + pitch, e.pair1);
+            } else if (flags & kMovOutWide) {
+                Put32(pixels + r * pitch + 4 * c, e.pair0);
+            } else if (flags & kMovOut2x2) {
+                uint8_t* p = pixels + 2 * r * pitch + 4 * c;
+                Put32(p, e.pair0);
+                Put32(p + pitch, e.pair0);
+            } else {
+                Put16(pixels + r * pitch + 2 * c, e.pair0);
+            }
+        }
+    }
+}

@@ -1,0 +1,81 @@
+// The sample movies play through the decoder: every frame decodes, and the sound logo's pitch change falls
+// within one frame of the second boundary.
+#include "tools/mksample/SampleMovies.h"
+#include "frontend/movie/MovieDecoder.h"
+#include "frontend/movie/MovieTransform.h"
+#include "tools/datakit/ResourceFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Played
+{
+    int frames = 0;
+    std::vector<int16_t> sound;
+};
+
+Played Play(const SampleFile& file)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + file.name);
+    EXPECT_TRUE(DataKit_WriteFile(path, file.bytes));
+    int32_t code = -1;
+    MOV_t* m = MOV_Open(path.string().c_str(), &code);
+    EXPECT_EQ(code, kMovOpened);
+    Played p;
+    if (!m) {
+        return p;
+    }
+    auto take = [&](const uint8_t* s) {
+        for (int i = 0; s && i < m->info.audio.samplesPerFrame; ++i) {
+            p.sound.push_back(int16_t(s[2 * i] | s[2 * i + 1] << 8));
+        }
+    };
+    std::vector<uint8_t> surface(640 * 480 * 2);
+    MOV_SetOutputFormat(640 * 2, 2, 9);
+    for (int i = 0; i < m->info.LeadIn(); ++i) {
+        EXPECT_TRUE(MOV_NextFrame(m));
+        take(MOV_NextAudio(m));
+    }
+    MOV_ReadFrame(m);
+    while (MOV_ReadFrame(m)) {
+        EXPECT_TRUE(MOV_DecodeFrame(m, surface.data()));
+        take(MOV_NextAudio(m));
+        ++p.frames;
+    }
+    MOV_Close(m);
+    std::filesystem::remove(path);
+    return p;
+}
+
+TEST(SampleMovies, PlayWholeWithTheToneInSync)
+{
+    EXPECT_EQ(Play(SampleMovie_PictureLogo()).frames, 30);
+    const Played sound = Play(SampleMovie_SoundLogo());
+    EXPECT_EQ(sound.frames, 45);
+    ASSERT_EQ(sound.sound.size(), 45u * 1470);
+    // Rising zero crossings: their spacing tells the pitch; the first one at the higher pitch marks the change.
+    std::vector<size_t> rising;
+    for (size_t i = 1; i < sound.sound.size(); ++i) {
+        if (sound.sound[i - 1] < 0 && sound.sound[i] >= 0) {
+            rising.push_back(i);
+        }
+    }
+    const double period0 = 22050 / SampleMovie_ToneHz(0);
+    size_t change = 0;
+    for (size_t k = 1; k < rising.size(); ++k) {
+        if (double(rising[k] - rising[k - 1]) < period0 * 0.75) {
+            change = rising[k - 1];
+            break;
+        }
+    }
+    EXPECT_NEAR(double(change), 22050.0, 1470.0);
+}
+
+} // namespace

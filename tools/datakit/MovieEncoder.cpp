@@ -1,0 +1,403 @@
+// Movie encoding.
+#include "tools/datakit/MovieEncoder.h"
+
+#include "frontend/movie/MovieAudio.h"
+#include "frontend/movie/MovieBitstream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+
+// Shifts right with rounding, as the still-picture library's forward transform does; the decoder's transform
+// truncates, but an encoder that rounds keeps each coefficient within one step of the exact transform.
+int64_t Descale(int64_t x, int n)
+{
+    return (x + (int64_t(1) << (n - 1))) >> n;
+}
+
+void Fdct8(const int64_t* d, int step, int64_t* out, int outStep, int evenShift, int oddShift, bool scaleUp)
+{
+    const int64_t tmp0 = d[0] + d[7 * step], tmp7 = d[0] - d[7 * step];
+    const int64_t tmp1 = d[step] + d[6 * step], tmp6 = d[step] - d[6 * step];
+    const int64_t tmp2 = d[2 * step] + d[5 * step], tmp5 = d[2 * step] - d[5 * step];
+    const int64_t tmp3 = d[3 * step] + d[4 * step], tmp4 = d[3 * step] - d[4 * step];
+    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    if (scaleUp) {
+        out[0] = (tmp10 + tmp11) * (1 << kPass1Bits);
+        out[4 * outStep] = (tmp10 - tmp11) * (1 << kPass1Bits);
+    } else {
+        out[0] = Descale(tmp10 + tmp11, evenShift);
+        out[4 * outStep] = Descale(tmp10 - tmp11, evenShift);
+    }
+    int64_t z1 = (tmp12 + tmp13) * 4433;
+    out[2 * outStep] = Descale(z1 + tmp13 * 6270, oddShift);
+    out[6 * outStep] = Descale(z1 - tmp12 * 15137, oddShift);
+    z1 = tmp4 + tmp7;
+    int64_t z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
+    const int64_t z5 = (z3 + z4) * 9633;
+    const int64_t t4 = tmp4 * 2446, t5 = tmp5 * 16819, t6 = tmp6 * 25172, t7 = tmp7 * 12299;
+    z1 *= -7373;
+    z2 *= -20995;
+    z3 = z3 * -16069 + z5;
+    z4 = z4 * -3196 + z5;
+    out[7 * outStep] = Descale(t4 + z1 + z3, oddShift);
+    out[5 * outStep] = Descale(t5 + z2 + z4, oddShift);
+    out[3 * outStep] = Descale(t6 + z2 + z3, oddShift);
+    out[1 * outStep] = Descale(t7 + z1 + z4, oddShift);
+}
+
+int32_t Wrap10(int32_t v)
+{
+    return int32_t(uint32_t(v) << 22) >> 22;
+}
+
+struct BlockLevels
+{
+    int32_t dc;                 // the DC output
+    std::array<int32_t, 64> zz; // levels by zig-zag index (0 unused)
+};
+
+BlockLevels Quantise(const int32_t* samples, bool luminance)
+{
+    int32_t centred[64];
+    for (int i = 0; i < 64; ++i) {
+        centred[i] = samples[i] - (luminance ? 128 : 0);
+    }
+    int32_t coef[64];
+    MOV_ForwardDCT(centred, coef);
+    BlockLevels b{};
+    b.dc = std::clamp(coef[0], -1024, 1022);
+    const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
+    for (int k = 1; k < 64; ++k) {
+        b.zz[size_t(k)] = std::clamp(coef[kMovZigZag[size_t(k)]] * 8 / m[size_t(k)], -512, 511);
+    }
+    return b;
+}
+
+uint16_t DcWord(int32_t dc, bool refine)
+{
+    return uint16_t((uint32_t(dc) & 0x7FE) | (refine ? 1 : 0));
+}
+
+void StandaloneWords(const BlockLevels& b, std::vector<uint16_t>& out)
+{
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+        const int32_t level = b.zz[size_t(k)];
+        if (level == 0) {
+            ++run;
+            continue;
+        }
+        out.push_back(uint16_t(run << 10 | (level & 0x3FF)));
+        run = 0;
+    }
+    out.push_back(kMovEndOfBlock);
+}
+
+size_t CodedBits(const std::vector<uint16_t>& words)
+{
+    size_t bits = 11;
+    for (size_t i = 1; i < words.size(); ++i) {
+        bits += size_t(MOV_VlcEncoder::Length(words[i]));
+    }
+    return bits;
+}
+
+} // namespace
+
+void MOV_ForwardDCT(const int32_t* samples, int32_t* coefficients)
+{
+    int64_t ws[64];
+    for (int r = 0; r < 8; ++r) {
+        int64_t row[8];
+        for (int c = 0; c < 8; ++c) {
+            row[c] = samples[r * 8 + c];
+        }
+        Fdct8(row, 1, ws + r * 8, 1, 0, kConstBits - kPass1Bits, true);
+    }
+    for (int c = 0; c < 8; ++c) {
+        int64_t out[64];
+        Fdct8(ws + c, 8, out, 8, kPass1Bits + 3, kConstBits + kPass1Bits + 3, false);
+        for (int r = 0; r < 8; ++r) {
+            coefficients[r * 8 + c] = int32_t(out[r * 8]);
+        }
+    }
+}
+
+size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance)
+{
+    const BlockLevels b = Quantise(samples, luminance);
+    const size_t before = words.size();
+    words.push_back(DcWord(b.dc, false));
+    StandaloneWords(b, words);
+    std::copy(b.zz.begin(), b.zz.end(), levels);
+    return words.size() - before;
+}
+
+size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance)
+{
+    BlockLevels b = Quantise(samples, luminance);
+    // With the refine bit set, a DC of 1022 would give the end-of-frame word.
+    b.dc = std::min(b.dc, 1020);
+    std::vector<uint16_t> standalone{DcWord(b.dc, false)};
+    StandaloneWords(b, standalone);
+    std::vector<uint16_t> refine{DcWord(b.dc, true)};
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+        const int32_t diff = Wrap10(b.zz[size_t(k)] - levels[k]);
+        if (diff == 0) {
+            ++run;
+            continue;
+        }
+        refine.push_back(uint16_t(run << 10 | (diff & 0x3FF)));
+        run = 0;
+    }
+    refine.push_back(kMovEndOfBlock);
+    const std::vector<uint16_t>& chosen = CodedBits(refine) < CodedBits(standalone) ? refine : standalone;
+    words.insert(words.end(), chosen.begin(), chosen.end());
+    std::copy(b.zz.begin(), b.zz.end(), levels);
+    return chosen.size();
+}
+
+namespace {
+
+// Code index by (run, level) for runs below 32 and levels 1-40; -1 where the table has none.
+const std::array<std::array<int16_t, 41>, 32>& CodeIndex()
+{
+    static const auto table = [] {
+        std::array<std::array<int16_t, 41>, 32> t;
+        for (auto& row : t) {
+            row.fill(-1);
+        }
+        for (size_t i = 0; i < kMovVlcCodes.size(); ++i) {
+            t[kMovVlcCodes[i].run][kMovVlcCodes[i].level] = int16_t(i);
+        }
+        return t;
+    }();
+    return table;
+}
+
+int CodeOf(uint16_t word)
+{
+    const int run = word >> 10;
+    const int level = Wrap10(word & 0x3FF);
+    const int magnitude = std::abs(level);
+    if (run >= 32 || magnitude < 1 || magnitude > 40) {
+        return -1;
+    }
+    return CodeIndex()[size_t(run)][size_t(magnitude)];
+}
+
+} // namespace
+
+void MOV_VlcEncoder::Bits(uint32_t value, int n)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        pending = pending << 1 | ((value >> i) & 1);
+        if (++count == 16) {
+            out.push_back(uint16_t(pending));
+            pending = 0;
+            count = 0;
+        }
+    }
+}
+
+int MOV_VlcEncoder::Length(uint16_t word)
+{
+    if (word == kMovEndOfBlock) {
+        return kMovEndOfBlockLength;
+    }
+    const int code = CodeOf(word);
+    return code < 0 ? kMovEscapeLength + 16 : kMovVlcCodes[size_t(code)].length + 1;
+}
+
+void MOV_VlcEncoder::Words(const uint16_t* words, size_t n)
+{
+    bool atDc = true;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t w = words[i];
+        if (atDc) {
+            Bits(w, 11);
+            atDc = false;
+        } else if (w == kMovEndOfBlock) {
+            Bits(kMovEndOfBlockCode, kMovEndOfBlockLength);
+            atDc = true;
+        } else if (const int code = CodeOf(w); code >= 0) {
+            Bits(kMovVlcCodes[size_t(code)].bits, kMovVlcCodes[size_t(code)].length);
+            Bits((w & 0x200) ? 1 : 0, 1);
+        } else {
+            Bits(kMovEscapeCode, kMovEscapeLength);
+            Bits(w, 16);
+        }
+    }
+    Bits(kMovEndOfFrame, 11);
+}
+
+void MOV_VlcEncoder::Flush()
+{
+    while (count != 0) {
+        Bits(0, 1);
+    }
+}
+
+std::vector<uint8_t> MOV_EncodePicturePart(uint16_t quant, const std::vector<uint16_t>& words)
+{
+    MOV_VlcEncoder vlc;
+    vlc.Words(words.data(), words.size());
+    vlc.Flush();
+    std::vector<uint8_t> part{uint8_t(quant), uint8_t(quant >> 8)};
+    for (uint16_t w : vlc.out) {
+        part.push_back(uint8_t(w));
+        part.push_back(uint8_t(w >> 8));
+    }
+    return part;
+}
+
+void MOV_AudioEncoder::Setup(int32_t channelCount, int32_t sampleBits, int32_t perFrame, bool allowCompanding)
+{
+    channels = channelCount;
+    bits = sampleBits;
+    samplesPerFrame = perFrame;
+    companding = allowCompanding;
+}
+
+namespace {
+
+int Need(int32_t r)
+{
+    return std::bit_width(uint32_t(std::abs(r))) + 1;
+}
+
+// LSB-first bits into bytes.
+struct SoundBitWriter
+{
+    std::vector<uint8_t>& out;
+    size_t bit = 0;
+
+    void Put(uint32_t value, int n)
+    {
+        for (int i = 0; i < n; ++i, ++bit) {
+            if ((bit & 7) == 0) {
+                out.push_back(0);
+            }
+            out.back() = uint8_t(out.back() | ((value >> i) & 1) << (bit & 7));
+        }
+    }
+};
+
+struct CodedChannel
+{
+    int32_t mode;
+    int32_t first[3];
+    std::vector<int32_t> residuals;
+    MovAudioWidths widths;
+};
+
+int32_t S16(int32_t v)
+{
+    return int32_t(int16_t(uint16_t(uint32_t(v))));
+}
+
+CodedChannel Code(const std::vector<int32_t>& input, bool companded)
+{
+    CodedChannel c{companded ? 1 : 0, {input[0], input[1], input[2]}, {}, {}};
+    int32_t a = c.first[0], b = c.first[1], h = c.first[2];
+    for (size_t i = 3; i < input.size(); ++i) {
+        const int32_t p = MOV_Predict(a, b, h);
+        int32_t r, s;
+        if (!companded) {
+            r = S16(input[i] - p);
+            if (r == -32768) {
+                // Sign and magnitude cannot hold this residual; the sample moves by one step.
+                r = -32767;
+            }
+            s = S16(p + r);
+        } else {
+            r = MOV_Compress(input[i]) - MOV_Compress(p);
+            s = MOV_Expand(MOV_Compress(p) + r);
+        }
+        c.residuals.push_back(r);
+        a = b;
+        b = h;
+        h = s;
+    }
+    c.widths = MOV_ChooseAudioWidths(c.residuals);
+    return c;
+}
+
+} // namespace
+
+MovAudioWidths MOV_ChooseAudioWidths(const std::vector<int32_t>& residuals)
+{
+    std::array<size_t, 18> histogram{};
+    int w3 = 1;
+    for (int32_t r : residuals) {
+        const int n = Need(r);
+        ++histogram[size_t(n)];
+        w3 = std::max(w3, n);
+    }
+    w3 = std::min(w3, 16);
+    MovAudioWidths best;
+    best.bits = SIZE_MAX;
+    for (int w1 = 2; w1 <= 16; ++w1) {
+        for (int w2 = w1; w2 <= 16; ++w2) {
+            size_t bits = 0;
+            for (int n = 1; n <= 17; ++n) {
+                const size_t cost = n <= w1 ? size_t(w1) : n <= w2 ? size_t(w1 + w2) : size_t(w1 + w2 + w3);
+                bits += histogram[size_t(n)] * cost;
+            }
+            if (bits < best.bits) {
+                best = MovAudioWidths{w1, w2, w3, bits};
+            }
+        }
+    }
+    return best;
+}
+
+std::vector<uint8_t> MOV_AudioEncoder::EncodeFrame(const int16_t* interleaved) const
+{
+    std::vector<uint8_t> out;
+    for (int32_t ch = 0; ch < channels; ++ch) {
+        std::vector<int32_t> input(static_cast<size_t>(samplesPerFrame));
+        for (int32_t i = 0; i < samplesPerFrame; ++i) {
+            const int32_t v = interleaved[size_t(i * channels + ch)];
+            input[size_t(i)] = bits == 8 ? int32_t(uint8_t(int8_t(v))) : companding ? std::max(v, -32767) : v;
+        }
+        CodedChannel c = Code(input, false);
+        if (companding) {
+            CodedChannel k = Code(input, true);
+            if (k.widths.bits < c.widths.bits) {
+                c = std::move(k);
+            }
+        }
+        SoundBitWriter w{out};
+        w.Put(uint32_t(c.mode), 16);
+        w.Put(uint32_t(c.widths.w1), 16);
+        w.Put(uint32_t(c.widths.w2), 16);
+        w.Put(uint32_t(c.widths.w3), 16);
+        for (int32_t f : c.first) {
+            w.Put(uint32_t(f), 16);
+        }
+        for (int32_t r : c.residuals) {
+            const int n = Need(r);
+            const uint32_t magnitude = uint32_t(std::abs(r));
+            auto put = [&](int width) { w.Put(r < 0 ? (1u << (width - 1)) | magnitude : magnitude, width); };
+            if (n <= c.widths.w1) {
+                put(c.widths.w1);
+            } else if (n <= c.widths.w2) {
+                w.Put(1u << (c.widths.w1 - 1), c.widths.w1);
+                put(c.widths.w2);
+            } else {
+                w.Put(1u << (c.widths.w1 - 1), c.widths.w1);
+                w.Put(1u << (c.widths.w2 - 1), c.widths.w2);
+                put(c.widths.w3);
+            }
+        }
+    }
+    return out;
+}

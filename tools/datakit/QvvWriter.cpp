@@ -1,0 +1,173 @@
+// ".qvv" movie writer.
+#include "tools/datakit/QvvWriter.h"
+
+#include "frontend/movie/MovieBitstream.h"
+#include "frontend/movie/MovieFormat.h"
+#include "tools/datakit/ByteWriter.h"
+#include "tools/datakit/MovieEncoder.h"
+
+#include <algorithm>
+
+namespace {
+
+int Padded(int n)
+{
+    return (n + 15) / 16 * 16;
+}
+
+QvvPicture Blank(int width, int height)
+{
+    QvvPicture p;
+    p.width = width;
+    p.height = height;
+    p.lumaWidth = Padded(width);
+    p.lumaHeight = Padded(height);
+    p.y.assign(size_t(p.lumaWidth) * size_t(p.lumaHeight), 0);
+    p.u.assign(p.y.size() / 4, 0);
+    p.v.assign(p.y.size() / 4, 0);
+    return p;
+}
+
+// Frame picture part and its run-length word count.
+struct CodedPicture
+{
+    std::vector<uint8_t> part;
+    size_t words = 0;
+};
+
+CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, bool key, std::vector<int32_t>& levels)
+{
+    MOV_SetQuant(spec.quant);
+    std::vector<uint16_t> words;
+    const int mbw = pic.lumaWidth / 16, mbh = pic.lumaHeight / 16;
+    size_t block = 0;
+    for (int mx = 0; mx < mbw; ++mx) {
+        for (int my = 0; my < mbh; ++my) {
+            int32_t samples[6][64];
+            for (int r = 0; r < 8; ++r) {
+                for (int c = 0; c < 8; ++c) {
+                    samples[0][r * 8 + c] = pic.U(mx * 8 + c, my * 8 + r);
+                    samples[1][r * 8 + c] = pic.V(mx * 8 + c, my * 8 + r);
+                    samples[2][r * 8 + c] = pic.Y(mx * 16 + c, my * 16 + r);
+                    samples[3][r * 8 + c] = pic.Y(mx * 16 + 8 + c, my * 16 + r);
+                    samples[4][r * 8 + c] = pic.Y(mx * 16 + c, my * 16 + 8 + r);
+                    samples[5][r * 8 + c] = pic.Y(mx * 16 + 8 + c, my * 16 + 8 + r);
+                }
+            }
+            for (int b = 0; b < 6; ++b, ++block) {
+                int32_t* store = levels.data() + block * 64;
+                if (key || spec.keyInterval <= 1) {
+                    MOV_EncodeBlocks(samples[b], words, store, b >= 2);
+                } else {
+                    MOV_EncodeBlocksRefine(samples[b], words, store, b >= 2);
+                }
+            }
+        }
+    }
+    return CodedPicture{MOV_EncodePicturePart(spec.quant, words), words.size()};
+}
+
+int32_t Clamp8(int32_t v)
+{
+    return std::clamp(v, 0, 255);
+}
+
+} // namespace
+
+QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
+{
+    QvvPicture p = Blank(rgb.width, rgb.height);
+    auto at = [&rgb](int x, int y) { return rgb.At(std::min(x, rgb.width - 1), std::min(y, rgb.height - 1)); };
+    auto luma = [](const uint8_t* c) { return (2 * c[0] + 4 * c[1] + c[2]) / 7; };
+    for (int y = 0; y < p.lumaHeight; ++y) {
+        for (int x = 0; x < p.lumaWidth; ++x) {
+            p.y[size_t(y) * size_t(p.lumaWidth) + size_t(x)] = Clamp8(luma(at(x, y)));
+        }
+    }
+    const int cw = p.lumaWidth / 2;
+    for (int y = 0; y < p.lumaHeight / 2; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            int32_t u = 0, v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* c = at(2 * x + (i & 1), 2 * y + (i >> 1));
+                const int32_t l = luma(c);
+                u += (c[2] - l) / 2;
+                v += (c[0] - l) / 2;
+            }
+            p.u[size_t(y) * size_t(cw) + size_t(x)] = std::clamp(u / 4, -127, 127);
+            p.v[size_t(y) * size_t(cw) + size_t(x)] = std::clamp(v / 4, -127, 127);
+        }
+    }
+    return p;
+}
+
+QvvPicture QvvPicture_Flat(int width, int height, int32_t y, int32_t u, int32_t v)
+{
+    QvvPicture p = Blank(width, height);
+    std::fill(p.y.begin(), p.y.end(), y);
+    std::fill(p.u.begin(), p.u.end(), u);
+    std::fill(p.v.begin(), p.v.end(), v);
+    return p;
+}
+
+std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector<QvvPicture>& frames,
+                                     const std::vector<int16_t>& sound)
+{
+    const int32_t leadIn = spec.audio ? spec.leadIn : 0;
+    const size_t frameSamples = size_t(spec.samplesPerFrame) * size_t(spec.channels);
+    int32_t frameCount = int32_t(frames.size());
+    if (!spec.video && spec.audio && frameSamples > 0) {
+        frameCount = int32_t(sound.size() / frameSamples) - leadIn;
+    }
+    const int32_t records = frameCount + leadIn;
+
+    std::vector<std::vector<uint8_t>> pictures(static_cast<size_t>(records)), sounds(static_cast<size_t>(records));
+    size_t largestVideo = 0, largestAudio = 0, runWords = 0;
+    if (spec.video && !frames.empty()) {
+        const int mbs = ((spec.width + 15) / 16) * ((spec.height + 15) / 16);
+        std::vector<int32_t> levels(size_t(mbs) * 6 * 64, 0);
+        for (int32_t f = 0; f < frameCount; ++f) {
+            const bool key = spec.keyInterval <= 1 || f % spec.keyInterval == 0;
+            CodedPicture coded = CodePicture(spec, frames[size_t(f)], key, levels);
+            largestVideo = std::max(largestVideo, coded.part.size());
+            runWords = std::max(runWords, coded.words);
+            pictures[size_t(leadIn + f)] = std::move(coded.part);
+        }
+    }
+    if (spec.audio) {
+        MOV_AudioEncoder enc;
+        enc.Setup(spec.channels, spec.bits, spec.samplesPerFrame, spec.companding);
+        for (int32_t r = 0; r < records; ++r) {
+            std::vector<int16_t> frame(frameSamples, 0);
+            for (size_t i = 0; i < frameSamples; ++i) {
+                const size_t at = size_t(r) * frameSamples + i;
+                frame[i] = at < sound.size() ? sound[at] : 0;
+            }
+            sounds[size_t(r)] = enc.EncodeFrame(frame.data());
+            largestAudio = std::max(largestAudio, sounds[size_t(r)].size());
+        }
+    }
+
+    ByteWriter w;
+    w.Raw(kQvvMagic, 4);
+    w.U32(1).U32((spec.video ? 1 : 0) | (spec.audio ? 2 : 0)).S32(spec.fps).S32(frameCount);
+    if (spec.video) {
+        w.U32(0).S32(spec.width).S32(spec.height).U32(uint32_t(largestVideo)).U32(uint32_t(runWords));
+        w.S32(spec.keyInterval);
+    }
+    if (spec.audio) {
+        w.U32((spec.channels == 2 ? 1 : 0) | (spec.bits == 16 ? 2 : 0)).S32(spec.sampleRate);
+        w.U32(uint32_t(largestAudio)).S32(spec.samplesPerFrame).S32(leadIn);
+    }
+    const bool both = spec.video && spec.audio;
+    for (int32_t r = 0; r < records; ++r) {
+        w.U32(uint32_t(pictures[size_t(r)].size() + sounds[size_t(r)].size()));
+    }
+    for (int32_t r = 0; r < records; ++r) {
+        if (both && r >= leadIn) {
+            w.U32(uint32_t(pictures[size_t(r)].size()));
+        }
+        w.Raw(pictures[size_t(r)]).Raw(sounds[size_t(r)]);
+    }
+    return w.Bytes();
+}
