@@ -559,14 +559,14 @@ void CreateHeroStart(MapRecord, PathData*, MapRecordId id)
     }
 }
 
-void CreateBirdPortal(MapRecord record, PathData*, MapRecordId id)
+void CreateBirdPortal(MapRecord record, PathData* pathData, MapRecordId id)
 {
     // The portal appears once its switch is on; until then the record is looked at on every visit.
     if (!SwitchTable_Get(RecordLayout_Read<BirdPortalRecord>(record).appearSwitch)) {
         ClearMarks(id);
         return;
     }
-    ClearMarks(id); // the portal itself is not made yet
+    NotYetMade(record, pathData, id);
 }
 
 void CreateTrapDoor(MapRecord record, PathData* pathData, MapRecordId id)
