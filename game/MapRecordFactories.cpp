@@ -2,7 +2,17 @@
 #include "game/MapRecordFactories.h"
 
 #include "engine/world/MapRecordFactory.h"
+#include "engine/world/records/BirdPortalRecord.h"
+#include "engine/world/records/BirdRecord.h"
+#include "engine/world/records/GlowLampRecord.h"
+#include "engine/world/records/GrelActivatorRecord.h"
+#include "engine/world/records/GrelRecord.h"
+#include "engine/world/records/HoistRecord.h"
+#include "engine/world/records/LandMineRecord.h"
+#include "engine/world/records/LiftStopRecord.h"
+#include "engine/world/records/PatternMineRecord.h"
 #include "engine/world/records/TessukRecord.h"
+#include "engine/world/records/TimedBombRecord.h"
 
 #include "engine/sound/MusicTrigger.h"
 
@@ -91,19 +101,17 @@
 #include "mechanisms/WorkWheel.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <new>
-#include <vector>
+#include <span>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr uint32_t kPalt = ResourceType_Make("Palt");
 constexpr uint32_t kFont = ResourceType_Make("Font");
-
-bool IsLoad(FactoryMode mode)
-{
-    return mode != FactoryMode::Create;
-}
 
 int Level()
 {
@@ -120,22 +128,328 @@ bool LevelIn(std::initializer_list<int> levels)
     return false;
 }
 
-void Q(const char* file, uint32_t id, FactoryMode mode, int16_t skip = 0)
+// ---- Load lists ----
+
+// A list in the program's data as the loader takes it: a count, then (type, id) pairs. One object per distinct
+// list, so it outlives every request.
+template <uint32_t... TypeIdPairs> constexpr auto MakePairs()
 {
-    Factory_QueueFile(file, kAnim, id, mode, skip);
+    static_assert(sizeof...(TypeIdPairs) % 2 == 0, "a list holds (type, id) pairs");
+    return std::array<uint32_t, 1 + sizeof...(TypeIdPairs)>{uint32_t(sizeof...(TypeIdPairs) / 2), TypeIdPairs...};
+}
+template <uint32_t... TypeIdPairs> inline constexpr auto kPairs = MakePairs<TypeIdPairs...>();
+
+template <uint32_t... Ids> constexpr auto MakeAnims()
+{
+    std::array<uint32_t, 1 + 2 * sizeof...(Ids)> list{uint32_t(sizeof...(Ids))};
+    size_t i = 1;
+    ((list[i++] = kAnim, list[i++] = Ids), ...);
+    return list;
+}
+template <uint32_t... Ids> inline constexpr auto kAnims = MakeAnims<Ids...>();
+
+struct Load;
+// A file chosen by the current level; null: nothing is queued.
+using FileByLevel = const char* (*)();
+// What a record's own fields (or the level) add at this point of the list.
+using LoadChoice = std::span<const Load> (*)(MapRecord record);
+
+// One request of a type's load list: one resource of a file (Factory_QueueFile) or a list (Factory_QueueFiles).
+struct Load
+{
+    const char* file = nullptr;
+    FileByLevel fileByLevel = nullptr;
+    uint32_t type = kAnim;
+    uint32_t id = 0;
+    const uint32_t* list = nullptr;
+    uint16_t unlessBit = 0; // left out when this bit of the row's skip word is set
+    LoadChoice choice = nullptr;
+
+    constexpr Load Unless(uint16_t bit) const
+    {
+        Load load = *this;
+        load.unlessBit = bit;
+        return load;
+    }
+};
+
+constexpr Load File(const char* file, uint32_t id, uint32_t type = kAnim)
+{
+    return Load{.file = file, .type = type, .id = id};
 }
 
-void QL(const char* file, const uint32_t* list, FactoryMode mode, int16_t skip = 0)
+constexpr Load File(FileByLevel file, uint32_t id)
 {
-    Factory_QueueFiles(file, list, mode, skip);
+    return Load{.fileByLevel = file, .id = id};
 }
+
+template <size_t N> constexpr Load List(const char* file, const std::array<uint32_t, N>& list)
+{
+    return Load{.file = file, .list = list.data()};
+}
+
+template <size_t N> constexpr Load List(FileByLevel file, const std::array<uint32_t, N>& list)
+{
+    return Load{.fileByLevel = file, .list = list.data()};
+}
+
+constexpr Load Chosen(LoadChoice choice)
+{
+    return Load{.choice = choice};
+}
+
+// Reached only in a constant expression that overfills a load list, where it stops the build.
+void LoadListOverflow() {}
+
+// A type's whole load list, in order, held in its table row; lists shared by several types are joined with +.
+struct Loads
+{
+    static constexpr size_t kCapacity = 14;
+    std::array<Load, kCapacity> at{};
+    size_t count = 0;
+
+    constexpr Loads() = default;
+    constexpr Loads(std::initializer_list<Load> loads)
+    {
+        for (const Load& load : loads) {
+            Add(load);
+        }
+    }
+    constexpr void Add(const Load& load)
+    {
+        if (count == kCapacity) {
+            LoadListOverflow();
+            return;
+        }
+        at[count++] = load;
+    }
+    friend constexpr Loads operator+(Loads a, const Loads& b)
+    {
+        for (size_t i = 0; i < b.count; ++i) {
+            a.Add(b.at[i]);
+        }
+        return a;
+    }
+};
+
+constexpr Load kLcdFont = File("LCDFONT.FNT", 2, kFont);
+
+// ---- Files by level ----
+
+const char* DoorArt()
+{
+    if (LevelIn({5, 12})) {
+        return "FDDOOR.BAN";
+    }
+    if (LevelIn({6, 13})) {
+        return gMapManager.areaId == 108 ? "SHDOOR.BAN" : "BADOOR.BAN";
+    }
+    if (LevelIn({8, 14})) {
+        return "BWDOOR.BAN";
+    }
+    if (LevelIn({9, 10})) {
+        return "BRDOOR.BAN";
+    }
+    if (LevelIn({0, 1, 15, 16})) {
+        return "DOOR.BAN";
+    }
+    return "SVZDOOR.BAN";
+}
+
+const char* RopeArt()
+{
+    return LevelIn({2, 3, 4, 7, 11}) ? "CINROPE.BAN" : "ROPES.BAN";
+}
+
+const char* LiftBundle()
+{
+    if (Level() == 2) {
+        return "NELIFT.BND";
+    }
+    if (LevelIn({3, 11})) {
+        return "PVLIFT.BND";
+    }
+    if (LevelIn({4, 7})) {
+        return "SVLIFT.BND";
+    }
+    if (LevelIn({5, 12})) {
+        return "FDLIFT.BND";
+    }
+    if (LevelIn({6, 13})) {
+        return "BALIFT.BND";
+    }
+    if (LevelIn({8, 14})) {
+        return "BWLIFT.BND";
+    }
+    if (LevelIn({9, 10})) {
+        return "BRLIFT.BND";
+    }
+    return "MILIFT.BND";
+}
+
+const char* FallingRockArt()
+{
+    return Level() == 8 ? "FALLBONZ.BAN" : "FALLROCK.BAN";
+}
+
+// Only the bones of level 8 burst when they land.
+const char* FallingRockBurst()
+{
+    return Level() == 8 ? "EXPLO2.BAN" : nullptr;
+}
+
+bool IsVaultLevel()
+{
+    return LevelIn({3, 4, 7, 11});
+}
+
+const char* TrapDoorArt()
+{
+    return IsVaultLevel() ? "VLTSTRAP.BAN" : "TRAPDOOR.BAN";
+}
+
+const char* FloorTriggerArt()
+{
+    return IsVaultLevel() ? "VLTTRIGR.BAN" : (Level() == 8 ? "BWTRIGGR.BAN" : "TRIGGER.BAN");
+}
+
+const char* SlamDoorArt()
+{
+    return LevelIn({2, 3, 4, 7, 11}) ? "SLAMVLTS.BAN" : "SLAM.BAN";
+}
+
+// ---- Files by the record ----
+
+std::span<const Load> MorbathSet(MapRecord)
+{
+    static constexpr Load kTumbo[] = {List("TUMBO.BND", kAnims<802, 803>)};
+    static constexpr Load kKalvon[] = {List("KALVON.BND", kAnims<804, 805>)};
+    static constexpr Load kDrusk[] = {List("DRUSK.BND", kAnims<806, 807>)};
+    static constexpr Load kMorbath[] = {List("MORBATH.BND", kAnims<800, 801>)};
+    if (LevelIn({5, 12})) {
+        return kTumbo;
+    }
+    if (LevelIn({6, 13})) {
+        return kKalvon;
+    }
+    if (LevelIn({8, 14})) {
+        return kDrusk;
+    }
+    return kMorbath;
+}
+
+// The worker's kind picks the art (0 the chisel, 1 and 2 the scrubbing brush).
+std::span<const Load> TessukArt(MapRecord record)
+{
+    static constexpr Load kScrub[] = {File("TSKSCRUB.BAN", 510)};
+    static constexpr Load kChisel[] = {File("TSKCHSL.BAN", 511)};
+    if (RecordLayout_Read<TessukRecord>(record).kind != 0) {
+        return kScrub;
+    }
+    return kChisel;
+}
+
+std::span<const Load> PowerPortalArt(MapRecord record)
+{
+    static constexpr Load kPower[] = {List("VANTPORT.BND", kAnims<117, 121>), File("SPLINE.BAN", 355)};
+    if (RecordLayout_Read<BirdPortalRecord>(record).kind == 2) {
+        return kPower;
+    }
+    return {};
+}
+
+std::span<const Load> GlowLampArt(MapRecord record)
+{
+    static constexpr Load kStar[] = {File("STAR.BAN", 1039)};
+    static constexpr Load kGold[] = {File("GOLDGLOW.BAN", 6011)};
+    static constexpr Load kGreen[] = {File("GRENGLOW.BAN", 6010)};
+    static constexpr Load kFlint[] = {File("FLNTGLOW.BAN", 6028)};
+    static constexpr Load kHub[] = {File("HUBLIGHT.BAN", 6031), File("HUBRED.BAN", 6032)};
+    switch (RecordLayout_Read<GlowLampRecord>(record).kind) {
+    case 0:
+        return kStar;
+    case 1:
+        return kGold;
+    case 2:
+        return kGreen;
+    case 3:
+        return kFlint;
+    case 4:
+    case 5:
+        return kHub;
+    default:
+        return {};
+    }
+}
+
+// ---- Skip words: the record's bits that leave files of its list out ----
+
+template <class Layout, auto Member> uint16_t SkipWord(MapRecord record)
+{
+    return uint16_t(RecordLayout_Read<Layout>(record).*Member);
+}
+
+// ---- Lists of several types ----
+
+constexpr Loads kGuardFiles = {
+    File("GRLLEVER.BAN", 419).Unless(0x1),
+    File("GRLLIFT.BAN", 420).Unless(0x2),
+    File("GRLSLEEP.BAN", 413).Unless(0x40),
+    File("GRLKNFD.BAN", 418).Unless(0x80),
+    File("GRLEDGE.BAN", 415).Unless(0x100),
+    File("GRLSMASH.BAN", 416).Unless(0x200),
+    File("GRLBEAT.BAN", 426).Unless(0x400),
+    // The three towards-the-screen sets each have their own bit in the guard's record.
+    File("GRELZ.BND", 417).Unless(0x4),
+    File("GRELZ.BND", 344).Unless(0x8),
+    File("GRELZ.BND", 28).Unless(0x10),
+    List("GREL.BND", kAnims<412, 414, 319, 360>),
+    File("GRLBLOW.BAN", 423),
+    File("SHADOW.BAN", 2035),
+};
+
+constexpr Loads kFlyingGuardFiles = {
+    File("GRLBLOW.BAN", 423), File("GRENADE.BAN", 6005), File("SMEXP.BAN", 372), File("METAL.BAN", 365),
+    File("KIVBLOW.BAN", 25),  File("BIGFLASH.BAN", 319), File("VAPOR.BAN", 305), File("DOGBLOW.BAN", 576),
+};
+
+constexpr Loads kLockerArt = {File("LOCKER.BAN", 448)};
+
+// The hero's and the guard dog's blow-up art, each left out by a bit of the record's flags.
+constexpr Loads kBlowUpArt = {File("KIVBLOW.BAN", 25).Unless(0x1), File("DOGBLOW.BAN", 576).Unless(0x2)};
+constexpr Load kExplosion = List("EXPLODE.BND", kAnims<13, 1105, 300>);
+
+constexpr Loads kFallingRockFiles = {File(FallingRockArt, 2007), File("STICK.BAN", 358), File("SHADOW.BAN", 2035),
+                                     File("DEBRIS00.BAN", 1105)};
+
+constexpr Loads kWellFiles = {File("KIVWELL.BAN", 47), File("WELLLEAF.BAN", 341)};
+constexpr Loads kBrakFiles = {List("BRAK.BND", kAnims<570, 571, 572, 574>), File("DOGKNFD.BAN", 573)};
+constexpr Loads kVorskFiles = {List("VORSK.BND", kAnims<700, 706, 708, 710, 705, 709, 704, 711, 701, 702, 703, 713>)};
+constexpr Loads kSecurityOrbFiles = {File("MAIMORB.BAN", 2006), File("SPLINE.BAN", 355),  File("SPARKS.BAN", 314),
+                                     File("KIVBLOW.BAN", 25),   File("DOGBLOW.BAN", 576), File("METAL.BAN", 365),
+                                     File("EXPLO2.BAN", 301)};
+
+// ---- Create mode ----
 
 void ClearMarks(MapRecordId id)
 {
     MapRecord_SetState(id, -1, 0, 0);
 }
 
-template <class T> void Make(MapRecord record, MapRecordId id)
+// A type that makes nothing: the record is looked at again on every later visit.
+void ClearMarksOnly(MapRecord, PathData*, MapRecordId id)
+{
+    ClearMarks(id);
+}
+
+// A type whose object comes with a later part of the game: the record is looked at again on every later visit
+// instead of counting as made.
+void NotYetMade(MapRecord, PathData*, MapRecordId id)
+{
+    ClearMarks(id);
+}
+
+template <class T> void Make(MapRecord record, PathData*, MapRecordId id)
 {
     new (std::nothrow) T(record, id);
 }
@@ -147,173 +461,12 @@ int32_t Fixed(int32_t units)
     return int32_t(uint32_t(units) << 16);
 }
 
-// Create mode of a type whose object comes with a later part of the game: the record is looked at again on
-// every later visit instead of counting as made.
-void NotYetMade(MapRecordId id)
+void CreateHoist(MapRecord record, PathData*, MapRecordId id)
 {
-    ClearMarks(id);
-}
-
-// ---- Lists kept in the program's data: count, then (type, id) pairs ----
-
-constexpr uint32_t kLiftList[] = {2, kAnim, 1001, kAnim, 1032};
-constexpr uint32_t kRockThrow[] = {3, kAnim, 12, kAnim, 14, kAnim, 350};
-constexpr uint32_t kBoneThrow[] = {3, kAnim, 12, kAnim, 14, kAnim, 591};
-constexpr uint32_t kMeatThrow[] = {3, kAnim, 12, kAnim, 14, kAnim, 2023};
-constexpr uint32_t kBombList[] = {2, kAnim, 1005, kAnim, 1011};
-constexpr uint32_t kMineList[] = {2, kAnim, 1036, kAnim, 1040};
-constexpr uint32_t kUxbList[] = {3, kAnim, 1037, kAnim, 1011, kPalt, 1006};
-constexpr uint32_t kExplodeList[] = {3, kAnim, 13, kAnim, 1105, kAnim, 300};
-constexpr uint32_t kGrelList[] = {4, kAnim, 412, kAnim, 414, kAnim, 319, kAnim, 360};
-constexpr uint32_t kFlyGrelList[] = {1, kAnim, 450};
-constexpr uint32_t kCrawlGrelList[] = {1, kAnim, 449};
-constexpr uint32_t kBrakList[] = {4, kAnim, 570, kAnim, 571, kAnim, 572, kAnim, 574};
-constexpr uint32_t kSkellionList[] = {9,   kAnim, 600, kAnim, 605, kAnim, 614, kAnim, 604, kAnim,
-                                      601, kAnim, 615, kAnim, 610, kAnim, 609, kAnim, 2034};
-constexpr uint32_t kVorskList[] = {12,  kAnim, 700, kAnim, 706, kAnim, 708, kAnim, 710, kAnim, 705, kAnim, 709, kAnim,
-                                   704, kAnim, 711, kAnim, 701, kAnim, 702, kAnim, 703, kAnim, 713};
-constexpr uint32_t kTumboList[] = {2, kAnim, 802, kAnim, 803};
-constexpr uint32_t kKalvonList[] = {2, kAnim, 804, kAnim, 805};
-constexpr uint32_t kDruskList[] = {2, kAnim, 806, kAnim, 807};
-constexpr uint32_t kMorbathList[] = {2, kAnim, 800, kAnim, 801};
-constexpr uint32_t kTessukPalettes[] = {5, kPalt, 530, kPalt, 531, kPalt, 532, kPalt, 533, kPalt, 534};
-constexpr uint32_t kTessukWork[] = {2, kAnim, 514, kAnim, 517};
-constexpr uint32_t kPortalList[] = {3, kAnim, 313, kAnim, 351, kAnim, 353};
-constexpr uint32_t kVantPortalList[] = {2, kAnim, 117, kAnim, 121};
-constexpr uint32_t kStartAnimList[] = {3, kAnim, 8002, kAnim, 367, kPalt, 8003};
-constexpr uint32_t kGrenadeThrow[] = {3, kAnim, 14, kAnim, 12, kAnim, 6005};
-
-// ---- Shared file sets ----
-
-void QueueGuardFiles(MapRecord record, uint32_t flagsOffset, FactoryMode mode, bool locker)
-{
-    const uint16_t skip = record.U16(flagsOffset);
-    Q("GRLLEVER.BAN", 419, mode, skip & 0x1);
-    Q("GRLLIFT.BAN", 420, mode, skip & 0x2);
-    Q("GRLSLEEP.BAN", 413, mode, skip & 0x40);
-    Q("GRLKNFD.BAN", 418, mode, skip & 0x80);
-    Q("GRLEDGE.BAN", 415, mode, skip & 0x100);
-    Q("GRLSMASH.BAN", 416, mode, skip & 0x200);
-    Q("GRLBEAT.BAN", 426, mode, skip & 0x400);
-    // The three towards-the-screen sets each have their own bit in the guard's record.
-    Factory_QueueFile("GRELZ.BND", kAnim, 417, mode, skip & 0x4);
-    Factory_QueueFile("GRELZ.BND", kAnim, 344, mode, skip & 0x8);
-    Factory_QueueFile("GRELZ.BND", kAnim, 28, mode, skip & 0x10);
-    QL("GREL.BND", kGrelList, mode);
-    Q("GRLBLOW.BAN", 423, mode);
-    Q("SHADOW.BAN", 2035, mode);
-    if (locker) {
-        Q("LOCKER.BAN", 448, mode);
-    }
-}
-
-void QueueFlyingGuardFiles(FactoryMode mode, bool crawling, bool locker)
-{
-    if (crawling) {
-        QL("CRAWLGRL.BND", kCrawlGrelList, mode);
-    } else {
-        QL("FLYGREL.BND", kFlyGrelList, mode);
-    }
-    Q("GRLBLOW.BAN", 423, mode);
-    Q("GRENADE.BAN", 6005, mode);
-    Q("SMEXP.BAN", 372, mode);
-    Q("METAL.BAN", 365, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-    Q("BIGFLASH.BAN", 319, mode);
-    Q("VAPOR.BAN", 305, mode);
-    Q("DOGBLOW.BAN", 576, mode);
-    if (locker) {
-        Q("LOCKER.BAN", 448, mode);
-    }
-}
-
-void QueueLcdFont(FactoryMode mode)
-{
-    Factory_QueueFile("LCDFONT.FNT", kFont, 2, mode, 0);
-}
-
-const char* FallingRockFile()
-{
-    return Level() == 8 ? "FALLBONZ.BAN" : "FALLROCK.BAN";
-}
-
-bool IsVaultLevel()
-{
-    return LevelIn({3, 4, 7, 11});
-}
-
-// ---- Factories ----
-
-void F_Nothing(MapRecord, PathData*, MapRecordId, FactoryMode) {}
-
-void F_Hoist(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("KIVHOIST.BAN", 42, mode);
-        Q("DRPROCK.BAN", 357, mode);
-        return;
-    }
-    if (record.S16(16) == 2) {
-        Make<FallingPebbles>(record, id);
+    if (RecordLayout_Read<HoistRecord>(record).kind == kHoistAtCameraTop) {
+        new (std::nothrow) FallingPebbles(record, id);
     } else {
         ClearMarks(id);
-    }
-}
-
-void F_Edge(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("KIVHOIST.BAN", 42, mode);
-        return;
-    }
-    ClearMarks(id);
-}
-
-void F_StoryStone(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("KIVSTONE.BAN", 21, mode);
-        return;
-    }
-    ClearMarks(id);
-}
-
-void F_SpotlitStoryStone(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("KIVSTONE.BAN", 21, mode);
-        Q("SPOTLITE.BAN", 316, mode);
-        return;
-    }
-    ClearMarks(id);
-}
-
-void F_Door(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<Door>(record, id);
-        return;
-    }
-    Q("KIVDOOR.BAN", 45, mode);
-    const char* file = "SVZDOOR.BAN";
-    if (LevelIn({5, 12})) {
-        file = "FDDOOR.BAN";
-    } else if (LevelIn({6, 13})) {
-        file = gMapManager.areaId == 108 ? "SHDOOR.BAN" : "BADOOR.BAN";
-    } else if (LevelIn({8, 14})) {
-        file = "BWDOOR.BAN";
-    } else if (LevelIn({9, 10})) {
-        file = "BRDOOR.BAN";
-    } else if (LevelIn({0, 1, 15, 16})) {
-        file = "DOOR.BAN";
-    }
-    Q(file, 2012, mode);
-}
-
-void F_ShadowZone(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        NotYetMade(id);
     }
 }
 
@@ -321,6 +474,7 @@ void F_ShadowZone(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
 bool LiftExistsFor(MapRecord stop)
 {
     const MapRect rect = stop.rect();
+    const uint16_t liftId = uint16_t(RecordLayout_Read<LiftStopRecord>(stop).liftId);
     for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
         auto* object = static_cast<GameObject*>(gObjectList->items[i]);
         if (object->type != uint16_t(ObjectType::Lift) || object->Has(ObjectFlag::Dead)) {
@@ -329,52 +483,26 @@ bool LiftExistsFor(MapRecord stop)
         auto* lift = static_cast<Lift*>(object);
         const int32_t x = lift->x >> 16;
         if (lift->level == gMapManager.level && lift->path == gMapManager.path && x >= rect.left && x <= rect.right &&
-            lift->liftId == stop.U16(16)) {
+            lift->liftId == liftId) {
             return true;
         }
     }
     return false;
 }
 
-// A stop where the lift stands: state bit 1, or the lift's start stop (state 0 and +18 non-zero).
+// A stop where the lift stands: state bit 1, or the unvisited home stop.
 bool LiftStandsAt(MapRecord stop)
 {
-    return (stop.state() & 0x2) != 0 || (stop.state() == 0 && stop.S16(18) != 0);
+    return (stop.state() & 0x2) != 0 || (stop.state() == 0 && RecordLayout_Read<LiftStopRecord>(stop).homeStop != 0);
 }
 
-void F_LiftStop(MapRecord record, PathData* pathData, MapRecordId id, FactoryMode mode)
+void CreateLift(MapRecord record, PathData* pathData, MapRecordId id)
 {
-    if (IsLoad(mode)) {
-        Q("KIVLIFT.BAN", 53, mode);
-        if (Level() == 2) {
-            Q("CINROPE.BAN", 1000, mode);
-            QL("NELIFT.BND", kLiftList, mode);
-        } else if (LevelIn({3, 11})) {
-            Q("CINROPE.BAN", 1000, mode);
-            QL("PVLIFT.BND", kLiftList, mode);
-        } else if (LevelIn({4, 7})) {
-            Q("CINROPE.BAN", 1000, mode);
-            QL("SVLIFT.BND", kLiftList, mode);
-        } else {
-            Q("ROPES.BAN", 1000, mode);
-            const char* list = "MILIFT.BND";
-            if (LevelIn({5, 12})) {
-                list = "FDLIFT.BND";
-            } else if (LevelIn({6, 13})) {
-                list = "BALIFT.BND";
-            } else if (LevelIn({8, 14})) {
-                list = "BWLIFT.BND";
-            } else if (LevelIn({9, 10})) {
-                list = "BRLIFT.BND";
-            }
-            QL(list, kLiftList, mode);
-        }
-        return;
-    }
     if (LiftExistsFor(record)) {
         ClearMarks(id);
         return;
     }
+    const int16_t liftId = RecordLayout_Read<LiftStopRecord>(record).liftId;
     MapRecord from = record;
     if (!LiftStandsAt(record) && pathData) {
         const int32_t cellX = gMapManager.gridX;
@@ -385,8 +513,8 @@ void F_LiftStop(MapRecord record, PathData* pathData, MapRecordId id, FactoryMod
             for (MapRecord r = pathData->FirstRecordOfCell(cellX, cellY + dy); r && !found;
                  r = pathData->NextRecord(r)) {
                 const int dx = r.rect().left - record.rect().left;
-                if (r.type() == MapRecordType::LiftStop && dx > -5 && dx < 5 && r.U16(16) == record.U16(16) &&
-                    LiftStandsAt(r)) {
+                if (r.type() == MapRecordType::LiftStop && dx > -5 && dx < 5 &&
+                    RecordLayout_Read<LiftStopRecord>(r).liftId == liftId && LiftStandsAt(r)) {
                     from = r;
                     found = true;
                 }
@@ -399,29 +527,22 @@ void F_LiftStop(MapRecord record, PathData* pathData, MapRecordId id, FactoryMod
     new (std::nothrow) Lift(from, id);
 }
 
-void F_Well(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
+void CreateWell(MapRecord record, PathData*, MapRecordId id)
 {
-    if (IsLoad(mode)) {
-        Q("KIVWELL.BAN", 47, mode);
-        Q("WELLLEAF.BAN", 341, mode);
-        return;
-    }
     new (std::nothrow) Well(record, Fixed(record.rect().left), Fixed(record.rect().top + 5), id);
 }
 
-void F_Bird(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
+void CreateBirds(MapRecord record, PathData*, MapRecordId id)
 {
-    if (IsLoad(mode)) {
-        return;
-    }
     const MapRect r = record.rect();
-    const int16_t count = std::min<int16_t>(record.S16(16), kMaxBirdsPerRecord);
+    const BirdRecord birds = RecordLayout_Read<BirdRecord>(record);
+    const int16_t count = std::min<int16_t>(birds.count, kMaxBirdsPerRecord);
     for (int16_t i = 0; i < count; ++i) {
-        auto* bird = new (std::nothrow) Bird(5580, 41, 20, 60, id, record.S16(20) ? 0x8000 : 0x10000);
+        auto* bird = new (std::nothrow) Bird(5580, 41, 20, 60, id, birds.halfScale ? 0x8000 : 0x10000);
         if (!bird) {
             break;
         }
-        if (record.S16(18)) {
+        if (birds.onePoint) {
             bird->x = Fixed(r.left);
             bird->y = Fixed(r.top + 10);
         } else {
@@ -433,573 +554,9 @@ void F_Bird(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
     }
 }
 
-void F_RockSack(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
+void CreateHeroStart(MapRecord, PathData*, MapRecordId id)
 {
-    if (IsLoad(mode)) {
-        QL("RTHROW.BND", kRockThrow, mode);
-        return;
-    }
-    NotYetMade(id);
-}
-
-void F_BoneBag(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("BONEBAG.BAN", 590, mode);
-        QL("BTHROW.BND", kBoneThrow, mode);
-        return;
-    }
-    NotYetMade(id);
-}
-
-void F_MeatSack(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("MTHROW.BND", kMeatThrow, mode);
-        return;
-    }
-    NotYetMade(id);
-}
-
-void QueueFallingRockSet(FactoryMode mode)
-{
-    Q(FallingRockFile(), 2007, mode);
-    Q("STICK.BAN", 358, mode);
-    Q("SHADOW.BAN", 2035, mode);
-    Q("DEBRIS00.BAN", 1105, mode);
-}
-
-void F_FallingRock(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<FallingRock>(record, id);
-        return;
-    }
-    QueueFallingRockSet(mode);
-    if (Level() == 8) {
-        Q("EXPLO2.BAN", 301, mode);
-    }
-}
-
-void F_RockFallController(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("DRPROCK.BAN", 357, mode);
-        QueueFallingRockSet(mode);
-        Q("EXPLO2.BAN", 301, mode);
-        return;
-    }
-    if (!gRockFallController) {
-        new (std::nothrow) RockFallController();
-    }
-    if (gRockFallController) {
-        gRockFallController->Configure(record);
-    }
-    ClearMarks(id);
-}
-
-void F_PullRing(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<PullRing>(record, id);
-        return;
-    }
-    Q("KIVHOIST.BAN", 42, mode);
-    Q(LevelIn({2, 3, 4, 7, 11}) ? "CINROPE.BAN" : "ROPES.BAN", 1000, mode);
-    Q("PULLRING.BAN", 1014, mode);
-}
-
-void QueueBlastFiles(MapRecord record, uint32_t flagOffset, FactoryMode mode)
-{
-    const uint16_t flags = record.U16(flagOffset);
-    Q("KIVBLOW.BAN", 25, mode, flags & 0x1);
-    Q("DOGBLOW.BAN", 576, mode, flags & 0x2);
-}
-
-template <class T, const uint32_t* List>
-void F_Explosive(MapRecord record, MapRecordId id, FactoryMode mode, const char* listFile, uint32_t flagOffset)
-{
-    if (!IsLoad(mode)) {
-        Make<T>(record, id);
-        return;
-    }
-    QueueBlastFiles(record, flagOffset, mode);
-    QL(listFile, List, mode);
-    QL("EXPLODE.BND", kExplodeList, mode);
-}
-
-void F_TimedBomb(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_Explosive<TimedBomb, kBombList>(record, id, mode, "BOMB.BND", 24);
-}
-
-void F_LandMine(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_Explosive<LandMine, kMineList>(record, id, mode, "MINE.BND", 22);
-}
-
-void F_PatternMine(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_Explosive<PatternMine, kUxbList>(record, id, mode, "UXB.BND", 24);
-}
-
-void F_Grel(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueGuardFiles(record, 72, mode, false);
-        return;
-    }
-    Make<Grel>(record, id);
-}
-
-void F_GrelSpawner(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueGuardFiles(record, 72, mode, false);
-        return;
-    }
-    Make<GrelSpawner>(record, id);
-}
-
-void F_GrelLocker(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueGuardFiles(record, 72, mode, true);
-        return;
-    }
-    Make<GrelLocker>(record, id);
-}
-
-// Wakes the first undone guard of the row (cells -2 to +2) whose +56 matches this record's +16.
-void F_GrelActivator(MapRecord record, PathData* pathData, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueGuardFiles(record, 18, mode, false);
-        return;
-    }
-    ClearMarks(id);
-    if (!pathData) {
-        return;
-    }
-    const int32_t cellX = gMapManager.gridX;
-    const int32_t cellY = gMapManager.gridY;
-    for (int dx = -2; dx <= 2; ++dx) {
-        for (MapRecord r = pathData->FirstRecordOfCell(cellX + dx, cellY); r; r = pathData->NextRecord(r)) {
-            if (r.type() == MapRecordType::Grel && r.S16(56) == record.S16(16) && !r.Has(MapRecordFlag::Done)) {
-                r.SetFlags(r.flags() | MapRecordFlag::Created | MapRecordFlag::Done);
-                Make<Grel>(r, pathData->IdFromRecord(r));
-                return;
-            }
-        }
-    }
-}
-
-void F_FlyingGrel(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueFlyingGuardFiles(mode, false, false);
-        return;
-    }
-    Make<FlyingGrel>(record, id);
-}
-
-void F_FlyingGrelSpawner(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueFlyingGuardFiles(mode, false, false);
-        return;
-    }
-    Make<FlyingGrelSpawner>(record, id);
-}
-
-void F_CrawlingGrel(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueFlyingGuardFiles(mode, true, false);
-        return;
-    }
-    Make<CrawlingGrel>(record, id);
-}
-
-void F_FlyingGrelLocker(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QueueFlyingGuardFiles(mode, false, true);
-        return;
-    }
-    Make<GrelLocker>(record, id);
-}
-
-template <class T> void F_BrakLike(MapRecord record, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("BRAK.BND", kBrakList, mode);
-        Q("DOGKNFD.BAN", 573, mode);
-        return;
-    }
-    Make<T>(record, id);
-}
-
-void F_Brak(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_BrakLike<Brak>(record, id, mode);
-}
-
-void F_BrakSpawner(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_BrakLike<BrakSpawner>(record, id, mode);
-}
-
-void F_Skellion(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("SKELLION.BND", kSkellionList, mode);
-        return;
-    }
-    Make<Skellion>(record, id);
-}
-
-void F_Vorsk(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("VORSK.BND", kVorskList, mode);
-        return;
-    }
-    new (std::nothrow) Vorsk(record, id, 0);
-}
-
-void F_VorskSpawner(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("VORSK.BND", kVorskList, mode);
-        return;
-    }
-    Make<VorskSpawner>(record, id);
-}
-
-void F_Zubble(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("ZUBBLE.BAN", 900, mode);
-        Q("ZUBBBLOW.BAN", 580, mode);
-        return;
-    }
-    Make<Zubble>(record, id);
-}
-
-template <class T> void F_PlimpLike(MapRecord record, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q("PLIMP.BAN", 306, mode);
-        return;
-    }
-    Make<T>(record, id);
-}
-
-void F_Plimp(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_PlimpLike<Plimp>(record, id, mode);
-}
-
-void F_PlimpSpawner(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    F_PlimpLike<PlimpSpawner>(record, id, mode);
-}
-
-void F_Morbath(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<Morbath>(record, id);
-        return;
-    }
-    if (LevelIn({5, 12})) {
-        QL("TUMBO.BND", kTumboList, mode);
-    } else if (LevelIn({6, 13})) {
-        QL("KALVON.BND", kKalvonList, mode);
-    } else if (LevelIn({8, 14})) {
-        QL("DRUSK.BND", kDruskList, mode);
-    } else {
-        QL("MORBATH.BND", kMorbathList, mode);
-    }
-}
-
-void F_Tessuk(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<Tessuk>(record, id);
-        return;
-    }
-    Q("KIVBSIC1.BAN", 55, mode);
-    Q("KIVKNFD.BAN", 27, mode);
-    Q("KIVKNBK.BAN", 26, mode);
-    Q("KIVEDGE.BAN", 43, mode);
-    Q("SHADOW.BAN", 2035, mode);
-    Q("TSKIDLE.BAN", 512, mode);
-    QL("TSKPAL.BND", kTessukPalettes, mode);
-    // The worker's kind picks the art (0 the chisel, 1 and 2 the scrubbing brush).
-    if (RecordLayout_Read<TessukRecord>(record).kind != 0) {
-        Q("TSKSCRUB.BAN", 510, mode);
-    } else {
-        Q("TSKCHSL.BAN", 511, mode);
-    }
-    QL("TSKWORK.BND", kTessukWork, mode);
-}
-
-void F_TorturedTessuk(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<TorturedTessuk>(record, id);
-        return;
-    }
-    Q("TSKTORT.BAN", 518, mode);
-    Q("TEARS.BAN", 375, mode);
-    Q("ELECWALL.BAN", 6000, mode);
-}
-
-void F_BirdPortal(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("PORTAL.BND", kPortalList, mode);
-        if (record.S16(28) == 2) {
-            QL("VANTPORT.BND", kVantPortalList, mode);
-            Q("SPLINE.BAN", 355, mode);
-        }
-        return;
-    }
-    // The portal appears once its switch is on; until then the record is looked at on every visit.
-    if (!SwitchTable_Get(record.S16(32))) {
-        ClearMarks(id);
-        return;
-    }
-    NotYetMade(id);
-}
-
-void F_TrapDoor(MapRecord record, PathData* pathData, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q(IsVaultLevel() ? "VLTSTRAP.BAN" : "TRAPDOOR.BAN", 1004, mode);
-        return;
-    }
-    new (std::nothrow) TrapDoor(record, pathData, id);
-}
-
-void F_FloorTrigger(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        const char* file = IsVaultLevel() ? "VLTTRIGR.BAN" : (Level() == 8 ? "BWTRIGGR.BAN" : "TRIGGER.BAN");
-        Q(file, 2010, mode);
-        return;
-    }
-    Make<FloorTrigger>(record, id);
-}
-
-void F_SlamDoor(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        Q(LevelIn({2, 3, 4, 7, 11}) ? "SLAMVLTS.BAN" : "SLAM.BAN", 2020, mode);
-        return;
-    }
-    Make<SlamDoor>(record, id);
-}
-
-void F_GlowLamp(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    const int16_t kind = record.S16(16);
-    if (IsLoad(mode)) {
-        switch (kind) {
-        case 0:
-            Q("STAR.BAN", 1039, mode);
-            break;
-        case 1:
-            Q("GOLDGLOW.BAN", 6011, mode);
-            break;
-        case 2:
-            Q("GRENGLOW.BAN", 6010, mode);
-            break;
-        case 3:
-            Q("FLNTGLOW.BAN", 6028, mode);
-            break;
-        case 4:
-        case 5:
-            Q("HUBLIGHT.BAN", 6031, mode);
-            Q("HUBRED.BAN", 6032, mode);
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (kind == 0) {
-        Make<TwinkleStar>(record, id);
-    } else if (kind >= 1 && kind <= 5) {
-        Make<GlowLamp>(record, id);
-    }
-}
-
-void F_FrontEndMenu(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
-        QL("STARTANM.BND", kStartAnimList, mode);
-        Q("KIVSPEK2.BAN", 132, mode);
-        return;
-    }
-    NotYetMade(id);
-}
-
-void F_SecurityOrb(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<SecurityOrb>(record, id);
-        return;
-    }
-    Q("MAIMORB.BAN", 2006, mode);
-    Q("SPLINE.BAN", 355, mode);
-    Q("SPARKS.BAN", 314, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-    Q("DOGBLOW.BAN", 576, mode);
-    Q("METAL.BAN", 365, mode);
-    Q("EXPLO2.BAN", 301, mode);
-}
-
-void F_MovingBomb(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<MovingBomb>(record, id);
-        return;
-    }
-    Q("MOVEBOMB.BAN", 3006, mode);
-    Q("EXPLO2.BAN", 301, mode);
-    Q("METAL.BAN", 365, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-}
-
-void F_GrenadeMachine(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<GrenadeMachine>(record, id);
-        return;
-    }
-    QL("GTHROW.BND", kGrenadeThrow, mode);
-    Q("EXPLO2.BAN", 301, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-    Q("METAL.BAN", 365, mode);
-    Q("DOGBLOW.BAN", 576, mode);
-}
-
-void F_BrewMachine(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<BrewMachine>(record, id);
-        return;
-    }
-    Q("KIVSTONE.BAN", 21, mode);
-    QueueLcdFont(mode);
-    Q("BREWBTN.BAN", 6016, mode);
-    Q("EVILFART.BAN", 6017, mode);
-    Q("EXPLO2.BAN", 301, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-}
-
-void F_Drill(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<Drill>(record, id);
-        return;
-    }
-    Q("DRILL.BAN", 6004, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-    Q("DOGBLOW.BAN", 576, mode);
-}
-
-void F_MineCar(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        NotYetMade(id);
-        return;
-    }
-    Q("BAYROLL.BAN", 6013, mode);
-    Q("KIVCAR.BAN", 113, mode);
-    Q("METAL.BAN", 365, mode);
-    Q("EXPLO2.BAN", 301, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-}
-
-void F_Welcomer(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        Make<Welcomer>(record, id);
-        return;
-    }
-    Q("MFLARE.BAN", 6002, mode);
-    Q("MOTION.BAN", 6001, mode);
-    Q("WELCOMER.BAN", 307, mode);
-    Q("SPLINE.BAN", 355, mode);
-    Q("METAL.BAN", 365, mode);
-    Q("EXPLO2.BAN", 301, mode);
-    Q("KIVBLOW.BAN", 25, mode);
-}
-
-// A type with plain files and a (record, id) object.
-#define KIV_SIMPLE_FACTORY(Name, Class, Queue)                                                                         \
-    void F_##Name(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)                                       \
-    {                                                                                                                  \
-        if (IsLoad(mode)) {                                                                                            \
-            Queue;                                                                                                     \
-            return;                                                                                                    \
-        }                                                                                                              \
-        Make<Class>(record, id);                                                                                       \
-    }
-
-KIV_SIMPLE_FACTORY(Lever, Lever, (Q("SWITCH1.BAN", 1009, mode), Q("KIVPULL.BAN", 11, mode)))
-KIV_SIMPLE_FACTORY(RollingBall, RollingBall, (Q("ROLLROCK.BAN", 2002, mode), Q("DEBRIS00.BAN", 1105, mode)))
-KIV_SIMPLE_FACTORY(ElectricWall, ElectricWall, Q("ELECWALL.BAN", 6000, mode))
-KIV_SIMPLE_FACTORY(Fire, Fire, (Q("FIRE.BAN", 304, mode), Q("GLOW1.BAN", 361, mode)))
-KIV_SIMPLE_FACTORY(SecurityDoor, SecurityDoor, Q("SECDOOR.BAN", 6027, mode))
-KIV_SIMPLE_FACTORY(SecretDoor, SecretDoor, Q("SECDOOR.BAN", 6027, mode))
-KIV_SIMPLE_FACTORY(LcdScreen, LcdScreen, QueueLcdFont(mode))
-KIV_SIMPLE_FACTORY(RescueTally, RescueTally, QueueLcdFont(mode))
-KIV_SIMPLE_FACTORY(BarMeter, BarMeter, QueueLcdFont(mode))
-KIV_SIMPLE_FACTORY(GasCountdown, GasCountdown, (QueueLcdFont(mode), Q("KIVGAS.BAN", 118, mode)))
-KIV_SIMPLE_FACTORY(WaterDrip, WaterDrip, (Q("WDROP.BAN", 368, mode), Q("SPLASH.BAN", 369, mode)))
-KIV_SIMPLE_FACTORY(WorkWheel, WorkWheel, (Q("KIVWORK.BAN", 515, mode), Q("WORKWHEL.BAN", 320, mode)))
-KIV_SIMPLE_FACTORY(StatusLight, StatusLight, Q("STATUSLT.BAN", 373, mode))
-KIV_SIMPLE_FACTORY(GhostTrap, GhostTrap, Q("GHOSTTRP.BAN", 1053, mode))
-KIV_SIMPLE_FACTORY(ClimbableWeb, ClimbableWeb, Q("WEB.BAN", 2034, mode))
-KIV_SIMPLE_FACTORY(CrawlingGrelButton, CrawlingGrelButton, Q("CGRLBUTN.BAN", 1057, mode))
-KIV_SIMPLE_FACTORY(DoorLock, DoorLock, Q("DOORLOCK.BAN", 374, mode))
-KIV_SIMPLE_FACTORY(TrainDoor, TrainDoor, Q("TRAINDOR.BAN", 2013, mode))
-KIV_SIMPLE_FACTORY(BackgroundAnimation, BackgroundAnimation, (void)0)
-KIV_SIMPLE_FACTORY(TriggerZone, TriggerZone, (void)0)
-KIV_SIMPLE_FACTORY(SwitchFlare, SwitchFlare, (void)0)
-KIV_SIMPLE_FACTORY(SwitchRelay, SwitchRelay, (void)0)
-KIV_SIMPLE_FACTORY(CreditsCameraCycler, CreditsCameraCycler, (void)0)
-KIV_SIMPLE_FACTORY(SparkLight, SparkLight, (void)0)
-KIV_SIMPLE_FACTORY(SnoreEmitter, SnoreEmitter, (void)0)
-KIV_SIMPLE_FACTORY(LiftMover, LiftMover, (void)0)
-KIV_SIMPLE_FACTORY(LevelChangeTrigger, LevelChangeTrigger, (void)0)
-KIV_SIMPLE_FACTORY(Teleporter, Teleporter, (void)0)
-KIV_SIMPLE_FACTORY(TimedSwitchGroup, TimedSwitchGroup, (void)0)
-KIV_SIMPLE_FACTORY(Alarm, Alarm, (void)0)
-
-#undef KIV_SIMPLE_FACTORY
-
-void F_MotionDetector(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        new (std::nothrow) MotionDetector(record, id, 0);
-    }
-}
-
-void F_LogicGate(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (!IsLoad(mode)) {
-        new (std::nothrow) LogicGate(record.Bytes(), record.Size(), int32_t(id));
-    }
-}
-
-void F_HeroStart(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode) || gAttractMode) {
+    if (gAttractMode) {
         return;
     }
     if (!gPauseMenu) {
@@ -1011,147 +568,353 @@ void F_HeroStart(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
     }
 }
 
-void F_ShimmerSurface(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
+void CreateBirdPortal(MapRecord record, PathData* pathData, MapRecordId id)
 {
-    if (!IsLoad(mode) && !gShimmerSurface) {
-        new (std::nothrow) ShimmerSurface(39, 2, record, id);
-    }
-}
-
-void F_VantaxisReset(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    // Without the hero's destroyer power there is nothing to end; the record is looked at on every visit.
-    if (!IsLoad(mode)) {
+    // The portal appears once its switch is on; until then the record is looked at on every visit.
+    if (!SwitchTable_Get(RecordLayout_Read<BirdPortalRecord>(record).appearSwitch)) {
         ClearMarks(id);
-    }
-}
-
-void F_TessukTallySet(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
-{
-    if (IsLoad(mode)) {
         return;
     }
+    NotYetMade(record, pathData, id);
+}
+
+void CreateTrapDoor(MapRecord record, PathData* pathData, MapRecordId id)
+{
+    new (std::nothrow) TrapDoor(record, pathData, id);
+}
+
+// Wakes the first undone guard of the row (cells -2 to +2) of this record's group.
+void WakeGuard(MapRecord record, PathData* pathData, MapRecordId id)
+{
+    ClearMarks(id);
+    if (!pathData) {
+        return;
+    }
+    const int16_t group = RecordLayout_Read<GrelActivatorRecord>(record).group;
+    const int32_t cellX = gMapManager.gridX;
+    const int32_t cellY = gMapManager.gridY;
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (MapRecord r = pathData->FirstRecordOfCell(cellX + dx, cellY); r; r = pathData->NextRecord(r)) {
+            if (r.type() == MapRecordType::Grel && RecordLayout_Read<GrelRecord>(r).group == group &&
+                !r.Has(MapRecordFlag::Done)) {
+                r.SetFlags(r.flags() | MapRecordFlag::Created | MapRecordFlag::Done);
+                new (std::nothrow) Grel(r, pathData->IdFromRecord(r));
+                return;
+            }
+        }
+    }
+}
+
+void CreateMotionDetector(MapRecord record, PathData*, MapRecordId id)
+{
+    new (std::nothrow) MotionDetector(record, id, 0);
+}
+
+void CreateVorsk(MapRecord record, PathData*, MapRecordId id)
+{
+    new (std::nothrow) Vorsk(record, id, 0);
+}
+
+void CreateLogicGate(MapRecord record, PathData*, MapRecordId id)
+{
+    new (std::nothrow) LogicGate(record.Bytes(), record.Size(), int32_t(id));
+}
+
+void CreateGlowLamp(MapRecord record, PathData*, MapRecordId id)
+{
+    const uint16_t kind = RecordLayout_Read<GlowLampRecord>(record).kind;
+    if (kind == 0) {
+        new (std::nothrow) TwinkleStar(record, id);
+    } else if (kind <= 5) {
+        new (std::nothrow) GlowLamp(record, id);
+    }
+}
+
+// Without the hero's destroyer power there is nothing to end; the record is looked at on every visit.
+void ResetDestroyerPower(MapRecord, PathData*, MapRecordId id)
+{
+    ClearMarks(id);
+}
+
+// Once: the record keeps Done and loses Created.
+void SetTessukTally(MapRecord, PathData*, MapRecordId id)
+{
     gTessuksKilled = int16_t(28 - gTessuksRescued);
     MapRecord_SetState(id, -1, 0, 1);
 }
 
-void F_DemoPlayer(MapRecord, PathData*, MapRecordId id, FactoryMode mode)
+void CreateShimmerSurface(MapRecord record, PathData*, MapRecordId id)
 {
-    if (!IsLoad(mode) && gAttractMode && !gDemoPlayer) {
+    if (!gShimmerSurface) {
+        new (std::nothrow) ShimmerSurface(39, 2, record, id);
+    }
+}
+
+void CreateDemoPlayer(MapRecord, PathData*, MapRecordId)
+{
+    if (gAttractMode && !gDemoPlayer) {
         new (std::nothrow) DemoPlayer();
     }
-    (void)id;
 }
 
-void F_MusicTrigger(MapRecord record, PathData*, MapRecordId id, FactoryMode mode)
+void ConfigureRockFall(MapRecord record, PathData*, MapRecordId id)
 {
-    if (!IsLoad(mode)) {
-        new (std::nothrow) MusicTrigger(record, id);
+    if (!gRockFallController) {
+        new (std::nothrow) RockFallController();
+    }
+    if (gRockFallController) {
+        gRockFallController->Configure(record);
+    }
+    ClearMarks(id);
+}
+
+// ---- The table: one row per type, in type order ----
+
+using CreateFn = void (*)(MapRecord record, PathData* pathData, MapRecordId id);
+using SkipWordFn = uint16_t (*)(MapRecord record);
+
+struct FactoryRow
+{
+    MapRecordType type;
+    Loads loads{};                 // queued in order in the load modes
+    SkipWordFn skipWord = nullptr; // the record's bits for the loads' Unless
+    CreateFn create = nullptr;     // null: create mode makes nothing and leaves the marks set
+};
+
+using T = MapRecordType;
+constexpr auto kGuardSkips = &SkipWord<GrelRecord, &GrelRecord::unneededAnims>;
+constexpr auto kActivatorSkips = &SkipWord<GrelActivatorRecord, &GrelActivatorRecord::unneededAnims>;
+
+// clang-format off
+constexpr FactoryRow kRows[] = {
+    {T::Checkpoint},
+    {T::MapExit},
+    {T::Hoist, {File("KIVHOIST.BAN", 42), File("DRPROCK.BAN", 357)}, nullptr, CreateHoist},
+    {T::Edge, {File("KIVHOIST.BAN", 42)}, nullptr, ClearMarksOnly},
+    {T::DeadlyDrop},
+    {T::Door, {File("KIVDOOR.BAN", 45), File(DoorArt, 2012)}, nullptr, Make<Door>},
+    {T::ShadowZone, {}, nullptr, NotYetMade},
+    {T::LiftStop, {File("KIVLIFT.BAN", 53), File(RopeArt, 1000), List(LiftBundle, kAnims<1001, 1032>)}, nullptr,
+     CreateLift},
+    {T::Well, kWellFiles, nullptr, CreateWell},
+    {T::Bird, {}, nullptr, CreateBirds},
+    {T::RockSack, {List("RTHROW.BND", kAnims<12, 14, 350>)}, nullptr, NotYetMade},
+    {T::FallingRock, kFallingRockFiles + Loads{File(FallingRockBurst, 301)}, nullptr, Make<FallingRock>},
+    {T::PullRing, {File("KIVHOIST.BAN", 42), File(RopeArt, 1000), File("PULLRING.BAN", 1014)}, nullptr,
+     Make<PullRing>},
+    {T::BackgroundAnimation, {}, nullptr, Make<BackgroundAnimation>},
+    {T::TimedBomb, kBlowUpArt + Loads{List("BOMB.BND", kAnims<1005, 1011>), kExplosion},
+     &SkipWord<TimedBombRecord, &TimedBombRecord::flags>, Make<TimedBomb>},
+    {T::Grel, kGuardFiles, kGuardSkips, Make<Grel>},
+    {T::Brak, kBrakFiles, nullptr, Make<Brak>},
+    {T::Lever, {File("SWITCH1.BAN", 1009), File("KIVPULL.BAN", 11)}, nullptr, Make<Lever>},
+    {T::Unused18},
+    {T::SecurityOrb, kSecurityOrbFiles, nullptr, Make<SecurityOrb>},
+    {T::Unused20},
+    {T::LiftWheel},
+    {T::HeroStart, {}, nullptr, CreateHeroStart},
+    {T::ExpressWell, kWellFiles, nullptr, CreateWell},
+    {T::LandMine, kBlowUpArt + Loads{List("MINE.BND", kAnims<1036, 1040>), kExplosion},
+     &SkipWord<LandMineRecord, &LandMineRecord::flags>, Make<LandMine>},
+    {T::PatternMine, kBlowUpArt + Loads{List("UXB.BND", kPairs<kAnim, 1037, kAnim, 1011, kPalt, 1006>), kExplosion},
+     &SkipWord<PatternMineRecord, &PatternMineRecord::flags>, Make<PatternMine>},
+    {T::Skellion, {List("SKELLION.BND", kAnims<600, 605, 614, 604, 601, 615, 610, 609, 2034>)}, nullptr,
+     Make<Skellion>},
+    {T::StoryStone, {File("KIVSTONE.BAN", 21)}, nullptr, ClearMarksOnly},
+    {T::BirdPortal, {List("PORTAL.BND", kAnims<313, 351, 353>), Chosen(PowerPortalArt)}, nullptr, CreateBirdPortal},
+    {T::BirdPortalExit},
+    {T::TrapDoor, {File(TrapDoorArt, 1004)}, nullptr, CreateTrapDoor},
+    {T::RollingBall, {File("ROLLROCK.BAN", 2002), File("DEBRIS00.BAN", 1105)}, nullptr, Make<RollingBall>},
+    {T::GrelActivator, kGuardFiles, kActivatorSkips, WakeGuard},
+    {T::HidingZone},
+    {T::FloorTrigger, {File(FloorTriggerArt, 2010)}, nullptr, Make<FloorTrigger>},
+    {T::SecurityOrbAlt, kSecurityOrbFiles, nullptr, Make<SecurityOrb>},
+    {T::MotionDetector, {}, nullptr, CreateMotionDetector},
+    {T::GrelSpawner, kGuardFiles, kGuardSkips, Make<GrelSpawner>},
+    {T::ElectricWall, {File("ELECWALL.BAN", 6000)}, nullptr, Make<ElectricWall>},
+    {T::LiftMover, {}, nullptr, Make<LiftMover>},
+    {T::MeatSack, {List("MTHROW.BND", kAnims<12, 14, 2023>)}, nullptr, NotYetMade},
+    {T::Vorsk, kVorskFiles, nullptr, CreateVorsk},
+    {T::Unused42},
+    {T::BoundLeft},
+    {T::BoundRight},
+    {T::GrelActivatorB, kGuardFiles, kActivatorSkips, WakeGuard},
+    {T::Unused46},
+    {T::CreatureStop},
+    {T::TriggerZone, {}, nullptr, Make<TriggerZone>},
+    {T::Tessuk,
+     {File("KIVBSIC1.BAN", 55), File("KIVKNFD.BAN", 27), File("KIVKNBK.BAN", 26), File("KIVEDGE.BAN", 43),
+      File("SHADOW.BAN", 2035), File("TSKIDLE.BAN", 512),
+      List("TSKPAL.BND", kPairs<kPalt, 530, kPalt, 531, kPalt, 532, kPalt, 533, kPalt, 534>), Chosen(TessukArt),
+      List("TSKWORK.BND", kAnims<514, 517>)},
+     nullptr, Make<Tessuk>},
+    {T::CoverZone},
+    {T::Fire, {File("FIRE.BAN", 304), File("GLOW1.BAN", 361)}, nullptr, Make<Fire>},
+    {T::MovingBomb, {File("MOVEBOMB.BAN", 3006), File("EXPLO2.BAN", 301), File("METAL.BAN", 365),
+                     File("KIVBLOW.BAN", 25)}, nullptr, Make<MovingBomb>},
+    {T::BombStop},
+    {T::FrontEndMenu, {List("STARTANM.BND", kPairs<kAnim, 8002, kAnim, 367, kPalt, 8003>), File("KIVSPEK2.BAN", 132)},
+     nullptr, NotYetMade},
+    {T::SwitchFlare, {}, nullptr, Make<SwitchFlare>},
+    {T::JumpPoint},
+    {T::SwitchRelay, {}, nullptr, Make<SwitchRelay>},
+    {T::SecurityDoor, {File("SECDOOR.BAN", 6027)}, nullptr, Make<SecurityDoor>},
+    {T::GrenadeMachine, {List("GTHROW.BND", kAnims<14, 12, 6005>), File("EXPLO2.BAN", 301), File("KIVBLOW.BAN", 25),
+                         File("METAL.BAN", 365), File("DOGBLOW.BAN", 576)}, nullptr, Make<GrenadeMachine>},
+    {T::LcdScreen, {kLcdFont}, nullptr, Make<LcdScreen>},
+    {T::SpotlitStoryStone, {File("KIVSTONE.BAN", 21), File("SPOTLITE.BAN", 316)}, nullptr, ClearMarksOnly},
+    {T::CreditsCameraCycler, {}, nullptr, Make<CreditsCameraCycler>},
+    {T::Unused63},
+    {T::RescueTally, {kLcdFont}, nullptr, Make<RescueTally>},
+    {T::LogicGate, {}, nullptr, CreateLogicGate},
+    {T::MusicTrigger, {}, nullptr, Make<MusicTrigger>},
+    {T::GlowLamp, {Chosen(GlowLampArt)}, nullptr, CreateGlowLamp},
+    {T::BrakSpawner, kBrakFiles, nullptr, Make<BrakSpawner>},
+    {T::GasCountdown, {kLcdFont, File("KIVGAS.BAN", 118)}, nullptr, Make<GasCountdown>},
+    {T::VantaxisReset, {}, nullptr, ResetDestroyerPower},
+    {T::SparkLight, {}, nullptr, Make<SparkLight>},
+    {T::SnoreEmitter, {}, nullptr, Make<SnoreEmitter>},
+    {T::Morbath, {Chosen(MorbathSet)}, nullptr, Make<Morbath>},
+    {T::TessukTallySet, {}, nullptr, SetTessukTally},
+    {T::SoftLanding},
+    {T::SwitchReset},
+    {T::WaterDrip, {File("WDROP.BAN", 368), File("SPLASH.BAN", 369)}, nullptr, Make<WaterDrip>},
+    {T::Unused78},
+    {T::WorkWheel, {File("KIVWORK.BAN", 515), File("WORKWHEL.BAN", 320)}, nullptr, Make<WorkWheel>},
+    {T::Unused80},
+    {T::ShimmerSurface, {}, nullptr, CreateShimmerSurface},
+    {T::FlyingGrel, Loads{List("FLYGREL.BND", kAnims<450>)} + kFlyingGuardFiles, nullptr, Make<FlyingGrel>},
+    {T::Zubble, {File("ZUBBLE.BAN", 900), File("ZUBBBLOW.BAN", 580)}, nullptr, Make<Zubble>},
+    {T::Plimp, {File("PLIMP.BAN", 306)}, nullptr, Make<Plimp>},
+    {T::SlamDoor, {File(SlamDoorArt, 2020)}, nullptr, Make<SlamDoor>},
+    {T::LevelChangeTrigger, {}, nullptr, Make<LevelChangeTrigger>},
+    {T::DemoPlayer, {}, nullptr, CreateDemoPlayer},
+    {T::Teleporter, {}, nullptr, Make<Teleporter>},
+    {T::PlimpSpawner, {File("PLIMP.BAN", 306)}, nullptr, Make<PlimpSpawner>},
+    {T::Drill, {File("DRILL.BAN", 6004), File("KIVBLOW.BAN", 25), File("DOGBLOW.BAN", 576)}, nullptr, Make<Drill>},
+    {T::BarMeter, {kLcdFont}, nullptr, Make<BarMeter>},
+    {T::FlyingGrelSpawner, Loads{List("FLYGREL.BND", kAnims<450>)} + kFlyingGuardFiles, nullptr,
+     Make<FlyingGrelSpawner>},
+    {T::MineCar, {File("BAYROLL.BAN", 6013), File("KIVCAR.BAN", 113), File("METAL.BAN", 365), File("EXPLO2.BAN", 301),
+                  File("KIVBLOW.BAN", 25)}, nullptr, NotYetMade},
+    {T::BoneBag, {File("BONEBAG.BAN", 590), List("BTHROW.BND", kAnims<12, 14, 591>)}, nullptr, NotYetMade},
+    {T::RockFallController, Loads{File("DRPROCK.BAN", 357)} + kFallingRockFiles + Loads{File("EXPLO2.BAN", 301)},
+     nullptr, ConfigureRockFall},
+    {T::TimedSwitchGroup, {}, nullptr, Make<TimedSwitchGroup>},
+    {T::StatusLight, {File("STATUSLT.BAN", 373)}, nullptr, Make<StatusLight>},
+    {T::GhostTrap, {File("GHOSTTRP.BAN", 1053)}, nullptr, Make<GhostTrap>},
+    {T::ClimbableWeb, {File("WEB.BAN", 2034)}, nullptr, Make<ClimbableWeb>},
+    {T::Alarm, {}, nullptr, Make<Alarm>},
+    {T::BrewMachine, {File("KIVSTONE.BAN", 21), kLcdFont, File("BREWBTN.BAN", 6016), File("EVILFART.BAN", 6017),
+                      File("EXPLO2.BAN", 301), File("KIVBLOW.BAN", 25)}, nullptr, Make<BrewMachine>},
+    {T::VorskSpawner, kVorskFiles, nullptr, Make<VorskSpawner>},
+    {T::CrawlingGrel, Loads{List("CRAWLGRL.BND", kAnims<449>)} + kFlyingGuardFiles, nullptr, Make<CrawlingGrel>},
+    {T::GrelLocker, kGuardFiles + kLockerArt, kGuardSkips, Make<GrelLocker>},
+    {T::FlyingGrelLocker, Loads{List("FLYGREL.BND", kAnims<450>)} + kFlyingGuardFiles + kLockerArt, nullptr,
+     Make<GrelLocker>},
+    {T::Welcomer, {File("MFLARE.BAN", 6002), File("MOTION.BAN", 6001), File("WELCOMER.BAN", 307),
+                   File("SPLINE.BAN", 355), File("METAL.BAN", 365), File("EXPLO2.BAN", 301), File("KIVBLOW.BAN", 25)},
+     nullptr, Make<Welcomer>},
+    {T::CrawlingGrelButton, {File("CGRLBUTN.BAN", 1057)}, nullptr, Make<CrawlingGrelButton>},
+    {T::SecretDoor, {File("SECDOOR.BAN", 6027)}, nullptr, Make<SecretDoor>},
+    {T::DoorLock, {File("DOORLOCK.BAN", 374)}, nullptr, Make<DoorLock>},
+    {T::TorturedTessuk, {File("TSKTORT.BAN", 518), File("TEARS.BAN", 375), File("ELECWALL.BAN", 6000)}, nullptr,
+     Make<TorturedTessuk>},
+    {T::TrainDoor, {File("TRAINDOR.BAN", 2013)}, nullptr, Make<TrainDoor>},
+};
+// clang-format on
+
+static_assert(std::size(kRows) == kMapRecordTypeCount, "one row per map record type");
+static_assert(
+    [] {
+        for (size_t i = 0; i < std::size(kRows); ++i) {
+            if (uint32_t(kRows[i].type) != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "rows in type order");
+
+void QueueLoads(std::span<const Load> loads, MapRecord record, uint16_t skipWord, FactoryMode mode)
+{
+    for (const Load& load : loads) {
+        if (load.choice) {
+            QueueLoads(load.choice(record), record, skipWord, mode);
+            continue;
+        }
+        const char* file = load.fileByLevel ? load.fileByLevel() : load.file;
+        if (!file) {
+            continue;
+        }
+        const int16_t skip = (skipWord & load.unlessBit) != 0 ? 1 : 0;
+        if (load.list) {
+            Factory_QueueFiles(file, load.list, mode, skip);
+        } else {
+            Factory_QueueFile(file, load.type, load.id, mode, skip);
+        }
     }
 }
 
-void FillTable(MapRecordFactoryTable& t)
-{
-    auto set = [&t](MapRecordType type, MapRecordFactory f) { t.slots[uint32_t(type)] = f; };
-    for (uint32_t i = 0; i < kMapRecordTypeCount; ++i) {
-        t.slots[i] = &F_Nothing;
+// The rows are written with room for the longest list; the program keeps the lists packed one after another.
+constexpr size_t kLoadCount = [] {
+    size_t n = 0;
+    for (const FactoryRow& row : kRows) {
+        n += row.loads.count;
     }
-    set(MapRecordType::Hoist, &F_Hoist);
-    set(MapRecordType::Edge, &F_Edge);
-    set(MapRecordType::Door, &F_Door);
-    set(MapRecordType::ShadowZone, &F_ShadowZone);
-    set(MapRecordType::LiftStop, &F_LiftStop);
-    set(MapRecordType::Well, &F_Well);
-    set(MapRecordType::Bird, &F_Bird);
-    set(MapRecordType::RockSack, &F_RockSack);
-    set(MapRecordType::FallingRock, &F_FallingRock);
-    set(MapRecordType::PullRing, &F_PullRing);
-    set(MapRecordType::BackgroundAnimation, &F_BackgroundAnimation);
-    set(MapRecordType::TimedBomb, &F_TimedBomb);
-    set(MapRecordType::Grel, &F_Grel);
-    set(MapRecordType::Brak, &F_Brak);
-    set(MapRecordType::Lever, &F_Lever);
-    set(MapRecordType::SecurityOrb, &F_SecurityOrb);
-    set(MapRecordType::HeroStart, &F_HeroStart);
-    set(MapRecordType::ExpressWell, &F_Well);
-    set(MapRecordType::LandMine, &F_LandMine);
-    set(MapRecordType::PatternMine, &F_PatternMine);
-    set(MapRecordType::Skellion, &F_Skellion);
-    set(MapRecordType::StoryStone, &F_StoryStone);
-    set(MapRecordType::BirdPortal, &F_BirdPortal);
-    set(MapRecordType::TrapDoor, &F_TrapDoor);
-    set(MapRecordType::RollingBall, &F_RollingBall);
-    set(MapRecordType::GrelActivator, &F_GrelActivator);
-    set(MapRecordType::FloorTrigger, &F_FloorTrigger);
-    set(MapRecordType::SecurityOrbAlt, &F_SecurityOrb);
-    set(MapRecordType::MotionDetector, &F_MotionDetector);
-    set(MapRecordType::GrelSpawner, &F_GrelSpawner);
-    set(MapRecordType::ElectricWall, &F_ElectricWall);
-    set(MapRecordType::LiftMover, &F_LiftMover);
-    set(MapRecordType::MeatSack, &F_MeatSack);
-    set(MapRecordType::Vorsk, &F_Vorsk);
-    set(MapRecordType::GrelActivatorB, &F_GrelActivator);
-    set(MapRecordType::TriggerZone, &F_TriggerZone);
-    set(MapRecordType::Tessuk, &F_Tessuk);
-    set(MapRecordType::Fire, &F_Fire);
-    set(MapRecordType::MovingBomb, &F_MovingBomb);
-    set(MapRecordType::FrontEndMenu, &F_FrontEndMenu);
-    set(MapRecordType::SwitchFlare, &F_SwitchFlare);
-    set(MapRecordType::SwitchRelay, &F_SwitchRelay);
-    set(MapRecordType::SecurityDoor, &F_SecurityDoor);
-    set(MapRecordType::GrenadeMachine, &F_GrenadeMachine);
-    set(MapRecordType::LcdScreen, &F_LcdScreen);
-    set(MapRecordType::SpotlitStoryStone, &F_SpotlitStoryStone);
-    set(MapRecordType::CreditsCameraCycler, &F_CreditsCameraCycler);
-    set(MapRecordType::RescueTally, &F_RescueTally);
-    set(MapRecordType::LogicGate, &F_LogicGate);
-    set(MapRecordType::MusicTrigger, &F_MusicTrigger);
-    set(MapRecordType::GlowLamp, &F_GlowLamp);
-    set(MapRecordType::BrakSpawner, &F_BrakSpawner);
-    set(MapRecordType::GasCountdown, &F_GasCountdown);
-    set(MapRecordType::VantaxisReset, &F_VantaxisReset);
-    set(MapRecordType::SparkLight, &F_SparkLight);
-    set(MapRecordType::SnoreEmitter, &F_SnoreEmitter);
-    set(MapRecordType::Morbath, &F_Morbath);
-    set(MapRecordType::TessukTallySet, &F_TessukTallySet);
-    set(MapRecordType::WaterDrip, &F_WaterDrip);
-    set(MapRecordType::WorkWheel, &F_WorkWheel);
-    set(MapRecordType::ShimmerSurface, &F_ShimmerSurface);
-    set(MapRecordType::FlyingGrel, &F_FlyingGrel);
-    set(MapRecordType::Zubble, &F_Zubble);
-    set(MapRecordType::Plimp, &F_Plimp);
-    set(MapRecordType::SlamDoor, &F_SlamDoor);
-    set(MapRecordType::LevelChangeTrigger, &F_LevelChangeTrigger);
-    set(MapRecordType::DemoPlayer, &F_DemoPlayer);
-    set(MapRecordType::Teleporter, &F_Teleporter);
-    set(MapRecordType::PlimpSpawner, &F_PlimpSpawner);
-    set(MapRecordType::Drill, &F_Drill);
-    set(MapRecordType::BarMeter, &F_BarMeter);
-    set(MapRecordType::FlyingGrelSpawner, &F_FlyingGrelSpawner);
-    set(MapRecordType::MineCar, &F_MineCar);
-    set(MapRecordType::BoneBag, &F_BoneBag);
-    set(MapRecordType::RockFallController, &F_RockFallController);
-    set(MapRecordType::TimedSwitchGroup, &F_TimedSwitchGroup);
-    set(MapRecordType::StatusLight, &F_StatusLight);
-    set(MapRecordType::GhostTrap, &F_GhostTrap);
-    set(MapRecordType::ClimbableWeb, &F_ClimbableWeb);
-    set(MapRecordType::Alarm, &F_Alarm);
-    set(MapRecordType::BrewMachine, &F_BrewMachine);
-    set(MapRecordType::VorskSpawner, &F_VorskSpawner);
-    set(MapRecordType::CrawlingGrel, &F_CrawlingGrel);
-    set(MapRecordType::GrelLocker, &F_GrelLocker);
-    set(MapRecordType::FlyingGrelLocker, &F_FlyingGrelLocker);
-    set(MapRecordType::Welcomer, &F_Welcomer);
-    set(MapRecordType::CrawlingGrelButton, &F_CrawlingGrelButton);
-    set(MapRecordType::SecretDoor, &F_SecretDoor);
-    set(MapRecordType::DoorLock, &F_DoorLock);
-    set(MapRecordType::TorturedTessuk, &F_TorturedTessuk);
-    set(MapRecordType::TrainDoor, &F_TrainDoor);
+    return n;
+}();
+
+constexpr std::array<Load, kLoadCount> kPackedLoads = [] {
+    std::array<Load, kLoadCount> packed{};
+    size_t n = 0;
+    for (const FactoryRow& row : kRows) {
+        for (size_t i = 0; i < row.loads.count; ++i) {
+            packed[n++] = row.loads.at[i];
+        }
+    }
+    return packed;
+}();
+
+constexpr size_t FirstLoadOfRow(size_t rowIndex)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < rowIndex; ++i) {
+        n += kRows[i].loads.count;
+    }
+    return n;
 }
+
+// The factory of row I: its load list in the load modes, its create function in create mode.
+template <size_t I> void RowFactory(MapRecord record, PathData* pathData, MapRecordId id, FactoryMode mode)
+{
+    constexpr const FactoryRow& row = kRows[I];
+    if (mode != FactoryMode::Create) {
+        uint16_t skipWord = 0;
+        if constexpr (row.skipWord != nullptr) {
+            skipWord = row.skipWord(record);
+        }
+        constexpr size_t first = FirstLoadOfRow(I);
+        QueueLoads(std::span<const Load>(kPackedLoads.data() + first, row.loads.count), record, skipWord, mode);
+        return;
+    }
+    if constexpr (row.create != nullptr) {
+        row.create(record, pathData, id);
+    }
+}
+
+template <size_t... I> constexpr std::array<MapRecordFactory, sizeof...(I)> RowFactories(std::index_sequence<I...>)
+{
+    return {&RowFactory<I>...};
+}
+
+constexpr auto kFactories = RowFactories(std::make_index_sequence<std::size(kRows)>());
 
 } // namespace
 
 void MapRecordFactories_Install()
 {
-    FillTable(gMapRecordFactories);
+    for (size_t i = 0; i < kFactories.size(); ++i) {
+        gMapRecordFactories.slots[i] = kFactories[i];
+    }
 }
