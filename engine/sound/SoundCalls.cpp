@@ -1,30 +1,16 @@
-// Bodies of the sound layer's calls into the hero: counted only, until the hero exists.
+// The sound layer's calls into the hero, through the hero's service table.
 #include "engine/sound/SoundCalls.h"
 
-namespace {
-
-int gFrees = 0;
-int gReloads = 0;
-
-} // namespace
+#include "engine/services/HeroServices.h"
 
 bool SoundCall_FreeHeroBasicAnims()
 {
-    ++gFrees;
-    return true;
+    return gHeroServices.freeBasicAnims && gHeroServices.freeBasicAnims();
 }
 
 void SoundCall_ReloadHeroBasicAnims()
 {
-    ++gReloads;
-}
-
-int SoundCall_HeroFrees()
-{
-    return gFrees;
-}
-
-int SoundCall_HeroReloads()
-{
-    return gReloads;
+    if (gHeroServices.reloadBasicAnims) {
+        gHeroServices.reloadBasicAnims();
+    }
 }
