@@ -12,6 +12,7 @@
 #include "frontend/DevOverlay.h"
 #include "frontend/FrontEndMenu.h"
 #include "frontend/movie/MovieObject.h"
+#include "hero/Kiv.h"
 #include "mechanisms/BirdPortal.h"
 
 #include <new>
@@ -77,6 +78,7 @@ GameObject* MakeCheatWatcher()
 
 void ServiceBindings_Install()
 {
+    Kiv_InstallServices();
     gMechanismServices = MechanismServices{
         &MakeCameraTransition, &MakeMovieTransition,      &MakeForegroundOverlay, &MakeEffectAnimation,
         &Effect_SpawnFlash,    &ShadowZone_ApplyToColour, &PortalFieldsOf,        &PortalOpenEdges,

@@ -1,5 +1,8 @@
-// Bodies of the game state's calls into the hero and the alarms: stored values until those exist.
+// Bodies of the game state's calls into the hero (through his service table) and the alarms (a stored value
+// until they exist). Without a hero the portal id is the stored one.
 #include "engine/state/GameCalls.h"
+
+#include "engine/services/HeroServices.h"
 
 namespace {
 
@@ -10,6 +13,10 @@ int32_t gAlarmId = -1;
 
 int32_t GameCall_HeroPortalId()
 {
+    int32_t id = -1;
+    if (gHeroServices.portalId && gHeroServices.portalId(&id)) {
+        return id;
+    }
     return gHeroPortalId;
 }
 

@@ -1,0 +1,182 @@
+// The hero: the player's character. He runs no brain; each frame his update calls one entry of the motion
+// table, driven by the active pad while he is the controlled character.
+#pragma once
+
+#include "engine/core/Creature.h"
+#include "hero/KivAnimTable.h"
+
+#include <cstdint>
+
+struct KivMotion
+{
+    enum : int16_t {
+        Idle, Walk, Turn, Fall, WalkToIdle, WalkToIdle2, IdleToWalk, Speak1, Speak2, Speak3, Speak4, SpeakStart,
+        Unused12, JumpUpStart, JumpUpRise, JumpUpLand, Land, Crouch, CrouchToStand, StandToCrouch, CrouchSpeak1,
+        CrouchSpeak2, RollStart, Roll, RollEnd, RunStop, RunTurn, StandingJumpStart, StandingJump, StandingJumpLand,
+        RunJumpStart, RunJump, RunJumpLand, Run, Shrug, ShrugEnd, Unused36, CrouchTurnAround, RunToRoll, IdleToRun,
+        Sneak, WalkToSneak, SneakToWalk, WalkToSneak2, SneakToWalk2, IdleToSneak, SneakToIdle, SneakToIdle2,
+        WalkToRun, WalkToRun2, RunToWalk, RunToWalk2, RunTurnToRun, RunTurnToWalk, RunJumpLandToRun,
+        RunJumpLandToWalk, Dying, Dead, ZubbleHeld, Unused59, Restore, TurnToRun, Slap, Sympathize, SympathizeEnd,
+        ClimbUp, HoistDown, HangOnLedge, GrabLedge, CatchLedge, HangOnRing, KnockBack, KnockBackGetUp, BumpWall,
+        KnockedDown, FallIntoWell, InWell2, WellExit2, WellEnter, InWell, WellExit, WellEnter2, ExpressWellTravel,
+        ExpressWellArrive, Smash, FreeFall, StoryStone, StoryStoneEnd, UseMachine, PressButton, PressButtonEnd,
+        LedgeDrop, ShotOffLedge, WalkOffEdge, RunOffEdge, StepOffEdge, JumpBounceFall, RunJumpBounceFall,
+        RollOffEdge, PullLever, HandleBomb, KnockForward, ShotForward, LyingForward, ThrowStart, Throw, ThrowEnd,
+        CrouchThrow, CrouchThrowEnd, ShotCrouched, ShotStanding, PickUp, Chant, ChantEnd, DoorEnter, DoorExit,
+        MineCarEnter, MineCarDrive, MineCarExit, MorphToVantaxis, MorphBack, LiftStart, LiftLeave, LiftStand, LiftUp,
+        LiftDown, WheelStart, TurnWheel, WheelEnd, GasDeath,
+        Count
+    };
+};
+static_assert(KivMotion::Count == kKivMotionCount);
+
+struct KivFlag
+{
+    enum : uint16_t {
+        LiftLost = 0x0001,
+        SwitchMotion = 0x0002,
+        InWell = 0x0004,
+        Dying = 0x0010,
+        ChantLatched = 0x0020,
+        SoftLanding = 0x0040,
+        RemarkAfterChant = 0x0100,
+        Frozen = 0x0800,
+        LedgeVoiceSaid = 0x1000,
+        TessukPower = 0x4000,
+        VisitedLevel7 = 0x8000,
+    };
+};
+
+struct KivFlag2
+{
+    enum : uint16_t {
+        VisitedLevel11 = 0x0001,
+        SaveRequested = 0x0002,
+    };
+};
+
+// Entries of kKivActionMask.
+struct KivAction
+{
+    enum : int16_t { None, Right, Left, Up, Down, Jump, Action, Run, Sneak, Fart, Throw };
+};
+extern const uint32_t kKivActionMask[19];
+
+class Kiv;
+using KivMotionFn = void (Kiv::*)();
+extern const KivMotionFn kKivMotionTable[kKivMotionCount];
+
+inline constexpr int16_t kKivResourceSlots = 28;
+
+class Kiv : public Creature
+{
+public:
+    // Callers pass the start frame set (kKivStartFrameSet) and 85, 57, 55; only the first is read.
+    Kiv(int32_t frameTableOffset, int16_t unused1, int16_t unused2, int16_t unused3);
+    ~Kiv() override;
+
+    void Update() override;
+    void Render(uint32_t* orderingTable) override;
+    void OnCameraChange() override;
+    void OnMapRecords(MapRecord firstRecord) override;
+    void LeavePlatform() override;
+
+    ResourceHandle SelectAnimSet(int16_t motion);
+    void FreeBasicAnims();
+    void ReloadBasicAnims();
+    void SetMotionFall() { currentMotion = KivMotion::Fall; }
+    bool IsStanding() const;
+
+    // Shared helpers of the motions.
+    void AirborneStep();
+    void StandStill();
+    int16_t TryStartMoving();
+    void BumpIntoWall();
+    void MoveAlongFloor();
+    void SlowDown(int32_t deceleration);
+    bool IsCeilingAbove() const;
+    bool WallProbe(int32_t distance) const;
+    void PostNoise();
+    void ContinueAs(int16_t motion, int16_t frame);
+    void FlipFacing();
+    void SetFacingVx(int32_t speed);
+    bool Held(int16_t action) const;
+    bool Pressed(int16_t action) const;
+    bool LastFrame() const;
+    int32_t BlockSpeed(int32_t divisor) const;
+
+    // Motions.
+    void M_Idle();
+    void M_Turn();
+    void M_Fall();
+    void M_EdgeFall();
+    void M_JumpBounceFall();
+    void M_Land();
+    void M_StandingJumpStart();
+    void M_StandingJump();
+    void M_StandingJumpLand();
+    void M_IdleToWalk();
+    void M_Walk();
+    void M_WalkToIdle();
+    void M_IdleToRun();
+    void M_Run();
+    void M_RunStop();
+    void M_TurnToRun();
+    // A motion whose own behaviour is not built: back to standing.
+    void M_BackToIdle();
+    void M_Nothing() {}
+
+    uint32_t latchedInput = 0;
+    uint32_t latchedReleased = 0;
+    int16_t subState = 0;
+    int16_t hitMotion = -1;
+    int32_t motionTimer = 0;
+    int32_t stepTimer = 0;
+    int32_t healFrame = 0;
+    int32_t airDrag = 0;
+    int32_t deathWord = 0;
+    int16_t animSetIndex = 1;
+    int16_t mood = 0;
+    int32_t motionStartFrame = 0;
+    int16_t pendingVoice = -1;
+    int32_t pendingVoiceFrame = 0;
+    int32_t fadeId = -1;
+    int32_t irisId = -1;
+    int32_t sparkleSwarmId = -1;
+    int32_t chantTargetId = -1;
+    int32_t heldThrowableId = -1;
+    int32_t pullRingId = -1;
+    int32_t pickUpTargetId = -1;
+    int32_t workWheelId = -1;
+    int32_t powerExpiry = 0;
+    int16_t destroyerPower = 0;
+    int16_t invisibilityPower = 0;
+    int32_t invisibilityEnd = 0;
+    int16_t chantReleased = 0;
+    int16_t invisibilityDuration = 0;
+    int32_t faderId = -1;
+    uint8_t storyStonePos = 0;
+    int32_t storyStoneType = 0;
+    int16_t storyStoneWords[5] = {};
+    int16_t reservedWords[5] = {};
+    int16_t brewReady = 0;
+    int16_t travelLevel = 0;
+    int16_t travelPath = 0;
+    int16_t travelCamera = 0;
+    int16_t travelWellId = 0;
+    int8_t throwableCount = 0;
+    int8_t throwDirection = 0;
+    int16_t portalJumpStep = 0;
+    int32_t portalId = -1;
+    uint16_t kivFlags = 0;
+    uint16_t kivFlags2 = 0;
+    int16_t continuePointId = 0;
+    const uint8_t* placementRecord = nullptr;
+};
+
+// The hero when there is one, else null.
+Kiv* Kiv_Get();
+void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const AnimatedObject* source);
+void Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source);
+// Fills the engine's hero service table.
+void Kiv_InstallServices();

@@ -1,0 +1,190 @@
+// Scenario pieces for the hero's tests: his animation sets laid out as his motion table reads them, a scripted
+// pad played through the engine's own demo input, and a per-frame trace of the hero with query helpers.
+#pragma once
+
+#include "engine/input/PadInput.h"
+#include "engine/resources/ResourceHeap.h"
+#include "hero/Kiv.h"
+#include "tools/datakit/ByteWriter.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The 'Anim' of one hero set: every motion of the set gets its frame set at the table's offset, with the
+// table's frame count, one frame a step, looping; every frame shows the same small figure.
+inline ResourceHandle HeroArt_MakeSet(int16_t set, const std::vector<int16_t>& leaveOut = {})
+{
+    ByteWriter w;
+    w.Zeros(28);
+    w.U32(16);
+    for (int c = 0; c < 16; ++c) {
+        w.U16(uint32_t(c * 0x0421));
+    }
+    std::vector<std::pair<size_t, int>> tables;
+    for (int m = 0; m < kKivMotionCount; ++m) {
+        if (KivAnimSet_ForMotion(m) != set) {
+            continue;
+        }
+        const int count = kKivMotionFrames[size_t(m)];
+        if (w.Bytes().size() != size_t(KivAnimSet_Offset(m))) {
+            return nullptr;
+        }
+        w.U16(1).U16(uint32_t(count)).U16(0).U16(2);
+        tables.emplace_back(w.Bytes().size(), count);
+        w.Zeros(size_t(count) * 4);
+    }
+    (void)leaveOut;
+    w.AlignTo(4);
+    const uint32_t frameAt = uint32_t(w.Bytes().size());
+    w.U32(frameAt + 8 + 12).S16(3).S16(0);
+    w.S16(-8).S16(-40).S16(-8).S16(-40).S16(8).S16(0);
+    w.U32(28).U8(16).U8(40).U8(4).U8(0);
+    w.Zeros(size_t(8) * 40);
+    w.AlignTo(4);
+    for (const auto& [at, count] : tables) {
+        for (int f = 0; f < count; ++f) {
+            std::memcpy(&w.Bytes()[at + size_t(f) * 4], &frameAt, 4);
+        }
+    }
+    const uint32_t id = kKivAnimSets[size_t(set)].animId;
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), id, uint32_t(w.Bytes().size()));
+    if (h) {
+        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+    }
+    return h;
+}
+
+inline uint32_t PadScript_Bit(const std::string& name)
+{
+    static const std::pair<const char*, uint32_t> names[] = {
+        {"Up", PadBit::Up},     {"Down", PadBit::Down},   {"Left", PadBit::Left},     {"Right", PadBit::Right},
+        {"Run", PadBit::Run},   {"Sneak", PadBit::Sneak}, {"Action", PadBit::Action}, {"Jump", PadBit::Jump},
+        {"Fart", PadBit::Fart}, {"Throw", PadBit::Throw}, {"Chant", PadBit::Chant}};
+    uint32_t bits = 0;
+    std::stringstream parts(name);
+    std::string part;
+    while (std::getline(parts, part, '+')) {
+        for (const auto& [n, b] : names) {
+            if (part == n) {
+                bits |= b;
+            }
+        }
+    }
+    return bits;
+}
+
+// "hold Right 30; hold Right+Run 10; wait 5; tap Jump at 12": the held bits of each frame. hold and wait follow
+// one another; "tap B at n" adds B to frame n alone; "press B at n for k" adds it to frames n to n+k-1.
+inline std::vector<uint32_t> PadScript_Parse(const std::string& script)
+{
+    std::vector<uint32_t> held;
+    std::vector<std::pair<int, std::pair<int, uint32_t>>> extras;
+    std::stringstream steps(script);
+    std::string step;
+    while (std::getline(steps, step, ';')) {
+        std::stringstream words(step);
+        std::string verb, what, at;
+        int n = 0, k = 1;
+        words >> verb;
+        if (verb == "hold") {
+            words >> what >> n;
+            held.insert(held.end(), size_t(n), PadScript_Bit(what));
+        } else if (verb == "wait") {
+            words >> n;
+            held.insert(held.end(), size_t(n), 0u);
+        } else if (verb == "tap" || verb == "press") {
+            std::string forWord;
+            words >> what >> at >> n >> forWord >> k;
+            extras.push_back({n, {verb == "tap" ? 1 : k, PadScript_Bit(what)}});
+        }
+    }
+    for (const auto& [frame, rest] : extras) {
+        for (int f = frame; f < frame + rest.first; ++f) {
+            if (size_t(f) >= held.size()) {
+                held.resize(size_t(f) + 1, 0u);
+            }
+            held[size_t(f)] |= rest.second;
+        }
+    }
+    return held;
+}
+
+// Plays the held bits on pad 0 from the next pad read on, one entry a frame, through the demo player.
+inline ResourceHandle PadScript_Start(const std::vector<uint32_t>& held)
+{
+    ByteWriter w;
+    w.U32(0).U32(0);
+    for (size_t i = 0; i < held.size();) {
+        size_t j = i;
+        while (j < held.size() && held[j] == held[i]) {
+            ++j;
+        }
+        w.U32((uint32_t(Input_ToRecordedBits(held[i])) << 16) | uint32_t(j - i));
+        i = j;
+    }
+    w.U32(0x8000 | 1);
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Demo"), 1, uint32_t(w.Bytes().size()));
+    if (h) {
+        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+        gActivePadIndex = 0;
+        gPadInput.StartDemo(h);
+    }
+    return h;
+}
+
+struct HeroTraceRow
+{
+    int32_t frame;
+    int32_t x, y, vx, vy;
+    int16_t motion, subState, frameIndex;
+    uint16_t kivFlags, creatureFlags;
+    bool facesLeft;
+    bool onFloor;
+    int32_t health;
+};
+
+class HeroTrace
+{
+public:
+    void Record(const Kiv* hero, int32_t frame)
+    {
+        rows.push_back(HeroTraceRow{frame, hero->x, hero->y, hero->vx, hero->vy, hero->currentMotion, hero->subState,
+                                    hero->anim.frameIndex, hero->kivFlags, hero->creatureFlags, hero->FacesLeft(),
+                                    hero->floorLine != nullptr, hero->health});
+    }
+    // The motions in the order they came, each run of frames once.
+    std::vector<int16_t> Motions() const
+    {
+        std::vector<int16_t> out;
+        for (const HeroTraceRow& r : rows) {
+            if (out.empty() || out.back() != r.motion) {
+                out.push_back(r.motion);
+            }
+        }
+        return out;
+    }
+    // Index of the first row in that motion, -1 when never.
+    int First(int16_t motion) const
+    {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].motion == motion) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+    // The animation frames at which the motion was left for another.
+    std::vector<int16_t> LeftAtFrames(int16_t motion) const
+    {
+        std::vector<int16_t> out;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i - 1].motion == motion && rows[i].motion != motion) {
+                out.push_back(rows[i - 1].frameIndex);
+            }
+        }
+        return out;
+    }
+    std::vector<HeroTraceRow> rows;
+};
