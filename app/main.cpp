@@ -1,10 +1,18 @@
 // Process entry: picks the host, joins the arguments into one command line and hands over to WinMain.
 #include "POS/SYS.h"
 #include "app/RunRecorder.h"
+#include "engine/MapManager.h"
 #include "platform/host/Host.h"
+#include "platform/host/headless.h"
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+constexpr int32_t kHeadlessDiscPrompts = 3;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,5 +29,9 @@ int main(int argc, char** argv)
         return 2;
     }
     Host_Set(Host_CreateFromEnvironment());
+    if (dynamic_cast<HeadlessHost*>(Host_Get())) {
+        // Nobody can put a disc in on a headless run: a missing level archive ends it after a few prompts.
+        MapManager_SetDiscPromptLimit(kHeadlessDiscPrompts);
+    }
     return WinMain(nullptr, nullptr, cmdLine.data(), 1 /* SW_SHOWNORMAL */);
 }

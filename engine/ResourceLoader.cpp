@@ -368,7 +368,7 @@ void ResourceLoader::Finish()
 void ResourceLoader::WaitUntilIdle(int16_t showIcon)
 {
     while (queue.count > 0) {
-        SYS_PumpMessages();
+        LoaderCall_PumpMessages();
         Update();
         VSync(0);
         ++gLoadWaitFrames;
@@ -447,7 +447,7 @@ namespace {
 void WaitForRelease(int vk)
 {
     while (KEY_IsDown(vk)) {
-        SYS_PumpMessages();
+        LoaderCall_PumpMessages();
     }
 }
 
@@ -461,9 +461,9 @@ bool ResourceLoader_PromptScreen(int, int kind)
     static const char kBlank[] = "                                ";
     const char* line1 = kind == 3 ? kBlank : kLoaderPromptInsertDisc;
     const char* line2 = kind == 2 ? kLoaderPromptSkipDemo : nullptr;
-    SYS_PumpMessages();
-    LoaderCall_ShowPromptFrame(line1, line2);
+    // Compacted before the text is laid out: its primitives live in the heap until the frame is drawn.
     ResourceHeap_Compact(kPromptCompactBudget);
+    LoaderCall_ShowPromptFrame(line1, line2);
     const bool stopSound = LoaderCall_SoundHasSequences();
     if (stopSound) {
         LoaderCall_SoundStopAll();
@@ -472,7 +472,7 @@ bool ResourceLoader_PromptScreen(int, int kind)
     const DWORD length = kind == 3 ? 5000 : 1000;
     bool result = true;
     while (timeGetTime() - start < length) {
-        SYS_PumpMessages();
+        LoaderCall_PumpMessages();
         if (KEY_IsDown(kVkReturn)) {
             WaitForRelease(kVkReturn);
             result = true;
@@ -487,9 +487,9 @@ bool ResourceLoader_PromptScreen(int, int kind)
     if (stopSound) {
         LoaderCall_SoundResumeAll();
     }
-    SYS_PumpMessages();
-    LoaderCall_ClearPromptFrame();
+    LoaderCall_PumpMessages();
     ResourceHeap_Compact(kPromptCompactBudget);
+    LoaderCall_ClearPromptFrame();
     return result;
 }
 
