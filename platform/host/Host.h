@@ -17,6 +17,7 @@ struct HostEvent {
         Close,    // the window's close button
         Paint,    // the window needs repainting
         Message,  // a window message the desktop sends (focus, menus, palette): message, wParam, lParam
+        Quit,     // the terminal or the system ends the program (a signal): no question is asked
     };
     Kind kind = Kind::None;
     uint32_t vk = 0;
