@@ -118,3 +118,5 @@ Host* Host_CreateFromEnvironment();
 // The drive table the environment gives, for any host: C: fixed at the starting directory, D: a CD-ROM at
 // KIV_CDROM when that is set, every other letter without a root.
 HostDrive Host_DefaultDrive(char letter);
+// KIV_FRAMES as a count of shown frames: 1 to 4294967295, digits only. False (and out untouched) otherwise.
+bool Host_ParseFrameCount(const char* text, uint64_t* out);

@@ -707,10 +707,10 @@ private:
             shotPath_ = shot;
         }
         if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
-            char* end = nullptr;
-            const unsigned long long n = std::strtoull(frames, &end, 10);
-            if (!end || *end || n == 0) {
-                std::fprintf(stderr, "KIV_FRAMES: expected a positive number, got \"%s\"\n", frames);
+            uint64_t n = 0;
+            if (!Host_ParseFrameCount(frames, &n)) {
+                std::fprintf(stderr, "KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
+                             frames);
                 std::exit(2);
             }
             frameLimit_ = n;
