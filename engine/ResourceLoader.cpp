@@ -12,6 +12,7 @@
 #include "engine/ObjectFlag.h"
 #include "engine/ObjectType.h"
 #include "engine/ResourceLoaderCalls.h"
+#include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
 ResourceLoader* gResourceLoader = nullptr;
@@ -27,6 +28,7 @@ constexpr int kLoadingIconFrames = 180;
 constexpr int kReadMode = 128;
 constexpr int kVkReturn = 13;
 constexpr int kVkEscape = 27;
+constexpr DWORD kPromptPollMs = 10;
 
 char* CopyName(const char* name)
 {
@@ -472,6 +474,8 @@ bool ResourceLoader_PromptScreen(int, int kind)
     const DWORD length = kind == 3 ? 5000 : 1000;
     bool result = true;
     while (timeGetTime() - start < length) {
+        // A short nap per round: the wait needs no core of its own, and keys are still seen at once.
+        Sleep(kPromptPollMs);
         LoaderCall_PumpMessages();
         if (KEY_IsDown(kVkReturn)) {
             WaitForRelease(kVkReturn);
