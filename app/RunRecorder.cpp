@@ -59,11 +59,11 @@ void OnFrame()
         std::fprintf(gDigestFile, "%s\n", RunRecorder_DigestLine(gFrame).c_str());
         std::fflush(gDigestFile);
     }
-    if (const Goto* g = gGotoToCheck) {
+    // A place entered without its data ends the run with the data's errors instead.
+    if (const Goto* g = gGotoToCheck; g && !gMapManager.levelDataMissing) {
         gGotoToCheck = nullptr;
         const CameraRecord* current = gMapManager.cameras[0];
-        if (gMapManager.level != g->level || gMapManager.path != g->path || !current ||
-            current->number != g->camera) {
+        if (gMapManager.level != g->level || gMapManager.path != g->path || !current || current->number != g->camera) {
             std::fprintf(stderr, "KIV_GOTO: level %d path %d has no camera %d in its grid (%s)\n", g->level, g->path,
                          g->camera, Resource_LastError());
             kiv_exit(2);

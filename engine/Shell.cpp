@@ -94,7 +94,8 @@ void Shell_ReportErrors()
         if (i > 0) {
             // A retried step leaves the same entry many times: once is enough here.
             const SYS_Error_t& before = SYS_ErrorStack.entries[i - 1];
-            if (std::strcmp(before.text, e.text) == 0 && before.sourceFile && std::strcmp(before.sourceFile, source) == 0) {
+            if (std::strcmp(before.text, e.text) == 0 && before.sourceFile &&
+                std::strcmp(before.sourceFile, source) == 0) {
                 continue;
             }
         }

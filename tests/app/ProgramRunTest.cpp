@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartArchiveDamageTest,
 struct PromptWatch
 {
     HeadlessHost* host = nullptr;
-    int promptFrames = 0;  // black with a little orange text
+    int promptFrames = 0; // black with a little orange text
     int blackAfterPrompt = 0;
 
     void Look()
@@ -167,8 +170,7 @@ TEST_F(ProgramRunTest, ChangeToAMissingArchiveShowsThePromptThenEnds)
     EXPECT_GE(gWatch.blackAfterPrompt, 1) << "each prompt is cleared again";
     const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("mi.lvl cannot be opened after 3 disc prompts"), std::string::npos)
-        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("mi.lvl cannot be opened after 3 disc prompts"), std::string::npos) << boxes[0].text;
 }
 
 TEST_F(ProgramRunTest, ClosingTheWindowDuringThePromptEndsTheProgram)
