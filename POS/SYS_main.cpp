@@ -7,6 +7,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, in
     gSysShell.prevInstance = prevInstance;
     gSysShell.cmdLine = cmdLine;
     gSysShell.showCmd = showCmd;
-    Shell_Main();
-    return gSysShell.exitCode;
+    // A failed run ends with the program's own status; otherwise with the message loop's.
+    const int status = Shell_Main();
+    return status != 0 ? status : gSysShell.exitCode;
 }

@@ -7,8 +7,11 @@
 #include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/PtrArray.h"
+#include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
+#include "engine/core/PtrArray.h"
+#include "engine/resources/ResourceHeap.h"
+#include "platform/winapi_kernel.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -26,6 +29,8 @@ struct Goto
     int level, path, camera;
 };
 std::vector<Goto> gGotos;
+// The change asked for last, checked once the map manager has carried it out.
+const Goto* gGotoToCheck = nullptr;
 
 uint64_t VramHash()
 {
@@ -55,9 +60,20 @@ void OnFrame()
         std::fprintf(gDigestFile, "%s\n", RunRecorder_DigestLine(gFrame).c_str());
         std::fflush(gDigestFile);
     }
+    // A place entered without its data ends the run with the data's errors instead.
+    if (const Goto* g = gGotoToCheck; g && !gMapManager.levelDataMissing) {
+        gGotoToCheck = nullptr;
+        const CameraRecord* current = gMapManager.cameras[0];
+        if (gMapManager.level != g->level || gMapManager.path != g->path || !current || current->number != g->camera) {
+            std::fprintf(stderr, "KIV_GOTO: level %d path %d has no camera %d in its grid (%s)\n", g->level, g->path,
+                         g->camera, Resource_LastError());
+            kiv_exit(2);
+        }
+    }
     for (const Goto& g : gGotos) {
-        if (g.frame == gFrame) {
-            gMapManager.RequestChange(int16_t(g.level), int16_t(g.path), int16_t(g.camera), 0, 0, 0);
+        if (g.frame == gFrame &&
+            gMapManager.RequestChange(int16_t(g.level), int16_t(g.path), int16_t(g.camera), 0, 0, 0)) {
+            gGotoToCheck = &g;
         }
     }
 }
@@ -125,6 +141,12 @@ bool RunRecorder_InstallFromEnvironment(std::string* error)
             if (std::sscanf(at, "%llu:%d,%d,%d%n", &frame, &level, &path, &camera, &used) != 4 || frame == 0 ||
                 (at[used] != '\0' && at[used] != ' ')) {
                 *error = std::string("KIV_GOTO: expected frame:level,path,camera[ ...], got \"") + to + "\"";
+                return false;
+            }
+            if (!LevelInfo_IsValidPath(level, path) || camera < 0 || camera > 99) {
+                *error = "KIV_GOTO: no camera " + std::to_string(camera) + " of level " + std::to_string(level) +
+                         " path " + std::to_string(path) + " (levels 0-" + std::to_string(kLevelCount - 1) +
+                         ", paths from 1, cameras 0-99), in \"" + to + "\"";
                 return false;
             }
             gGotos.push_back(Goto{frame, level, path, camera});

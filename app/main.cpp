@@ -2,10 +2,18 @@
 #include "POS/SYS.h"
 #include "app/RunRecorder.h"
 #include "game/GameInstall.h"
+#include "engine/world/MapManager.h"
 #include "platform/host/Host.h"
+#include "platform/host/headless.h"
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+constexpr int32_t kHeadlessDiscPrompts = 3;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,5 +31,9 @@ int main(int argc, char** argv)
     }
     Game_Install();
     Host_Set(Host_CreateFromEnvironment());
+    if (dynamic_cast<HeadlessHost*>(Host_Get())) {
+        // Nobody can put a disc in on a headless run: a missing level archive ends it after a few prompts.
+        MapManager_SetDiscPromptLimit(kHeadlessDiscPrompts);
+    }
     return WinMain(nullptr, nullptr, cmdLine.data(), 1 /* SW_SHOWNORMAL */);
 }

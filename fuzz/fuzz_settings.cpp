@@ -9,6 +9,19 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace {
+
+char gDir[] = "/tmp/kiv_fuzz_settings_XXXXXX";
+
+void RemoveDir()
+{
+    if (chdir("/") == 0) {
+        rmdir(gDir);
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static HeadlessHost* host = nullptr;
@@ -18,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pad.caps.numButtons = 8;
         host->SetJoysticks({pad});
         Host_Set(host);
-        char dir[] = "/tmp/kiv_fuzz_settings_XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) {
+        if (!mkdtemp(gDir) || chdir(gDir) != 0) {
             std::abort();
         }
+        std::atexit(RemoveDir);
+        gControlsSettingsWarnings = false;
     }
     FILE* file = std::fopen("kiv2.ini", "wb");
     if (!file) {

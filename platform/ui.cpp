@@ -238,6 +238,10 @@ void PumpHostEvents()
         case HostEvent::Kind::Message:
             SendMessageA(hwnd, e.message, e.wParam, e.lParam);
             break;
+        case HostEvent::Kind::Quit:
+            // As if the window had been closed and the question answered: the program's pump sees the end.
+            PostQuitMessage(0);
+            break;
         case HostEvent::Kind::None:
             break;
         }

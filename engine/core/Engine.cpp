@@ -223,9 +223,16 @@ int32_t Engine_Main()
     if (!Engine_Startup()) {
         return 1;
     }
-    Engine_Loop();
+    // Without the start level's data there is nothing to play: the errors say why.
+    const bool playable = !gMapManager.levelDataMissing;
+    if (playable) {
+        Engine_Loop();
+    } else {
+        Engine_DeleteAllObjects();
+    }
+    const bool failed = !playable || gMapManager.levelDataMissing;
     Engine_Shutdown();
-    return 0;
+    return failed ? 1 : 0;
 }
 
 bool Engine_RunFrame()
@@ -276,7 +283,7 @@ void Engine_Loop()
 {
     gQuitGame = 0;
     while (gObjectList && gObjectList->count > 0) {
-        if (!Engine_RunFrame()) {
+        if (!Engine_RunFrame() || gMapManager.levelDataMissing) {
             break;
         }
     }

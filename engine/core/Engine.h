@@ -16,12 +16,14 @@ extern GameObject* gCheatWatcher;
 // Called at the end of every frame when set (run recorders and scripted runs of the program).
 extern void (*gEngineFrameHook)();
 
-// Start-up, frame loop, teardown; 0 at the end, 1 when start-up failed (reported).
+// Start-up, frame loop, teardown; 0 at the end, 1 when start-up failed or a place had to be entered without
+// its level data (both reported).
 int32_t Engine_Main();
 // Steps 1-11 of the start-up: lists, services, start picture, first map change. False (reported) when a list
 // or service could not be made; what was made is then torn down again.
 bool Engine_Startup();
-// Runs frames until the object list is empty or the quit flag is set, then deletes every object.
+// Runs frames until the object list is empty, the quit flag is set or a place lacks its level data, then
+// deletes every object.
 void Engine_Loop();
 // One frame; false when the quit flag ended it.
 bool Engine_RunFrame();

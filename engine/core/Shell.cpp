@@ -77,9 +77,32 @@ int Shell_Main()
     Shell_Init(commandLine, commandLine);
     SYS_SetExitCallback(Shell_OnExit);
     SYS_SetWindowHook(Shell_WindowProc);
-    Engine_Main();
+    const int32_t status = Engine_Main();
+    if (status != 0) {
+        Shell_ReportErrors();
+    }
     SYS_Shutdown();
-    return 0;
+    return status;
+}
+
+void Shell_ReportErrors()
+{
+    // On the terminal oldest first, as they happened; the box shows them newest first.
+    for (int32_t i = 0; i < SYS_ErrorStack.count; ++i) {
+        const SYS_Error_t& e = SYS_ErrorStack.entries[i];
+        const char* source = e.sourceFile ? e.sourceFile : "?";
+        if (i > 0) {
+            // A retried step leaves the same entry many times: once is enough here.
+            const SYS_Error_t& before = SYS_ErrorStack.entries[i - 1];
+            if (std::strcmp(before.text, e.text) == 0 && before.sourceFile &&
+                std::strcmp(before.sourceFile, source) == 0) {
+                continue;
+            }
+        }
+        std::fprintf(stderr, "kiv2: %s: %s\n", source, e.text);
+    }
+    std::fflush(stderr);
+    SYS_ErrorShow(1);
 }
 
 SYS_File_t* Shell_FileOpen(const char* name)
@@ -413,6 +436,14 @@ void Shell_FramePacing()
     if (gShellState.noSkip) {
         gDrawThisFrame = 1;
     }
+}
+
+void Shell_ResetFramePacing()
+{
+    std::memset(gFrameIntervals, 0, sizeof gFrameIntervals);
+    gShellState.frameTimeSum = 0;
+    gShellState.lastFrameTime = timeGetTime();
+    gDrawThisFrame = 1;
 }
 
 void Display_MarkFramePending()

@@ -43,7 +43,10 @@ inline constexpr const char* kShellDisplayMessage =
     "Dieses Programm benötigt einen High-Color-Darstellungsmodus mit 32768 oder 65536 Farben bei einer Auflösung "
     "von 640x480 Bildpunkten.";
 
+// 0 when the game ended normally; otherwise the engine's failure status, after the errors were shown.
 int Shell_Main();
+// Writes every entry of the error stack to stderr and shows them in one error box (which empties the stack).
+void Shell_ReportErrors();
 void Shell_Init(const char* ignored, const char* commandLine);
 void Shell_InstallFileCallbacks();
 bool Shell_IsCdDrive(char letter);
@@ -53,6 +56,8 @@ LONG Shell_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void Shell_OnExit();
 void Shell_PumpMessages();
 void Shell_FramePacing();
+// Forgets the measured frame times, so that the next frame is drawn (after a long wait such as a prompt).
+void Shell_ResetFramePacing();
 void Display_MarkFramePending();
 float Shell_MeasureFps(int32_t frameCount);
 // Draws into the emulated video memory's pixels (1024 x 512, the native layout).

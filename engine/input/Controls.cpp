@@ -8,6 +8,7 @@
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ const char* const gButtonNames[kControlsButtonCount] = {"B1", "B2", "B3", "B4", 
 char gKeyBindingNames[32][kControlsNameSize];
 char gButtonBindingNames[32][kControlsNameSize];
 int32_t gControllerChoiceCount = 2;
+bool gControlsSettingsWarnings = true;
 
 int32_t gJoystickPresent = 0;
 uint32_t gJoystickId = 0;
@@ -238,8 +240,10 @@ bool ParseCount(const char* text, long* out)
 
 // Reads one line of at most size - 2 characters; a longer line is read to its end and comes back empty,
 // so that no part of it is taken as a setting. False at the end of the file.
-bool ReadLine(FILE* file, char* line, size_t size)
+// One line of at most size - 1 characters; a longer one is skipped whole and reads as empty, with *tooLong set.
+bool ReadLine(FILE* file, char* line, size_t size, bool* tooLong)
 {
+    *tooLong = false;
     if (!std::fgets(line, int(size), file)) {
         return false;
     }
@@ -249,8 +253,24 @@ bool ReadLine(FILE* file, char* line, size_t size)
         while ((c = std::fgetc(file)) != EOF && c != '\n') {
         }
         line[0] = '\0';
+        *tooLong = true;
     }
     return true;
+}
+
+void SettingsWarning(int lineNumber, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void SettingsWarning(int lineNumber, const char* format, ...)
+{
+    if (!gControlsSettingsWarnings) {
+        return;
+    }
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s:%d: %s\n", kSettingsFileName, lineNumber, text);
 }
 
 } // namespace
@@ -432,7 +452,14 @@ int16_t Controls_LoadSettings()
     std::memcpy(buttonsBefore, gButtonBindings, sizeof buttonsBefore);
 
     char line[1026]; // 1024 characters, the line end and the terminator
-    while (ReadLine(file, line, sizeof line)) {
+    int lineNumber = 0;
+    bool tooLong = false;
+    while (ReadLine(file, line, sizeof line, &tooLong)) {
+        ++lineNumber;
+        if (tooLong) {
+            SettingsWarning(lineNumber, "line longer than 1024 characters ignored");
+            continue;
+        }
         size_t length = std::strlen(line);
         if (length > 0 && static_cast<unsigned char>(line[length - 1]) < 0x20) {
             line[--length] = '\0';
@@ -455,6 +482,13 @@ int16_t Controls_LoadSettings()
         }
         char* equals = std::strchr(line, '=');
         if (!equals) {
+            const char* at = line;
+            while (*at && static_cast<unsigned char>(*at) <= 0x20) {
+                ++at;
+            }
+            if (*at && *at != ';' && *at != '#') {
+                SettingsWarning(lineNumber, "neither a [section] nor a \"name = value\" line: ignored");
+            }
             continue;
         }
         char* keyBegin = line;
@@ -470,6 +504,7 @@ int16_t Controls_LoadSettings()
         if (action) {
             if (section == Section::Keyboard) {
                 if (!Controls_BindKeyByName(valueBegin, action)) {
+                    SettingsWarning(lineNumber, "\"%s\" is no key name: %s keeps its key", valueBegin, keyBegin);
                     for (int k = 0; k < 256; ++k) {
                         gKeyBindings[k] = (gKeyBindings[k] & ~action) | (keysBefore[k] & action);
                     }
@@ -478,6 +513,8 @@ int16_t Controls_LoadSettings()
                 if (Controls_ButtonFromName(valueBegin) >= 0) {
                     Controls_BindButtonByName(valueBegin, action);
                 } else {
+                    SettingsWarning(lineNumber, "\"%s\" is no button name (B1 to B9, B0): %s keeps its button",
+                                    valueBegin, keyBegin);
                     for (int b = 0; b < kControlsButtonCount; ++b) {
                         gButtonBindings[b] = (gButtonBindings[b] & ~action) | (buttonsBefore[b] & action);
                     }
@@ -487,15 +524,25 @@ int16_t Controls_LoadSettings()
             const bool pad = strcasecmp(valueBegin, "Game Pad") == 0 || strcasecmp(valueBegin, "Joystick") == 0 ||
                              strcasecmp(valueBegin, "GamePad") == 0 || strcasecmp(valueBegin, "Joy stick") == 0;
             gControllerKind = pad ? 1 : 0;
+            if (!pad && strcasecmp(valueBegin, "Keyboard") != 0) {
+                SettingsWarning(lineNumber, "unknown controller \"%s\": the keyboard is used", valueBegin);
+            }
         } else if (strcasecmp(keyBegin, "buttons") == 0 && section != Section::Keyboard) {
             long count = 0;
             const bool number = ParseCount(valueBegin, &count);
+            if (!number) {
+                SettingsWarning(lineNumber, "\"%s\" is no button count", valueBegin);
+            }
             if (gJoystickPresent && (!number || count != gJoystickButtonCount)) {
                 section = Section::IgnoredPad;
             } else {
                 std::memcpy(buttonsBefore, gButtonBindings, sizeof buttonsBefore);
                 Controls_Unbind(PadActionBits(), 1);
             }
+        } else if (strcasecmp(keyBegin, "buttons") == 0) {
+            SettingsWarning(lineNumber, "\"buttons\" belongs in the [Game Pad] section: ignored");
+        } else {
+            SettingsWarning(lineNumber, "unknown setting \"%s\" ignored", keyBegin);
         }
     }
     std::fclose(file);

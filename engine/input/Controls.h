@@ -39,6 +39,9 @@ void Controls_Init();
 uint32_t Controls_Poll(int port);
 // 1 when the file was read, 0 when it could not be opened.
 int16_t Controls_LoadSettings();
+// While set (the default), what the settings file says that cannot be used is reported on stderr with its
+// line number: unknown key or button names, unknown settings, lines that are no setting, overlong lines.
+extern bool gControlsSettingsWarnings;
 // 1 when written, 0 when the file could not be created.
 int16_t Controls_SaveSettings();
 // 2 a pad button was bound, 1 a key, -1 the action unbound (Backspace), -2 cancelled (Esc), 0 nothing.

@@ -1,6 +1,8 @@
 // Level archives: opening one as the current disc image, checking and searching its directory, reading files.
 #include "engine/resources/LvlArchive.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "PSXEmu/ByteReader.h"
@@ -15,6 +17,16 @@ LvlArchive gLvlArchive;
 LvlArchive gSpareLvlArchive;
 
 namespace {
+
+// An error about an archive, with its file name.
+void ReportArchive(const char* archive, const char* text)
+{
+    char file[64];
+    LvlArchive_FileName(archive, file, sizeof file);
+    char line[192];
+    std::snprintf(line, sizeof line, "%s: %s", file[0] ? file : "level archive", text);
+    Resource_ReportError("LvlArchive", line);
+}
 
 constexpr int kReadMode = 128;
 
@@ -104,12 +116,25 @@ bool LvlArchive_ReadEntry(const uint8_t* entries, size_t size, uint32_t index, L
     return true;
 }
 
+void LvlArchive_FileName(const char* archive, char* out, size_t size)
+{
+    if (!out || size == 0) {
+        return;
+    }
+    size_t n = 0;
+    const char* at = archive && archive[0] == '\\' ? archive + 1 : archive;
+    for (; at && *at && *at != ';' && n + 1 < size; ++at) {
+        out[n++] = char(std::tolower(static_cast<unsigned char>(*at)));
+    }
+    out[n] = '\0';
+}
+
 uint16_t LvlArchive::Open(const char* name)
 {
     Close();
     ResourceHandle block = ResourceHeap_AllocBlock(kLvlDirectorySize, kResourceFitFirst);
     if (!block) {
-        Resource_ReportError("LvlArchive", "no room in the heap for a level archive directory");
+        ReportArchive(name, "no room in the heap for the archive's directory");
         return 0;
     }
     ResourceHeader* h = ResourceHeap_GetHeader(block);
@@ -117,30 +142,31 @@ uint16_t LvlArchive::Open(const char* name)
     h->type = kResourceTypePend;
     h->refCount = 1;
     if (!CdOpenImage(name, 1)) {
+        ReportArchive(name, "not found in the data directories");
         ResourceHeap_Release(block);
         return 0;
     }
     const int32_t sectors = CdImageSectors();
     if (sectors < int32_t(kLvlDirectorySectors)) {
-        Resource_ReportError("LvlArchive", "level archive shorter than its directory");
+        ReportArchive(name, "level archive shorter than its directory");
         ResourceHeap_Release(block);
         return 0;
     }
     // The directory sectors land on the block's header; the archive's first 16 bytes are its heap header.
     if (!ReadSectorsWaiting(0, kLvlDirectorySectors, h)) {
-        Resource_ReportError("LvlArchive", "level archive directory cannot be read");
+        ReportArchive(name, "level archive directory cannot be read");
         Refuse(block, blockSize);
         return 0;
     }
-    return AdoptDirectory(block, blockSize, sectors);
+    return AdoptDirectory(block, blockSize, sectors, name);
 }
 
-uint16_t LvlArchive::AdoptDirectory(ResourceHandle block, uint32_t blockSize, int32_t sectors)
+uint16_t LvlArchive::AdoptDirectory(ResourceHandle block, uint32_t blockSize, int32_t sectors, const char* name)
 {
     ResourceHeader* h = ResourceHeap_GetHeader(block);
     const char* error = LvlArchive_CheckDirectory(reinterpret_cast<const uint8_t*>(h), kLvlDirectorySize);
     if (error) {
-        Resource_ReportError("LvlArchive", error);
+        ReportArchive(name, error);
         Refuse(block, blockSize);
         return 0;
     }
@@ -237,7 +263,7 @@ uint16_t LvlArchive::OpenAt(int32_t sector)
         Refuse(block, blockSize);
         return 0;
     }
-    if (!AdoptDirectory(block, blockSize, CdImageSectors())) {
+    if (!AdoptDirectory(block, blockSize, CdImageSectors(), nullptr)) {
         return 0;
     }
     baseSector = sector;

@@ -38,7 +38,7 @@ public:
     // Takes a block that the five directory sectors were read onto: checks them and keeps the block as the
     // directory (1), or reports, frees the block and leaves the archive closed (0). blockSize is the block's
     // size before the read, imageSectors the archive's size.
-    uint16_t AdoptDirectory(ResourceHandle block, uint32_t blockSize, int32_t imageSectors);
+    uint16_t AdoptDirectory(ResourceHandle block, uint32_t blockSize, int32_t imageSectors, const char* name = nullptr);
 
     // Error text when the entry cannot be read from this archive (no sectors, larger than the heap, past the
     // end of the image), else null.
@@ -61,3 +61,5 @@ const char* LvlArchive_CheckDirectory(const uint8_t* bytes, size_t size);
 void LvlArchive_RefuseBlock(ResourceHandle block, uint32_t blockSize);
 // Entry index of a directory whose entries start at dir[0] (count already checked); false past the data.
 bool LvlArchive_ReadEntry(const uint8_t* entries, size_t size, uint32_t index, LvlFileEntry* out);
+// The file name an archive name opens in the data directories ("\ST.LVL;1" is "st.lvl").
+void LvlArchive_FileName(const char* archive, char* out, size_t size);

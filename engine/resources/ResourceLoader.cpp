@@ -8,9 +8,9 @@
 
 #include "POS/SYS.h"
 #include "PSXEmu/LIBGPU.h"
+#include "engine/resources/LvlArchive.h"
 #include "engine/core/ObjectFlag.h"
 #include "engine/core/ObjectType.h"
-#include "engine/resources/LvlArchive.h"
 #include "engine/resources/ResourceLoaderCalls.h"
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
@@ -28,6 +28,7 @@ constexpr int kLoadingIconFrames = 180;
 constexpr int kReadMode = 128;
 constexpr int kVkReturn = 13;
 constexpr int kVkEscape = 27;
+constexpr DWORD kPromptPollMs = 10;
 
 char* CopyName(const char* name)
 {
@@ -369,7 +370,7 @@ void ResourceLoader::Finish()
 void ResourceLoader::WaitUntilIdle(int16_t showIcon)
 {
     while (queue.count > 0) {
-        SYS_PumpMessages();
+        LoaderCall_PumpMessages();
         Update();
         VSync(0);
         ++gLoadWaitFrames;
@@ -448,7 +449,7 @@ namespace {
 void WaitForRelease(int vk)
 {
     while (KEY_IsDown(vk)) {
-        SYS_PumpMessages();
+        LoaderCall_PumpMessages();
         Sleep(1);
     }
 }
@@ -463,9 +464,9 @@ bool ResourceLoader_PromptScreen(int, int kind)
     static const char kBlank[] = "                                ";
     const char* line1 = kind == 3 ? kBlank : kLoaderPromptInsertDisc;
     const char* line2 = kind == 2 ? kLoaderPromptSkipDemo : nullptr;
-    SYS_PumpMessages();
-    LoaderCall_ShowPromptFrame(line1, line2);
+    // Compacted before the text is laid out: its primitives live in the heap until the frame is drawn.
     ResourceHeap_Compact(kPromptCompactBudget);
+    LoaderCall_ShowPromptFrame(line1, line2);
     const bool stopSound = LoaderCall_SoundHasSequences();
     if (stopSound) {
         LoaderCall_SoundStopAll();
@@ -474,7 +475,9 @@ bool ResourceLoader_PromptScreen(int, int kind)
     const DWORD length = kind == 3 ? 5000 : 1000;
     bool result = true;
     while (timeGetTime() - start < length) {
-        SYS_PumpMessages();
+        // A short nap per round: the wait needs no core of its own, and keys are still seen at once.
+        Sleep(kPromptPollMs);
+        LoaderCall_PumpMessages();
         if (KEY_IsDown(kVkReturn)) {
             WaitForRelease(kVkReturn);
             result = true;
@@ -490,9 +493,9 @@ bool ResourceLoader_PromptScreen(int, int kind)
     if (stopSound) {
         LoaderCall_SoundResumeAll();
     }
-    SYS_PumpMessages();
-    LoaderCall_ClearPromptFrame();
+    LoaderCall_PumpMessages();
     ResourceHeap_Compact(kPromptCompactBudget);
+    LoaderCall_ClearPromptFrame();
     return result;
 }
 

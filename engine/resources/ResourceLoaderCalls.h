@@ -1,12 +1,16 @@
-// Calls of the resource loader into modules that arrive later (text messages, display buffers, sound, loading
-// icon), kept behind one seam. Each body is the least the loader needs until its module exists.
+// Calls of the resource loader into other modules (text messages, display buffers, shell, sound, loading icon),
+// kept behind one seam.
 #pragma once
 
-// The prompt frame: black display area, the message line(s) drawn, DrawWait, the whole frame marked dirty,
-// frame pacing reset so that it is drawn, then presented. line2 may be null.
+// The prompt frame: the message line(s) made, the display area filled black, messages pumped, the lines
+// rendered into the current ordering table, DrawWait, the whole frame marked dirty, frame pacing reset so
+// that it is drawn, then presented. line2 may be null.
 void LoaderCall_ShowPromptFrame(const char* line1, const char* line2);
-// The display area cleared again, marked dirty, pacing reset, presented; the message objects destroyed.
+// The display area cleared again, DrawWait, marked dirty, pacing reset, presented; the message objects taken
+// out of the object list and destroyed.
 void LoaderCall_ClearPromptFrame();
+// The shell's pump: ends the program on the quit message, reads the pads otherwise.
+void LoaderCall_PumpMessages();
 // Sound_HasSequences, Sound_StopAll, Sound_ResumeAll.
 bool LoaderCall_SoundHasSequences();
 void LoaderCall_SoundStopAll();
@@ -14,7 +18,5 @@ void LoaderCall_SoundResumeAll();
 // LoadingIcon_Show.
 void LoaderCall_ShowLoadingIcon();
 
-// What the seam saw, for tests: the prompts shown (and their lines) and the loading icons shown.
-int LoaderCall_PromptCount();
-const char* LoaderCall_LastPromptLine(int line);
+// The loading icons shown so far, for tests.
 int LoaderCall_LoadingIconCount();

@@ -218,6 +218,7 @@ void MapManager::Init(int16_t level_, int16_t path_, int16_t camera_, int16_t ki
     }
     level = path = camera = areaId = -1;
     restoreLevel = 0;
+    levelDataMissing = 0;
     if (RequestChange(level_, path_, camera_, kind, movie, force)) {
         initializing_ = true;
         ChangePath();
@@ -443,14 +444,20 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
             }
         }
         if (!mayPrompt || (gDiscPromptLimit >= 0 && tries >= gDiscPromptLimit)) {
-            Report("level archive cannot be opened");
+            char file[64];
+            LvlArchive_FileName(name, file, sizeof file);
+            char prompts[32] = "";
+            if (tries > 0) {
+                std::snprintf(prompts, sizeof prompts, " after %d disc prompts", int(tries));
+            }
+            char text[192];
+            std::snprintf(text, sizeof text, "%s cannot be opened%s: level %d is entered without its data", file,
+                          prompts, int(nextLevel));
+            Report(text);
             return false;
         }
+        // The prompt pumps through the shell, so closing the window ends the program here too.
         ResourceLoader_ShowPromptKind(info.discNumber);
-        if (SYS_PumpMessages()) {
-            gQuitGame = 1;
-            return false;
-        }
     }
     ResourceHeap_LoadFile(info.pathBundle, nullptr);
     for (int i = 1; i <= info.pathCount && i < kMaxPaths; ++i) {
@@ -568,8 +575,10 @@ bool MapManager::ChangePath()
             UnloadLevel(levelChanges);
         }
         WaitLoader(showIcon);
+        levelDataMissing = 0;
         if (!LoadLevel(levelChanges, showIcon, !initializing_)) {
             // Nothing of the old level is left: the place is entered without data.
+            levelDataMissing = 1;
             level = nextLevel;
             path = nextPath;
             camera = nextCamera;
@@ -588,7 +597,13 @@ bool MapManager::ChangePath()
     pathInfo = entry->pathInfo;
     MapCall_Trace("bind");
     if (!gPathData->Init(pathInfo, level, path, camera, pathResources[path])) {
-        Report("path data missing or bad: entered without records");
+        char file[64];
+        LvlArchive_FileName(kLevelInfo[level].archives[0].name, file, sizeof file);
+        char text[192];
+        std::snprintf(text, sizeof text, "%s in %s: path %d missing or bad: entered without records",
+                      kLevelInfo[level].pathBundle, file, int(path));
+        Report(text);
+        levelDataMissing = 1;
         restoreLevel = 0;
         pendingObjectRecords = nullptr;
         return false;

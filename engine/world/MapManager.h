@@ -136,6 +136,9 @@ public:
     const uint8_t* pendingObjectRecords = nullptr;
     // Where pendingObjectRecords ends (the end of the quick-save block).
     const uint8_t* pendingObjectRecordsEnd = nullptr;
+    // Set when the current place was entered without its level data (archive never opened, path data missing
+    // or bad): the game cannot go on there.
+    int16_t levelDataMissing = 0;
 
 private:
     bool LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt);

@@ -17,6 +17,7 @@ struct HostEvent {
         Close,    // the window's close button
         Paint,    // the window needs repainting
         Message,  // a window message the desktop sends (focus, menus, palette): message, wParam, lParam
+        Quit,     // the terminal or the system ends the program (a signal): no question is asked
     };
     Kind kind = Kind::None;
     uint32_t vk = 0;
@@ -117,3 +118,5 @@ Host* Host_CreateFromEnvironment();
 // The drive table the environment gives, for any host: C: fixed at the starting directory, D: a CD-ROM at
 // KIV_CDROM when that is set, every other letter without a root.
 HostDrive Host_DefaultDrive(char letter);
+// KIV_FRAMES as a count of shown frames: 1 to 4294967295, digits only. False (and out untouched) otherwise.
+bool Host_ParseFrameCount(const char* text, uint64_t* out);

@@ -64,11 +64,9 @@ void ConfigureHeadless(HeadlessHost* host, bool fallback)
         std::atexit(WriteShotAtExit);
     }
     if (const char* frames = EnvOr("KIV_FRAMES", fallback ? kFallbackFrames : nullptr)) {
-        char* end = nullptr;
-        unsigned long long n = std::strtoull(frames, &end, 10);
-        if (!end || *end || n == 0) {
-            std::fprintf(stderr, "KIV_FRAMES: expected a positive number, got \"%s\"\n", frames);
-            std::exit(2);
+        uint64_t n = 0;
+        if (!Host_ParseFrameCount(frames, &n)) {
+            std::exit(2); // refused before the host was made
         }
         host->SetFrameHook([host, n](uint64_t count) {
             if (count == n) {
@@ -99,6 +97,23 @@ std::string StartDirectory()
 
 } // namespace
 
+bool Host_ParseFrameCount(const char* text, uint64_t* out)
+{
+    constexpr uint64_t kMax = 0xFFFFFFFFu;
+    uint64_t n = 0;
+    bool ok = text && *text;
+    for (const char* p = text; ok && *p; ++p) {
+        ok = *p >= '0' && *p <= '9';
+        n = ok ? n * 10 + uint64_t(*p - '0') : n;
+        ok = ok && n <= kMax;
+    }
+    if (!ok || n == 0) {
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
 HostDrive Host_DefaultDrive(char letter)
 {
     if (letter == 'C') {
@@ -115,6 +130,14 @@ HostDrive Host_DefaultDrive(char letter)
 Host* Host_CreateFromEnvironment()
 {
     StartDirectory();
+    if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
+        uint64_t n = 0;
+        if (!Host_ParseFrameCount(frames, &n)) {
+            std::fprintf(stderr, "KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
+                         frames);
+            std::exit(2);
+        }
+    }
     const char* which = std::getenv("KIV_HOST");
     if (which && *which && std::strcmp(which, "headless") != 0 && std::strcmp(which, "sdl") != 0) {
         std::fprintf(stderr, "KIV_HOST: unknown host \"%s\" (sdl or headless); using headless\n", which);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -301,6 +305,68 @@ std::string DialogText(const char* s)
     return out;
 }
 
+// ---- Ending by signal, and what the libraries under SDL print ----
+
+// The signal that asked the program to end, 0 while none did.
+std::atomic<int> gEndSignal{0};
+// Seconds a signalled program has to end by itself before the signal's default action ends it.
+constexpr unsigned kEndGraceSeconds = 5;
+
+extern "C" void OnEndSignal(int sig)
+{
+    gEndSignal.store(sig);
+    // A second signal, or a program stuck where it does not pump (a dialog), ends the process as usual.
+    std::signal(sig, SIG_DFL);
+    alarm(kEndGraceSeconds);
+}
+
+// Ctrl+C and a system's end request close the game without its quit question. A signal the program was
+// started to ignore stays ignored.
+void InstallEndSignals()
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old = {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction sa = {};
+        sa.sa_handler = OnEndSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool Verbose()
+{
+    const char* v = std::getenv("KIV_VERBOSE");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+bool HasEnv(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+void QuietSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library SDL loads reports a machine without a sound card in eight lines on stderr; its handler is
+// replaced before SDL opens it (the same loaded library is shared).
+void QuietAlsa()
+{
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) {
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) {
+        set(&QuietAlsaError);
+    }
+}
+
 class Sdl2Host;
 Sdl2Host* gSdlHost = nullptr;
 
@@ -309,13 +375,28 @@ class Sdl2Host final : public Host
 public:
     bool Start()
     {
+        // No display to talk to: SDL is not started at all (its video drivers would complain on stderr).
+        const bool asked = HasEnv("SDL_VIDEODRIVER");
+        if (!asked && !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) {
+            return false;
+        }
+        verbose_ = Verbose();
+        if (!verbose_) {
+            SDL_LogSetOutputFunction(&QuietSdlLog, nullptr);
+        }
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            if (verbose_) {
+                std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+            }
             return false;
         }
         // Without a display SDL falls back to drivers that show nothing; those count only when asked for.
         const char* driver = SDL_GetCurrentVideoDriver();
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-        if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !(asked && *asked)) {
+        if (verbose_) {
+            std::fprintf(stderr, "SDL: video driver %s\n", driver ? driver : "none");
+        }
+        if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !asked) {
             SDL_Quit();
             return false;
         }
@@ -347,6 +428,7 @@ public:
             }
         }
         SDL_StartTextInput();
+        InstallEndSignals();
         // The stand-in takes events once the window exists; a desktop without a window manager never sends a
         // focus event, so the application starts active.
         queue_.push_back(Event(HostEvent::Kind::Activate, true));
@@ -469,7 +551,14 @@ public:
         format_ = format;
         frameBytes_ = uint32_t(format.channels) * format.bitsPerSample / 8;
         if (!audioInit_) {
+            if (!verbose_) {
+                QuietAlsa();
+            }
             audioInit_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            if (verbose_) {
+                const char* audio = audioInit_ ? SDL_GetCurrentAudioDriver() : nullptr;
+                std::fprintf(stderr, "SDL: audio driver %s\n", audio ? audio : SDL_GetError());
+            }
         }
         if (audioInit_) {
             SDL_AudioSpec want = {};
@@ -485,6 +574,9 @@ public:
         if (device_) {
             SDL_PauseAudioDevice(device_, 0);
         } else {
+            if (verbose_) {
+                std::fprintf(stderr, "SDL: no audio device (%s); mixing into nothing\n", SDL_GetError());
+            }
             // No sound hardware: the mix runs at its rate into nothing, so the program's cursors still move.
             nullRunning_ = true;
             nullThread_ = std::thread([this] { NullDevice(); });
@@ -615,10 +707,10 @@ private:
             shotPath_ = shot;
         }
         if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
-            char* end = nullptr;
-            const unsigned long long n = std::strtoull(frames, &end, 10);
-            if (!end || *end || n == 0) {
-                std::fprintf(stderr, "KIV_FRAMES: expected a positive number, got \"%s\"\n", frames);
+            uint64_t n = 0;
+            if (!Host_ParseFrameCount(frames, &n)) {
+                std::fprintf(stderr, "KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
+                             frames);
                 std::exit(2);
             }
             frameLimit_ = n;
@@ -627,6 +719,9 @@ private:
 
     void Poll()
     {
+        if (gEndSignal.exchange(0) != 0) {
+            queue_.push_back(Event(HostEvent::Kind::Quit, false));
+        }
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
@@ -870,6 +965,7 @@ private:
     std::atomic<bool> nullRunning_{false};
     std::mutex nullMutex_;
 
+    bool verbose_ = false;
     uint64_t shown_ = 0;
     uint64_t frameLimit_ = 0;
     int autoAnswer_ = 0;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,9 +34,10 @@ protected:
         if (!gObjectList) {
             gObjectList = new PtrArray(50);
         }
-        dir =
-            std::filesystem::temp_directory_path() / ("kiv_h4_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parametrised test's name holds a '/': one directory, not a parent left behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = std::filesystem::temp_directory_path() / ("kiv_h4_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ASSERT_EQ(CdSetDataDirs(dir.string().c_str(), dir.string().c_str(), dir.string().c_str()), 0);

@@ -113,4 +113,37 @@ TEST(HostSelectTest, ABadScriptStopsTheRunWithItsLine)
     std::remove(script.c_str());
 }
 
+TEST(HostSelectTest, FrameCountsAreWholePositiveNumbersThatFit)
+{
+    struct Case
+    {
+        const char* text;
+        uint64_t value; // 0: refused
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"150", 150},
+        {"4294967295", 4294967295u},
+        {"0", 0},
+        {"-5", 0},
+        {"+5", 0},
+        {" 5", 0},
+        {"5x", 0},
+        {"", 0},
+        {"4294967296", 0},
+        {"99999999999999999999999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint64_t n = 7;
+        EXPECT_EQ(Host_ParseFrameCount(c.text, &n), c.value != 0);
+        EXPECT_EQ(n, c.value != 0 ? c.value : 7u);
+    }
+    ::setenv("KIV_HOST", "headless", 1);
+    ::setenv("KIV_FRAMES", "-5", 1);
+    EXPECT_EXIT(Host_CreateFromEnvironment(), ::testing::ExitedWithCode(2),
+                "KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"-5\"");
+    ::unsetenv("KIV_FRAMES");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "POS/SYS.h"
 #include "engine/input/PadBit.h"
+#include "frontend/FrontEndMenu.h"
 #include "platform/faults.h"
 #include "platform/host/headless.h"
 #include "platform/winapi_kernel.h"
@@ -461,26 +462,38 @@ TEST_F(ControlsTest, SettingsLinesRebindOrAreIgnored)
         int runKey;  // key holding Run afterwards (-1 none)
         uint32_t b6; // button 6 binding afterwards
         int32_t kind;
+        const char* warning; // what stderr says, with the line number (null: nothing)
     };
     const uint32_t defaultB6 = PadBit::Run;
     const Case cases[] = {
-        {"rebinds run", "[Keyboard]\nrun = Q\n", 'Q', defaultB6, 0},
-        {"blanks and case", "[keyboard]  \n  RUN\t=   q  \r\n", 'Q', defaultB6, 0},
-        {"unknown key keeps run", "[Keyboard]\nrun = nowhere\n", 16, defaultB6, 0},
-        {"section without run unbinds it", "[Keyboard]\njump = leer\n", -1, defaultB6, 0},
-        {"first section is the keyboard", "run = A\n", 'A', defaultB6, 0},
-        {"pad kind", "[Control Layout]\ncontroller = joy stick\n", 16, defaultB6, 1},
-        {"other kind", "controller = Maus\n", 16, defaultB6, 0},
-        {"pad section binds buttons", "[Game Pad]\nbuttons = 8\nrun = B9\n", 16, 0, 0},
-        {"other button count ignores the section", "[Game Pad]\nbuttons = 6\nrun = B9\nsneak = B1\n", 16, defaultB6, 0},
-        {"bad button count", "[Game Pad]\nbuttons = acht\nrun = B9\n", 16, defaultB6, 0},
-        {"unknown button keeps the action", "[Game Pad]\nbuttons = 8\nrun = B11\n", 16, defaultB6, 0},
-        {"empty key and no equals", "[Keyboard]\n = Q\nrun Q\nrun = shift\n", 16, defaultB6, 0},
+        {"rebinds run", "[Keyboard]\nrun = Q\n", 'Q', defaultB6, 0, nullptr},
+        {"blanks and case", "[keyboard]  \n  RUN\t=   q  \r\n", 'Q', defaultB6, 0, nullptr},
+        {"unknown key keeps run", "[Keyboard]\nrun = Space\n", 16, defaultB6, 0,
+         "kiv2.ini:2: \"Space\" is no key name: run keeps its key\n"},
+        {"section without run unbinds it", "[Keyboard]\njump = leer\n", -1, defaultB6, 0, nullptr},
+        {"first section is the keyboard", "run = A\n", 'A', defaultB6, 0, nullptr},
+        {"pad kind", "[Control Layout]\ncontroller = joy stick\n", 16, defaultB6, 1, nullptr},
+        {"other kind", "controller = Maus\n", 16, defaultB6, 0,
+         "kiv2.ini:1: unknown controller \"Maus\": the keyboard is used\n"},
+        {"pad section binds buttons", "[Game Pad]\nbuttons = 8\nrun = B9\n", 16, 0, 0, nullptr},
+        {"other button count ignores the section", "[Game Pad]\nbuttons = 6\nrun = B9\nsneak = B1\n", 16, defaultB6, 0,
+         nullptr},
+        {"bad button count", "[Game Pad]\nbuttons = acht\nrun = B9\n", 16, defaultB6, 0,
+         "kiv2.ini:2: \"acht\" is no button count\n"},
+        {"unknown button keeps the action", "[Game Pad]\nbuttons = 8\nrun = B11\n", 16, defaultB6, 0,
+         "kiv2.ini:3: \"B11\" is no button name (B1 to B9, B0): run keeps its button\n"},
+        {"empty key and no equals", "[Keyboard]\n = Q\nrun Q\nrun = shift\n", 16, defaultB6, 0,
+         "kiv2.ini:3: neither a [section] nor a \"name = value\" line: ignored\n"},
+        {"unknown setting", "[Keyboard]\njmup = leer\nbuttons = 8\n", -1, defaultB6, 0,
+         "kiv2.ini:2: unknown setting \"jmup\" ignored\nkiv2.ini:3: \"buttons\" belongs in the [Game Pad] section: "
+         "ignored\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         WriteIni(k.text);
+        ::testing::internal::CaptureStderr();
         Controls_Init();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), k.warning ? k.warning : "");
         int runKey = -1;
         for (int key = 0; key < 256; ++key) {
             if (gKeyBindings[key] & PadBit::Run) {
@@ -493,6 +506,34 @@ TEST_F(ControlsTest, SettingsLinesRebindOrAreIgnored)
         EXPECT_EQ(gControllerKind, k.kind);
         EXPECT_EQ(gKeyBindings[27], PadBit::Pause | PadBit::MenuBack) << "keys of other actions stay";
     }
+    gControllerKind = 0;
+}
+
+// The controls pages write the file as they are left, and the next start reads the same bindings back.
+TEST_F(ControlsTest, ControlsPagesWriteTheFileTheNextStartReads)
+{
+    UsePad(8, 2);
+    WriteIni("[Keyboard]\njump = A\nrun = shift\n");
+    Controls_Init();
+    KEY_Set('Q', true); // the key assignment page takes Q for Throw
+    EXPECT_EQ(Controls_WaitForBinding(PadBit::Throw), 1);
+    KEY_Set('Q', false);
+    KEY_Clear();
+    FrontEnd_LeaveKeyAssignment();
+    FrontEnd_ConfirmControllerChoice(1);
+    EXPECT_NE(ReadIni().find("controller = Game Pad\n"), std::string::npos) << ReadIni();
+    EXPECT_NE(ReadIni().find("throw = Q\n"), std::string::npos) << ReadIni();
+    uint32_t keys[256];
+    uint32_t buttons[kControlsButtonCount];
+    std::memcpy(keys, gKeyBindings, sizeof keys);
+    std::memcpy(buttons, gButtonBindings, sizeof buttons);
+
+    gControllerKind = 0;
+    Controls_Init();
+    EXPECT_EQ(gControllerKind, 1);
+    EXPECT_EQ(std::memcmp(keys, gKeyBindings, sizeof keys), 0);
+    EXPECT_EQ(std::memcmp(buttons, gButtonBindings, sizeof buttons), 0);
+    EXPECT_EQ(gKeyBindings['A'], PadBit::Jump);
     gControllerKind = 0;
 }
 

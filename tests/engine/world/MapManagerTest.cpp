@@ -270,12 +270,18 @@ TEST_F(MapManagerTest, MissingArchiveOnAChangePromptsThenGivesUp)
 {
     Enter(1, 2, 1);
     std::filesystem::remove(dir / "ne.lvl");
-    const int before = LoaderCall_PromptCount();
     MapManager_SetDiscPromptLimit(2);
+    const DWORD start = timeGetTime();
     Change(2, 1, 1);
-    EXPECT_EQ(LoaderCall_PromptCount() - before, 2);
+    // Two prompts of a second each, not a third.
+    const DWORD waited = timeGetTime() - start;
+    EXPECT_GE(waited, 2000u);
+    EXPECT_LT(waited, 3000u);
     EXPECT_EQ(gMapManager.level, 2);
     EXPECT_EQ(gMapManager.cameras[0], nullptr);
+    EXPECT_EQ(gMapManager.levelDataMissing, 1);
+    EXPECT_NE(std::string(Resource_LastError()).find("ne.lvl cannot be opened after 2 disc prompts"), std::string::npos)
+        << Resource_LastError();
 }
 
 TEST_F(MapManagerTest, RestoredLevelKeepsSwitchesAndRestartsTheMusic)

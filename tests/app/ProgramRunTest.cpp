@@ -1,0 +1,198 @@
+// The whole program on the headless host, on the sample world with parts of its data damaged: what the player
+// is shown and how the run ends.
+#include "POS/SYS.h"
+#include "engine/core/Engine.h"
+#include "engine/world/MapManager.h"
+#include "engine/core/Shell.h"
+#include "platform/host/headless.h"
+#include "platform/winapi.h"
+#include "tools/mksample/SampleWorld.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ProgramRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = std::filesystem::temp_directory_path() / ("kiv_run_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::remove_all(dir);
+        std::string error;
+        ASSERT_TRUE(SampleWorld_Write(dir, &error)) << error;
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        host = static_cast<HeadlessHost*>(Host_CreateHeadless());
+        Host_Set(host);
+        Kernel_SetExitThrows(true);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(home);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void Overwrite(const char* file, const std::vector<char>& bytes)
+    {
+        std::ofstream out(dir / file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    // Runs the program's main routine; the exit status it ends with, also when it ends by exit().
+    int Run()
+    {
+        try {
+            return Shell_Main();
+        } catch (const ProcessExit& e) {
+            return 1000 + e.code;
+        }
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path home;
+    HeadlessHost* host = nullptr;
+};
+
+struct DamageCase
+{
+    const char* name;
+    enum Kind { Remove, Cut, Fill } kind;
+    size_t bytes; // Cut: bytes kept
+    char fill;    // Fill: every byte of the file
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartArchiveDamageTest : public ProgramRunTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(StartArchiveDamageTest, ErrorBoxNamesTheArchiveAndTheRunFails)
+{
+    const DamageCase& c = GetParam();
+    const std::filesystem::path archive = dir / "st.lvl";
+    if (c.kind == DamageCase::Remove) {
+        std::filesystem::remove(archive);
+    } else if (c.kind == DamageCase::Cut) {
+        std::filesystem::resize_file(archive, c.bytes);
+    } else {
+        Overwrite("st.lvl", std::vector<char>(size_t(std::filesystem::file_size(archive)), c.fill));
+    }
+    // Should the game start after all, it is closed after a while.
+    host->SetFrameHook([this](uint64_t count) {
+        if (count == 300) {
+            host->QueueAnswer(IDYES);
+            host->Close();
+        }
+    });
+    EXPECT_EQ(Run(), 1);
+    const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error : 0");
+    EXPECT_NE(boxes[0].text.find("st.lvl"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("MapManager"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(SYS_ErrorStack.count, 0) << "shown, so taken off the stack";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartArchiveDamageTest,
+                         ::testing::Values(DamageCase{"Missing", DamageCase::Remove, 0, 0},
+                                           DamageCase{"CutInItsDirectory", DamageCase::Cut, 5000, 0},
+                                           DamageCase{"CutInItsFiles", DamageCase::Cut, 20000, 0},
+                                           DamageCase{"Zeroed", DamageCase::Fill, 0, '\0'},
+                                           DamageCase{"Filled", DamageCase::Fill, 0, '\x5A'}),
+                         [](const ::testing::TestParamInfo<DamageCase>& p) { return std::string(p.param.name); });
+
+// Counts what the shown frames look like while a change waits for a missing level archive.
+struct PromptWatch
+{
+    HeadlessHost* host = nullptr;
+    int promptFrames = 0; // black with a little orange text
+    int blackAfterPrompt = 0;
+
+    void Look()
+    {
+        const std::optional<HeadlessFrame> f = host->LastFrame();
+        if (!f) {
+            return;
+        }
+        int lit = 0, orange = 0;
+        for (int y = 0; y < f->height; ++y) {
+            for (int x = 0; x < f->width; ++x) {
+                uint8_t r, g, b;
+                f->Rgb(x, y, r, g, b);
+                lit += (r | g | b) > 16;
+                orange += r > 120 && g > 60 && r > g && g > b;
+            }
+        }
+        if (orange > 40 && lit < f->width * f->height / 20) {
+            ++promptFrames;
+        } else if (lit == 0 && promptFrames > 0) {
+            ++blackAfterPrompt;
+        }
+    }
+};
+
+PromptWatch gWatch;
+int gFrames = 0;
+
+void ChangeToTheMines()
+{
+    if (++gFrames == 20) {
+        gMapManager.RequestChange(1, 1, 4, 0, 0, 0);
+    }
+}
+
+TEST_F(ProgramRunTest, ChangeToAMissingArchiveShowsThePromptThenEnds)
+{
+    std::filesystem::remove(dir / "mi.lvl");
+    MapManager_SetDiscPromptLimit(3);
+    gWatch.host = host;
+    host->SetFrameHook([](uint64_t) { gWatch.Look(); });
+    gEngineFrameHook = &ChangeToTheMines;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gWatch.promptFrames, 3) << "one prompt frame for each try";
+    EXPECT_GE(gWatch.blackAfterPrompt, 1) << "each prompt is cleared again";
+    const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("mi.lvl cannot be opened after 3 disc prompts"), std::string::npos) << boxes[0].text;
+}
+
+TEST_F(ProgramRunTest, ClosingTheWindowDuringThePromptEndsTheProgram)
+{
+    std::filesystem::remove(dir / "mi.lvl");
+    MapManager_SetDiscPromptLimit(-1);
+    gWatch.host = host;
+    // Once the prompt is up, the window's close button and "Ja" to the question.
+    host->SetFrameHook([this](uint64_t) {
+        gWatch.Look();
+        if (gWatch.promptFrames == 2) {
+            host->QueueAnswer(IDYES);
+            host->Close();
+            gWatch.promptFrames = 100;
+        }
+    });
+    gEngineFrameHook = &ChangeToTheMines;
+    EXPECT_EQ(Run(), 1000 + 0) << "the quit message ends the process with status 0";
+    const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kShellQuitQuestion);
+    EXPECT_EQ(boxes[0].answer, IDYES);
+}
+
+} // namespace
