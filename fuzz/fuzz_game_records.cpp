@@ -2,26 +2,12 @@
 #include "engine/core/Engine.h"
 #include "engine/sound/MusicTrigger.h"
 #include "engine/state/EndingSelector.h"
+#include "fuzz/ObjectFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
-
-namespace {
-
-void DeleteAll()
-{
-    while (gObjectList->count > 0) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[gObjectList->count - 1]);
-        gObjectList->Remove(o);
-        if (o) {
-            o->Destroy(1);
-        }
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         trigger->Update();
         trigger->OnCameraChange();
     }
-    DeleteAll();
+    FuzzObjects_DeleteAll();
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "engine/world/MapRecordFactory.h"
 #include "engine/world/PathData.h"
 #include "engine/world/PathTables.h"
-#include "game/GameInstall.h"
+#include "fuzz/ObjectFuzz.h"
 
 #include <cstring>
 #include <vector>
@@ -28,33 +28,11 @@ std::vector<uint32_t> KnownTypes()
     return types;
 }
 
-bool SetUp()
-{
-    Game_Install();
-    Arena_Init(16u << 20);
-    ObjectIds_StaticInit();
-    for (PtrArray** list : {&gObjectList, &gDrawList, &gOverlayDrawList, &gAnimationList}) {
-        *list = new PtrArray(30);
-    }
-    return true;
-}
-
-void DeleteAll()
-{
-    while (gObjectList->count > 0) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[gObjectList->count - 1]);
-        gObjectList->Remove(o);
-        if (o) {
-            o->Destroy(1);
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = SetUp();
+    static const bool ready = FuzzObjects_SetUp();
     static const std::vector<uint32_t> types = KnownTypes();
     (void)ready;
     if (size < 2 + kMapRecordHeaderSize || size > 4096 || types.empty()) {
@@ -97,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             o->OnCameraChange();
         }
     }
-    DeleteAll();
+    FuzzObjects_DeleteAll();
     delete gCollisionLines;
     gCollisionLines = nullptr;
     gPathData = nullptr;

@@ -10,24 +10,13 @@
 #include "engine/state/QuikSave.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
-#include "game/GameInstall.h"
+#include "fuzz/ObjectFuzz.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-bool SetUp()
-{
-    Game_Install();
-    Arena_Init(16u << 20);
-    ObjectIds_StaticInit();
-    for (PtrArray** list : {&gObjectList, &gDrawList, &gOverlayDrawList, &gAnimationList}) {
-        *list = new PtrArray(30);
-    }
-    return true;
-}
 
 std::vector<uint8_t> World()
 {
@@ -36,22 +25,11 @@ std::vector<uint8_t> World()
     return w;
 }
 
-void DeleteAll()
-{
-    while (gObjectList->count > 0) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[gObjectList->count - 1]);
-        gObjectList->Remove(o);
-        if (o) {
-            o->Destroy(1);
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = SetUp();
+    static const bool ready = FuzzObjects_SetUp();
     (void)ready;
     ResourceHeap_Init();
     std::vector<uint8_t> block(kQuikSaveBlockSize, 0);
@@ -101,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gMapManager.pendingObjectRecords = nullptr;
     gMapManager.pendingObjectRecordsEnd = nullptr;
     gStopUpdatePass = 0;
-    DeleteAll();
+    FuzzObjects_DeleteAll();
     return 0;
 }
