@@ -65,8 +65,7 @@ bool PortalFieldsOf(const GameObject* object, PortalFields* out)
 
 int16_t PortalOpenEdges(GameObject* object, int16_t requireOpen)
 {
-    const BirdPortal* portal = AsPortal(object);
-    return portal ? const_cast<BirdPortal*>(portal)->OpenEdges(requireOpen) : 0;
+    return AsPortal(object) ? static_cast<BirdPortal*>(object)->OpenEdges(requireOpen) : 0;
 }
 
 GameObject* MakeCheatWatcher()

@@ -1,48 +1,12 @@
 // The hero's jumps, falls and landings on synthetic floors, frame by frame with a scripted pad.
-#include "engine/core/Math.h"
-#include "hero/Kiv.h"
-#include "tests/engine/WorldKit.h"
-#include "tests/harness/HeroScenario.h"
+#include "tests/hero/HeroFixture.h"
 
 namespace {
 
-class KivAirTest : public WorldTest
+class KivAirTest : public HeroWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        ASSERT_NE(HeroArt_MakeSet(0), nullptr);
-        ASSERT_NE(HeroArt_MakeSet(1), nullptr);
-        gFrameCounter = 0;
-    }
-    void TearDown() override
-    {
-        gPadInput.StopDemo();
-        WorldTest::TearDown();
-    }
-    Kiv* MakeHero(int32_t atScale, int16_t atX, int16_t aboveY)
-    {
-        auto* hero = new Kiv(kKivStartFrameSet, 85, 57, 55);
-        gHero = hero;
-        hero->scale = atScale;
-        hero->x = U(atX);
-        hero->y = U(aboveY);
-        for (int i = 0; i < 60 && hero->currentMotion != KivMotion::Idle; ++i) {
-            Harness_StepFrames(1);
-        }
-        return hero;
-    }
-    HeroTrace Run(Kiv* hero, const std::string& script, int frames)
-    {
-        PadScript_Start(PadScript_Parse(script));
-        HeroTrace trace;
-        for (int f = 0; f < frames; ++f) {
-            Harness_StepFrames(1);
-            trace.Record(hero, gFrameCounter);
-        }
-        return trace;
-    }
+    Kiv* MakeHero(int32_t atScale, int16_t atX, int16_t aboveY) { return DropHero(atScale, atX, aboveY, 60); }
 };
 
 // Walking off a ledge onto a floor below: under 180 units he lands, from 180 units on he is smashed.

@@ -1,42 +1,16 @@
 // The hero on synthetic floors, frame by frame through the engine's frame function, driven by a scripted pad.
-#include "engine/core/Math.h"
 #include "engine/world/Grid.h"
-#include "hero/Kiv.h"
-#include "tests/engine/WorldKit.h"
-#include "tests/harness/HeroScenario.h"
+#include "tests/hero/HeroFixture.h"
 
 #include <cstdlib>
 
 namespace {
 
-class KivGroundTest : public WorldTest
+class KivGroundTest : public HeroWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        ASSERT_NE(HeroArt_MakeSet(0), nullptr);
-        ASSERT_NE(HeroArt_MakeSet(1), nullptr);
-        gFrameCounter = 0;
-    }
-    void TearDown() override
-    {
-        gPadInput.StopDemo();
-        WorldTest::TearDown();
-    }
     // A hero dropped 30 units above a floor at y = 200, at the given scale, standing when it returns.
-    Kiv* MakeHero(int32_t atScale, int16_t atX = 100)
-    {
-        auto* hero = new Kiv(kKivStartFrameSet, 85, 57, 55);
-        gHero = hero;
-        hero->scale = atScale;
-        hero->x = U(atX);
-        hero->y = U(170);
-        for (int i = 0; i < 40 && hero->currentMotion != KivMotion::Idle; ++i) {
-            Harness_StepFrames(1);
-        }
-        return hero;
-    }
+    Kiv* MakeHero(int32_t atScale, int16_t atX = 100) { return DropHero(atScale, atX, 170, 40); }
     void Remove(Kiv* hero)
     {
         gPadInput.StopDemo();
@@ -52,16 +26,6 @@ protected:
             chain.erase(chain.begin());
         }
         return chain;
-    }
-    HeroTrace Run(Kiv* hero, const std::string& script, int frames)
-    {
-        PadScript_Start(PadScript_Parse(script));
-        HeroTrace trace;
-        for (int f = 0; f < frames; ++f) {
-            Harness_StepFrames(1);
-            trace.Record(hero, gFrameCounter);
-        }
-        return trace;
     }
 };
 

@@ -1,0 +1,50 @@
+// A synthetic world with the hero's basic art, heroes dropped onto its floors, and scripted runs with a trace.
+#pragma once
+
+#include "engine/core/Math.h"
+#include "hero/Kiv.h"
+#include "tests/engine/WorldKit.h"
+#include "tests/harness/HeroScenario.h"
+
+#include <string>
+
+class HeroWorldTest : public WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        ASSERT_NE(HeroArt_MakeSet(0), nullptr);
+        ASSERT_NE(HeroArt_MakeSet(1), nullptr);
+        gFrameCounter = 0;
+    }
+    void TearDown() override
+    {
+        gPadInput.StopDemo();
+        WorldTest::TearDown();
+    }
+    // A hero dropped at (x, y) at the given scale; returns once he stands (or after settleFrames).
+    Kiv* DropHero(int32_t atScale, int16_t atX, int16_t atY, int settleFrames)
+    {
+        auto* hero = new Kiv(kKivStartFrameSet, 85, 57, 55);
+        gHero = hero;
+        hero->scale = atScale;
+        hero->x = U(atX);
+        hero->y = U(atY);
+        for (int i = 0; i < settleFrames && hero->currentMotion != KivMotion::Idle; ++i) {
+            Harness_StepFrames(1);
+        }
+        return hero;
+    }
+    // Plays the pad script for the frames given, recording the hero after each frame.
+    HeroTrace Run(Kiv* hero, const std::string& script, int frames)
+    {
+        PadScript_Start(PadScript_Parse(script));
+        HeroTrace trace;
+        for (int f = 0; f < frames; ++f) {
+            Harness_StepFrames(1);
+            trace.Record(hero, gFrameCounter);
+        }
+        return trace;
+    }
+};
