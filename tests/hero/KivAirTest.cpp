@@ -392,6 +392,39 @@ TEST_F(KivAirTest, RunningJumpCatchesLedgesAndClimbsUp)
     }
 }
 
+// A standing jump over a gap catches the Edge beyond it (never a Hoist) when the Edge may be caught.
+TEST_F(KivAirTest, StandingJumpCatchesEdges)
+{
+    struct Case
+    {
+        const char* what;
+        PathRecordDesc record;
+        bool caught;
+    } cases[] = {
+        {"edge", Edge({177, 200, 197, 230}, 1), true},
+        {"edge not catchable", Edge({177, 200, 197, 230}, 1, 0), false},
+        {"edge for the left", Edge({177, 200, 197, 230}, 0), false},
+        {"hoist", Hoist({177, 200, 197, 230}, 1), false},
+    };
+    for (const Case& c : cases) {
+        Level({{0, 200, 150, 200}, {185, 200, 400, 200}, {0, 300, 740, 300}}, {c.record});
+        Kiv* hero = MakeHero(kFull, 112, 170);
+        ASSERT_EQ(hero->currentMotion, KivMotion::Idle);
+        const HeroTrace trace = Run(hero, "hold Jump 2; wait 40", 42);
+        ASSERT_TRUE(Has(trace, KivMotion::StandingJump)) << c.what;
+        if (c.caught) {
+            EXPECT_EQ(After(trace, KivMotion::StandingJump), KivMotion::CatchLedge) << c.what;
+            const int at = trace.First(KivMotion::CatchLedge);
+            EXPECT_EQ(trace.rows[size_t(at)].x, U(187)) << c.what;
+            EXPECT_EQ(trace.rows[size_t(at)].y, U(200)) << c.what;
+        } else {
+            EXPECT_FALSE(Has(trace, KivMotion::CatchLedge) || Has(trace, KivMotion::ClimbUp)) << c.what;
+            EXPECT_EQ(trace.rows.back().y, U(300)) << c.what;
+        }
+        Remove(hero);
+    }
+}
+
 // Jumping straight up under a Hoist: grabbed only on the first rising frame, up to 90 units high; under 70 units
 // it is climbed at once. A Hoist for the other facing turns him first.
 TEST_F(KivAirTest, JumpUpGrabsHoistsOnlyOnItsFirstRisingFrame)
