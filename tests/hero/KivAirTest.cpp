@@ -173,6 +173,7 @@ TEST_F(KivAirTest, SoftLandingSavesHimFromAnyHeight)
         EXPECT_EQ(After(trace, KivMotion::FreeFall), c.expected) << c.record << c.switchValue << c.flag;
         if (c.expected == KivMotion::Land) {
             const int land = trace.First(KivMotion::Land);
+            ASSERT_GE(land, 0);
             EXPECT_EQ(trace.rows[size_t(land)].health, kFixedOne);
             // The landing uses the flag up.
             EXPECT_EQ(trace.rows.back().kivFlags & KivFlag::SoftLanding, 0);
@@ -415,6 +416,7 @@ TEST_F(KivAirTest, StandingJumpCatchesEdges)
         if (c.caught) {
             EXPECT_EQ(After(trace, KivMotion::StandingJump), KivMotion::CatchLedge) << c.what;
             const int at = trace.First(KivMotion::CatchLedge);
+            ASSERT_GE(at, 0) << c.what;
             EXPECT_EQ(trace.rows[size_t(at)].x, U(187)) << c.what;
             EXPECT_EQ(trace.rows[size_t(at)].y, U(200)) << c.what;
         } else {
@@ -485,8 +487,8 @@ TEST_F(KivAirTest, JumpUpHeightAtBothScales)
     struct Case
     {
         int32_t scale;
-        int32_t rise;
-    } cases[] = {{kFull, 1441800}, {kHalf, 720900}};
+        int32_t vy, rise;
+    } cases[] = {{kFull, -0x80000, 1441800}, {kHalf, -0x40000, 720900}};
     Lines({{0, 200, 740, 200}});
     for (const Case& c : cases) {
         Kiv* hero = MakeHero(c.scale, 100, 170);
@@ -495,7 +497,9 @@ TEST_F(KivAirTest, JumpUpHeightAtBothScales)
         hero->StartJumpUp();
         Enter(hero, hero->currentMotion);
         const HeroTrace trace = Run(hero, "wait 40", 40);
-        EXPECT_EQ(trace.rows[size_t(trace.First(KivMotion::JumpUpRise))].vy, -Math_FixedMul(0x80000, c.scale));
+        const int rise = trace.First(KivMotion::JumpUpRise);
+        ASSERT_GE(rise, 0);
+        EXPECT_EQ(trace.rows[size_t(rise)].vy, c.vy) << c.scale;
         EXPECT_EQ(ground - HighestY(trace), c.rise) << c.scale;
         EXPECT_EQ(After(trace, KivMotion::JumpUpRise), KivMotion::JumpUpLand);
         EXPECT_EQ(trace.rows.back().motion, KivMotion::Idle);
@@ -538,6 +542,7 @@ TEST_F(KivAirTest, HoistDownAndLedgeDrop)
             EXPECT_EQ(After(trace, KivMotion::HoistDown), KivMotion::HangOnLedge) << c.what;
             EXPECT_EQ(After(trace, KivMotion::HangOnLedge), KivMotion::LedgeDrop) << c.what;
             const int drop = trace.First(KivMotion::LedgeDrop);
+            ASSERT_GE(drop, 0) << c.what;
             EXPECT_EQ(trace.rows[size_t(drop)].y, U(c.ledgeY + 75)) << c.what;
             EXPECT_FALSE(trace.rows[size_t(drop)].onFloor) << c.what;
         }
@@ -630,7 +635,7 @@ TEST_F(KivAirTest, LandingWhileSteeringAnotherGoesBackToTheChant)
     gControlledCharacter = other;
     const HeroTrace trace = Run(hero, "wait 20", 20);
     EXPECT_EQ(After(trace, KivMotion::Land), KivMotion::Chant);
-    EXPECT_EQ(trace.LeftAtFrames(KivMotion::Land).front(), 2);
+    EXPECT_EQ(trace.LeftAtFrames(KivMotion::Land), std::vector<int16_t>{2});
     gControlledCharacter = hero;
     Remove(hero);
 }
