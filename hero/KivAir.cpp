@@ -24,10 +24,10 @@ namespace {
 constexpr int32_t kGravity = 0x1CCCC;     // 1.8 a frame
 constexpr int32_t kJumpUpSpeed = 0x80000; // 8.0
 constexpr int32_t kStandingHop = 0x110000;
-constexpr int32_t kStandingJumpVx = 0xD91EB; // 13.57
-constexpr int32_t kStandingJumpVy = 0x2B333; // 2.7
-constexpr int32_t kRunJumpVx = 0x79999;      // 7.6
-constexpr int32_t kRunJumpVy = 0x99999;      // 9.6
+constexpr int32_t kStandingJumpVx = 0xD91EB;    // 13.57
+constexpr int32_t kStandingJumpVy = 0x2B333;    // 2.7
+constexpr int32_t kRunJumpVx = 0x79999;         // 7.6
+constexpr int32_t kRunJumpVy = 0x99999;         // 9.6
 constexpr int32_t kStandingBounceDrag = 0x8CCC; // 0.55
 constexpr int32_t kRunBounceDrag = 0xC000;      // 0.75
 
@@ -135,8 +135,8 @@ int16_t FindLedgeFloor(const Kiv& hero, MapRecord ledge, CollisionLine** line, i
 
 void BoardPlatformIn(Kiv& hero, const ObjectBox& area)
 {
-    hero.ForEachOverlapping(area, gPlatformList, 1, static_cast<AnimatedObject::OverlapCallback>(
-                                                        &Creature::TryBoardPlatform));
+    hero.ForEachOverlapping(area, gPlatformList, 1,
+                            static_cast<AnimatedObject::OverlapCallback>(&Creature::TryBoardPlatform));
 }
 
 // The platforms that overlap the 5-unit line under his feet.
@@ -220,6 +220,7 @@ void DropFromLedge(Kiv& hero)
     hero.lastFloorY = hero.y;
 }
 
+// Up held, or the creature flag 0x0200 that climbs him up without the pad.
 bool ClimbAsked(const Kiv& hero)
 {
     return hero.Held(KivAction::Up) || (hero.creatureFlags & CreatureFlag::Teleporting);
@@ -230,21 +231,35 @@ bool ClimbAsked(const Kiv& hero)
 KivMotionFn Kiv_AirMotion(int16_t motion)
 {
     switch (motion) {
-    case KivMotion::JumpUpStart: return &Kiv::M_JumpUpStart;
-    case KivMotion::JumpUpRise: return &Kiv::M_JumpUpRise;
-    case KivMotion::JumpUpLand: return &Kiv::M_JumpUpLand;
-    case KivMotion::RunJumpStart: return &Kiv::M_RunJumpStart;
-    case KivMotion::RunJump: return &Kiv::M_RunJump;
-    case KivMotion::RunJumpLand: return &Kiv::M_RunJumpLand;
+    case KivMotion::JumpUpStart:
+        return &Kiv::M_JumpUpStart;
+    case KivMotion::JumpUpRise:
+        return &Kiv::M_JumpUpRise;
+    case KivMotion::JumpUpLand:
+        return &Kiv::M_JumpUpLand;
+    case KivMotion::RunJumpStart:
+        return &Kiv::M_RunJumpStart;
+    case KivMotion::RunJump:
+        return &Kiv::M_RunJump;
+    case KivMotion::RunJumpLand:
+        return &Kiv::M_RunJumpLand;
     case KivMotion::RunJumpLandToRun:
-    case KivMotion::RunJumpLandToWalk: return &Kiv::M_RunJumpLandToMove;
-    case KivMotion::ClimbUp: return &Kiv::M_ClimbUp;
-    case KivMotion::HoistDown: return &Kiv::M_HoistDown;
-    case KivMotion::HangOnLedge: return &Kiv::M_HangOnLedge;
-    case KivMotion::GrabLedge: return &Kiv::M_GrabLedge;
-    case KivMotion::CatchLedge: return &Kiv::M_CatchLedge;
-    case KivMotion::LedgeDrop: return &Kiv::M_LedgeDrop;
-    default: return nullptr;
+    case KivMotion::RunJumpLandToWalk:
+        return &Kiv::M_RunJumpLandToMove;
+    case KivMotion::ClimbUp:
+        return &Kiv::M_ClimbUp;
+    case KivMotion::HoistDown:
+        return &Kiv::M_HoistDown;
+    case KivMotion::HangOnLedge:
+        return &Kiv::M_HangOnLedge;
+    case KivMotion::GrabLedge:
+        return &Kiv::M_GrabLedge;
+    case KivMotion::CatchLedge:
+        return &Kiv::M_CatchLedge;
+    case KivMotion::LedgeDrop:
+        return &Kiv::M_LedgeDrop;
+    default:
+        return nullptr;
     }
 }
 
@@ -483,10 +498,11 @@ void Kiv::M_GrabLedge()
     currentRecord = hoist;
     y -= Scaled(*this, 75);
     SetShadowFromTop(*this, true);
-    const MapRecord ledge = gPathData ? gPathData->FindRecordOfTypeAt(
-                                            x >> 16, (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, x >> 16,
+    const MapRecord ledge =
+        gPathData
+            ? gPathData->FindRecordOfTypeAt(x >> 16, (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, x >> 16,
                                             (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, MapRecordType::Hoist)
-                                      : MapRecord();
+            : MapRecord();
     CollisionLine* line = nullptr;
     int32_t hy = 0;
     if (!ledge || !FindLedgeFloor(*this, ledge, &line, &hy)) {
@@ -646,8 +662,8 @@ void Kiv::M_RunJump()
         MapRecord ledge;
         bool hoist = false;
         if (gPathData) {
-            const MapRecord h = gPathData->FindRecordOfTypeAt((x - vx) >> 16, y >> 16, (x - vx) >> 16, y >> 16,
-                                                              MapRecordType::Hoist);
+            const MapRecord h =
+                gPathData->FindRecordOfTypeAt((x - vx) >> 16, y >> 16, (x - vx) >> 16, y >> 16, MapRecordType::Hoist);
             const HoistRecord fields = RecordLayout_Read<HoistRecord>(h);
             if (h && OfHisLayer(*this, fields.layer) && HoistAllowsFacing(*this, fields.facing) &&
                 fields.kind != kHoistAtCameraTop) {

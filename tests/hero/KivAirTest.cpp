@@ -120,7 +120,7 @@ TEST_F(KivAirTest, FallHeightDecidesLandOrSmash)
         int32_t scale;
         int16_t drop;
         int16_t expected;
-    } cases[] = {{kFull, 170, KivMotion::Land}, {kFull, 179, KivMotion::Land}, {kFull, 180, KivMotion::Smash},
+    } cases[] = {{kFull, 170, KivMotion::Land},  {kFull, 179, KivMotion::Land}, {kFull, 180, KivMotion::Smash},
                  {kFull, 200, KivMotion::Smash}, {kHalf, 89, KivMotion::Land},  {kHalf, 90, KivMotion::Smash}};
     for (const Case& c : cases) {
         Lines({{0, 100, 140, 100}, {0, int16_t(100 + c.drop), 740, int16_t(100 + c.drop)}});
@@ -159,8 +159,8 @@ TEST_F(KivAirTest, SoftLandingSavesHimFromAnyHeight)
     for (const Case& c : cases) {
         std::vector<PathRecordDesc> records;
         if (c.record) {
-            records.push_back(PathRecord_Of(MapRecordType::SoftLanding, MapRect{140, 330, 360, 370},
-                                            SoftLandingRecord{7}));
+            records.push_back(
+                PathRecord_Of(MapRecordType::SoftLanding, MapRect{140, 330, 360, 370}, SoftLandingRecord{7}));
         }
         Level({{0, 100, 140, 100}, {0, 350, 740, 350}}, records);
         Kiv* hero = MakeHero(kFull, 112, 80);

@@ -1,9 +1,9 @@
 // The hero grabbing a ledge at the top of his camera from a jump straight up: the camera above is entered, the
 // frame of the request is not shown, and he hangs from the ledge in the new camera.
+#include "PSXEmu/LIBGPU.h"
 #include "engine/render/Vram.h"
 #include "engine/world/records/HoistRecord.h"
 #include "hero/Kiv.h"
-#include "PSXEmu/LIBGPU.h"
 #include "tests/engine/MapFixture.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/HeroScenario.h"
@@ -23,8 +23,8 @@ protected:
         PathDescription& p = (*mi)[1];
         p.lines = {{0, 300, 375, 300}, {150, 215, 375, 215}};
         p.records.clear();
-        p.records.push_back(PathRecord_Of(MapRecordType::Hoist, MapRect{177, 262, 197, 290},
-                                          HoistRecord{kHoistAtCameraTop, 1, 0}));
+        p.records.push_back(
+            PathRecord_Of(MapRecordType::Hoist, MapRect{177, 262, 197, 290}, HoistRecord{kHoistAtCameraTop, 1, 0}));
         p.records.push_back(PathRecord_Of(MapRecordType::Hoist, MapRect{177, 215, 197, 258}, HoistRecord{0, 1, 0}));
     }
     Kiv* Enter()
