@@ -31,6 +31,12 @@ constexpr int32_t kRunJumpVy = 0x99999;         // 9.6
 constexpr int32_t kStandingBounceDrag = 0x8CCC; // 0.55
 constexpr int32_t kRunBounceDrag = 0xC000;      // 0.75
 
+// The frames the motions below act on must be in their animations.
+static_assert(kKivMotionFrames[KivMotion::StandingJumpStart] > 9 && kKivMotionFrames[KivMotion::StandingJumpLand] > 5);
+static_assert(kKivMotionFrames[KivMotion::Land] > 2 && kKivMotionFrames[KivMotion::JumpUpLand] > 2);
+static_assert(kKivMotionFrames[KivMotion::CatchLedge] > 2 && kKivMotionFrames[KivMotion::ClimbUp] > 12);
+static_assert(kKivMotionFrames[KivMotion::HoistDown] > 21);
+
 constexpr int32_t kFixed(int32_t units)
 {
     return units * kFixedOne;
