@@ -336,7 +336,10 @@ void Kiv::Update()
     const int32_t oldX = x;
     const int32_t oldY = y;
     if (currentMotion >= 0 && currentMotion < kKivMotionCount) {
-        const KivMotionFn motion = kKivMotionTable[currentMotion];
+        KivMotionFn motion = Kiv_AirMotion(currentMotion);
+        if (!motion) {
+            motion = kKivMotionTable[currentMotion];
+        }
         (this->*motion)();
     }
     if ((creatureFlags & CreatureFlag::JustRestored) || (kivFlags & KivFlag::Dying)) {

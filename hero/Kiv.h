@@ -65,6 +65,8 @@ extern const uint32_t kKivActionMask[19];
 class Kiv;
 using KivMotionFn = void (Kiv::*)();
 extern const KivMotionFn kKivMotionTable[kKivMotionCount];
+// The motions of the hero in the air (KivAir.cpp), which take the place of the table's entry; null for the others.
+KivMotionFn Kiv_AirMotion(int16_t motion);
 
 inline constexpr int16_t kKivResourceSlots = 28;
 
@@ -115,6 +117,21 @@ public:
     void M_StandingJumpStart();
     void M_StandingJump();
     void M_StandingJumpLand();
+    // The jump straight up, the running jump and the ledges (KivAir.cpp).
+    void StartJumpUp();
+    void M_JumpUpStart();
+    void M_JumpUpRise();
+    void M_JumpUpLand();
+    void M_GrabLedge();
+    void M_RunJumpStart();
+    void M_RunJump();
+    void M_RunJumpLand();
+    void M_RunJumpLandToMove();
+    void M_LedgeDrop();
+    void M_CatchLedge();
+    void M_HangOnLedge();
+    void M_ClimbUp();
+    void M_HoistDown();
     void M_IdleToWalk();
     void M_Walk();
     void M_WalkToIdle();

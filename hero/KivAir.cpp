@@ -1,18 +1,46 @@
-// The hero in the air: the airborne step with its landing and smash rule, the standing jump, falling off
-// edges, and the landing motion.
+// The hero in the air: the airborne step with its landing, smash and ledge rules, the three jumps (straight up,
+// standing and running) with their landings, falling off edges, and the ledges he catches, hangs from, climbs
+// and lowers himself from.
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
+#include "engine/core/Shell.h"
 #include "engine/core/SwitchTable.h"
+#include "engine/input/PadInput.h"
+#include "engine/render/CreatureShadow.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
+#include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/EdgeRecord.h"
+#include "engine/world/records/HoistRecord.h"
+#include "engine/world/records/SoftLandingRecord.h"
 #include "hero/Kiv.h"
 
 namespace {
 
-constexpr int32_t kGravity = 0x1CCCC; // 1.8 a frame
+constexpr int32_t kGravity = 0x1CCCC;     // 1.8 a frame
+constexpr int32_t kJumpUpSpeed = 0x80000; // 8.0
+constexpr int32_t kStandingHop = 0x110000;
+constexpr int32_t kStandingJumpVx = 0xD91EB;    // 13.57
+constexpr int32_t kStandingJumpVy = 0x2B333;    // 2.7
+constexpr int32_t kRunJumpVx = 0x79999;         // 7.6
+constexpr int32_t kRunJumpVy = 0x99999;         // 9.6
+constexpr int32_t kStandingBounceDrag = 0x8CCC; // 0.55
+constexpr int32_t kRunBounceDrag = 0xC000;      // 0.75
+
+// The frames the motions below act on must be in their animations.
+static_assert(kKivMotionFrames[KivMotion::StandingJumpStart] > 9 && kKivMotionFrames[KivMotion::StandingJumpLand] > 5);
+static_assert(kKivMotionFrames[KivMotion::Land] > 2 && kKivMotionFrames[KivMotion::JumpUpLand] > 2);
+static_assert(kKivMotionFrames[KivMotion::CatchLedge] > 2 && kKivMotionFrames[KivMotion::ClimbUp] > 12);
+static_assert(kKivMotionFrames[KivMotion::HoistDown] > 21);
+
+constexpr int32_t kFixed(int32_t units)
+{
+    return units * kFixedOne;
+}
 
 bool IsFloorType(uint8_t type)
 {
@@ -24,12 +52,222 @@ bool IsWallType(uint8_t type)
     return type == 1 || type == 2 || type == 5 || type == 6;
 }
 
+bool IsPlatformLine(const CollisionLine* line)
+{
+    return line && (line->type == uint8_t(LineType::Platform) || line->type == uint8_t(LineType::BgPlatform));
+}
+
 int32_t Rounded(int32_t y)
 {
     return (y + 0x8000) & ~0xFFFF;
 }
 
+const PadState& Pad()
+{
+    return gPadInput.pads[gActivePadIndex & 1];
+}
+
+int32_t Scaled(const Kiv& hero, int32_t units)
+{
+    return Math_FixedMul(kFixed(units), hero.scale);
+}
+
+bool Alive(const Kiv& hero)
+{
+    return hero.health > 0 && !(hero.creatureFlags & CreatureFlag::Dead);
+}
+
+// A record of the type over the vertical segment from dyTop to dyBottom units (16.16) around his feet.
+MapRecord RecordAt(const Kiv& hero, MapRecordType type, int32_t dyTop, int32_t dyBottom)
+{
+    if (!gPathData) {
+        return nullptr;
+    }
+    const int32_t wx = hero.x >> 16;
+    return gPathData->FindRecordOfTypeAt(wx, (hero.y + dyTop) >> 16, wx, (hero.y + dyBottom) >> 16, type);
+}
+
+// Record layer words: 0 the foreground, anything else the background.
+bool OfHisLayer(const Kiv& hero, int16_t word)
+{
+    return (word == 0) == (hero.layer != 0);
+}
+
+// Edge facing words: 0 facing left, 1 facing right, 2 either.
+bool EdgeAllowsFacing(const Kiv& hero, int16_t word)
+{
+    return word == kEdgeEitherFacing || (word == 0 && hero.FacesLeft()) || (word == 1 && !hero.FacesLeft());
+}
+
+// Hoist facing words: 0 facing left, 1 facing right, other either.
+bool HoistAllowsFacing(const Kiv& hero, int16_t word)
+{
+    return word == 0 ? hero.FacesLeft() : (word == 1 ? !hero.FacesLeft() : true);
+}
+
+bool IsShortHoist(const Kiv& hero, MapRecord hoist)
+{
+    return kFixed(hoist.rect().bottom - hoist.rect().top) < Scaled(hero, 70);
+}
+
+int32_t Middle(MapRecord record)
+{
+    return kFixed((record.rect().left + record.rect().right) / 2);
+}
+
+void SetShadowFromTop(Kiv& hero, bool on)
+{
+    if (!hero.shadow) {
+        return;
+    }
+    if (on) {
+        hero.shadow->flags |= CreatureShadow::Flag::FromBoxBottom;
+    } else {
+        hero.shadow->flags &= uint16_t(~CreatureShadow::Flag::FromBoxBottom);
+    }
+}
+
+// A cast from 10 units above to 10 units below a ledge's top against the floor of his layer.
+int16_t FindLedgeFloor(const Kiv& hero, MapRecord ledge, CollisionLine** line, int32_t* hy)
+{
+    if (!gCollisionLines) {
+        return 0;
+    }
+    const int32_t top = kFixed(ledge.rect().top);
+    int32_t hx = 0;
+    return int16_t(
+        gCollisionLines->Raycast(hero.x, top - kFixed(10), hero.x, top + kFixed(10), line, &hx, hy, hero.FloorMask()));
+}
+
+void BoardPlatformIn(Kiv& hero, const ObjectBox& area)
+{
+    hero.ForEachOverlapping(area, gPlatformList, 1,
+                            static_cast<AnimatedObject::OverlapCallback>(&Creature::TryBoardPlatform));
+}
+
+// The platforms that overlap the 5-unit line under his feet.
+void BoardPlatformUnderFeet(Kiv& hero)
+{
+    const int16_t wx = int16_t(hero.x >> 16), wy = int16_t(hero.y >> 16);
+    BoardPlatformIn(hero, ObjectBox{wx, wy, wx, int16_t(wy + 5)});
+}
+
+// The movement of a knock-back: a step back by the last speed, the speed stopped and an upward speed cut.
+// The voices, the chant swarm and the carried item are the damage motions' part.
+void KnockBack(Kiv& hero)
+{
+    if (gControlledCharacter != &hero && Alive(hero)) {
+        return;
+    }
+    hero.x -= hero.vx;
+    hero.CheckCameraEdge(1);
+    hero.vx = 0;
+    if (hero.vy < 0) {
+        hero.vy = 0;
+    }
+    hero.currentMotion = KivMotion::KnockBack;
+}
+
+bool WallAheadForRunJump(const Kiv& hero)
+{
+    return hero.IsWallAhead(Scaled(hero, 50), hero.vx) || hero.IsWallAhead(kFixed(10), hero.vx);
+}
+
+void SearchPortal(Kiv& hero, int16_t blocks)
+{
+    if (GameObject* portal = hero.FindPortalAhead(blocks)) {
+        hero.portalJumpStep = 0;
+        hero.portalId = portal->id;
+    }
+}
+
+// Hangs him on a ledge found in the air: at its middle, on the floor at its top; a short Hoist is climbed at
+// once. False (he goes on falling) when there is no floor at the ledge's top.
+bool HangOn(Kiv& hero, MapRecord ledge, bool hoist)
+{
+    hero.x = Middle(ledge);
+    hero.CheckCameraEdge(1);
+    CollisionLine* line = nullptr;
+    int32_t hy = 0;
+    if (!FindLedgeFloor(hero, ledge, &line, &hy)) {
+        return false;
+    }
+    hero.y = hy;
+    hero.floorLine = line;
+    hero.vx = hero.vy = 0;
+    if (hoist && IsShortHoist(hero, ledge)) {
+        hero.ContinueAs(KivMotion::ClimbUp, 12);
+    } else {
+        hero.currentMotion = KivMotion::CatchLedge;
+    }
+    SetShadowFromTop(hero, true);
+    return true;
+}
+
+// The Edge over the segment from `above` units (16.16) over his feet down to them, when it can be caught.
+MapRecord CatchableEdge(const Kiv& hero, int32_t above, bool* found)
+{
+    const MapRecord edge = RecordAt(hero, MapRecordType::Edge, -above, 0);
+    *found = bool(edge);
+    const EdgeRecord e = RecordLayout_Read<EdgeRecord>(edge);
+    if (edge && e.catchable != 0 && OfHisLayer(hero, e.layer) && EdgeAllowsFacing(hero, e.facing)) {
+        return edge;
+    }
+    return nullptr;
+}
+
+void DropFromLedge(Kiv& hero)
+{
+    hero.LeavePlatform();
+    hero.floorLine = nullptr;
+    hero.currentMotion = KivMotion::LedgeDrop;
+    hero.y += Scaled(hero, 75);
+    SetShadowFromTop(hero, false);
+    hero.lastFloorY = hero.y;
+}
+
+// Up held, or the creature flag 0x0200 that climbs him up without the pad.
+bool ClimbAsked(const Kiv& hero)
+{
+    return hero.Held(KivAction::Up) || (hero.creatureFlags & CreatureFlag::Teleporting);
+}
+
 } // namespace
+
+KivMotionFn Kiv_AirMotion(int16_t motion)
+{
+    switch (motion) {
+    case KivMotion::JumpUpStart:
+        return &Kiv::M_JumpUpStart;
+    case KivMotion::JumpUpRise:
+        return &Kiv::M_JumpUpRise;
+    case KivMotion::JumpUpLand:
+        return &Kiv::M_JumpUpLand;
+    case KivMotion::RunJumpStart:
+        return &Kiv::M_RunJumpStart;
+    case KivMotion::RunJump:
+        return &Kiv::M_RunJump;
+    case KivMotion::RunJumpLand:
+        return &Kiv::M_RunJumpLand;
+    case KivMotion::RunJumpLandToRun:
+    case KivMotion::RunJumpLandToWalk:
+        return &Kiv::M_RunJumpLandToMove;
+    case KivMotion::ClimbUp:
+        return &Kiv::M_ClimbUp;
+    case KivMotion::HoistDown:
+        return &Kiv::M_HoistDown;
+    case KivMotion::HangOnLedge:
+        return &Kiv::M_HangOnLedge;
+    case KivMotion::GrabLedge:
+        return &Kiv::M_GrabLedge;
+    case KivMotion::CatchLedge:
+        return &Kiv::M_CatchLedge;
+    case KivMotion::LedgeDrop:
+        return &Kiv::M_LedgeDrop;
+    default:
+        return nullptr;
+    }
+}
 
 void Kiv::AirborneStep()
 {
@@ -43,38 +281,65 @@ void Kiv::AirborneStep()
     int32_t hx = 0, hy = 0;
     const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
-    if (!hit || !line) {
+
+    MapRecord well = RecordAt(*this, MapRecordType::Well, 0, 0);
+    if (!well) {
+        well = RecordAt(*this, MapRecordType::ExpressWell, 0, 0);
+    }
+    if (well) {
+        currentRecord = well;
+        const int16_t scales = well.S16(16); // 0 only at full scale, 1 only at half scale
+        if (Alive(*this) && ((scales == 0 && scale == kFixedOne) || (scales == 1 && scale == kFixedOne / 2))) {
+            kivFlags |= KivFlag::InWell;
+            currentMotion = KivMotion::FallIntoWell;
+            return;
+        }
+    }
+
+    if (hit && line) {
+        if (IsFloorType(line->type)) {
+            x = hx;
+            y = Rounded(hy);
+            floorLine = line;
+            CheckCameraEdge(1);
+            motionTimer = gFrameCounter + 30;
+            const MapRecord soft = RecordAt(*this, MapRecordType::SoftLanding, 0, 0);
+            const bool softOn = soft && SwitchTable_Get(RecordLayout_Read<SoftLandingRecord>(soft).switchId) != 0;
+            if ((kivFlags & KivFlag::SoftLanding) || (softOn && health > 0)) {
+                currentMotion = KivMotion::Land;
+            } else if (y - lastFloorY < Scaled(*this, 180) && (Alive(*this) || gHeroInvulnerable)) {
+                currentMotion = KivMotion::Land;
+            } else {
+                health = 0;
+                currentMotion = KivMotion::Smash;
+                healFrame = gFrameCounter + 900;
+            }
+            restoreMotion = KivMotion::Fall;
+            const int16_t wx = int16_t(x >> 16), wy = int16_t(y >> 16);
+            BoardPlatformIn(*this, ObjectBox{int16_t(wx - 10), int16_t(wy - 10), int16_t(wx + 10), int16_t(wy + 10)});
+        } else if (IsWallType(line->type)) {
+            x = hx;
+            y = hy;
+            KnockBack(*this);
+        }
         return;
     }
-    if (IsFloorType(line->type)) {
-        x = hx;
-        y = Rounded(hy);
-        floorLine = line;
-        CheckCameraEdge(1);
-        motionTimer = gFrameCounter + 30;
-        bool soft = false;
-        if (gPathData) {
-            const MapRecord r =
-                gPathData->FindRecordOfTypeAt(x >> 16, y >> 16, x >> 16, y >> 16, MapRecordType::SoftLanding);
-            soft = r && SwitchTable_Get(r.S16(16)) != 0;
+    if (hit || !Alive(*this)) {
+        return;
+    }
+    bool edgeFound = false;
+    MapRecord ledge = CatchableEdge(*this, Scaled(*this, 75), &edgeFound);
+    bool hoist = false;
+    if (!edgeFound) {
+        const MapRecord h = RecordAt(*this, MapRecordType::Hoist, -Scaled(*this, 20), -Scaled(*this, 20));
+        const int16_t facing = RecordLayout_Read<HoistRecord>(h).facing;
+        if (h && ((facing == 0 && FacesLeft()) || (facing == 1 && !FacesLeft()))) {
+            ledge = h;
+            hoist = true;
         }
-        const bool alive = health > 0 && !(creatureFlags & CreatureFlag::Dead);
-        if ((kivFlags & KivFlag::SoftLanding) || (soft && health > 0)) {
-            currentMotion = KivMotion::Land;
-        } else if (y - lastFloorY < Math_FixedMul(180 * kFixedOne, scale) && (alive || gHeroInvulnerable)) {
-            currentMotion = KivMotion::Land;
-        } else {
-            health = 0;
-            currentMotion = KivMotion::Smash;
-            healFrame = gFrameCounter + 900;
-        }
-        restoreMotion = KivMotion::Fall;
-        vx = vy = 0;
-    } else if (IsWallType(line->type)) {
-        x = hx;
-        y = hy;
-        vx = 0;
-        currentMotion = KivMotion::KnockBack;
+    }
+    if (ledge && vx != 0) {
+        HangOn(*this, ledge, hoist);
     }
 }
 
@@ -93,9 +358,27 @@ void Kiv::M_EdgeFall()
 
 void Kiv::M_JumpBounceFall()
 {
-    x += FacesLeft() ? Math_FixedMul(5 * kFixedOne, scale) : -Math_FixedMul(5 * kFixedOne, scale);
-    y += Math_FixedMul(4 * kFixedOne, scale);
+    x += FacesLeft() ? Scaled(*this, 5) : -Scaled(*this, 5);
+    y += Scaled(*this, 4);
     M_EdgeFall();
+}
+
+void Kiv::M_LedgeDrop()
+{
+    const int32_t oldHealth = health;
+    const int32_t oldHealFrame = healFrame;
+    if (LastFrame()) {
+        currentMotion = KivMotion::FreeFall;
+    }
+    AirborneStep();
+    if (currentMotion == KivMotion::Smash) {
+        currentMotion = KivMotion::Land;
+        health = oldHealth;
+        healFrame = oldHealFrame;
+    }
+    if (currentMotion == KivMotion::Land) {
+        restoreMotion = KivMotion::LedgeDrop;
+    }
 }
 
 void Kiv::M_Land()
@@ -121,15 +404,148 @@ void Kiv::M_Land()
     }
 }
 
+// ---- Straight up ----
+
+void Kiv::StartJumpUp()
+{
+    currentMotion = KivMotion::JumpUpStart;
+    const MapRecord hoist = RecordAt(*this, MapRecordType::Hoist, -kFixed(10), -kFixed(10));
+    if (!hoist) {
+        return;
+    }
+    currentRecord = hoist;
+    const HoistRecord h = RecordLayout_Read<HoistRecord>(hoist);
+    if (OfHisLayer(*this, h.layer) && ((h.facing == 0 && !FacesLeft()) || (h.facing == 1 && FacesLeft()))) {
+        nextMotion = KivMotion::JumpUpStart;
+        currentMotion = KivMotion::Turn;
+    }
+}
+
+void Kiv::M_JumpUpStart()
+{
+    if (LastFrame()) {
+        lastFloorY = y;
+        vy = -Math_FixedMul(kJumpUpSpeed, scale);
+        y += vy;
+        LeavePlatform();
+        currentMotion = KivMotion::JumpUpRise;
+        floorLine = nullptr;
+    }
+}
+
+void Kiv::M_JumpUpRise()
+{
+    if (IsCeilingAbove()) {
+        KnockBack(*this);
+        return;
+    }
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
+    FollowCamera();
+    if (hit) {
+        if (line && IsFloorType(line->type)) {
+            x = hx;
+            y = Rounded(hy);
+            CheckCameraEdge(1);
+            floorLine = line;
+            currentMotion = KivMotion::JumpUpLand;
+            restoreMotion = KivMotion::JumpUpRise;
+            BoardPlatformUnderFeet(*this);
+        }
+        return;
+    }
+    if (vy >= 0 || anim.frameIndex != 0) {
+        return;
+    }
+    const MapRecord hoist = RecordAt(*this, MapRecordType::Hoist, 0, 0);
+    const HoistRecord h = RecordLayout_Read<HoistRecord>(hoist);
+    if (!hoist || kFixed(hoist.rect().bottom - hoist.rect().top) > Scaled(*this, 90) || !OfHisLayer(*this, h.layer) ||
+        !HoistAllowsFacing(*this, h.facing)) {
+        return;
+    }
+    const bool atCameraTop = h.kind == kHoistAtCameraTop;
+    if (atCameraTop && gMapManager.RequestCameraChange(EdgeDirection::Up, this, -1)) {
+        Display_MarkFramePending();
+        currentMotion = KivMotion::GrabLedge;
+        return;
+    }
+    Kiv_PlayMoveSound(1, 0, 127, this);
+    if (atCameraTop) {
+        y -= Scaled(*this, 75);
+        SetShadowFromTop(*this, true);
+    }
+    CollisionLine* ledgeLine = nullptr;
+    int32_t ly = 0;
+    if (!FindLedgeFloor(*this, hoist, &ledgeLine, &ly)) {
+        return;
+    }
+    if (IsShortHoist(*this, hoist)) {
+        ContinueAs(KivMotion::ClimbUp, 12);
+    } else {
+        currentMotion = KivMotion::HangOnLedge;
+    }
+    y = Rounded(ly);
+    floorLine = ledgeLine;
+    vy = 0;
+    if (platformId == -1 && IsPlatformLine(ledgeLine)) {
+        BoardPlatformUnderFeet(*this);
+    }
+    SetShadowFromTop(*this, true);
+}
+
+void Kiv::M_GrabLedge()
+{
+    const MapRecord hoist = RecordAt(*this, MapRecordType::Hoist, 0, 0);
+    if (!hoist) {
+        currentMotion = KivMotion::JumpUpRise;
+        return;
+    }
+    currentRecord = hoist;
+    y -= Scaled(*this, 75);
+    SetShadowFromTop(*this, true);
+    const MapRecord ledge =
+        gPathData
+            ? gPathData->FindRecordOfTypeAt(x >> 16, (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, x >> 16,
+                                            (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, MapRecordType::Hoist)
+            : MapRecord();
+    CollisionLine* line = nullptr;
+    int32_t hy = 0;
+    if (!ledge || !FindLedgeFloor(*this, ledge, &line, &hy)) {
+        currentMotion = KivMotion::JumpUpRise;
+        return;
+    }
+    y = Rounded(hy);
+    floorLine = line;
+    vy = 0;
+    if (platformId == -1 && IsPlatformLine(line)) {
+        BoardPlatformUnderFeet(*this);
+    }
+    currentMotion = KivMotion::HangOnLedge;
+}
+
+void Kiv::M_JumpUpLand()
+{
+    PostNoise();
+    if (anim.frameIndex == 2) {
+        Kiv_PlayMoveSound(restoreMotion == KivMotion::Fall ? 5 : 6, 0, 0, this);
+    }
+    if (LastFrame()) {
+        StandStill();
+    }
+}
+
+// ---- Standing jump ----
+
 void Kiv::M_StandingJumpStart()
 {
     const int32_t facing = FacesLeft() ? -1 : 1;
     if (anim.frameIndex == 9) {
-        vx = facing * Math_FixedMul(17 * kFixedOne, scale);
+        vx = facing * Math_FixedMul(kStandingHop, scale);
         if (portalId == -1 && WallProbe(vx)) {
             PostNoise();
             vx = 0;
-            currentMotion = KivMotion::KnockBack;
+            KnockBack(*this);
             return;
         }
         x += vx;
@@ -137,20 +553,23 @@ void Kiv::M_StandingJumpStart()
     }
     if (LastFrame()) {
         lastFloorY = y;
-        vx = facing * Math_FixedMul(0xD91EB, scale); // 13.57
+        vx = facing * Math_FixedMul(kStandingJumpVx, scale);
         x += vx;
-        vy = -Math_FixedMul(0x2B333, scale); // 2.7
+        vy = -Math_FixedMul(kStandingJumpVy, scale);
         y += vy;
         LeavePlatform();
         currentMotion = KivMotion::StandingJump;
         floorLine = nullptr;
+        if (portalId == -1) {
+            SearchPortal(*this, 2);
+        }
     }
 }
 
 void Kiv::M_StandingJump()
 {
     if (WallProbe(vx)) {
-        currentMotion = KivMotion::KnockBack;
+        KnockBack(*this);
         return;
     }
     CollisionLine* line = nullptr;
@@ -166,16 +585,22 @@ void Kiv::M_StandingJump()
             x = hx;
             y = Rounded(hy);
             vx = vy = 0;
+            BoardPlatformUnderFeet(*this);
             CheckCameraEdge(1);
             nextMotion = 0;
             return;
         }
+    } else if (Alive(*this) && vx != 0) {
+        bool found = false;
+        if (const MapRecord edge = CatchableEdge(*this, Scaled(*this, 75), &found)) {
+            HangOn(*this, edge, false);
+        }
     }
     if (LastFrame() && currentMotion == KivMotion::StandingJump) {
         vx /= 2;
-        x += FacesLeft() ? Math_FixedMul(5 * kFixedOne, scale) : -Math_FixedMul(5 * kFixedOne, scale);
-        y += Math_FixedMul(2 * kFixedOne, scale);
-        airDrag = 0x8CCC; // 0.55
+        x += FacesLeft() ? Scaled(*this, 5) : -Scaled(*this, 5);
+        y += Scaled(*this, 2);
+        airDrag = kStandingBounceDrag;
         currentMotion = KivMotion::JumpBounceFall;
         nextMotion = 0;
     }
@@ -189,5 +614,228 @@ void Kiv::M_StandingJumpLand()
     }
     if (LastFrame()) {
         StandStill();
+    }
+}
+
+// ---- Running jump ----
+
+void Kiv::M_RunJumpStart()
+{
+    PostNoise();
+    if (WallAheadForRunJump(*this)) {
+        KnockBack(*this);
+        return;
+    }
+    x += vx;
+    if (anim.frameIndex == 0) {
+        Kiv_PlayMoveSound(11, 0, 0, this);
+    }
+    if (LastFrame()) {
+        lastFloorY = y;
+        SetFacingVx(Math_FixedMul(kRunJumpVx, scale));
+        vy = -Math_FixedMul(kRunJumpVy, scale);
+        y += vy;
+        LeavePlatform();
+        currentMotion = KivMotion::RunJump;
+        floorLine = nullptr;
+    }
+}
+
+void Kiv::M_RunJump()
+{
+    PostNoise();
+    if (WallAheadForRunJump(*this) || IsCeilingAbove()) {
+        nextMotion = 0;
+        KnockBack(*this);
+        return;
+    }
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
+    FollowCamera();
+    if (hit) {
+        if (line && IsFloorType(line->type)) {
+            floorLine = line;
+            currentMotion = KivMotion::RunJumpLand;
+            x = hx;
+            y = Rounded(hy);
+            if (line->type == uint8_t(LineType::Platform)) {
+                BoardPlatformUnderFeet(*this);
+            }
+            nextMotion = 0;
+        }
+    } else {
+        MapRecord ledge;
+        bool hoist = false;
+        if (gPathData) {
+            const MapRecord h =
+                gPathData->FindRecordOfTypeAt((x - vx) >> 16, y >> 16, (x - vx) >> 16, y >> 16, MapRecordType::Hoist);
+            const HoistRecord fields = RecordLayout_Read<HoistRecord>(h);
+            if (h && OfHisLayer(*this, fields.layer) && HoistAllowsFacing(*this, fields.facing) &&
+                fields.kind != kHoistAtCameraTop) {
+                ledge = h;
+                hoist = true;
+            }
+        }
+        if (!ledge) {
+            bool found = false;
+            ledge = CatchableEdge(*this, Scaled(*this, 60), &found);
+        }
+        if (ledge && HangOn(*this, ledge, hoist)) {
+            y = Rounded(y);
+            nextMotion = 0;
+            if (platformId == -1 && IsPlatformLine(floorLine)) {
+                BoardPlatformUnderFeet(*this);
+            }
+        }
+    }
+    if (LastFrame() && currentMotion == KivMotion::RunJump && !(kivFlags & KivFlag::SwitchMotion)) {
+        airDrag = kRunBounceDrag;
+        currentMotion = KivMotion::RunJumpBounceFall;
+        nextMotion = 0;
+    }
+}
+
+void Kiv::M_RunJumpLand()
+{
+    PostNoise();
+    // A jump pressed while he lands starts the next one.
+    latchedInput |= Pad().held;
+    if (!LastFrame()) {
+        return;
+    }
+    Kiv_PlayMoveSound(6, 0, 0, this);
+    CheckCameraEdge(1);
+    const bool jump = (latchedInput & kKivActionMask[KivAction::Jump]) != 0;
+    const int32_t block = Grid_BlockWidth(scale);
+    const bool left = Held(KivAction::Left), right = Held(KivAction::Right);
+    if (left || right) {
+        const int32_t sign = left ? -1 : 1;
+        const bool facingThatWay = left ? FacesLeft() : !FacesLeft();
+        if (jump) {
+            latchedInput = 0;
+            currentMotion = KivMotion::RunJumpStart;
+            SearchPortal(*this, 3);
+            return;
+        }
+        if (!facingThatWay) {
+            vx = -sign * BlockSpeed(4);
+            currentMotion = KivMotion::RunTurn;
+        } else if (Held(KivAction::Run)) {
+            vx = sign * BlockSpeed(4);
+            currentMotion = KivMotion::RunJumpLandToRun;
+        } else if (IsWallAhead(Scaled(*this, 50), sign * block)) {
+            vx = sign * BlockSpeed(4);
+            currentMotion = KivMotion::RunStop;
+        } else {
+            vx = sign * BlockSpeed(9);
+            currentMotion = KivMotion::RunJumpLandToWalk;
+        }
+    } else if (jump) {
+        latchedInput = 0;
+        currentMotion = KivMotion::StandingJumpStart;
+        SearchPortal(*this, 2);
+        return;
+    } else {
+        SetFacingVx(BlockSpeed(4));
+        currentMotion = KivMotion::RunStop;
+    }
+    latchedInput = 0;
+    Kiv_PlayMoveSound(4, 0, 0, this);
+}
+
+void Kiv::M_RunJumpLandToMove()
+{
+    PostNoise();
+    if (IsWallAhead(Scaled(*this, 50), vx)) {
+        StandStill();
+        return;
+    }
+    const int16_t motion = currentMotion;
+    MoveAlongFloor();
+    if (currentMotion == motion && LastFrame()) {
+        currentMotion = motion == KivMotion::RunJumpLandToRun ? KivMotion::Run : KivMotion::Walk;
+    }
+}
+
+// ---- Ledges ----
+
+void Kiv::M_CatchLedge()
+{
+    const int16_t frame = anim.frameIndex;
+    if (frame == 0 || frame == 2) {
+        if (!(kivFlags & KivFlag::LedgeVoiceSaid)) {
+            if (frame == 0) {
+                Kiv_PlayMoveSound(1, 0, 127, this);
+            } else {
+                Kiv_PlayVoice(16, 45, -200, this);
+            }
+            kivFlags |= KivFlag::LedgeVoiceSaid;
+        }
+    } else {
+        kivFlags &= uint16_t(~KivFlag::LedgeVoiceSaid);
+    }
+    if (ClimbAsked(*this)) {
+        currentMotion = KivMotion::ClimbUp;
+    } else if (Held(KivAction::Down)) {
+        DropFromLedge(*this);
+    } else if (LastFrame()) {
+        currentMotion = KivMotion::HangOnLedge;
+    }
+    if (currentMotion != KivMotion::CatchLedge) {
+        kivFlags &= uint16_t(~KivFlag::LedgeVoiceSaid);
+    }
+}
+
+void Kiv::M_HangOnLedge()
+{
+    SetShadowFromTop(*this, true);
+    if (ClimbAsked(*this)) {
+        currentMotion = KivMotion::ClimbUp;
+    } else if (Held(KivAction::Down)) {
+        DropFromLedge(*this);
+    }
+}
+
+void Kiv::M_ClimbUp()
+{
+    if (anim.frameIndex == 0) {
+        Kiv_PlayMoveSound(10, 0, 0, this);
+    } else if (anim.frameIndex == 4) {
+        Kiv_PlayMoveSound(11, 0, 0, this);
+        SetShadowFromTop(*this, false);
+    }
+    if (LastFrame()) {
+        SetShadowFromTop(*this, false);
+        CheckCameraEdge(1);
+        StandStill();
+    }
+}
+
+void Kiv::M_HoistDown()
+{
+    if (anim.frameIndex == 2) {
+        Kiv_PlayMoveSound(11, 0, 0, this);
+        SetShadowFromTop(*this, true);
+    }
+    if (anim.frameIndex == 21) {
+        const MapRecord hoist = RecordAt(*this, MapRecordType::Hoist, kFixed(16), kFixed(16));
+        if (hoist && IsShortHoist(*this, hoist) && gCollisionLines) {
+            const int32_t oldY = y;
+            y += Scaled(*this, 60);
+            CollisionLine* line = nullptr;
+            int32_t hx = 0, hy = 0;
+            if (gCollisionLines->Raycast(x, y - kFixed(5), x, y + kFixed(5), &line, &hx, &hy, FloorMask())) {
+                floorLine = line;
+                y = hy;
+                currentMotion = KivMotion::Land;
+                SetShadowFromTop(*this, false);
+                return;
+            }
+            y = oldY;
+        }
+    }
+    if (LastFrame()) {
+        currentMotion = KivMotion::HangOnLedge;
     }
 }

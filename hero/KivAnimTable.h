@@ -45,7 +45,9 @@ constexpr int16_t KivAnimSet_ForMotion(int motion)
 }
 
 // Frames of each motion's animation. The motions act on these frames: Walk decides at 2 and 11 and steps at 5
-// and 14, Run at 0, 4, 8 and 12, RunStop ends at 15, the standing jump hops at 9, ClimbUp acts from 12.
+// and 14, Run at 0, 4, 8 and 12, RunStop ends at 15, the standing jump hops at 9, ClimbUp acts from 12, HoistDown
+// steps down a short ledge at 21. The running jump's 14 frames carry him about four blocks on level ground before
+// a jump that has not landed turns into a fall.
 inline constexpr std::array<uint8_t, kKivMotionCount> kKivMotionFrames = [] {
     std::array<uint8_t, kKivMotionCount> f{};
     f.fill(8);
@@ -65,13 +67,17 @@ inline constexpr std::array<uint8_t, kKivMotionCount> kKivMotionFrames = [] {
     f[26] = 12; // RunTurn
     f[27] = 12; // StandingJumpStart
     f[28] = 12; // StandingJump
+    f[30] = 6;  // RunJumpStart
+    f[31] = 14; // RunJump
     f[33] = 16; // Run
     f[39] = 5;  // IdleToRun
     f[40] = 20; // Sneak
     f[48] = 6;  // WalkToRun
     f[49] = 6;  // WalkToRun2
+    f[54] = 6;  // RunJumpLandToRun
+    f[55] = 6;  // RunJumpLandToWalk
     f[65] = 16; // ClimbUp
-    f[66] = 16; // HoistDown
+    f[66] = 24; // HoistDown
     f[67] = 1;  // HangOnLedge
     return f;
 }();
