@@ -4,6 +4,8 @@
 
 #include "PSXEmu/ByteReader.h"
 #include "engine/core/Engine.h"
+#include "engine/core/ObjectType.h"
+#include "engine/core/PtrArrayIter.h"
 #include "engine/input/DemoPlayer.h"
 #include "engine/input/PadInput.h"
 #include "engine/services/FrontEndServices.h"
@@ -122,10 +124,25 @@ bool StartAttractDemo(const std::vector<uint8_t>& block, const std::vector<uint8
     return true;
 }
 
+// Leaving the start level as a game start does: the front end's menu (an object of no type that outlives every
+// change) goes first, so that it cannot change pages in the demo's level. The cheat watcher stays.
+void EndFrontEndMenu()
+{
+    PtrArrayIter it(gObjectList);
+    while (auto* object = static_cast<GameObject*>(it.Next())) {
+        if (object->type == uint16_t(ObjectType::None) && object != gCheatWatcher) {
+            object->flags |= ObjectFlag::Dead;
+        }
+    }
+}
+
 } // namespace
 
 bool DemoRecorder_EnterPlace(int16_t level, int16_t path, int16_t camera, std::string* error)
 {
+    if (gMapManager.level == 0 && level != 0) {
+        EndFrontEndMenu();
+    }
     gMapManager.RequestChange(level, path, camera, 0, 0, 1);
     for (int i = 0; i < kChangeFrames && !At(level, path, camera); ++i) {
         if (!Step()) {

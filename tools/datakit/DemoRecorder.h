@@ -27,8 +27,8 @@ struct DemoTake
     std::vector<DemoTraceRow> trace; // the hero after each of those frames
 };
 
-// Changes to the place and steps frames until the engine stands there (false when it never does). Objects of
-// the place it left that outlive changes and are not the hero (the front end's menu) are ended.
+// Changes to the place and steps frames until the engine stands there (false when it never does). Leaving the
+// start level ends the front end's menu first, as starting a game does.
 bool DemoRecorder_EnterPlace(int16_t level, int16_t path, int16_t camera, std::string* error);
 // Makes the hero as a new game does, at (x, y) in world units, and steps frames until he stands. artMissing
 // tells a hero whose art lacks his sets from other failures.
