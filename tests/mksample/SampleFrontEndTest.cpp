@@ -152,15 +152,12 @@ protected:
     SampleFiles files;
 };
 
-TEST_F(SampleFrontEndArtTest, EveryHeadStateOfTheHeroPlaysWithTheFramesItNeeds)
+TEST_F(SampleFrontEndArtTest, EveryHeadStatePlaysWithTheFramesItNeeds)
 {
-    // The hero's states (slots 0-3); the species' files are not part of the sample world.
     for (int16_t state = 1; state < kHeadStateCount; ++state) {
         const HeadState& s = kHeadStates[size_t(state)];
-        if (s.slot > kSlotDoor) {
-            continue;
-        }
         SCOPED_TRACE("head state " + std::to_string(state));
+        ResourceHeap_Init(); // one species file at a time, as the menu loads them
         const SlotArt& slot = kSlotArt[size_t(s.slot)];
         ResourceHandle res = LoadAnim(slot.fileName, slot.animId);
         ASSERT_NE(res, nullptr);
@@ -168,14 +165,19 @@ TEST_F(SampleFrontEndArtTest, EveryHeadStateOfTheHeroPlaysWithTheFramesItNeeds)
         ASSERT_EQ(anim.Init(int32_t(s.animSet), nullptr, kHeadMaxWidth, kHeadMaxHeight, res, 1), 1);
         const uint16_t count = anim.GetFrameCount();
         EXPECT_GE(count, 2);
+        // The Skellion's word states sound on a frame of their set.
+        if (state >= kSkellionFirstVoiceState) {
+            EXPECT_GT(count, kSkellionSoundFrame[size_t(state - kSkellionFirstVoiceState)]);
+            EXPECT_GE(count, kMinSkellionWordFrames);
+        }
         // The next state may start on a later frame of its own set.
         const HeadState& next = kHeadStates[size_t(s.next)];
-        if (s.nextStartFrame > 0 && next.slot <= kSlotDoor) {
+        if (s.nextStartFrame > 0) {
             SpriteAnim following;
             ResourceHandle nextRes = LoadAnim(kSlotArt[size_t(next.slot)].fileName, kSlotArt[size_t(next.slot)].animId);
             ASSERT_EQ(following.Init(int32_t(next.animSet), nullptr, kHeadMaxWidth, kHeadMaxHeight, nextRes, 1), 1);
             EXPECT_GT(following.GetFrameCount(), s.nextStartFrame);
-            EXPECT_GE(following.GetFrameCount(), kMinIdleSetFrames);
+            EXPECT_GE(following.GetFrameCount(), next.slot == kSlotMorbath ? kMinMorbathSetFrames : kMinIdleSetFrames);
             following.Release();
         }
         for (int f = 0; f < count; ++f) {
@@ -197,7 +199,7 @@ TEST_F(SampleFrontEndArtTest, EveryHeadStateOfTheHeroPlaysWithTheFramesItNeeds)
 
 TEST_F(SampleFrontEndArtTest, HeadSlotsShareOneDepthAndPaletteSize)
 {
-    // One SpriteAnim plays the door, the step-up, the idle and word sets and the sparkles.
+    // One SpriteAnim plays the door, the step-up, the idle and word sets, the sparkles and the species' heads.
     const struct
     {
         int16_t slot;
@@ -206,26 +208,38 @@ TEST_F(SampleFrontEndArtTest, HeadSlotsShareOneDepthAndPaletteSize)
                   {kSlotIntro, kSetKivStepsUp},
                   {kSlotIdle, kSetKivIdle},
                   {kSlotSpeak, kSetKivChant},
-                  {kSlotSparkle, kSetSparkle}};
-    std::vector<ResourceHandle> res;
-    for (const auto& s : kSlots) {
-        const SlotArt& art = kSlotArt[size_t(s.slot)];
-        res.push_back(LoadAnim(art.fileName ? art.fileName : kFileStartAnims, art.animId));
-        ASSERT_NE(res.back(), nullptr) << "slot " << s.slot;
-    }
+                  {kSlotSparkle, kSetSparkle},
+                  {kSlotGrel, kHeadStates[18].animSet},
+                  {kSlotMorbath, kHeadStates[27].animSet},
+                  {kSlotVorsk, kHeadStates[37].animSet},
+                  {kSlotSkellion, kHeadStates[41].animSet}};
+    // Loaded one after the other; a species' file goes once the head has moved on, as the menu frees it.
+    const auto load = [&](size_t i) {
+        const SlotArt& art = kSlotArt[size_t(kSlots[i].slot)];
+        return LoadAnim(art.fileName ? art.fileName : kFileStartAnims, art.animId);
+    };
+    ResourceHandle first = load(0);
+    ASSERT_NE(first, nullptr);
     SpriteAnim head;
-    ASSERT_EQ(head.Init(int32_t(kSlots[0].set), nullptr, kHeadMaxWidth, kHeadMaxHeight, res[0], 1), 1);
+    ASSERT_EQ(head.Init(int32_t(kSlots[0].set), nullptr, kHeadMaxWidth, kHeadMaxHeight, first, 1), 1);
     const uint16_t depth = head.flags & (AnimFlag::Pixels8 | AnimFlag::Pixels16);
     const int16_t paletteSize = head.paletteSlot.size;
-    for (size_t i = 1; i < res.size(); ++i) {
+    ResourceHandle previousSpecies = nullptr;
+    for (size_t i = 1; i < std::size(kSlots); ++i) {
         SCOPED_TRACE("slot " + std::to_string(kSlots[i].slot));
+        ResourceHandle res = load(i);
+        ASSERT_NE(res, nullptr);
         SpriteAnim alone;
-        ASSERT_EQ(alone.Init(int32_t(kSlots[i].set), nullptr, kHeadMaxWidth, kHeadMaxHeight, res[i], 1), 1);
+        ASSERT_EQ(alone.Init(int32_t(kSlots[i].set), nullptr, kHeadMaxWidth, kHeadMaxHeight, res, 1), 1);
         EXPECT_EQ(alone.flags & (AnimFlag::Pixels8 | AnimFlag::Pixels16), depth);
         EXPECT_EQ(alone.paletteSlot.size, paletteSize);
         alone.Release();
-        ASSERT_EQ(head.SetAnimation(int32_t(kSlots[i].set), res[i]), 1);
+        ASSERT_EQ(head.SetAnimation(int32_t(kSlots[i].set), res), 1);
         EXPECT_GT(head.GetFrameCount(), 0);
+        if (previousSpecies) {
+            ResourceHeap_Release(previousSpecies);
+        }
+        previousSpecies = kSlots[i].slot >= kSlotGrel ? res : nullptr;
     }
     head.Release();
 }

@@ -10,7 +10,9 @@
 #include "tools/mksample/SamplePalette.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 using namespace sample_colour;
 using namespace FrontEndArt;
@@ -59,37 +61,60 @@ struct HeadPose
     bool chant = false; // both hands together under the chin
 };
 
-void DrawHand(SampleCanvas& c, int elbowX, int elbowY, int handX, int handY)
+// Who the head belongs to: the hero, or one of the species of the word pages.
+struct HeadLook
 {
-    c.Line(elbowX, elbowY, handX, handY, 6, kBlue + 3);
-    c.ShadedEllipse(handX, handY - 4, 8, 9, kSkin, kShades);
+    uint8_t skin = kSkin;
+    uint8_t hair = kHair; // 0: bald
+    uint8_t coat = kBlue;
+    int earWidth = 8, earHeight = 12;
+    bool helmet = false; // a guard's round helmet over the brow
+    int horns = 0;       // length of two horns on the crown
+};
+
+const HeadLook kHeroLook{};
+
+void DrawHand(SampleCanvas& c, const HeadLook& look, int elbowX, int elbowY, int handX, int handY)
+{
+    c.Line(elbowX, elbowY, handX, handY, 6, uint8_t(look.coat + 3));
+    c.ShadedEllipse(handX, handY - 4, 8, 9, look.skin, kShades);
     for (int f = -1; f <= 1; ++f) {
-        c.Line(handX + f * 4, handY - 10, handX + f * 5, handY - 16, 2, kSkin + 5);
+        c.Line(handX + f * 4, handY - 10, handX + f * 5, handY - 16, 2, uint8_t(look.skin + 5));
     }
 }
 
-SampleCanvas DrawHead(const HeadPose& p, int index)
+SampleCanvas DrawHead(const HeadPose& p, int index, const HeadLook& look = kHeroLook)
 {
     SampleCanvas c(kHeadCanvasW, kHeadCanvasH);
     const int cx = kHeadCanvasW / 2 + p.turn / 2, cy = 62 + p.lower;
     const int bottom = kHeadCanvasH - 1;
-    c.ShadedEllipse(kHeadCanvasW / 2, bottom + 18 + p.lower / 2, 70, 40, kBlue, kShades); // shoulders
-    c.Rect(cx - 13, cy + 26, cx + 13, std::min(cy + 48, bottom), kSkin + 3);              // neck
-    c.ShadedEllipse(cx, cy - 14, kHeadRadius + 9, kHeadRadius + 2, kHair, kShades);       // hair behind
-    c.ShadedEllipse(cx - kHeadRadius - 2, cy + 2, 8, 12, kSkin, kShades);                 // ears
-    c.ShadedEllipse(cx + kHeadRadius + 2, cy + 2, 8, 12, kSkin, kShades);
-    c.ShadedEllipse(cx, cy, kHeadRadius, kHeadRadius + 4, kSkin, kShades);
-    c.ShadedEllipse(cx - 14 + p.turn / 3, cy - 30, 20, 11, kHair, kShades); // fringe
-    c.ShadedEllipse(cx + 14 + p.turn / 3, cy - 32, 20, 11, kHair, kShades);
+    c.ShadedEllipse(kHeadCanvasW / 2, bottom + 18 + p.lower / 2, 70, 40, look.coat, kShades); // shoulders
+    c.Rect(cx - 13, cy + 26, cx + 13, std::min(cy + 48, bottom), uint8_t(look.skin + 3));     // neck
+    for (int side = -1; side <= 1 && look.horns > 0; side += 2) {
+        c.Line(cx + side * 20, cy - 28, cx + side * (26 + look.horns / 3), cy - 28 - look.horns, 4, kStone + 6);
+    }
+    if (look.hair) {
+        c.ShadedEllipse(cx, cy - 14, kHeadRadius + 9, kHeadRadius + 2, look.hair, kShades); // hair behind
+    }
+    c.ShadedEllipse(cx - kHeadRadius - 2, cy + 2, look.earWidth, look.earHeight, look.skin, kShades); // ears
+    c.ShadedEllipse(cx + kHeadRadius + 2, cy + 2, look.earWidth, look.earHeight, look.skin, kShades);
+    c.ShadedEllipse(cx, cy, kHeadRadius, kHeadRadius + 4, look.skin, kShades);
+    if (look.helmet) {
+        c.ShadedEllipse(cx, cy - 22, kHeadRadius + 4, 22, kStone, kShades);
+        c.Rect(cx - kHeadRadius - 4, cy - 16, cx + kHeadRadius + 4, cy - 12, kStone + 2); // brim
+    } else if (look.hair) {
+        c.ShadedEllipse(cx - 14 + p.turn / 3, cy - 30, 20, 11, look.hair, kShades); // fringe
+        c.ShadedEllipse(cx + 14 + p.turn / 3, cy - 32, 20, 11, look.hair, kShades);
+    }
     const int fx = cx + p.turn;
     c.Ellipse(fx - 22, cy + 14, 6, 4, kCheek);
     c.Ellipse(fx + 22, cy + 14, 6, 4, kCheek);
     RigFace_Draw(c, fx, cy + 4, kHeadRadius, p.face, false, kFaceColours);
     if (p.chant) {
-        DrawHand(c, cx - 40, bottom, cx - 8, cy + 54);
-        DrawHand(c, cx + 40, bottom, cx + 8, cy + 54);
+        DrawHand(c, look, cx - 40, bottom, cx - 8, cy + 54);
+        DrawHand(c, look, cx + 40, bottom, cx + 8, cy + 54);
     } else if (p.hand > 0) {
-        DrawHand(c, kHeadCanvasW / 2 + 58, bottom, kHeadCanvasW / 2 + 64 + p.wave, bottom - 12 - p.hand * 2);
+        DrawHand(c, look, kHeadCanvasW / 2 + 58, bottom, kHeadCanvasW / 2 + 64 + p.wave, bottom - 12 - p.hand * 2);
     }
     c.Outline(kInk);
     DrawIndex(c, index);
@@ -97,11 +122,12 @@ SampleCanvas DrawHead(const HeadPose& p, int index)
 }
 
 // A set of the head: one pose a frame, drawn with the set's index.
-ArtSet HeadSet(uint32_t offset, int index, uint16_t delay, bool loop, const std::vector<HeadPose>& poses)
+ArtSet HeadSet(uint32_t offset, int index, uint16_t delay, bool loop, const std::vector<HeadPose>& poses,
+               const HeadLook& look = kHeroLook)
 {
     ArtSet s{offset, delay, loop, {}};
     for (const HeadPose& p : poses) {
-        s.frames.push_back({DrawHead(p, index), kHeadOrigin});
+        s.frames.push_back({DrawHead(p, index, look), kHeadOrigin});
     }
     return s;
 }
@@ -299,6 +325,72 @@ bool AddHead(SampleFiles* out, std::string* error)
            SampleAnim_AddFile(out, kFileKivSpeak, kAnimKivSpeak, speak, error);
 }
 
+// ---- The species of the word pages ----
+
+struct Species
+{
+    int16_t slot;
+    HeadLook look;
+    int idleFrames; // the idle set is re-entered at the start frames the word states give
+    RigBrow brow;
+};
+
+const Species kSpecies[] = {
+    {kSlotGrel, {kGreen, 0, kStone, 10, 8, true, 0}, 16, RigBrow::Cross},
+    {kSlotMorbath, {kWood, kGold, kGreen, 6, 10, false, 18}, 20, RigBrow::Cross},
+    {kSlotVorsk, {kBlue, kHair, kGold, 12, 14, false, 0}, 16, RigBrow::Raised},
+    {kSlotSkellion, {kStone, 0, kWood, 5, 8, false, 10}, 16, RigBrow::Sad},
+};
+
+// Room for frame records up to the next set of the same file (the offsets are fixed), at most the wanted count.
+int FramesThatFit(int16_t slot, uint32_t offset, int wanted)
+{
+    uint32_t next = UINT32_MAX;
+    for (const HeadState& s : kHeadStates) {
+        if (s.slot == slot && s.animSet > offset) {
+            next = std::min(next, s.animSet);
+        }
+    }
+    return next == UINT32_MAX ? wanted : std::min(wanted, int((next - offset - 8) / 4));
+}
+
+bool AddSpecies(SampleFiles* out, const Species& species, std::string* error)
+{
+    const SlotArt& slot = kSlotArt[size_t(species.slot)];
+    ArtAnim art = ArtAnim{slot.fileName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    std::vector<uint32_t> done;
+    using M = RigMouth;
+    const M cycle[] = {M::Small, M::Wide, M::Round, M::Teeth, M::Wide,  M::Small, M::Round, M::Wide,
+                       M::Small, M::Grin, M::Round, M::Wide,  M::Small, M::Teeth, M::Wide,  M::Round};
+    for (int16_t state = 0; state < kHeadStateCount; ++state) {
+        const HeadState& s = kHeadStates[size_t(state)];
+        if (s.slot != species.slot || std::find(done.begin(), done.end(), s.animSet) != done.end()) {
+            continue;
+        }
+        done.push_back(s.animSet);
+        std::vector<HeadPose> poses;
+        if (s.next == state) {
+            poses = Idle(FramesThatFit(species.slot, s.animSet, species.idleFrames));
+        } else if (s.voice < 0) {
+            poses = Gesture();
+        } else {
+            // Words: mouths run until the last frame, which closes; the Skellion's reach their sound frame.
+            const int frames = FramesThatFit(species.slot, s.animSet, 14);
+            for (int f = 0; f + 1 < frames; ++f) {
+                HeadPose p;
+                p.face.mouth = cycle[size_t(f + state) % std::size(cycle)];
+                p.face.brow = species.brow;
+                p.turn = (f % 4 == 1) ? 4 : (f % 4 == 3) ? -4 : 0;
+                poses.push_back(p);
+            }
+            poses.push_back(HeadPose{});
+        }
+        poses.resize(size_t(FramesThatFit(species.slot, s.animSet, int(poses.size()))));
+        art.sets.push_back(HeadSet(s.animSet, state, 4, s.next == state, poses, species.look));
+    }
+    return SampleAnim_AddFile(out, slot.fileName, slot.animId, art, error);
+}
+
 // ---- Cursor and sparkles ----
 
 // A rounded ring of light around a button.
@@ -434,7 +526,15 @@ bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error)
 
 bool SampleFrontEnd_StartArt(SampleFiles* out, std::string* error)
 {
-    return AddHead(out, error) && AddStartAnims(out, error) && SampleFrontEnd_MoodArt(out, error);
+    if (!AddHead(out, error) || !AddStartAnims(out, error) || !SampleFrontEnd_MoodArt(out, error)) {
+        return false;
+    }
+    for (const Species& species : kSpecies) {
+        if (!AddSpecies(out, species, error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SampleFrontEnd_Replace(SampleFiles* list, SampleFiles&& files)

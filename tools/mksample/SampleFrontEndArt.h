@@ -7,7 +7,8 @@
 
 #include <string>
 
-// STDOOR.BAN, KIVINTRO.BAN, KIVSPEK2.BAN, KIVSPEAK.BAN, STARTANM.BND and the EMO*.BAN files.
+// STDOOR.BAN, KIVINTRO.BAN, KIVSPEK2.BAN, KIVSPEAK.BAN, the word pages' species heads (GRLSPEAK, MRBSPEAK,
+// VRSSPEAK, SKLSPEAK), STARTANM.BND and the EMO*.BAN files.
 bool SampleFrontEnd_StartArt(SampleFiles* out, std::string* error);
 // The mood faces alone, for every level archive where a pause menu is made.
 bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error);
