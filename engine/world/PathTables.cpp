@@ -126,11 +126,11 @@ constexpr PathLayout kLayoutTL[] = {
 constexpr auto kInfoTL = MakeInfos(kLayoutTL);
 constexpr auto kLinesTL = MakeCollision(kLayoutTL);
 
-// CR: 2 paths.
+// CR: 2 paths; the credits roll shows 36 cameras of path 1 (6 x 6 cells) and 22 of path 2 (5 x 5).
 constexpr PathLayout kLayoutCR[] = {
     {},
-    Small(3),
-    Small(3),
+    {2250, 1560, 16, 1024, 0, 0, 3},
+    {1875, 1300, 16, 1024, 0, 0, 3},
 };
 constexpr auto kInfoCR = MakeInfos(kLayoutCR);
 constexpr auto kLinesCR = MakeCollision(kLayoutCR);

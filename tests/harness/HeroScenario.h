@@ -6,9 +6,9 @@
 #include "engine/resources/ResourceHeap.h"
 #include "hero/Kiv.h"
 #include "tools/datakit/ByteWriter.h"
+#include "tools/datakit/PadScript.h"
 
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,78 +56,13 @@ inline ResourceHandle HeroArt_MakeSet(int16_t set, const std::vector<int16_t>& l
     return h;
 }
 
-inline uint32_t PadScript_Bit(const std::string& name)
-{
-    static const std::pair<const char*, uint32_t> names[] = {
-        {"Up", PadBit::Up},     {"Down", PadBit::Down},   {"Left", PadBit::Left},     {"Right", PadBit::Right},
-        {"Run", PadBit::Run},   {"Sneak", PadBit::Sneak}, {"Action", PadBit::Action}, {"Jump", PadBit::Jump},
-        {"Fart", PadBit::Fart}, {"Throw", PadBit::Throw}, {"Chant", PadBit::Chant}};
-    uint32_t bits = 0;
-    std::stringstream parts(name);
-    std::string part;
-    while (std::getline(parts, part, '+')) {
-        for (const auto& [n, b] : names) {
-            if (part == n) {
-                bits |= b;
-            }
-        }
-    }
-    return bits;
-}
-
-// "hold Right 30; hold Right+Run 10; wait 5; tap Jump at 12": the held bits of each frame. hold and wait follow
-// one another; "tap B at n" adds B to frame n alone; "press B at n for k" adds it to frames n to n+k-1.
-inline std::vector<uint32_t> PadScript_Parse(const std::string& script)
-{
-    std::vector<uint32_t> held;
-    std::vector<std::pair<int, std::pair<int, uint32_t>>> extras;
-    std::stringstream steps(script);
-    std::string step;
-    while (std::getline(steps, step, ';')) {
-        std::stringstream words(step);
-        std::string verb, what, at;
-        int n = 0, k = 1;
-        words >> verb;
-        if (verb == "hold") {
-            words >> what >> n;
-            held.insert(held.end(), size_t(n), PadScript_Bit(what));
-        } else if (verb == "wait") {
-            words >> n;
-            held.insert(held.end(), size_t(n), 0u);
-        } else if (verb == "tap" || verb == "press") {
-            std::string forWord;
-            words >> what >> at >> n >> forWord >> k;
-            extras.push_back({n, {verb == "tap" ? 1 : k, PadScript_Bit(what)}});
-        }
-    }
-    for (const auto& [frame, rest] : extras) {
-        for (int f = frame; f < frame + rest.first; ++f) {
-            if (size_t(f) >= held.size()) {
-                held.resize(size_t(f) + 1, 0u);
-            }
-            held[size_t(f)] |= rest.second;
-        }
-    }
-    return held;
-}
-
 // Plays the held bits on pad 0 from the next pad read on, one entry a frame, through the demo player.
 inline ResourceHandle PadScript_Start(const std::vector<uint32_t>& held)
 {
-    ByteWriter w;
-    w.U32(0).U32(0);
-    for (size_t i = 0; i < held.size();) {
-        size_t j = i;
-        while (j < held.size() && held[j] == held[i]) {
-            ++j;
-        }
-        w.U32((uint32_t(Input_ToRecordedBits(held[i])) << 16) | uint32_t(j - i));
-        i = j;
-    }
-    w.U32(0x8000 | 1);
-    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Demo"), 1, uint32_t(w.Bytes().size()));
+    const std::vector<uint8_t> data = PadScript_DemoData(held);
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Demo"), 1, uint32_t(data.size()));
     if (h) {
-        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+        std::memcpy(ResourceHeap_Data(h), data.data(), data.size());
         gActivePadIndex = 0;
         gPadInput.StartDemo(h);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/render/CameraImage.h"
 #include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ std::vector<Camera> AllCameras()
 {
     std::vector<Camera> cameras;
     for (int camera : sample::kStartCameras) {
-        cameras.push_back({"start " + std::to_string(camera), SamplePicture_StartCamera(camera)});
+        cameras.push_back({"start " + std::to_string(camera), SampleFrontEnd_PagePicture(camera)});
     }
     for (int i = 0; i < sample::kMinesCameraCount; ++i) {
         const int camera = sample::kMinesFirstCamera + i;

@@ -39,7 +39,7 @@ struct LevelCase
     std::vector<int16_t> rows; // the sequence rows of its bundle
 };
 
-const LevelCase kStart = {0, "\\ST.LVL;1", {0, 1, 7, 9, 10, 23, 24}, {0, 10, 134, 135, 136, 138, 139}};
+const LevelCase kStart = {0, "\\ST.LVL;1", {0, 1, 2, 7, 9, 10, 23, 24}, {0, 10, 20, 134, 135, 136, 138, 139}};
 const LevelCase kMines = {
     1, "\\MI.LVL;1", {0, 3, 6, 9, 10, 23, 24}, {1, 128, 129, 130, 131, 132, 133, 140, 141, 142, 11, 16, 18}};
 

@@ -126,7 +126,27 @@ struct Box
     float x, y, w, h; // in sheet pixels
 };
 
-// Strokes the segments scaled into the box, with a soft edge, keeping the brighter of old and new pixels.
+// Strokes segments on the unit box scaled into the box, with a soft edge, keeping the brighter of old and new
+// pixels.
+void StrokeLines(FontSheetImage& img, const GlyphRect& g, const Box& box, std::initializer_list<Segment> lines,
+                 float thickness)
+{
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            float d = 1e9f;
+            for (Segment seg : lines) {
+                seg = {box.x + seg.x0 * box.w, box.y + seg.y0 * box.h, box.x + seg.x1 * box.w, box.y + seg.y1 * box.h};
+                d = std::min(d, SegmentDistance(float(x) + 0.5f, float(y) + 0.5f, seg));
+            }
+            const float cover = std::clamp(thickness * 0.5f + 0.5f - d, 0.0f, 1.0f);
+            const auto value = uint8_t(std::lround(cover * 15.0f));
+            uint8_t& p = img.pixels[size_t(g.v + y) * size_t(img.width) + size_t(g.u + x)];
+            p = std::max(p, value);
+        }
+    }
+}
+
+// Strokes the named segments scaled into the box, with a soft edge, keeping the brighter of old and new pixels.
 void Stroke(FontSheetImage& img, const GlyphRect& g, const Box& box, std::string_view segments, float thickness)
 {
     for (int y = 0; y < g.height; ++y) {
@@ -219,6 +239,28 @@ void DrawSymbol(FontSheetImage& img, const GlyphRect& g, int code)
     }
 }
 
+// The arrow keys' glyphs (codes 16 up, 17 down, 18 left, 19 right): a shaft with its head.
+void DrawArrow(FontSheetImage& img, const GlyphRect& g, int code)
+{
+    const float t = std::max(1.5f, float(std::min<int>(g.width, g.height)) / 7.0f);
+    const float m = t * 0.5f + 1.0f;
+    const Box box{m, m, float(g.width) - 2 * m, float(g.height) - 2 * m};
+    switch (code) {
+    case 16:
+        StrokeLines(img, g, box, {{0.5f, 1, 0.5f, 0}, {0.5f, 0, 0.1f, 0.45f}, {0.5f, 0, 0.9f, 0.45f}}, t);
+        break;
+    case 17:
+        StrokeLines(img, g, box, {{0.5f, 0, 0.5f, 1}, {0.5f, 1, 0.1f, 0.55f}, {0.5f, 1, 0.9f, 0.55f}}, t);
+        break;
+    case 18:
+        StrokeLines(img, g, box, {{1, 0.5f, 0, 0.5f}, {0, 0.5f, 0.45f, 0.1f}, {0, 0.5f, 0.45f, 0.9f}}, t);
+        break;
+    default:
+        StrokeLines(img, g, box, {{0, 0.5f, 1, 0.5f}, {1, 0.5f, 0.55f, 0.1f}, {1, 0.5f, 0.55f, 0.9f}}, t);
+        break;
+    }
+}
+
 } // namespace
 
 FontSheetImage FontWriter_DrawSheet(int fontId)
@@ -235,7 +277,15 @@ FontSheetImage FontWriter_DrawSheet(int fontId)
             continue;
         }
         if (entry >= 144) {
-            DrawSymbol(img, g, entry == 144 ? 7 : entry - 137);
+            // Codes 16-19 are the arrow keys' names; 22-31 the digits of the pause menu's camera name.
+            const int code = entry == 144 ? 7 : entry - 137;
+            if (code >= 16 && code <= 19) {
+                DrawArrow(img, g, code);
+            } else if (code >= 22 && code <= 31) {
+                DrawCharacter(img, g, '0' + code - 22);
+            } else {
+                DrawSymbol(img, g, code);
+            }
         } else {
             DrawCharacter(img, g, entry + 31);
         }

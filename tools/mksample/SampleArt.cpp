@@ -3,92 +3,18 @@
 
 #include "engine/render/FrameCodec.h"
 #include "engine/render/Vram.h"
-#include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
+#include "tools/mksample/SamplePalette.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
-// Colours of the 64-entry character palette; ramps have eight shades, darkest first.
-constexpr uint8_t kInk = 1;
-constexpr uint8_t kWhite = 2;
-constexpr uint8_t kPupil = 3;
-constexpr uint8_t kMouth = 4;
-constexpr uint8_t kTongue = 5;
-constexpr uint8_t kRed = 6;
-constexpr uint8_t kCheek = 7;
-constexpr uint8_t kSkin = 8;
-constexpr uint8_t kHair = 16;
-constexpr uint8_t kStone = 24;
-constexpr uint8_t kWood = 32;
-constexpr uint8_t kGold = 40;
-constexpr uint8_t kBlue = 48;
-constexpr uint8_t kGreen = 56;
-constexpr int kShades = 8;
-// The 16-entry palettes: ink, then two ramps of seven.
-constexpr uint8_t kRampA = 2;
-constexpr uint8_t kRampB = 9;
-constexpr int kSmallShades = 7;
-
-struct Rgb
-{
-    int r, g, b;
-};
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text;
-    }
-    return false;
-}
-
-void Ramp(std::vector<uint16_t>& colours, size_t first, int count, Rgb dark, Rgb light, bool semi)
-{
-    const int div = std::max(count - 1, 1);
-    for (int i = 0; i < count; ++i) {
-        colours[first + size_t(i)] =
-            Palette_PackColour(dark.r + (light.r - dark.r) * i / div, dark.g + (light.g - dark.g) * i / div,
-                               dark.b + (light.b - dark.b) * i / div, semi ? 1 : 0);
-    }
-}
-
-// Entry 0 stays 0, the clear colour. Semi-transparent colours blend where their sprite does.
-std::vector<uint16_t> CharacterPalette(bool semi, size_t size = 64)
-{
-    std::vector<uint16_t> c(size, 0);
-    const Rgb fixed[7] = {{20, 16, 28},    {250, 250, 245}, {30, 30, 70},   {90, 20, 30},
-                          {230, 110, 120}, {220, 50, 30},   {250, 150, 150}};
-    for (int i = 0; i < 7; ++i) {
-        Ramp(c, size_t(1 + i), 1, fixed[i], fixed[i], semi);
-    }
-    Ramp(c, kSkin, kShades, {130, 70, 50}, {255, 220, 185}, semi);
-    Ramp(c, kHair, kShades, {70, 30, 10}, {235, 160, 70}, semi);
-    Ramp(c, kStone, kShades, {40, 40, 52}, {205, 205, 215}, semi);
-    Ramp(c, kWood, kShades, {60, 30, 15}, {205, 145, 85}, semi);
-    Ramp(c, kGold, kShades, {100, 70, 10}, {255, 245, 130}, semi);
-    Ramp(c, kBlue, kShades, {20, 30, 90}, {145, 185, 255}, semi);
-    Ramp(c, kGreen, kShades, {20, 60, 25}, {155, 235, 125}, semi);
-    // Larger palettes repeat a slow grey-violet sweep above the character colours.
-    if (size > 64) {
-        Ramp(c, 64, int(size - 64), {30, 20, 40}, {240, 230, 250}, semi);
-    }
-    return c;
-}
-
-std::vector<uint16_t> SmallPalette(Rgb darkA, Rgb lightA, Rgb darkB, Rgb lightB, bool semi)
-{
-    std::vector<uint16_t> c(16, 0);
-    Ramp(c, kInk, 1, {20, 16, 28}, {20, 16, 28}, semi);
-    Ramp(c, kRampA, kSmallShades, darkA, lightA, semi);
-    Ramp(c, kRampB, kSmallShades, darkB, lightB, semi);
-    return c;
-}
+using namespace sample_colour;
 
 // Sine of whole degrees in 1024ths, from a ten-degree table.
 int Sin1024(int degrees)
@@ -113,118 +39,6 @@ int Sin1024(int degrees)
 int Cos1024(int degrees)
 {
     return Sin1024(90 - degrees);
-}
-
-// ---- Building 'Anim' data ----
-
-struct ArtFrame
-{
-    SampleCanvas canvas;
-    AnimWriterPoint origin; // where the canvas's top left lies from the owner's position
-};
-
-struct ArtSet
-{
-    uint32_t offset;
-    uint16_t delay;
-    bool loop;
-    std::vector<ArtFrame> frames;
-};
-
-struct ArtAnim
-{
-    std::string name;
-    int bitsPerPixel;
-    FrameCompression kind;
-    std::vector<uint16_t> palette; // at 16 bits not stored: the pixels take these colours
-    std::vector<ArtSet> sets;
-};
-
-// Decoded rows as the frame decoders produce them.
-std::vector<uint8_t> PackRows(const SampleCanvas& c, int bitsPerPixel, const std::vector<uint16_t>& palette)
-{
-    const size_t rowBytes = FrameCodec_RowBytes(c.Width(), bitsPerPixel);
-    std::vector<uint8_t> rows(rowBytes * size_t(c.Height()), 0);
-    for (int y = 0; y < c.Height(); ++y) {
-        uint8_t* row = rows.data() + size_t(y) * rowBytes;
-        for (int x = 0; x < c.Width(); ++x) {
-            const uint8_t v = c.At(x, y);
-            if (bitsPerPixel == 4) {
-                row[x / 2] |= uint8_t((v & 15) << ((x & 1) * 4));
-            } else if (bitsPerPixel == 8) {
-                row[x] = v;
-            } else {
-                const uint16_t colour = v != 0 && v < palette.size() ? palette[v] : 0;
-                row[2 * x] = uint8_t(colour);
-                row[2 * x + 1] = uint8_t(colour >> 8);
-            }
-        }
-    }
-    return rows;
-}
-
-AnimWriterFrame FrameRecord(const ArtFrame& f, uint32_t image)
-{
-    AnimWriterFrame out;
-    out.image = image;
-    int left, top, right, bottom;
-    if (!f.canvas.Bounds(&left, &top, &right, &bottom)) {
-        left = top = right = bottom = 0;
-    }
-    // Draw offset, then the corners of the bounding box.
-    out.points = {f.origin,
-                  {int16_t(f.origin.x + left), int16_t(f.origin.y + top)},
-                  {int16_t(f.origin.x + right), int16_t(f.origin.y + bottom)}};
-    return out;
-}
-
-bool BuildAnim(const ArtAnim& art, std::vector<uint8_t>* out, std::string* error)
-{
-    AnimWriter w;
-    // Every set is placed first so that images and frame records go around them.
-    for (const ArtSet& s : art.sets) {
-        if (s.frames.empty() || !w.ReserveSet(s.offset, uint16_t(s.frames.size()))) {
-            return Fail(error, art.name + ": no room for the frame set at " + std::to_string(s.offset));
-        }
-    }
-    const uint32_t paletteAt = art.bitsPerPixel == 16 ? 0 : w.AddPalette(art.palette);
-    std::map<std::string, uint32_t> images; // equal pictures share one image
-    for (const ArtSet& s : art.sets) {
-        std::vector<AnimWriterFrame> frames;
-        for (const ArtFrame& f : s.frames) {
-            std::vector<uint8_t> rows = PackRows(f.canvas, art.bitsPerPixel, art.palette);
-            std::string key(rows.begin(), rows.end());
-            key += std::to_string(f.canvas.Width()) + "x" + std::to_string(f.canvas.Height());
-            auto found = images.find(key);
-            uint32_t image = found != images.end() ? found->second : 0;
-            if (!image) {
-                image = w.AddImage(paletteAt, f.canvas.Width(), f.canvas.Height(), art.bitsPerPixel, art.kind, rows);
-                if (!image) {
-                    return Fail(error, art.name + ": a frame of set " + std::to_string(s.offset) +
-                                           " does not fit its compression kind");
-                }
-                images.emplace(std::move(key), image);
-            }
-            frames.push_back(FrameRecord(f, image));
-        }
-        if (!w.AddSet(s.offset, s.delay, 0, s.loop, frames)) {
-            return Fail(error, art.name + ": frame set " + std::to_string(s.offset) + " was not written");
-        }
-    }
-    *out = w.Bytes();
-    return true;
-}
-
-bool AddAnimFile(SampleFiles* out, const char* fileName, uint32_t id, const ArtAnim& art, std::string* error)
-{
-    std::vector<uint8_t> data;
-    if (!BuildAnim(art, &data, error)) {
-        return false;
-    }
-    ResourceFileWriter file;
-    file.Add("Anim", id, data);
-    out->push_back({fileName, file.Bytes()});
-    return true;
 }
 
 // ---- The talking head and its door ----
@@ -363,7 +177,7 @@ SampleCanvas DrawArchDoor(int open)
 
 ArtAnim HeadAnim(const std::string& name, FrameCompression kind)
 {
-    return ArtAnim{name, 8, kind, CharacterPalette(false), {}};
+    return ArtAnim{name, 8, kind, SamplePalette_Character(false), {}};
 }
 
 ArtSet Speech(uint32_t offset, std::initializer_list<Mouth> mouths, int brow = 0)
@@ -453,8 +267,8 @@ bool AddHead(SampleFiles* out, std::string* error)
     speak.sets.push_back(Speech(694132, {Small, Small, Wide, Round, Small, Smile}));
     speak.sets.push_back(Speech(694200, {Round, Wide, Small, Wide, Smile}));
 
-    return AddAnimFile(out, "STDOOR.BAN", 8001, door, error) && AddAnimFile(out, "KIVINTRO.BAN", 131, intro, error) &&
-           AddAnimFile(out, "KIVSPEK2.BAN", 132, idle, error) && AddAnimFile(out, "KIVSPEAK.BAN", 130, speak, error);
+    return SampleAnim_AddFile(out, "STDOOR.BAN", 8001, door, error) && SampleAnim_AddFile(out, "KIVINTRO.BAN", 131, intro, error) &&
+           SampleAnim_AddFile(out, "KIVSPEK2.BAN", 132, idle, error) && SampleAnim_AddFile(out, "KIVSPEAK.BAN", 130, speak, error);
 }
 
 // ---- Menu pieces ----
@@ -502,7 +316,7 @@ SampleCanvas DrawSparkle(int reach)
 
 bool AddStartAnims(SampleFiles* out, std::string* error)
 {
-    ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, CharacterPalette(true), {}};
+    ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, SamplePalette_Character(true), {}};
     cursor.sets.push_back({13912, 8, true, {{DrawCapsule(150, 65, 5), {-75, -32}}}});
     cursor.sets.push_back({13924, 8, true, {{DrawCapsule(110, 40, 4), {-55, -20}}}});
     ArtSet keys{13936, 4, true, {}};
@@ -514,7 +328,7 @@ bool AddStartAnims(SampleFiles* out, std::string* error)
     ArtAnim sparkle{"STARTANM.BND sparkle",
                     4,
                     FrameCompression::NibbleRuns,
-                    SmallPalette({180, 120, 20}, {255, 250, 190}, {60, 90, 200}, {225, 240, 255}, false),
+                    SamplePalette_Small({180, 120, 20}, {255, 250, 190}, {60, 90, 200}, {225, 240, 255}, false),
                     {}};
     ArtSet burst{4176, 2, false, {}};
     for (int reach : {8, 18, 30, 40, 28, 14}) {
@@ -523,12 +337,12 @@ bool AddStartAnims(SampleFiles* out, std::string* error)
     sparkle.sets.push_back(std::move(burst));
 
     std::vector<uint8_t> cursorData, sparkleData;
-    if (!BuildAnim(cursor, &cursorData, error) || !BuildAnim(sparkle, &sparkleData, error)) {
+    if (!SampleAnim_Build(cursor, &cursorData, error) || !SampleAnim_Build(sparkle, &sparkleData, error)) {
         return false;
     }
     // A whole 256-colour palette, enough for a slot of any size.
     ByteWriter palette;
-    const std::vector<uint16_t> colours = CharacterPalette(false, 256);
+    const std::vector<uint16_t> colours = SamplePalette_Character(false, 256);
     palette.U32(uint32_t(colours.size()));
     for (uint16_t c : colours) {
         palette.U16(c);
@@ -578,13 +392,13 @@ bool AddMoods(SampleFiles* out, std::string* error)
         int mood; // 0 calm, 1 happy, 2 cross
     } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
     for (const auto& m : kMoods) {
-        ArtAnim art{m.file, 8, FrameCompression::Dict6, CharacterPalette(false), {}};
+        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
         ArtSet blink{m.set, 10, true, {}};
         for (int eyes : {2, 2, 2, 0}) {
             blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
         }
         art.sets.push_back(std::move(blink));
-        if (!AddAnimFile(out, m.file, m.id, art, error)) {
+        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
             return false;
         }
     }
@@ -608,10 +422,10 @@ bool AddShadow(SampleFiles* out, std::string* error)
     ArtAnim art{"SHADOW.BAN",
                 4,
                 FrameCompression::ByteRuns,
-                SmallPalette({20, 20, 20}, {120, 120, 110}, {20, 20, 20}, {120, 120, 110}, true),
+                SamplePalette_Small({20, 20, 20}, {120, 120, 110}, {20, 20, 20}, {120, 120, 110}, true),
                 {}};
     art.sets.push_back({240, 8, true, {{DrawShadow(), {-32, -3}}}});
-    return AddAnimFile(out, "SHADOW.BAN", 2035, art, error);
+    return SampleAnim_AddFile(out, "SHADOW.BAN", 2035, art, error);
 }
 
 SampleCanvas DrawDust(int step)
@@ -631,13 +445,13 @@ SampleCanvas DrawDust(int step)
 
 bool AddDust(SampleFiles* out, std::string* error)
 {
-    ArtAnim art{"DUST.BAN", 8, FrameCompression::Dict8, CharacterPalette(false), {}};
+    ArtAnim art{"DUST.BAN", 8, FrameCompression::Dict8, SamplePalette_Character(false), {}};
     ArtSet puff{4488, 2, false, {}};
     for (int step = 0; step < 6; ++step) {
         puff.frames.push_back({DrawDust(step), {-30, -40}});
     }
     art.sets.push_back(std::move(puff));
-    return AddAnimFile(out, "DUST.BAN", 303, art, error);
+    return SampleAnim_AddFile(out, "DUST.BAN", 303, art, error);
 }
 
 SampleCanvas DrawIris(int hole)
@@ -651,9 +465,9 @@ SampleCanvas DrawIris(int hole)
 bool AddSpotlight(SampleFiles* out, std::string* error)
 {
     // Sixteen-bit pixels: each holds its colour, no palette.
-    ArtAnim art{"SPOTLITE.BAN", 16, FrameCompression::Raw, CharacterPalette(true), {}};
+    ArtAnim art{"SPOTLITE.BAN", 16, FrameCompression::Raw, SamplePalette_Character(true), {}};
     art.sets.push_back({1536, 6, true, {{DrawIris(0), {-28, -16}}, {DrawIris(2), {-28, -16}}}});
-    return AddAnimFile(out, "SPOTLITE.BAN", 316, art, error);
+    return SampleAnim_AddFile(out, "SPOTLITE.BAN", 316, art, error);
 }
 
 // ---- The hero and Tessuk figure ----
@@ -697,7 +511,7 @@ SampleCanvas DrawFigure(int phase, int swing, int bob, bool blink)
 bool AddFigure(SampleFiles* out, std::string* error)
 {
     // One figure plays every hero and Tessuk set: 8 bits, 64 colours, decoded kinds only.
-    ArtAnim art{"KIVBSIC1.BAN", 8, FrameCompression::Lz, CharacterPalette(false), {}};
+    ArtAnim art{"KIVBSIC1.BAN", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
     // The Tessuk walks on this set and acts on its frames up to 14, so it has a full 16-step stride.
     ArtSet walk{58808, 2, true, {}};
     for (int step = 0; step < 16; ++step) {
@@ -710,7 +524,7 @@ bool AddFigure(SampleFiles* out, std::string* error)
         idle.frames.push_back({DrawFigure(0, 0, step == 2 ? 1 : 0, step == 3), kFigureOrigin});
     }
     art.sets.push_back(std::move(idle));
-    return AddAnimFile(out, "KIVBSIC1.BAN", 55, art, error);
+    return SampleAnim_AddFile(out, "KIVBSIC1.BAN", 55, art, error);
 }
 
 // ---- Mines ----
@@ -736,7 +550,7 @@ SampleCanvas DrawShutter(int drop)
 bool AddDoor(SampleFiles* out, std::string* error)
 {
     // 256 colours: the door decodes into video memory from its first frame, 6-bit runs included.
-    ArtAnim art{"DOOR.BAN", 8, FrameCompression::Runs6, CharacterPalette(false, 256), {}};
+    ArtAnim art{"DOOR.BAN", 8, FrameCompression::Runs6, SamplePalette_Character(false, 256), {}};
     const AnimWriterPoint origin{-38, -69};
     art.sets.push_back({8692, 4, true, {{DrawShutter(3), origin}}});
     // Played forwards to close and backwards from frame 3 to open, so it stops on its ends.
@@ -745,7 +559,7 @@ bool AddDoor(SampleFiles* out, std::string* error)
         closing.frames.push_back({DrawShutter(drop), origin});
     }
     art.sets.push_back(std::move(closing));
-    return AddAnimFile(out, "DOOR.BAN", 2012, art, error);
+    return SampleAnim_AddFile(out, "DOOR.BAN", 2012, art, error);
 }
 
 // A floor lever on a stone block; angle in degrees, negative leaning left.
@@ -767,7 +581,7 @@ bool AddLever(SampleFiles* out, std::string* error)
     ArtAnim art{"SWITCH1.BAN",
                 4,
                 FrameCompression::Dict8,
-                SmallPalette({45, 45, 55}, {200, 200, 210}, {120, 20, 20}, {255, 160, 110}, false),
+                SamplePalette_Small({45, 45, 55}, {200, 200, 210}, {120, 20, 20}, {255, 160, 110}, false),
                 {}};
     const AnimWriterPoint origin{-33, -40};
     const auto sweep = [&](uint32_t offset, std::initializer_list<int> angles) {
@@ -783,20 +597,20 @@ bool AddLever(SampleFiles* out, std::string* error)
     art.sets.push_back(sweep(5760, {-30, -20, -10, 0}));
     art.sets.push_back(sweep(5796, {0, 8, 16, 24, 32, 40}));
     art.sets.push_back(sweep(5848, {30, 20, 10, 0}));
-    return AddAnimFile(out, "SWITCH1.BAN", 1009, art, error);
+    return SampleAnim_AddFile(out, "SWITCH1.BAN", 1009, art, error);
 }
 
 } // namespace
 
 bool SampleArt_StartLevel(SampleFiles* out, std::string* error)
 {
-    ArtAnim loading{"LOADING.BAN", 8, FrameCompression::Runs6, CharacterPalette(false), {}};
+    ArtAnim loading{"LOADING.BAN", 8, FrameCompression::Runs6, SamplePalette_Character(false), {}};
     ArtSet spin{900, 4, false, {}};
     for (int lit = 0; lit < 8; lit += 2) {
         spin.frames.push_back({DrawLoadingRing(lit), {-25, -19}});
     }
     loading.sets.push_back(std::move(spin));
-    return AddStartAnims(out, error) && AddHead(out, error) && AddAnimFile(out, "LOADING.BAN", 8010, loading, error) &&
+    return AddStartAnims(out, error) && AddHead(out, error) && SampleAnim_AddFile(out, "LOADING.BAN", 8010, loading, error) &&
            AddMoods(out, error) && AddShadow(out, error) && AddDust(out, error) && AddSpotlight(out, error) &&
            AddFigure(out, error);
 }

@@ -13,7 +13,7 @@ inline constexpr int kViewHeight = 240;
 
 // Start level (level 0, path 1): a 7 x 9 grid; camera n lies in cell n (x = n % 7, y = n / 7).
 inline constexpr int kStartGridWidth = 7;
-inline constexpr int kStartCameras[] = {1, 3, 5, 6, 9, 11, 12, 13, 22, 23, 25, 30};
+inline constexpr int kStartCameras[] = {25, 1, 2, 3, 4, 5, 6, 9, 11, 12, 13, 14, 15, 16, 17, 18, 20, 22, 23, 30, 31};
 // Cameras whose cells hold the front-end menu's record.
 inline constexpr int kStartMenuCameras[] = {25, 1, 30, 6};
 

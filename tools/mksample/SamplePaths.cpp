@@ -69,8 +69,9 @@ PathDescription SamplePath_Mines()
     d.lines.push_back(leftWall);
     d.lines.push_back(rightWall);
 
-    // The hero's start where a new game puts him.
+    // The hero's start where a new game puts him; the attract demos' player in the same camera.
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, MapRect{827, 1290, 847, 1310}));
+    d.records.push_back(PathRecord_Plain(MapRecordType::DemoPlayer, MapRect{760, 1310, 780, 1330}));
 
     // The lever toggles the switch (sound kind 3, the metal clank, both ways).
     LeverRecord lever;

@@ -56,6 +56,10 @@ const ProgramDef kSteps = {3,
 const ProgramDef kKnocks = {6,
                             {{SampleSample::Knock, 0, 60, 53, 127, kEffect, Shape::OneShot},
                              {SampleSample::Knock, 61, 127, 72, 127, kEffect, Shape::OneShot}}};
+// A dull knock for the menu effects of program 2.
+const ProgramDef kThud = {2,
+                          {{SampleSample::Knock, 0, 50, 38, 127, kEffect, Shape::OneShot},
+                           {SampleSample::Knock, 51, 127, 64, 127, kEffect, Shape::OneShot}}};
 const ProgramDef kStar = {7,
                           {{SampleSample::Sparkle, 0, 50, 36, 127, kEffect, Shape::OneShot},
                            {SampleSample::Sparkle, 51, 127, 66, 127, kEffect, Shape::OneShot}}};
@@ -83,14 +87,15 @@ const ProgramDef kBell = {kSampleProgramBell, {{SampleSample::Chime, 0, 127, 0, 
 const ProgramDef kWind = {kSampleProgramWind, {{SampleSample::Wind, 0, 127, 0, 110, kTune, Shape::Gusty}}};
 const ProgramDef kHum = {kSampleProgramHum, {{SampleSample::Hum, 0, 127, 0, 100, kTune, Shape::Held}}};
 
-const std::vector<ProgramDef> kStartBank = {kChange,    kMenu,  kStar,  kZaps, kMetal, kVoiceLow,
-                                            kVoiceHigh, kPluck, kDrone, kBell, kHum};
+const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar,  kZaps, kMetal,
+                                            kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange,    kSteps, kKnocks, kZaps, kMetal, kVoiceLow,
                                             kVoiceHigh, kPluck, kDrone,  kBell, kWind,  kHum};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
-const std::vector<int16_t> kStartRows = {SeqId::OptionsAmbience, SeqId::Ohm, 134, 135, 136, 138, 139};
+const std::vector<int16_t> kStartRows = {
+    SeqId::OptionsAmbience, SeqId::Ohm, SeqId::SkellionRally, 134, 135, 136, 138, 139};
 const std::vector<int16_t> kMinesRows = {
     SeqId::MinesAmbience, 128, 129, 130, 131, 132, 133, 140, 141, 142, SeqId::TessukOhm, SeqId::Oops, SeqId::StopIt};
 

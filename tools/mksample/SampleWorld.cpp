@@ -7,6 +7,8 @@
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleFrontEnd.h"
+#include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
@@ -84,7 +86,7 @@ bool Archive(const SampleFiles& files, std::vector<uint8_t>* out, std::string* e
 }
 
 // The files of a level's archive (0 the start level, 1 the mines); takes that level's sound files.
-bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string* error)
+bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras, SampleFiles* out, std::string* error)
 {
     out->clear();
     std::vector<uint8_t> bundle;
@@ -94,7 +96,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
         }
         out->push_back({"STPATH.BND", std::move(bundle)});
         for (int camera : sample::kStartCameras) {
-            if (!AddCamera(out, "ST", camera, SamplePicture_StartCamera(camera), error)) {
+            if (!AddCamera(out, "ST", camera, SampleFrontEnd_PagePicture(camera), error)) {
                 return false;
             }
         }
@@ -104,7 +106,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
         }
         Append(out, std::move(art));
         Append(out, std::move(sound.startLevel));
-        return true;
+        out->insert(out->end(), startExtras.begin(), startExtras.end());
+        return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
         if (!PathBundle(1, {SamplePath_Mines()}, false, &bundle, error)) {
@@ -123,39 +126,44 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
         }
         Append(out, std::move(art));
         Append(out, std::move(sound.mines));
-        return true;
+        return SampleFrontEnd_Mines(out, error);
     }
     return Fail(error, "the sample world has levels 0 and 1 only");
 }
 
 } // namespace
 
-bool SampleWorld_Build(SampleFiles* out, std::string* error)
+bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras)
 {
     out->clear();
     SampleSoundSet sound;
     if (!SampleSound_Build(&sound, error)) {
         return false;
     }
+    std::vector<uint8_t> credits;
+    if (!SampleFrontEnd_CreditsArchive(sound.startLevel, &credits, error)) {
+        return false;
+    }
     const char* names[] = {"st.lvl", "mi.lvl"};
     for (int level = 0; level < 2; ++level) {
         SampleFiles files;
         std::vector<uint8_t> bytes;
-        if (!LevelFiles(level, sound, &files, error) || !Archive(files, &bytes, error)) {
+        if (!LevelFiles(level, sound, startExtras, &files, error) || !Archive(files, &bytes, error)) {
             return false;
         }
         out->push_back({names[level], std::move(bytes)});
     }
+    out->push_back({"cr.lvl", std::move(credits)});
     out->push_back({"sounds.dat", std::move(sound.soundsDat)});
     out->push_back(SampleMovie_PictureLogo());
     out->push_back(SampleMovie_SoundLogo());
     return true;
 }
 
-bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error)
+bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras)
 {
     SampleFiles files;
-    if (!SampleWorld_Build(&files, error)) {
+    if (!SampleWorld_Build(&files, error, startExtras)) {
         return false;
     }
     for (const SampleFile& f : files) {

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 
-// The host files ("st.lvl", "mi.lvl", "sounds.dat") with their bytes.
-bool SampleWorld_Build(SampleFiles* out, std::string* error);
+// The host files ("st.lvl", "mi.lvl", "cr.lvl", "sounds.dat", the movies) with their bytes; startExtras go into
+// the start level's archive as well (the attract demos, recorded on a first build of the set).
+bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras = {});
 // Builds the set and writes it into the directory (created when missing).
-bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error);
+bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras = {});

@@ -1,4 +1,6 @@
 // Builds the sample data set into the given directory, deterministically from code.
+#include "game/GameInstall.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <cstdio>
@@ -10,7 +12,11 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    if (!SampleWorld_Write(argv[1], &error)) {
+    // The demos are recorded on the engine running on the set, and then go into the start level's archive.
+    Game_Install();
+    SampleFiles demos;
+    if (!SampleWorld_Write(argv[1], &error) || !SampleDemos_Record(argv[1], &demos, &error) ||
+        !SampleWorld_Write(argv[1], &error, demos)) {
         std::fprintf(stderr, "mksample: %s\n", error.c_str());
         return 1;
     }

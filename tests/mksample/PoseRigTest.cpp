@@ -1,0 +1,208 @@
+// The pose rig draws an outlined figure standing where its frame says, moves its limbs between keyframes, and
+// carries events, extra parts and faces.
+#include "tools/mksample/PoseRig.h"
+
+#include "tools/mksample/SamplePalette.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+using namespace sample_colour;
+
+RigBody Figure()
+{
+    RigBody b;
+    b.skin = kSkin;
+    b.hair = kHair;
+    b.shirt = kGreen;
+    b.trousers = kBlue;
+    b.shoes = kWood;
+    b.ink = kInk;
+    b.face = {kInk, kWhite, kPupil, kMouth, kTongue, kHair};
+    return b;
+}
+
+int Differences(const ArtFrame& a, const ArtFrame& b)
+{
+    // Compares the two frames placed where they are drawn.
+    int diff = 0;
+    for (int y = -120; y < 60; ++y) {
+        for (int x = -90; x < 90; ++x) {
+            const uint8_t pa = a.canvas.At(x - a.origin.x, y - a.origin.y);
+            const uint8_t pb = b.canvas.At(x - b.origin.x, y - b.origin.y);
+            diff += pa != pb ? 1 : 0;
+        }
+    }
+    return diff;
+}
+
+TEST(PoseRigTest, AStandingFigureIsOutlinedAndStandsOnItsPosition)
+{
+    const PoseRig rig{Figure()};
+    const ArtFrame f = rig.Draw(RigPose{});
+    const SampleCanvas& c = f.canvas;
+    // Every coloured pixel that meets the clear background (or the frame's edge) is the outline.
+    int edge = 0, inner = 0;
+    std::set<uint8_t> colours;
+    for (int y = 0; y < c.Height(); ++y) {
+        for (int x = 0; x < c.Width(); ++x) {
+            const uint8_t v = c.At(x, y);
+            if (v == 0) {
+                continue;
+            }
+            colours.insert(v);
+            const bool touchesClear = c.At(x - 1, y) == 0 || c.At(x + 1, y) == 0 || c.At(x, y - 1) == 0 ||
+                                      c.At(x, y + 1) == 0 || x == 0 || y == 0 || x == c.Width() - 1 ||
+                                      y == c.Height() - 1;
+            if (touchesClear) {
+                ++edge;
+                EXPECT_EQ(v, kInk) << x << "," << y;
+            } else {
+                inner += v == kInk ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(edge, 100);
+    EXPECT_GT(inner, 500);
+    // Shaded: several entries of each ramp, not flat colours.
+    int skinShades = 0, shirtShades = 0;
+    for (uint8_t v : colours) {
+        skinShades += v >= kSkin && v < kSkin + kShades ? 1 : 0;
+        shirtShades += v >= kGreen && v < kGreen + kShades ? 1 : 0;
+    }
+    EXPECT_GE(skinShades, 3);
+    EXPECT_GE(shirtShades, 3);
+
+    // The feet stand on the position: the lowest row is the floor's, and the figure is about it sideways.
+    const int bottom = f.origin.y + c.Height() - 1;
+    EXPECT_GE(bottom, -1);
+    EXPECT_LE(bottom, 1);
+    EXPECT_LT(std::abs(f.origin.x + c.Width() / 2), 8);
+    const RigBody& b = rig.Body();
+    const int height = b.thigh + b.shin + 2 + b.torso + b.neck + 2 * b.headRadius;
+    EXPECT_GE(c.Height(), height);
+    EXPECT_LE(c.Height(), height + 8); // the hair's tuft
+
+    // Moving the hips moves the frame's offset, not the pixels.
+    RigPose shifted;
+    shifted.x = 10;
+    shifted.y = -30;
+    const ArtFrame g = rig.Draw(shifted);
+    EXPECT_EQ(g.origin.x, f.origin.x + 10);
+    EXPECT_EQ(g.origin.y, f.origin.y - 30);
+    EXPECT_EQ(g.canvas.Pixels(), c.Pixels());
+}
+
+TEST(PoseRigTest, LimbsMoveBetweenKeyframesAndLoopsWrap)
+{
+    const PoseRig rig{Figure()};
+    RigPose stride, other;
+    stride.legFront = {30, -10};
+    stride.legBack = {-30, -10};
+    stride.armFront = {-25, 20};
+    other.legFront = {-30, -10};
+    other.legBack = {30, -10};
+    other.armFront = {25, 20};
+    const RigMotion walk{100, 8, {{0, stride}, {4, other}}, true};
+
+    const auto frontFoot = [&](int frame) { return rig.Place(PoseRig::PoseAt(walk, frame)).frontFootX; };
+    EXPECT_EQ(PoseRig::PoseAt(walk, 0).legFront.upper, 30);
+    EXPECT_EQ(PoseRig::PoseAt(walk, 4).legFront.upper, -30);
+    // In between the foot travels back and then, wrapping from the last key to the first, forward again.
+    EXPECT_GT(frontFoot(0), frontFoot(1));
+    EXPECT_GT(frontFoot(1), frontFoot(2));
+    EXPECT_GT(frontFoot(3), frontFoot(4));
+    EXPECT_LT(frontFoot(5), frontFoot(6));
+    EXPECT_LT(frontFoot(7), frontFoot(0));
+    EXPECT_EQ(PoseRig::PoseAt(walk, 2).legFront.upper, 0); // the middle of an eased blend
+
+    const ArtSet set = rig.Render(walk);
+    ASSERT_EQ(set.frames.size(), 8u);
+    EXPECT_EQ(set.offset, 100u);
+    EXPECT_TRUE(set.loop);
+    EXPECT_GT(Differences(set.frames[0], set.frames[4]), 100);
+    EXPECT_GT(Differences(set.frames[0], set.frames[2]), 30);
+    EXPECT_GT(Differences(set.frames[2], set.frames[4]), 30);
+
+    // Without a loop the last key holds.
+    const RigMotion once{100, 8, {{0, stride}, {4, other}}};
+    EXPECT_EQ(PoseRig::PoseAt(once, 7).legFront.upper, -30);
+}
+
+TEST(PoseRigTest, EventsLandOnTheirFrames)
+{
+    const PoseRig rig{Figure()};
+    const RigMotion m{64, 6, {{0, RigPose{}}}, false, 2, {{3, {0, 7}}, {5, {1}}}};
+    const ArtSet set = rig.Render(m);
+    ASSERT_EQ(set.frames.size(), 6u);
+    EXPECT_EQ(set.delay, 2);
+    for (size_t i = 0; i < set.frames.size(); ++i) {
+        const size_t expected = i == 3 || i == 5 ? 1 : 0;
+        EXPECT_EQ(set.frames[i].events.size(), expected) << i;
+    }
+    EXPECT_EQ(set.frames[3].events[0], (std::vector<uint32_t>{0, 7}));
+}
+
+TEST(PoseRigTest, ExtraPartsFollowTheirSlotAndHand)
+{
+    RigBody body = Figure();
+    body.extras.push_back({RigAttach::FrontHand, RigShape::Stick, 0, 0, 16, 2, kWood});
+    body.extras.push_back({RigAttach::Head, RigShape::Cap, 0, -1, 4, 6, kGold});
+    const PoseRig rig(body);
+    const PoseRig plain{Figure()};
+    RigPose up;
+    up.armFront = {90, 0}; // pointing ahead
+    const ArtFrame with = rig.Draw(up), without = plain.Draw(up);
+    EXPECT_GT(with.canvas.Width(), without.canvas.Width());   // the tool reaches ahead
+    EXPECT_GT(with.canvas.Height(), without.canvas.Height()); // the hat sits on top
+    RigPose tilted = up;
+    tilted.extra[0] = 90; // the tool turns up
+    EXPECT_GT(Differences(rig.Draw(tilted), with), 20);
+}
+
+TEST(PoseRigTest, FaceExpressionsDrawDifferently)
+{
+    const RigFaceColours k{kInk, kWhite, kPupil, kMouth, kTongue, kHair};
+    const auto draw = [&](const RigFace& face, bool profile) {
+        SampleCanvas c(80, 80);
+        c.Ellipse(40, 40, 30, 30, kSkin + 4);
+        RigFace_Draw(c, 40, 40, 30, face, profile, k);
+        return c.Pixels();
+    };
+    for (bool profile : {false, true}) {
+        SCOPED_TRACE(profile ? "profile" : "front");
+        const RigFace calm;
+        std::set<std::vector<uint8_t>> looks;
+        for (RigMouth m : {RigMouth::Closed, RigMouth::Smile, RigMouth::Small, RigMouth::Wide, RigMouth::Round,
+                           RigMouth::Grin, RigMouth::Frown, RigMouth::Flat, RigMouth::Teeth}) {
+            RigFace f;
+            f.mouth = m;
+            looks.insert(draw(f, profile));
+        }
+        EXPECT_EQ(looks.size(), 9u); // every mouth shape is its own
+        for (RigEyes e : {RigEyes::Shut, RigEyes::Half, RigEyes::Wide}) {
+            RigFace f;
+            f.eyes = e;
+            EXPECT_NE(draw(f, profile), draw(calm, profile));
+        }
+        for (RigBrow br : {RigBrow::Raised, RigBrow::Cross, RigBrow::Sad}) {
+            RigFace f;
+            f.brow = br;
+            EXPECT_NE(draw(f, profile), draw(calm, profile));
+        }
+    }
+    // An open mouth shows the mouth colour; a closed one does not.
+    RigFace open;
+    open.mouth = RigMouth::Wide;
+    const std::vector<uint8_t> px = draw(open, false);
+    EXPECT_NE(std::find(px.begin(), px.end(), kMouth), px.end());
+    const std::vector<uint8_t> shut = draw(RigFace{}, false);
+    EXPECT_EQ(std::find(shut.begin(), shut.end(), kMouth), shut.end());
+}
+
+} // namespace

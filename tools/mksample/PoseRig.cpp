@@ -1,0 +1,464 @@
+// The pose rig: joint places from angles, tapered shaded limbs, three layers (back limbs, body, front limbs)
+// each outlined before it goes over the one behind, so limbs stay readable against the body at game scale.
+#include "tools/mksample/PoseRig.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Sine of whole degrees in 1024ths; a table, so every build draws the same pixels.
+int Sin1024(int degrees)
+{
+    static const int16_t kTable[91] = {
+        0,   18,  36,  54,  71,  89,  107, 125, 143, 160, 178, 195, 213,  230,  248,  265,  282,  299,  316,
+        333, 350, 367, 384, 400, 416, 433, 449, 465, 481, 496, 512, 527,  543,  558,  573,  587,  602,  616,
+        630, 644, 658, 672, 685, 698, 711, 724, 737, 749, 761, 773, 784,  796,  807,  818,  828,  839,  849,
+        859, 868, 878, 887, 896, 904, 912, 920, 928, 935, 943, 949, 956,  962,  968,  974,  979,  984,  989,
+        994, 998, 1002, 1005, 1008, 1011, 1014, 1016, 1018, 1020, 1022, 1023, 1023, 1024, 1024};
+    degrees %= 360;
+    if (degrees < 0) {
+        degrees += 360;
+    }
+    int sign = 1;
+    if (degrees >= 180) {
+        degrees -= 180;
+        sign = -1;
+    }
+    if (degrees > 90) {
+        degrees = 180 - degrees;
+    }
+    return sign * kTable[degrees];
+}
+
+// Points in sixteenths of a pixel.
+struct P
+{
+    int x, y;
+};
+constexpr int kSub = 16;
+
+// The point length pixels from p in the direction of an angle from straight down (positive towards +x).
+P Along(P p, int angle, int length)
+{
+    return {p.x + length * kSub * Sin1024(angle) / 1024, p.y + length * kSub * Sin1024(90 - angle) / 1024};
+}
+
+int Round(int v)
+{
+    return v >= 0 ? (v + kSub / 2) / kSub : -((-v + kSub / 2) / kSub);
+}
+
+// A bar tapering from radius r0 at a to r1 at b with round ends, lit from the upper left: entries first to
+// first + shades - 1; darken moves every shade down (the far side of the body).
+void Capsule(SampleCanvas& c, P a, P b, int r0, int r1, uint8_t first, int shades, int darken)
+{
+    const int rMax = std::max(r0, r1) + 1;
+    const int x0 = std::min(a.x, b.x) / kSub - rMax - 1, x1 = std::max(a.x, b.x) / kSub + rMax + 1;
+    const int y0 = std::min(a.y, b.y) / kSub - rMax - 1, y1 = std::max(a.y, b.y) / kSub + rMax + 1;
+    const int64_t vx = b.x - a.x, vy = b.y - a.y, len2 = vx * vx + vy * vy;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const int64_t px = int64_t(x) * kSub + kSub / 2 - a.x, py = int64_t(y) * kSub + kSub / 2 - a.y;
+            int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
+            t = std::clamp<int64_t>(t, 0, 1024);
+            const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
+            const int64_t r = (int64_t(r0) * (1024 - t) + int64_t(r1) * t) * kSub / 1024 + kSub / 2;
+            const int64_t d2 = dx * dx + dy * dy;
+            if (d2 > r * r) {
+                continue;
+            }
+            // Facing the light (-1, -1) brightens; the rim darkens a step.
+            const int64_t lit = (-dx - dy) * 724 / 1024;
+            int shade = int((lit * 1024 / r + 1024) * shades / 2048);
+            if (d2 * 100 > r * r * 70) {
+                --shade;
+            }
+            shade = std::clamp(shade - darken, 0, shades - 1);
+            c.Put(x, y, uint8_t(first + shade));
+        }
+    }
+}
+
+void Disc(SampleCanvas& c, P at, int r, uint8_t first, int shades, int darken)
+{
+    Capsule(c, at, at, r, r, first, shades, darken);
+}
+
+void Curve(SampleCanvas& c, int cx, int y, int halfWidth, int depth, uint8_t index)
+{
+    // A parabola through the two corners with its middle depth pixels lower (negative: higher).
+    halfWidth = std::max(halfWidth, 1);
+    int px = -halfWidth, py = y;
+    for (int dx = -halfWidth + 1; dx <= halfWidth; ++dx) {
+        const int ny = y + depth - depth * dx * dx / (halfWidth * halfWidth);
+        c.Line(cx + px, py, cx + dx, ny, 0, index);
+        px = dx;
+        py = ny;
+    }
+}
+
+void Eye(SampleCanvas& c, int x, int y, int size, int look, RigEyes eyes, const RigFaceColours& k)
+{
+    const int rx = std::max(1, size * 3 / 4), ry = std::max(1, size);
+    switch (eyes) {
+    case RigEyes::Shut:
+        c.Line(x - rx, y, x + rx, y, 0, k.ink);
+        break;
+    case RigEyes::Half:
+        c.Ellipse(x, y + ry / 2, rx, std::max(1, ry / 2), k.white);
+        c.Line(x - rx, y, x + rx, y, 0, k.ink);
+        c.Put(x + look, y + ry / 2, k.pupil);
+        break;
+    case RigEyes::Open:
+    case RigEyes::Wide: {
+        const int grow = eyes == RigEyes::Wide ? 1 : 0;
+        c.Ellipse(x, y, rx + grow, ry + grow, k.white);
+        const int pr = std::max(0, size / 2);
+        if (pr == 0) {
+            c.Put(x + look, y, k.pupil);
+        } else {
+            c.Ellipse(x + look, y + 1, pr, pr, k.pupil);
+        }
+        break;
+    }
+    }
+}
+
+void Brow(SampleCanvas& c, int x, int y, int half, RigBrow brow, int inner, const RigFaceColours& k)
+{
+    // inner: the side towards the nose (+1 right, -1 left).
+    int yi = y, yo = y;
+    switch (brow) {
+    case RigBrow::Calm:
+        break;
+    case RigBrow::Raised:
+        yi = yo = y - 1 - half / 3;
+        break;
+    case RigBrow::Cross:
+        yi = y + 1 + half / 3;
+        yo = y - 1;
+        break;
+    case RigBrow::Sad:
+        yi = y - 1 - half / 3;
+        yo = y + 1;
+        break;
+    }
+    c.Line(x + inner * half, yi, x - inner * half, yo, half >= 4 ? 1 : 0, k.brow);
+}
+
+void Mouth(SampleCanvas& c, int x, int y, int half, RigMouth mouth, const RigFaceColours& k)
+{
+    const int open = std::max(1, half * 2 / 3);
+    switch (mouth) {
+    case RigMouth::Closed:
+        c.Line(x - half / 2, y, x + half / 2, y, 0, k.ink);
+        break;
+    case RigMouth::Smile:
+        Curve(c, x, y, half, std::max(1, half / 3), k.ink);
+        break;
+    case RigMouth::Small:
+        c.Ellipse(x, y, std::max(1, half / 2), std::max(1, open / 2), k.mouth);
+        break;
+    case RigMouth::Wide:
+        c.Ellipse(x, y + 1, half, open + 1, k.mouth);
+        c.Ellipse(x, y + 1 + open / 2, std::max(1, half / 2), std::max(1, open / 3), k.tongue);
+        break;
+    case RigMouth::Round:
+        c.Ellipse(x, y, std::max(1, half / 2), open, k.mouth);
+        break;
+    case RigMouth::Grin:
+        c.Ellipse(x, y, half, open, k.mouth);
+        c.Rect(x - half * 3 / 4, y - open, x + half * 3 / 4, y - open + std::max(1, open / 2), k.white);
+        break;
+    case RigMouth::Frown:
+        Curve(c, x, y + std::max(1, half / 3), half, -std::max(1, half / 3), k.ink);
+        break;
+    case RigMouth::Flat:
+        c.Line(x - half, y, x + half, y, 0, k.ink);
+        break;
+    case RigMouth::Teeth:
+        c.Rect(x - half, y - 1, x + half, y + 1, k.white);
+        c.Line(x - half, y, x + half, y, 0, k.ink);
+        break;
+    }
+}
+
+} // namespace
+
+void RigFace_Draw(SampleCanvas& c, int cx, int cy, int radius, const RigFace& face, bool profile,
+                  const RigFaceColours& k)
+{
+    const int eyeSize = std::max(1, radius / 5);
+    if (profile) {
+        const int ex = cx + radius * 4 / 10, ey = cy - radius / 6;
+        Eye(c, ex, ey, eyeSize + (radius >= 8 ? 1 : 0), face.look >= 0 ? std::min<int>(face.look + 1, 2) : -1,
+            face.eyes, k);
+        Brow(c, ex, ey - eyeSize - 3, std::max(2, radius / 4), face.brow, 1, k);
+        Mouth(c, cx + radius / 2, cy + radius / 2, std::max(2, radius / 4), face.mouth, k);
+        return;
+    }
+    const int gap = radius * 4 / 10, ey = cy - radius / 8;
+    for (int side = -1; side <= 1; side += 2) {
+        Eye(c, cx + side * gap, ey, eyeSize + 1, face.look, face.eyes, k);
+        Brow(c, cx + side * gap, ey - eyeSize * 2 - 2, eyeSize + 2, face.brow, -side, k);
+    }
+    Mouth(c, cx + face.look, cy + radius / 2, std::max(2, radius * 3 / 10), face.mouth, k);
+}
+
+PoseRig::PoseRig(RigBody body) : body_(std::move(body)) {}
+
+RigPose PoseRig::Blend(const RigPose& a, const RigPose& b, int num, int den)
+{
+    if (den <= 0) {
+        return a;
+    }
+    const auto mix = [&](int16_t p, int16_t q) { return int16_t(p + (int64_t(q) - p) * num / den); };
+    const auto limb = [&](const RigLimb& p, const RigLimb& q) { return RigLimb{mix(p.upper, q.upper), mix(p.lower, q.lower)}; };
+    RigPose out;
+    out.x = mix(a.x, b.x);
+    out.y = mix(a.y, b.y);
+    out.lean = mix(a.lean, b.lean);
+    out.head = mix(a.head, b.head);
+    out.armBack = limb(a.armBack, b.armBack);
+    out.armFront = limb(a.armFront, b.armFront);
+    out.legBack = limb(a.legBack, b.legBack);
+    out.legFront = limb(a.legFront, b.legFront);
+    out.spin = mix(a.spin, b.spin);
+    out.extra[0] = mix(a.extra[0], b.extra[0]);
+    out.extra[1] = mix(a.extra[1], b.extra[1]);
+    out.face = num * 2 < den ? a.face : b.face;
+    return out;
+}
+
+RigPose PoseRig::PoseAt(const RigMotion& m, int frame)
+{
+    if (m.keys.empty()) {
+        return RigPose{};
+    }
+    const auto eased = [](const RigKey& a, const RigKey& b, int at, int span) {
+        // Smoothstep: t * t * (3 - 2t) in whole numbers.
+        const int64_t n = at, d = span;
+        return Blend(a.pose, b.pose, int(n * n * (3 * d - 2 * n)), int(d * d * d));
+    };
+    for (size_t i = 0; i + 1 < m.keys.size(); ++i) {
+        const RigKey &a = m.keys[i], &b = m.keys[i + 1];
+        if (frame < b.frame) {
+            return frame <= a.frame ? a.pose : eased(a, b, frame - a.frame, b.frame - a.frame);
+        }
+    }
+    const RigKey& last = m.keys.back();
+    const RigKey& first = m.keys.front();
+    if (!m.loop || frame <= last.frame) {
+        return last.pose;
+    }
+    const int span = m.frames - last.frame + first.frame;
+    return eased(last, first, frame - last.frame, std::max(span, 1));
+}
+
+namespace {
+
+struct Limb
+{
+    P root, mid, end;
+    int upperDown, lowerDown; // absolute angles from straight down
+};
+
+// Joint places of a pose, from the owner's position shifted by origin.
+struct Skeleton
+{
+    P hip, belt, chest, shoulder, neckTop, head;
+    int torsoDown, headDown; // the torso and head point up: 180 from these
+    Limb arms[2], legs[2];   // back, front
+};
+
+Skeleton Build(const RigBody& b, const RigPose& pose, P origin)
+{
+    Skeleton s;
+    s.hip = {origin.x + pose.x * kSub, origin.y + (pose.y - b.thigh - b.shin - 2) * kSub};
+    s.torsoDown = -pose.lean - pose.spin;
+    s.headDown = s.torsoDown - pose.head;
+    s.belt = Along(s.hip, s.torsoDown + 180, 3);
+    s.chest = Along(s.hip, s.torsoDown + 180, b.torso - b.chestRadius / 2);
+    s.shoulder = Along(s.hip, s.torsoDown + 180, b.torso - 2);
+    s.neckTop = Along(s.hip, s.torsoDown + 180, b.torso + b.neck);
+    s.head = Along(s.neckTop, s.headDown + 180, b.headRadius);
+    const auto limb = [&](const RigLimb& l, P root, int a, int bLen) {
+        Limb out;
+        out.root = root;
+        out.upperDown = l.upper - pose.spin;
+        out.lowerDown = l.upper + l.lower - pose.spin;
+        out.mid = Along(root, out.upperDown, a);
+        out.end = Along(out.mid, out.lowerDown, bLen);
+        return out;
+    };
+    s.arms[0] = limb(pose.armBack, s.shoulder, b.upperArm, b.forearm);
+    s.arms[1] = limb(pose.armFront, s.shoulder, b.upperArm, b.forearm);
+    s.legs[0] = limb(pose.legBack, s.hip, b.thigh, b.shin);
+    s.legs[1] = limb(pose.legFront, s.hip, b.thigh, b.shin);
+    return s;
+}
+
+} // namespace
+
+PoseRig::Joints PoseRig::Place(const RigPose& pose) const
+{
+    const Skeleton s = Build(body_, pose, {0, 0});
+    const auto foot = [&](const Limb& l) { return Along(l.end, l.lowerDown + 90, body_.footLength / 2); };
+    const P bf = foot(s.legs[0]), ff = foot(s.legs[1]);
+    return {Round(s.hip.x),         Round(s.hip.y),         Round(s.shoulder.x),    Round(s.shoulder.y),
+            Round(s.head.x),        Round(s.head.y),        Round(s.arms[0].end.x), Round(s.arms[0].end.y),
+            Round(s.arms[1].end.x), Round(s.arms[1].end.y), Round(bf.x),            Round(bf.y),
+            Round(ff.x),            Round(ff.y)};
+}
+
+ArtFrame PoseRig::Draw(const RigPose& pose) const
+{
+    const RigBody& b = body_;
+    // Scratch canvases with the owner's position at (kAX, kAY), cropped at the end.
+    constexpr int kW = 240, kH = 240, kAX = 120, kAY = 130;
+    const Skeleton sk = Build(b, pose, {kAX * kSub, kAY * kSub});
+    const P &hip = sk.hip, &belt = sk.belt, &chest = sk.chest, &neckTop = sk.neckTop, &head = sk.head;
+    const int torsoDown = sk.torsoDown, headDown = sk.headDown;
+    const Limb* arms = sk.arms;
+    const Limb* legs = sk.legs;
+
+    const auto extraPlace = [&](const RigExtraPart& e, P* root, int* down) {
+        switch (e.at) {
+        case RigAttach::Head:
+            *root = head;
+            *down = headDown;
+            break;
+        case RigAttach::Chest:
+            *root = chest;
+            *down = torsoDown;
+            break;
+        case RigAttach::Hips:
+            *root = hip;
+            *down = torsoDown;
+            break;
+        case RigAttach::BackHand:
+            *root = arms[0].end;
+            *down = arms[0].lowerDown;
+            break;
+        case RigAttach::FrontHand:
+            *root = arms[1].end;
+            *down = arms[1].lowerDown;
+            break;
+        }
+        *down += e.angle + (e.slot >= 0 && e.slot < 2 ? pose.extra[e.slot] : 0);
+    };
+    const auto drawExtra = [&](SampleCanvas& c, const RigExtraPart& e, int darken) {
+        P root;
+        int down;
+        extraPlace(e, &root, &down);
+        switch (e.shape) {
+        case RigShape::Stick:
+            Capsule(c, root, Along(root, down, e.length), e.radius, std::max(1, e.radius - 1), e.ramp, b.shades,
+                    darken);
+            break;
+        case RigShape::Blob:
+            Disc(c, Along(root, down, e.length), e.radius, e.ramp, b.shades, darken);
+            break;
+        case RigShape::Cap: {
+            // Brim across the head's top, crown above it.
+            const P top = Along(head, headDown + 180, b.headRadius - 2);
+            Capsule(c, Along(top, headDown + 90, b.headRadius + 2), Along(top, headDown - 90, b.headRadius), 1, 1,
+                    e.ramp, b.shades, darken);
+            Capsule(c, Along(top, headDown + 180, 2), Along(top, headDown + 180, 2 + e.length), e.radius,
+                    std::max(1, e.radius - 2), e.ramp, b.shades, darken);
+            break;
+        }
+        }
+    };
+    const auto drawArm = [&](SampleCanvas& c, const Limb& l, int darken) {
+        Capsule(c, l.root, l.mid, b.armRadius + 1, b.armRadius, b.shirt, b.shades, darken);
+        Capsule(c, l.mid, l.end, b.armRadius, b.armRadius, b.skin, b.shades, darken);
+        Disc(c, l.end, b.handRadius, b.skin, b.shades, darken);
+    };
+    const auto drawLeg = [&](SampleCanvas& c, const Limb& l, int darken) {
+        Capsule(c, l.root, l.mid, b.legRadius + 1, b.legRadius, b.trousers, b.shades, darken);
+        Capsule(c, l.mid, l.end, b.legRadius, b.legRadius - 1, b.trousers, b.shades, darken);
+        Capsule(c, l.end, Along(l.end, l.lowerDown + 90, b.footLength), 2, 2, b.shoes, b.shades, darken);
+    };
+
+    SampleCanvas out(kW, kH);
+    const auto layer = [&](auto&& draw) {
+        SampleCanvas c(kW, kH);
+        draw(c);
+        c.Outline(b.ink);
+        out.Stamp(c, 0, 0);
+    };
+    layer([&](SampleCanvas& c) {
+        for (const RigExtraPart& e : b.extras) {
+            if (e.behind) {
+                drawExtra(c, e, 1);
+            }
+        }
+        drawArm(c, arms[0], 2);
+        drawLeg(c, legs[0], 2);
+    });
+    layer([&](SampleCanvas& c) {
+        Capsule(c, belt, chest, b.hipRadius, b.chestRadius, b.shirt, b.shades, 0);
+        Capsule(c, hip, belt, b.hipRadius, b.hipRadius, b.trousers, b.shades, 0);
+        Capsule(c, Along(hip, torsoDown + 180, b.torso - 1), neckTop, 2, 2, b.skin, b.shades, 1);
+        if (b.hairTuft) {
+            Disc(c, Along(Along(head, headDown + 180, b.headRadius / 2), headDown - 90, b.headRadius / 3),
+                 b.headRadius * 3 / 4, b.hair, b.shades, 0);
+        }
+        Disc(c, head, b.headRadius, b.skin, b.shades, 0);
+        // Nose, then the hair's fringe over the brow.
+        Disc(c, Along(Along(head, headDown + 90, b.headRadius), headDown, 1), std::max(1, b.headRadius / 5), b.skin,
+             b.shades, 0);
+        if (b.hairTuft) {
+            const P crown = Along(head, headDown + 180, b.headRadius - 1);
+            Capsule(c, Along(crown, headDown - 90, b.headRadius * 2 / 3), Along(crown, headDown + 90, b.headRadius / 2),
+                    b.headRadius / 3, std::max(1, b.headRadius / 5), b.hair, b.shades, 0);
+            Capsule(c, crown, Along(Along(crown, headDown + 180, b.headRadius / 2), headDown - 90, 2), 2, 1, b.hair,
+                    b.shades, 0);
+        }
+        RigFace_Draw(c, Round(head.x), Round(head.y), b.headRadius, pose.face, true, b.face);
+        for (const RigExtraPart& e : b.extras) {
+            if (!e.behind && e.at != RigAttach::FrontHand) {
+                drawExtra(c, e, 0);
+            }
+        }
+    });
+    layer([&](SampleCanvas& c) {
+        drawLeg(c, legs[1], 0);
+        drawArm(c, arms[1], 0);
+        for (const RigExtraPart& e : b.extras) {
+            if (!e.behind && e.at == RigAttach::FrontHand) {
+                drawExtra(c, e, 0);
+            }
+        }
+    });
+
+    int left, top, right, bottom;
+    if (!out.Bounds(&left, &top, &right, &bottom)) {
+        return {SampleCanvas(1, 1), {0, 0}};
+    }
+    SampleCanvas cropped(right - left + 1, bottom - top + 1);
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            cropped.Put(x - left, y - top, out.At(x, y));
+        }
+    }
+    return {std::move(cropped), {int16_t(left - kAX), int16_t(top - kAY)}};
+}
+
+ArtSet PoseRig::Render(const RigMotion& m) const
+{
+    ArtSet set{m.offset, m.delay, m.loop, {}};
+    for (int f = 0; f < m.frames; ++f) {
+        ArtFrame frame = Draw(PoseAt(m, f));
+        for (const RigEvent& e : m.events) {
+            if (e.frame == f) {
+                frame.events.push_back(e.words);
+            }
+        }
+        set.frames.push_back(std::move(frame));
+    }
+    return set;
+}

@@ -1,0 +1,147 @@
+// A jointed figure for the sample sprites: head, torso, two arms and two legs of two parts each, and extra parts
+// (a hat, a tool, a tail); posed by joint angles per keyframe, interpolated in between, shaded and outlined.
+// Figures face right; the engine mirrors them. A motion is a few keyframes, a frame count and optional events.
+#pragma once
+
+#include "tools/datakit/AnimWriter.h"
+#include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleArtCanvas.h"
+
+#include <cstdint>
+#include <vector>
+
+// ---- Faces ----
+
+enum class RigMouth : uint8_t { Closed, Smile, Small, Wide, Round, Grin, Frown, Flat, Teeth };
+enum class RigEyes : uint8_t { Shut, Half, Open, Wide };
+enum class RigBrow : uint8_t { Calm, Raised, Cross, Sad };
+
+struct RigFace
+{
+    RigMouth mouth = RigMouth::Closed;
+    RigEyes eyes = RigEyes::Open;
+    RigBrow brow = RigBrow::Calm;
+    int8_t look = 0; // pupils sideways in pixels, positive forward
+};
+
+// Palette entries a face is drawn with.
+struct RigFaceColours
+{
+    uint8_t ink, white, pupil, mouth, tongue, brow;
+};
+
+// A face on a head of the given radius centred on (cx, cy): front on with two eyes (a talking head), or in
+// profile looking right with one.
+void RigFace_Draw(SampleCanvas& c, int cx, int cy, int radius, const RigFace& face, bool profile,
+                  const RigFaceColours& colours);
+
+// ---- Poses ----
+
+// Limb angles in degrees from hanging straight down, positive swinging forward (90 points ahead, 180 up); the
+// lower part's angle adds to the upper part's (a knee bends with a negative one, an elbow with a positive one).
+struct RigLimb
+{
+    int16_t upper = 0, lower = 0;
+};
+
+struct RigPose
+{
+    int16_t x = 0, y = 0; // the hips' shift from where they stand at rest, pixels, y downwards
+    int16_t lean = 0;     // torso from upright, positive forward
+    int16_t head = 0;     // head's tilt on the torso, positive nodding forward
+    RigLimb armBack, armFront, legBack, legFront;
+    int16_t spin = 0;           // the whole figure turned about the hips, positive forward (a roll)
+    int16_t extra[2] = {0, 0};  // angles that extra parts with a slot add to their own
+    RigFace face = {};
+};
+
+// ---- Bodies ----
+
+enum class RigAttach : uint8_t { Head, Chest, Hips, BackHand, FrontHand };
+enum class RigShape : uint8_t {
+    Stick, // a tapering shaded bar (a tool, a tail, an antenna)
+    Blob,  // a shaded ellipse (a bag, a tuft, a nose)
+    Cap,   // a brimmed hat on the head's top
+};
+
+struct RigExtraPart
+{
+    RigAttach at;
+    RigShape shape;
+    int16_t angle = 0;  // direction from the attachment, as limb angles, turning with the part it hangs on
+    int8_t slot = -1;   // which of RigPose::extra adds to the angle; -1 none
+    int16_t length = 10;
+    int16_t radius = 2; // Blob: half width; Stick: thickness at the root
+    uint8_t ramp = 0;   // first (darkest) palette entry of its shades
+    bool behind = false; // drawn behind the body
+};
+
+// Proportions in pixels at game scale and the palette ramps (each of RigBody::shades entries, darkest first).
+struct RigBody
+{
+    int thigh = 14, shin = 14, footLength = 6, legRadius = 3;
+    int upperArm = 11, forearm = 10, armRadius = 2, handRadius = 3;
+    int torso = 18, hipRadius = 8, chestRadius = 9, neck = 2;
+    int headRadius = 9;
+    int shades = 8;
+    uint8_t skin = 0, hair = 0, shirt = 0, trousers = 0, shoes = 0;
+    bool hairTuft = true; // a tuft on the crown and a fringe over the brow
+    RigFaceColours face = {};
+    uint8_t ink = 0; // the outline
+    std::vector<RigExtraPart> extras = {};
+};
+
+// ---- Motions ----
+
+struct RigKey
+{
+    int frame;
+    RigPose pose;
+};
+
+struct RigEvent
+{
+    int frame;
+    std::vector<uint32_t> words; // callback index, then its arguments
+};
+
+struct RigMotion
+{
+    uint32_t offset; // of the frame set in its 'Anim' data
+    int frames;
+    // Frame 0 first. A looping motion runs from its last key back to its first; otherwise the last key holds.
+    std::vector<RigKey> keys;
+    bool loop = false;
+    uint16_t delay = 1;
+    std::vector<RigEvent> events = {};
+};
+
+class PoseRig
+{
+public:
+    explicit PoseRig(RigBody body);
+
+    // The pose of a motion's frame: keys blended with an ease in and out, faces switching half way.
+    static RigPose PoseAt(const RigMotion& motion, int frame);
+    static RigPose Blend(const RigPose& a, const RigPose& b, int num, int den);
+
+    // One frame cropped to the figure; origin is where its top left lies from the owner's position, which is
+    // where the feet stand at rest (the hips are thigh + shin above it).
+    ArtFrame Draw(const RigPose& pose) const;
+    // Every frame of the motion, with its events.
+    ArtSet Render(const RigMotion& motion) const;
+
+    const RigBody& Body() const { return body_; }
+
+    // Joint places of a pose in pixels from the owner's position, for tests and for attaching things.
+    struct Joints
+    {
+        int hipX, hipY, shoulderX, shoulderY, headX, headY;
+        int backHandX, backHandY, frontHandX, frontHandY;
+        int backFootX, backFootY, frontFootX, frontFootY;
+    };
+    Joints Place(const RigPose& pose) const;
+
+private:
+    RigBody body_;
+};

@@ -1,0 +1,550 @@
+// The front end's sprite art, drawn by code: a talking head (face from the pose rig's expressions, head, hair,
+// shoulders and a hand for gestures), the door it steps through, the cursor rings, the sparkles and the moods.
+#include "tools/mksample/SampleFrontEndArt.h"
+
+#include "frontend/FrontEndArt.h"
+#include "tools/datakit/ByteWriter.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/PoseRig.h"
+#include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SamplePalette.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
+using namespace sample_colour;
+using namespace FrontEndArt;
+
+namespace {
+
+// ---- The visible index ----
+
+// Digits of 3 x 5 pixels, one row of three bits each, top row first.
+constexpr uint16_t kTinyDigits[10] = {075557, 022222, 071747, 071717, 055711, 074717, 074757, 071111, 075757, 075717};
+
+// The set's index at the canvas's top left, white on ink, each digit pixel 2 x 2.
+void DrawIndex(SampleCanvas& c, int index)
+{
+    std::string text = std::to_string(index);
+    const int w = int(text.size()) * 8 + 2, h = 14;
+    c.Rect(0, 0, w - 1, h - 1, kInk);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint16_t bits = kTinyDigits[text[i] - '0'];
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                if (bits >> ((4 - row) * 3 + (2 - col)) & 1) {
+                    const int x = 2 + int(i) * 8 + col * 2, y = 2 + row * 2;
+                    c.Rect(x, y, x + 1, y + 1, kWhite);
+                }
+            }
+        }
+    }
+}
+
+// ---- The talking head ----
+
+constexpr int kHeadCanvasW = 180, kHeadCanvasH = kHeadMaxHeight;
+constexpr AnimWriterPoint kHeadOrigin{-kHeadCanvasW / 2, -kHeadCanvasH};
+constexpr int kHeadRadius = 34;
+
+const RigFaceColours kFaceColours{kInk, kWhite, kPupil, kMouth, kTongue, kHair + 1};
+
+struct HeadPose
+{
+    RigFace face;
+    int turn = 0;       // the face moves sideways, the head follows by half
+    int lower = 0;      // the whole figure moves down
+    int hand = 0;       // 0 no hand; else how high the right hand is raised (1-40)
+    int wave = 0;       // the raised hand's sideways swing
+    bool chant = false; // both hands together under the chin
+};
+
+// Who the head belongs to: the hero, or one of the species of the word pages.
+struct HeadLook
+{
+    uint8_t skin = kSkin;
+    uint8_t hair = kHair; // 0: bald
+    uint8_t coat = kBlue;
+    int earWidth = 8, earHeight = 12;
+    bool helmet = false; // a guard's round helmet over the brow
+    int horns = 0;       // length of two horns on the crown
+};
+
+const HeadLook kHeroLook{};
+
+void DrawHand(SampleCanvas& c, const HeadLook& look, int elbowX, int elbowY, int handX, int handY)
+{
+    c.Line(elbowX, elbowY, handX, handY, 6, uint8_t(look.coat + 3));
+    c.ShadedEllipse(handX, handY - 4, 8, 9, look.skin, kShades);
+    for (int f = -1; f <= 1; ++f) {
+        c.Line(handX + f * 4, handY - 10, handX + f * 5, handY - 16, 2, uint8_t(look.skin + 5));
+    }
+}
+
+SampleCanvas DrawHead(const HeadPose& p, int index, const HeadLook& look = kHeroLook)
+{
+    SampleCanvas c(kHeadCanvasW, kHeadCanvasH);
+    const int cx = kHeadCanvasW / 2 + p.turn / 2, cy = 62 + p.lower;
+    const int bottom = kHeadCanvasH - 1;
+    c.ShadedEllipse(kHeadCanvasW / 2, bottom + 18 + p.lower / 2, 70, 40, look.coat, kShades); // shoulders
+    c.Rect(cx - 13, cy + 26, cx + 13, std::min(cy + 48, bottom), uint8_t(look.skin + 3));     // neck
+    for (int side = -1; side <= 1 && look.horns > 0; side += 2) {
+        c.Line(cx + side * 20, cy - 28, cx + side * (26 + look.horns / 3), cy - 28 - look.horns, 4, kStone + 6);
+    }
+    if (look.hair) {
+        c.ShadedEllipse(cx, cy - 14, kHeadRadius + 9, kHeadRadius + 2, look.hair, kShades); // hair behind
+    }
+    c.ShadedEllipse(cx - kHeadRadius - 2, cy + 2, look.earWidth, look.earHeight, look.skin, kShades); // ears
+    c.ShadedEllipse(cx + kHeadRadius + 2, cy + 2, look.earWidth, look.earHeight, look.skin, kShades);
+    c.ShadedEllipse(cx, cy, kHeadRadius, kHeadRadius + 4, look.skin, kShades);
+    if (look.helmet) {
+        c.ShadedEllipse(cx, cy - 22, kHeadRadius + 4, 22, kStone, kShades);
+        c.Rect(cx - kHeadRadius - 4, cy - 16, cx + kHeadRadius + 4, cy - 12, kStone + 2); // brim
+    } else if (look.hair) {
+        c.ShadedEllipse(cx - 14 + p.turn / 3, cy - 30, 20, 11, look.hair, kShades); // fringe
+        c.ShadedEllipse(cx + 14 + p.turn / 3, cy - 32, 20, 11, look.hair, kShades);
+    }
+    const int fx = cx + p.turn;
+    c.Ellipse(fx - 22, cy + 14, 6, 4, kCheek);
+    c.Ellipse(fx + 22, cy + 14, 6, 4, kCheek);
+    RigFace_Draw(c, fx, cy + 4, kHeadRadius, p.face, false, kFaceColours);
+    if (p.chant) {
+        DrawHand(c, look, cx - 40, bottom, cx - 8, cy + 54);
+        DrawHand(c, look, cx + 40, bottom, cx + 8, cy + 54);
+    } else if (p.hand > 0) {
+        DrawHand(c, look, kHeadCanvasW / 2 + 58, bottom, kHeadCanvasW / 2 + 64 + p.wave, bottom - 12 - p.hand * 2);
+    }
+    c.Outline(kInk);
+    DrawIndex(c, index);
+    return c;
+}
+
+// A set of the head: one pose a frame, drawn with the set's index.
+ArtSet HeadSet(uint32_t offset, int index, uint16_t delay, bool loop, const std::vector<HeadPose>& poses,
+               const HeadLook& look = kHeroLook)
+{
+    ArtSet s{offset, delay, loop, {}};
+    for (const HeadPose& p : poses) {
+        s.frames.push_back({DrawHead(p, index, look), kHeadOrigin});
+    }
+    return s;
+}
+
+// Talking: the mouth runs through the shapes, the head sways a little; the last frame closes the mouth.
+std::vector<HeadPose> Talk(std::initializer_list<RigMouth> mouths, RigBrow brow = RigBrow::Calm, int hand = 0)
+{
+    std::vector<HeadPose> out;
+    int i = 0;
+    for (RigMouth m : mouths) {
+        HeadPose p;
+        p.face.mouth = m;
+        p.face.brow = brow;
+        p.turn = (i % 4 == 1) ? 4 : (i % 4 == 3) ? -4 : 0;
+        p.hand = hand ? hand + (i % 2) * 4 : 0;
+        out.push_back(p);
+        ++i;
+    }
+    out.push_back(HeadPose{});
+    return out;
+}
+
+std::vector<HeadPose> Idle(int frames)
+{
+    std::vector<HeadPose> out;
+    for (int f = 0; f < frames; ++f) {
+        HeadPose p;
+        p.face.mouth = RigMouth::Smile;
+        p.face.eyes = (f == frames - 4) ? RigEyes::Half : (f == frames - 3) ? RigEyes::Shut : RigEyes::Open;
+        p.lower = (f / 4) % 2; // breathing
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<HeadPose> Gesture()
+{
+    std::vector<HeadPose> out;
+    for (int f = 0; f < 12; ++f) {
+        HeadPose p;
+        p.face.mouth = f > 2 && f < 9 ? RigMouth::Grin : RigMouth::Smile;
+        p.face.look = int8_t(f < 6 ? -3 : 3);
+        p.turn = f < 6 ? -f * 2 : -(12 - f) * 2;
+        p.hand = f < 6 ? 6 + f * 6 : 40 - (f - 6) * 6;
+        p.wave = (f % 2) ? 6 : -6;
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<HeadPose> StepUp()
+{
+    std::vector<HeadPose> out;
+    for (int f = 0; f < 8; ++f) {
+        HeadPose p;
+        p.lower = 70 - f * 10;
+        p.face.eyes = f < 6 ? RigEyes::Open : RigEyes::Wide;
+        p.face.mouth = f < 6 ? RigMouth::Closed : RigMouth::Smile;
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<HeadPose> Chant(bool ending)
+{
+    std::vector<HeadPose> out;
+    const int frames = ending ? 4 : 8;
+    for (int f = 0; f < frames; ++f) {
+        HeadPose p;
+        p.chant = !ending || f < 2;
+        p.face.eyes = ending ? (f < 2 ? RigEyes::Shut : RigEyes::Open) : RigEyes::Shut;
+        p.face.mouth = ending && f >= 2 ? RigMouth::Smile : RigMouth::Round;
+        p.lower = ending ? 0 : (f % 4 == 1 || f % 4 == 2) ? 2 : 0;
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<HeadPose> Nod()
+{
+    std::vector<HeadPose> out;
+    for (int lower : {0, 3, 6, 9, 6, 3, 0, 3, 6, 3, 0, 0}) {
+        HeadPose p;
+        p.lower = lower;
+        p.face.mouth = RigMouth::Grin;
+        p.face.brow = RigBrow::Raised;
+        out.push_back(p);
+    }
+    return out;
+}
+
+// A stone arch whose two wooden leaves slide apart; open runs from 0 (shut) to 72 (gone).
+SampleCanvas DrawArchDoor(int open, int index)
+{
+    SampleCanvas c(kHeadMaxWidth, kHeadMaxHeight);
+    c.ShadedEllipse(116, 36, 96, 34, kStone, kShades);
+    c.ShadedRect(20, 36, 212, 124, kStone, kShades);
+    c.Ellipse(116, 46, 72, 22, kStone);
+    c.Rect(44, 46, 188, 124, kStone);
+    const int leftEnd = 116 - open, rightStart = 116 + open;
+    for (int leaf = 0; leaf < 2; ++leaf) {
+        const int x0 = leaf == 0 ? 44 : rightStart, x1 = leaf == 0 ? leftEnd - 1 : 188;
+        if (x1 < x0) {
+            continue;
+        }
+        c.ShadedRect(x0, 40, x1, 124, kWood, kShades);
+        for (int x = (leaf == 0 ? x1 : x0); x >= x0 && x <= x1; x += (leaf == 0 ? -12 : 12)) {
+            c.Rect(x, 40, x, 124, kWood + 1); // planks
+        }
+        c.Rect(x0, 62, x1, 66, kStone + 2); // iron bands
+        c.Rect(x0, 100, x1, 104, kStone + 2);
+    }
+    c.Outline(kInk);
+    DrawIndex(c, index);
+    return c;
+}
+
+ArtAnim HeadAnim(const char* name, FrameCompression kind)
+{
+    // Every head slot goes through one animation: one depth, one palette.
+    return ArtAnim{name, 8, kind, SamplePalette_Character(false), {}};
+}
+
+bool AddHead(SampleFiles* out, std::string* error)
+{
+    ArtAnim door = HeadAnim(kFileDoor, FrameCompression::Lz);
+    ArtSet opens{kSetDoorOpens, 4, false, {}};
+    for (int step = 0; step < 6; ++step) {
+        opens.frames.push_back({DrawArchDoor(step * 72 / 5, 9), {-kHeadMaxWidth / 2, -kHeadMaxHeight}});
+    }
+    door.sets.push_back(std::move(opens));
+
+    ArtAnim intro = HeadAnim(kFileKivIntro, FrameCompression::Lz);
+    intro.sets.push_back(HeadSet(kSetKivStepsUp, 10, 3, false, StepUp()));
+
+    // Index = the head state that plays the set first.
+    using M = RigMouth;
+    ArtAnim idle = HeadAnim(kFileKivIdle, FrameCompression::Lz);
+    idle.sets.push_back(HeadSet(
+        kSetKivGreeting, 3, 4, false,
+        Talk({M::Small, M::Wide, M::Round, M::Grin, M::Wide, M::Small, M::Wide, M::Round, M::Small, M::Grin, M::Smile},
+             RigBrow::Raised, 20)));
+    idle.sets.push_back(HeadSet(kSetKivGesture, 2, 4, false, Gesture()));
+    idle.sets.push_back(HeadSet(kSetKivIdle, 1, 6, true, Idle(16)));
+    idle.sets.push_back(HeadSet(kSetKivApproval, 4, 4, false, Nod()));
+
+    ArtAnim speak = HeadAnim(kFileKivSpeak, FrameCompression::LzAlt);
+    struct Word
+    {
+        uint32_t set;
+        int state;
+        std::initializer_list<M> mouths;
+        RigBrow brow;
+    };
+    const Word words[] = {
+        {693504,
+         6,
+         {M::Small, M::Wide, M::Round, M::Small, M::Wide, M::Smile, M::Small, M::Smile, M::Smile},
+         RigBrow::Sad},
+        {693556,
+         8,
+         {M::Small, M::Round, M::Wide, M::Small, M::Teeth, M::Wide, M::Round, M::Small, M::Wide, M::Smile, M::Smile},
+         RigBrow::Calm},
+        {693672,
+         5,
+         {M::Wide, M::Small, M::Round, M::Wide, M::Small, M::Teeth, M::Round, M::Wide, M::Small, M::Round, M::Smile},
+         RigBrow::Raised},
+        {693912, 7, {M::Round, M::Small, M::Wide, M::Small, M::Round, M::Wide, M::Small, M::Smile}, RigBrow::Calm},
+        {693956,
+         17,
+         {M::Small, M::Wide, M::Small, M::Round, M::Wide, M::Teeth, M::Small, M::Wide, M::Round, M::Small, M::Smile},
+         RigBrow::Raised},
+        {694084,
+         14,
+         {M::Wide, M::Round, M::Small, M::Wide, M::Teeth, M::Round, M::Small, M::Wide, M::Smile},
+         RigBrow::Cross},
+        {694132,
+         15,
+         {M::Small, M::Small, M::Wide, M::Round, M::Small, M::Teeth, M::Wide, M::Round, M::Small, M::Wide, M::Smile},
+         RigBrow::Calm},
+        {694200,
+         16,
+         {M::Round, M::Wide, M::Small, M::Wide, M::Teeth, M::Round, M::Small, M::Wide, M::Round, M::Small, M::Smile},
+         RigBrow::Raised},
+    };
+    for (const Word& w : words) {
+        speak.sets.push_back(HeadSet(w.set, w.state, 4, false, Talk(w.mouths, w.brow)));
+    }
+    speak.sets.push_back(HeadSet(kSetKivChantEnd, 13, 4, false, Chant(true)));
+    speak.sets.push_back(HeadSet(kSetKivChant, 12, 5, true, Chant(false)));
+
+    return SampleAnim_AddFile(out, kFileDoor, kAnimDoor, door, error) &&
+           SampleAnim_AddFile(out, kFileKivIntro, kAnimKivIntro, intro, error) &&
+           SampleAnim_AddFile(out, kFileKivIdle, kAnimKivIdle, idle, error) &&
+           SampleAnim_AddFile(out, kFileKivSpeak, kAnimKivSpeak, speak, error);
+}
+
+// ---- The species of the word pages ----
+
+struct Species
+{
+    int16_t slot;
+    HeadLook look;
+    int idleFrames; // the idle set is re-entered at the start frames the word states give
+    RigBrow brow;
+};
+
+const Species kSpecies[] = {
+    {kSlotGrel, {kGreen, 0, kStone, 10, 8, true, 0}, 16, RigBrow::Cross},
+    {kSlotMorbath, {kWood, kGold, kGreen, 6, 10, false, 18}, 20, RigBrow::Cross},
+    {kSlotVorsk, {kBlue, kHair, kGold, 12, 14, false, 0}, 16, RigBrow::Raised},
+    {kSlotSkellion, {kStone, 0, kWood, 5, 8, false, 10}, 16, RigBrow::Sad},
+};
+
+// Room for frame records up to the next set of the same file (the offsets are fixed), at most the wanted count.
+int FramesThatFit(int16_t slot, uint32_t offset, int wanted)
+{
+    uint32_t next = UINT32_MAX;
+    for (const HeadState& s : kHeadStates) {
+        if (s.slot == slot && s.animSet > offset) {
+            next = std::min(next, s.animSet);
+        }
+    }
+    return next == UINT32_MAX ? wanted : std::min(wanted, int((next - offset - 8) / 4));
+}
+
+bool AddSpecies(SampleFiles* out, const Species& species, std::string* error)
+{
+    const SlotArt& slot = kSlotArt[size_t(species.slot)];
+    ArtAnim art = ArtAnim{slot.fileName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    std::vector<uint32_t> done;
+    using M = RigMouth;
+    const M cycle[] = {M::Small, M::Wide, M::Round, M::Teeth, M::Wide,  M::Small, M::Round, M::Wide,
+                       M::Small, M::Grin, M::Round, M::Wide,  M::Small, M::Teeth, M::Wide,  M::Round};
+    for (int16_t state = 0; state < kHeadStateCount; ++state) {
+        const HeadState& s = kHeadStates[size_t(state)];
+        if (s.slot != species.slot || std::find(done.begin(), done.end(), s.animSet) != done.end()) {
+            continue;
+        }
+        done.push_back(s.animSet);
+        std::vector<HeadPose> poses;
+        if (s.next == state) {
+            poses = Idle(FramesThatFit(species.slot, s.animSet, species.idleFrames));
+        } else if (s.voice < 0) {
+            poses = Gesture();
+        } else {
+            // Words: mouths run until the last frame, which closes; the Skellion's reach their sound frame.
+            const int frames = FramesThatFit(species.slot, s.animSet, 14);
+            for (int f = 0; f + 1 < frames; ++f) {
+                HeadPose p;
+                p.face.mouth = cycle[size_t(f + state) % std::size(cycle)];
+                p.face.brow = species.brow;
+                p.turn = (f % 4 == 1) ? 4 : (f % 4 == 3) ? -4 : 0;
+                poses.push_back(p);
+            }
+            poses.push_back(HeadPose{});
+        }
+        poses.resize(size_t(FramesThatFit(species.slot, s.animSet, int(poses.size()))));
+        art.sets.push_back(HeadSet(s.animSet, state, 4, s.next == state, poses, species.look));
+    }
+    return SampleAnim_AddFile(out, slot.fileName, slot.animId, art, error);
+}
+
+// ---- Cursor and sparkles ----
+
+// A rounded ring of light around a button.
+SampleCanvas DrawCapsule(int w, int h, int thickness, int index)
+{
+    SampleCanvas c(w, h);
+    c.ShadedEllipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1, kGold, kShades);
+    c.Ellipse(w / 2, h / 2, w / 2 - 1 - thickness, h / 2 - 1 - thickness, 0);
+    c.Outline(kInk);
+    DrawIndex(c, index);
+    return c;
+}
+
+// A bar with arrow heads at both ends that breathe outwards.
+SampleCanvas DrawArrowBar(int spread, int index)
+{
+    SampleCanvas c(120, 30);
+    c.ShadedRect(20, 11, 99, 18, kBlue, kShades);
+    for (int side = -1; side <= 1; side += 2) {
+        const int tip = 60 + side * (52 + spread), base = 60 + side * (40 + spread);
+        for (int i = 0; i <= 12; ++i) {
+            const int x = base + (tip - base) * i / 12, half = 12 - i;
+            c.Rect(x, 15 - half, x, 14 + half, uint8_t(kGold + 3 + i / 3));
+        }
+    }
+    c.Outline(kInk);
+    DrawIndex(c, index);
+    return c;
+}
+
+SampleCanvas DrawSparkle(int reach)
+{
+    SampleCanvas c(kSparkleWidth, kSparkleHeight);
+    const int cx = kSparkleWidth / 2, cy = kSparkleHeight / 2;
+    c.Line(cx - reach, cy, cx + reach, cy, 1, kGold + 5);
+    c.Line(cx, cy - reach / 2, cx, cy + reach / 2, 1, kGold + 5);
+    c.Line(cx - reach / 3, cy - reach / 4, cx + reach / 3, cy + reach / 4, 0, kBlue + 6);
+    c.Line(cx - reach / 3, cy + reach / 4, cx + reach / 3, cy - reach / 4, 0, kBlue + 6);
+    c.ShadedEllipse(cx, cy, 3 + reach / 8, 2 + reach / 12, kGold, kShades);
+    for (int i = 0; i < 4; ++i) {
+        c.Put(cx + (i * 23 % 40 - 20) * reach / 40, cy + (i * 17 % 20 - 10) * reach / 40, kWhite);
+    }
+    return c;
+}
+
+bool AddStartAnims(SampleFiles* out, std::string* error)
+{
+    ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, SamplePalette_Character(true), {}};
+    cursor.sets.push_back(
+        {kSetCursorButton,
+         8,
+         true,
+         {{DrawCapsule(kCursorMaxWidth, kCursorMaxHeight, 5, 0), {-kCursorMaxWidth / 2, -kCursorMaxHeight / 2}}}});
+    cursor.sets.push_back({kSetCursorSmall, 8, true, {{DrawCapsule(110, 40, 4, 1), {-55, -20}}}});
+    ArtSet keys{kSetCursorKeys, 4, true, {}};
+    for (int spread : {0, 2, 4, 2}) {
+        keys.frames.push_back({DrawArrowBar(spread, 2), {-60, -15}});
+    }
+    cursor.sets.push_back(std::move(keys));
+
+    // The sparkles go through the head's animation, so they share its depth and palette.
+    ArtAnim sparkle{"STARTANM.BND sparkle", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    ArtSet burst{kSetSparkle, 2, false, {}};
+    for (int reach : {8, 18, 30, 40, 28, 14}) {
+        burst.frames.push_back({DrawSparkle(reach), {-kSparkleWidth / 2, -kSparkleHeight / 2}});
+    }
+    sparkle.sets.push_back(std::move(burst));
+
+    std::vector<uint8_t> cursorData, sparkleData;
+    if (!SampleAnim_Build(cursor, &cursorData, error) || !SampleAnim_Build(sparkle, &sparkleData, error)) {
+        return false;
+    }
+    // A whole 256-colour palette, enough for a slot of any size.
+    ByteWriter palette;
+    const std::vector<uint16_t> colours = SamplePalette_Character(false, 256);
+    palette.U32(uint32_t(colours.size()));
+    for (uint16_t c : colours) {
+        palette.U16(c);
+    }
+    ResourceFileWriter file;
+    file.Add("Anim", kAnimCursor, cursorData)
+        .Add("Anim", kAnimSparkle, sparkleData)
+        .Add("Palt", kPaltStart, palette.Bytes());
+    out->push_back({kFileStartAnims, file.Bytes()});
+    return true;
+}
+
+// ---- Moods of the pause menu ----
+
+SampleCanvas DrawMood(int mood, RigEyes eyes, int index)
+{
+    SampleCanvas c(54, 47);
+    c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
+    if (mood != 0) {
+        const uint8_t cheek = mood == 2 ? kRed : kCheek; // flushed or beaming
+        c.Ellipse(14, 30, 4, 3, cheek);
+        c.Ellipse(40, 30, 4, 3, cheek);
+    }
+    RigFace face;
+    face.eyes = eyes;
+    face.mouth = mood == 1 ? RigMouth::Grin : mood == 2 ? RigMouth::Frown : RigMouth::Flat;
+    face.brow = mood == 2 ? RigBrow::Cross : mood == 1 ? RigBrow::Raised : RigBrow::Calm;
+    RigFace_Draw(c, 27, 23, 22, face, false, kFaceColours);
+    c.Outline(kInk);
+    DrawIndex(c, index);
+    return c;
+}
+
+} // namespace
+
+bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error)
+{
+    const struct
+    {
+        const char* file;
+        uint32_t id;
+        uint32_t set;
+        int mood; // 0 calm, 1 happy, 2 cross
+    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
+    for (const auto& m : kMoods) {
+        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
+        ArtSet blink{m.set, 10, true, {}};
+        for (RigEyes eyes : {RigEyes::Open, RigEyes::Open, RigEyes::Open, RigEyes::Shut}) {
+            blink.frames.push_back({DrawMood(m.mood, eyes, m.mood), {-27, -23}});
+        }
+        art.sets.push_back(std::move(blink));
+        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SampleFrontEnd_StartArt(SampleFiles* out, std::string* error)
+{
+    if (!AddHead(out, error) || !AddStartAnims(out, error) || !SampleFrontEnd_MoodArt(out, error)) {
+        return false;
+    }
+    for (const Species& species : kSpecies) {
+        if (!AddSpecies(out, species, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SampleFrontEnd_Replace(SampleFiles* list, SampleFiles&& files)
+{
+    for (SampleFile& f : files) {
+        auto same = std::find_if(list->begin(), list->end(), [&](const SampleFile& g) { return g.name == f.name; });
+        if (same != list->end()) {
+            *same = std::move(f);
+        } else {
+            list->push_back(std::move(f));
+        }
+    }
+}
