@@ -7,6 +7,7 @@
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
@@ -99,7 +100,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
             }
         }
         SampleFiles art;
-        if (!SampleArt_StartLevel(&art, error)) {
+        if (!SampleArt_StartLevel(&art, error) || !SampleEffectsArt_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
@@ -118,7 +119,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
             }
         }
         SampleFiles art;
-        if (!SampleArt_Mines(&art, error)) {
+        if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
