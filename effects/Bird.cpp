@@ -64,7 +64,7 @@ Bird::Bird(int16_t frameTable, int16_t width, int16_t height, int16_t animId, in
     type = uint16_t(ObjectType::Bird);
     flags |= ObjectFlag::UpdateEnabled;
     ResourceHandle art = ResourceHeap_Find(kResourceTypeAnim, uint32_t(animId), 0, 0);
-    if (!InitAnimation(frameTable, width, height, art, 1, 0)) {
+    if (!InitAnimation(frameTable, width, height, art, 1, 1)) {
         return;
     }
     anim.flags &= uint16_t(~AnimFlag::SemiTransparent);
