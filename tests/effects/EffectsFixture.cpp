@@ -52,6 +52,8 @@ void EffectsFixture::Start(Layout layout)
     ASSERT_NE(table_, nullptr);
     InitOrderTable(table_, 43);
     EventBoard_Reset();
+    gMapManager.cameraX = 0;
+    gMapManager.cameraY = 0;
     gSender = new GameObject(0, 0);
     gFrameCounter = 0;
     gFreezeCounter = 0;
