@@ -147,8 +147,9 @@ void PutBirdArt()
     ASSERT_TRUE(w.ReserveSet(5580, 1));
     ASSERT_TRUE(w.ReserveSet(5516, 1));
     AnimWriterFrame frame;
-    frame.image = w.AddImage(w.AddPalette(std::vector<uint16_t>(16, 0x7FFF)), 8, 4, 4, FrameCompression::Raw,
-                             std::vector<uint8_t>(FrameCodec_RowBytes(8, 4) * 4, 0x11));
+    // 16-bit pixels: the birds need no palette slots.
+    frame.image =
+        w.AddImage(0, 8, 4, 16, FrameCompression::Raw, std::vector<uint8_t>(FrameCodec_RowBytes(8, 16) * 4, 0x7F));
     frame.points = {{-4, -4}, {-4, -4}, {4, 0}};
     ASSERT_TRUE(w.AddSet(5580, 1, 0, true, {frame}));
     ASSERT_TRUE(w.AddSet(5516, 1, 0, true, {frame}));
