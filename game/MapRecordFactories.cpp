@@ -44,12 +44,13 @@
 #include "creatures/zubble/Zubble.h"
 #include "effects/BackgroundAnimation.h"
 #include "effects/Bird.h"
+#include "effects/ShadowZone.h"
 #include "effects/GlowLamp.h"
 #include "effects/ShimmerSurface.h"
 #include "effects/SparkLight.h"
 #include "effects/TwinkleStar.h"
 #include "effects/WaterDrip.h"
-#include "mechanisms/Alarm.h"
+#include "effects/Alarm.h"
 #include "mechanisms/BarMeter.h"
 #include "mechanisms/BrakSpawner.h"
 #include "mechanisms/BrewMachine.h"
@@ -693,7 +694,7 @@ constexpr FactoryRow kRows[] = {
     {T::Edge, {File("KIVHOIST.BAN", 42)}, nullptr, ClearMarksOnly},
     {T::DeadlyDrop},
     {T::Door, {File("KIVDOOR.BAN", 45), File(DoorArt, 2012)}, nullptr, Make<Door>},
-    {T::ShadowZone, {}, nullptr, NotYetMade},
+    {T::ShadowZone, {}, nullptr, Make<ShadowZone>},
     {T::LiftStop, {File("KIVLIFT.BAN", 53), File(RopeArt, 1000), List(LiftBundle, kAnims<1001, 1032>)}, nullptr,
      CreateLift},
     {T::Well, kWellFiles, nullptr, CreateWell},

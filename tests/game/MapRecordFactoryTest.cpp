@@ -6,9 +6,11 @@
 #include "mechanisms/Door.h"
 #include "mechanisms/Lift.h"
 #include "tests/engine/MapFixture.h"
+#include "tools/datakit/AnimWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace {
@@ -138,8 +140,27 @@ protected:
     }
 };
 
+// 'Anim' 60 with the birds' perched and flying sets, resident as the hero's start-up leaves it.
+void PutBirdArt()
+{
+    AnimWriter w;
+    ASSERT_TRUE(w.ReserveSet(5580, 1));
+    ASSERT_TRUE(w.ReserveSet(5516, 1));
+    AnimWriterFrame frame;
+    // 16-bit pixels: the birds need no palette slots.
+    frame.image =
+        w.AddImage(0, 8, 4, 16, FrameCompression::Raw, std::vector<uint8_t>(FrameCodec_RowBytes(8, 16) * 4, 0x7F));
+    frame.points = {{-4, -4}, {-4, -4}, {4, 0}};
+    ASSERT_TRUE(w.AddSet(5580, 1, 0, true, {frame}));
+    ASSERT_TRUE(w.AddSet(5516, 1, 0, true, {frame}));
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), 60, uint32_t(w.Bytes().size()));
+    ASSERT_NE(h, nullptr);
+    std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+}
+
 TEST_F(FactoryWalkTest, DecidingFactoriesOnACamera)
 {
+    PutBirdArt();
     gMapManager.Init(1, 2, 3, 0, 0, 0);
     // One lift for the two stops of lift 5.
     ASSERT_EQ(Live<Lift>().size(), 1u);

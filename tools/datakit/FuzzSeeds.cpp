@@ -127,6 +127,7 @@ std::vector<FuzzSeed> MapRecordSeeds()
         {"logic_gate", MapRecordType::LogicGate, 1}, {"music_trigger", MapRecordType::MusicTrigger, 1},
         {"hero_start", MapRecordType::HeroStart, 0}, {"glow_lamp", MapRecordType::GlowLamp, 4},
         {"trap_door", MapRecordType::TrapDoor, 1},  {"security_orb", MapRecordType::SecurityOrb, 5},
+        {"shadow_zone", MapRecordType::ShadowZone, 1}, {"alarm", MapRecordType::Alarm, 1},
     };
     std::vector<FuzzSeed> seeds;
     for (const Row& row : rows) {

@@ -7,6 +7,7 @@
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -101,7 +102,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             }
         }
         SampleFiles art;
-        if (!SampleArt_StartLevel(&art, error)) {
+        if (!SampleArt_StartLevel(&art, error) || !SampleEffectsArt_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
@@ -121,7 +122,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             }
         }
         SampleFiles art;
-        if (!SampleArt_Mines(&art, error)) {
+        if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));

@@ -1,0 +1,229 @@
+// Effect art drawn by code: bright star flares and sparks, a white flash, red blood drops and grey birds whose
+// wings flap; each written at the frame-set offsets its effect reads.
+#include "tools/mksample/SampleEffectsArt.h"
+
+#include "engine/render/FrameCodec.h"
+#include "engine/render/Vram.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/BirdRecord.h"
+#include "engine/world/records/ShadowZoneRecord.h"
+#include "tools/datakit/AnimWriter.h"
+#include "tools/datakit/PathWriter.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleArtCanvas.h"
+#include "tools/mksample/SampleGeometry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Frame
+{
+    SampleCanvas canvas;
+    AnimWriterPoint origin; // the canvas's top left from the effect's point
+};
+
+struct Set
+{
+    uint32_t offset;
+    uint16_t delay;
+    bool loop;
+    std::vector<Frame> frames;
+};
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error) {
+        *error = text;
+    }
+    return false;
+}
+
+// A ramp of the 16-entry palette from dark to light, entries 1-15; semi marks the colours semi-transparent.
+std::vector<uint16_t> Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi)
+{
+    std::vector<uint16_t> colours(16, 0);
+    for (int i = 1; i < 16; ++i) {
+        colours[size_t(i)] = Palette_PackColour(r0 + (r1 - r0) * (i - 1) / 14, g0 + (g1 - g0) * (i - 1) / 14,
+                                                b0 + (b1 - b0) * (i - 1) / 14, semi ? 1 : 0);
+    }
+    return colours;
+}
+
+std::vector<uint8_t> Rows(const SampleCanvas& c, int bitsPerPixel)
+{
+    const size_t rowBytes = FrameCodec_RowBytes(c.Width(), bitsPerPixel);
+    std::vector<uint8_t> rows(rowBytes * size_t(c.Height()), 0);
+    for (int y = 0; y < c.Height(); ++y) {
+        for (int x = 0; x < c.Width(); ++x) {
+            const uint8_t v = c.At(x, y);
+            if (bitsPerPixel == 4) {
+                rows[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t((v & 15) << ((x & 1) * 4));
+            } else {
+                rows[size_t(y) * rowBytes + size_t(x)] = v;
+            }
+        }
+    }
+    return rows;
+}
+
+bool AddFile(SampleFiles* out, const char* name, uint32_t id, int bitsPerPixel, FrameCompression kind,
+             const std::vector<uint16_t>& palette, const std::vector<Set>& sets, std::string* error)
+{
+    AnimWriter w;
+    for (const Set& s : sets) {
+        if (!w.ReserveSet(s.offset, uint16_t(s.frames.size()))) {
+            return Fail(error, std::string(name) + ": no room for the frame set at " + std::to_string(s.offset));
+        }
+    }
+    const uint32_t paletteAt = w.AddPalette(palette);
+    for (const Set& s : sets) {
+        std::vector<AnimWriterFrame> frames;
+        for (const Frame& f : s.frames) {
+            AnimWriterFrame record;
+            record.image = w.AddImage(paletteAt, f.canvas.Width(), f.canvas.Height(), bitsPerPixel, kind,
+                                      Rows(f.canvas, bitsPerPixel));
+            if (!record.image) {
+                return Fail(error, std::string(name) + ": a frame does not fit its compression kind");
+            }
+            int left = 0, top = 0, right = 0, bottom = 0;
+            f.canvas.Bounds(&left, &top, &right, &bottom);
+            record.points = {f.origin,
+                             {int16_t(f.origin.x + left), int16_t(f.origin.y + top)},
+                             {int16_t(f.origin.x + right), int16_t(f.origin.y + bottom)}};
+            frames.push_back(record);
+        }
+        if (!w.AddSet(s.offset, s.delay, 0, s.loop, frames)) {
+            return Fail(error, std::string(name) + ": frame set " + std::to_string(s.offset) + " was not written");
+        }
+    }
+    ResourceFileWriter file;
+    file.Add("Anim", id, w.Bytes());
+    out->push_back({name, file.Bytes()});
+    return true;
+}
+
+// A star: rays from the centre and a round core, brightest (15) in the middle.
+SampleCanvas Star(int w, int h, int rays, int reach, int core)
+{
+    SampleCanvas c(w, h);
+    const int cx = w / 2, cy = h / 2;
+    static const int kDirs[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (int r = 0; r < rays && r < 8; ++r) {
+        const int len = r < 4 ? reach : reach * 2 / 3;
+        c.Line(cx, cy, cx + kDirs[r][0] * len, cy + kDirs[r][1] * len * h / std::max(w, 1), 0, 9);
+    }
+    for (int k = core; k > 0; --k) {
+        c.Ellipse(cx, cy, k, std::max(1, k * h / std::max(w, 1)), uint8_t(15 - k * 6 / std::max(core, 1)));
+    }
+    return c;
+}
+
+Set StarSet(uint32_t offset, int w, int h, int frames)
+{
+    Set s{offset, 1, false, {}};
+    for (int f = 0; f < frames; ++f) {
+        const int grow = f < frames / 2 ? f + 1 : frames - f;
+        s.frames.push_back({Star(w, h, 8, std::min(w, h * 2) * grow / (frames + 1), 2 + grow),
+                            {int16_t(-w / 2), int16_t(-h / 2)}});
+    }
+    return s;
+}
+
+// A bird 41 x 20, facing right: body, head, beak; wings up, level or down by the phase.
+SampleCanvas DrawBird(int wing, int peck)
+{
+    SampleCanvas c(41, 20);
+    c.Ellipse(20, 13, 9, 5, 6);                      // body
+    c.Ellipse(29, 9 + peck, 4, 4, 8);                // head
+    c.Rect(33, 9 + peck, 35, 10 + peck, 12);         // beak
+    c.Put(30, 8 + peck, 1);                          // eye
+    c.Line(11, 13, 5, 15, 0, 5);                     // tail
+    const int tipY = wing == 0 ? 1 : wing == 1 ? 11 : 19;
+    c.Line(18, 11, 8, tipY, 1, 10);                  // near wing
+    c.Line(21, 11, 13, std::max(0, tipY - 2), 0, 4); // far wing
+    c.Line(18, 18, 18, 19, 0, 12);                   // legs
+    c.Line(22, 18, 22, 19, 0, 12);
+    return c;
+}
+
+bool AddBirds(SampleFiles* out, std::string* error)
+{
+    std::vector<uint16_t> grey = Ramp16(40, 40, 48, 230, 230, 235, false);
+    grey[1] = Palette_PackColour(10, 10, 10, 0);   // eye
+    grey[12] = Palette_PackColour(230, 150, 40, 0); // beak and legs
+    Set perched{5580, 6, true, {}};
+    for (int f = 0; f < 8; ++f) {
+        perched.frames.push_back({DrawBird(1, (f == 3 || f == 4) ? 4 : 0), {-20, -20}});
+    }
+    Set flying{5516, 1, true, {}};
+    static const int kFlap[8] = {0, 0, 1, 2, 2, 2, 1, 0};
+    for (int f = 0; f < 8; ++f) {
+        flying.frames.push_back({DrawBird(kFlap[f], 0), {-20, -20}});
+    }
+    return AddFile(out, "DOVBASIC.BAN", 60, 4, FrameCompression::Raw, grey, {perched, flying}, error);
+}
+
+bool AddBlood(SampleFiles* out, std::string* error)
+{
+    // 64 colours: a ramp of reds from dark to bright.
+    std::vector<uint16_t> reds(64, 0);
+    for (int i = 1; i < 64; ++i) {
+        reds[size_t(i)] = Palette_PackColour(90 + i * 165 / 63, i / 9, i / 9, 1);
+    }
+    Set drops{308, 1, true, {}};
+    for (int f = 0; f < 4; ++f) {
+        SampleCanvas c(11, 7);
+        c.Ellipse(5, 3, 3 + (f & 1), 2, uint8_t(30 + f * 6));
+        c.Ellipse(4, 2, 1, 1, 63);
+        drops.frames.push_back({std::move(c), {-5, -3}});
+    }
+    return AddFile(out, "BLOODROP.BAN", 366, 8, FrameCompression::Runs6, reds, {drops}, error);
+}
+
+} // namespace
+
+bool SampleEffectsArt_Add(SampleFiles* out, std::string* error)
+{
+    const std::vector<uint16_t> white = Ramp16(60, 60, 40, 255, 255, 235, true);
+    const std::vector<uint16_t> gold = Ramp16(80, 40, 0, 255, 250, 160, true);
+    const std::vector<uint16_t> spark = Ramp16(40, 40, 120, 230, 240, 255, true);
+    return AddFile(out, "OMMFLARE.BAN", 312, 4, FrameCompression::Raw, gold,
+                   {StarSet(1632, 39, 21, 6), StarSet(1672, 39, 21, 4)}, error) &&
+           AddFile(out, "SQBSMK.BAN", 354, 4, FrameCompression::Raw, spark, {StarSet(5084, 61, 44, 6)}, error) &&
+           AddFile(out, "DEADFLR.BAN", 349, 4, FrameCompression::Raw, white, {StarSet(9912, 122, 43, 8)}, error) &&
+           AddBlood(out, error) && AddBirds(out, error);
+}
+
+void SampleEffectsArt_AddRecords(PathDescription* path)
+{
+    using namespace sample;
+    const int left = MinesCellLeft(6);
+    // A dark blue shade over the Tessuk for foreground characters, and a warm one for the background.
+    ShadowZoneRecord shade;
+    shade.red = -60;
+    shade.green = -50;
+    shade.blue = -10;
+    shade.layerFilter = 2;
+    path->records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
+                                          MapRect{int16_t(left + 60), int16_t(kMinesCellTop + 40),
+                                                  int16_t(left + 300), int16_t(kMinesFloorY)},
+                                          shade));
+    ShadowZoneRecord warm;
+    warm.red = 40;
+    warm.green = 10;
+    warm.blue = -30;
+    warm.layerFilter = 1;
+    path->records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
+                                          MapRect{int16_t(left + 120), int16_t(kMinesCellTop + 40),
+                                                  int16_t(left + 360), int16_t(kMinesFloorY)},
+                                          warm));
+    BirdRecord birds;
+    birds.count = 5;
+    path->records.push_back(PathRecord_Of(MapRecordType::Bird,
+                                          MapRect{int16_t(left + 250), int16_t(kMinesFloorY - 12),
+                                                  int16_t(left + 340), int16_t(kMinesFloorY - 10)},
+                                          birds));
+}

@@ -1,0 +1,15 @@
+// The sample world's effect art: flares, sparks, the flash before a movie, blood drops and the birds, drawn by
+// code at the frame-set offsets the effects read; and the effect records of a mines camera.
+#pragma once
+
+#include "tools/mksample/SampleFiles.h"
+
+#include <string>
+
+struct PathDescription;
+
+// "OMMFLARE.BAN" (312), "SQBSMK.BAN" (354), "DEADFLR.BAN" (349), "BLOODROP.BAN" (366), "DOVBASIC.BAN" (60).
+bool SampleEffectsArt_Add(SampleFiles* out, std::string* error);
+// Camera 6 of the first mines path: two overlapping shadow zones (one per layer filter) over the Tessuk, and a
+// flock of five birds on the floor.
+void SampleEffectsArt_AddRecords(PathDescription* path);
