@@ -6,6 +6,7 @@
 #include "tools/datakit/FontWriter.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMovies.h"
@@ -117,6 +118,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
                 return false;
             }
         }
+        SampleAmbience_MinesForeground(out);
         SampleFiles art;
         if (!SampleArt_Mines(&art, error)) {
             return false;
