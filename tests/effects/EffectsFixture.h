@@ -11,6 +11,7 @@
 #include "engine/render/CameraImage.h"
 #include "engine/render/Vram.h"
 #include "engine/resources/ResourceHeap.h"
+#include "engine/world/MapManager.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/TestPicture.h"
@@ -41,6 +42,11 @@ public:
         ot = Arena_As<uint32_t>(Arena_Alloc(43 * 4));
         InitOrderTable(ot, 43);
         gFreezeCounter = 0;
+        // The place a run in the same process may have left.
+        gMapManager.level = 0;
+        gMapManager.path = 0;
+        gMapManager.cameraX = 0;
+        gMapManager.cameraY = 0;
         gCameraBackground = new CameraBackground(nullptr, camera);
         ASSERT_FALSE(gCameraBackground->Has(ObjectFlag::ConstructionFailed));
     }
