@@ -14,6 +14,7 @@
 #include "tools/datakit/DiscStreamWriter.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/PathWriter.h"
+#include "tools/datakit/ForegroundWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/datakit/SaveBlockWriter.h"
 #include "tools/datakit/SoundWriter.h"
@@ -314,5 +315,6 @@ std::vector<FuzzCorpus> FuzzSeeds_All()
         {"fuzz_resource_loader", ResourceLoaderSeeds()},
         {"fuzz_sound_glue", SoundGlueSeeds()},
         {"fuzz_map_manager", MapManagerSeeds()},
+        {"fuzz_foreground", ForegroundWriter_FuzzSeeds()},
     };
 }

@@ -5,6 +5,7 @@
 #include "engine/world/records/TessukRecord.h"
 
 #include "engine/world/CollisionLines.h"
+#include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
 
@@ -105,5 +106,6 @@ PathDescription SamplePath_Mines()
     tessuk.facing = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60), tessuk));
     SampleEffectsArt_AddRecords(&d);
+    SampleAmbience_MinesTransitions(d);
     return d;
 }

@@ -6,6 +6,7 @@
 #include "tools/datakit/FontWriter.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFrontEnd.h"
@@ -121,6 +122,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
                 return false;
             }
         }
+        SampleAmbience_MinesForeground(out);
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error)) {
             return false;

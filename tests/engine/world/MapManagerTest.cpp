@@ -104,7 +104,9 @@ TEST_F(MapManagerTest, InitEntersThePlaceWithItsCamerasLinesAndObjects)
     EXPECT_NE(gCameraBackground, nullptr);
     EXPECT_EQ(Live<Door>().size(), 1u);
     EXPECT_EQ(Live<ForegroundOverlay>().size(), 1u);
-    EXPECT_EQ(Live<CameraTransition>().size(), 1u);
+    // The first change's transition is the instant kind: made, holding the freeze, and dead at once.
+    EXPECT_EQ(Harness_ObjectsOfType(ObjectType::CameraTransition).size(), 1u);
+    EXPECT_EQ(gFreezeCounter, 1);
     EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
 }
 
@@ -158,7 +160,8 @@ TEST_F(MapManagerTest, FrameLoopRunsCameraPathAndLevelChangesAtTheEndOfTheFrame)
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "update"), 3);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "lines"), 2);      // the path and the level change
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "load-level"), 1); // the level change only
-    Harness_StepFrames(2);
+    // The camera change's band transition lives through the later changes and runs out in its 8 bands.
+    Harness_StepFrames(10);
     EXPECT_EQ(gFreezeCounter, 0);
     EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
 }
@@ -651,18 +654,18 @@ TEST_F(MapManagerTest, MovieNumbersSplitIntoDecimalPairs)
     auto* one = static_cast<CameraTransition*>(gMapManager.CreateMovieTransition(nullptr, 1));
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->movieCount, 1);
-    EXPECT_STREQ(one->movieFiles[0], "MIMV07.STR");
+    EXPECT_STREQ(one->movies[0].fileName, "MIMV07.STR");
     gMapManager.movieId = 1203;
     auto* two = static_cast<CameraTransition*>(gMapManager.CreateMovieTransition(nullptr, 1));
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->movieCount, 2);
-    EXPECT_STREQ(two->movieFiles[0], "MIMV12.STR");
-    EXPECT_STREQ(two->movieFiles[1], "MIMV03.STR");
+    EXPECT_STREQ(two->movies[0].fileName, "MIMV12.STR");
+    EXPECT_STREQ(two->movies[1].fileName, "MIMV03.STR");
     gMapManager.movieId = 10203;
     auto* three = static_cast<CameraTransition*>(gMapManager.CreateMovieTransition(nullptr, 1));
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->movieCount, 3);
-    EXPECT_STREQ(three->movieFiles[2], "MIMV03.STR");
+    EXPECT_STREQ(three->movies[2].fileName, "MIMV03.STR");
     // Movies the level lacks make no transition: 100 as one movie, 0 inside a pair, a number past the table.
     for (uint16_t bad : {uint16_t(100), uint16_t(1200), uint16_t(1299)}) {
         SCOPED_TRACE(bad);
