@@ -264,8 +264,14 @@ uint32_t Sound_PlayNote(int16_t bankNumber, int16_t program, int16_t note, int16
     return mask;
 }
 
+void (*gSoundObserver)(const SoundCallRecord& call) = nullptr;
+
 uint32_t Sound_KeyOn(int32_t bankAndProgram, int32_t note88, int16_t left, int16_t right)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::KeyOn, int16_t(((bankAndProgram % 256) + 256) % 256), int16_t(note88 / 256),
+                        left, right});
+    }
     if (bankAndProgram < 0) {
         return 0; // no bank open for the row
     }
@@ -487,6 +493,9 @@ void Sound_SetModeOff()
 
 int16_t Sound_PlaySequence(int16_t row, int32_t repeats, int16_t restart)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::Sequence, row, 0, 0, 0});
+    }
     SequenceTableRow* r = Row(row);
     if (!r || !r->data) {
         return 0;
@@ -508,6 +517,9 @@ int16_t Sound_PlaySequence(int16_t row, int32_t repeats, int16_t restart)
 
 int16_t Sound_PlaySequenceStereo(int16_t row, int32_t repeats, int16_t left, int16_t right)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::Sequence, row, 0, left, right});
+    }
     SequenceTableRow* r = Row(row);
     if (!r || !r->data) {
         return 0;
@@ -558,6 +570,9 @@ void Sound_PlayOrResumeSequence(int16_t row, int32_t repeats)
 
 void Sound_StopSequence(int16_t row)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::StopSequence, row, 0, 0, 0});
+    }
     if (const SequenceTableRow* r = Row(row); r && RowPlaying(*r)) {
         SeqStop(r->openNumber);
     }

@@ -72,3 +72,17 @@ void Sound_ResumeAmbience();
 // ---- Pausing ----
 void Sound_StopAll();
 void Sound_ResumeAll();
+
+// ---- Watching what is played (test recorders) ----
+enum class SoundCallKind : int16_t { KeyOn, Sequence, StopSequence };
+// A key-on names its program (the bank's number may be -1 when the bank is not open), note and the two volumes;
+// a sequence call names its row, with the two volumes when stereo.
+struct SoundCallRecord
+{
+    SoundCallKind kind;
+    int16_t program;
+    int16_t note;
+    int16_t left;
+    int16_t right;
+};
+extern void (*gSoundObserver)(const SoundCallRecord& call);
