@@ -730,7 +730,7 @@ int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     if (walker->FacesLeft()) {
         offsetX = -offsetX;
     }
-    Footsteps_Add(walker->x + offsetX, int16_t(walker->floorLine->y1 - 5));
+    Footsteps_Add(walker->x + offsetX, walker->floorLine->y1);
     if (static_cast<const void*>(owner) != static_cast<const void*>(gHero) || owner->type != uint16_t(ObjectType::Kiv)) {
         return 1;
     }

@@ -145,6 +145,7 @@ public:
     void StartStandingJump(int16_t portalBlocks);
     void StartRunningJump();
     bool RollIntoWall();
+    void StopShortOfWall();
     // Voice 7, a word in the word memory, noise; the brew's cloud, or a green puff behind and above him.
     void Fart(int32_t behind, int32_t up);
     // Checks of later motions: false (or nothing) until their classes are built.

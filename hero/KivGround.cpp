@@ -674,6 +674,7 @@ void Kiv::M_Walk()
 void Kiv::M_WalkToIdle()
 {
     PostNoise();
+    StopShortOfWall();
     MoveAlongFloor();
     if (currentMotion != KivMotion::WalkToIdle && currentMotion != KivMotion::WalkToIdle2) {
         return;
@@ -781,6 +782,14 @@ void Kiv::M_RunStop()
         if (!TryStartMoving()) {
             StandStill();
         }
+    }
+}
+
+// The stop motions still slide on; a wall they would slide into stops the slide where he is.
+void Kiv::StopShortOfWall()
+{
+    if (vx != 0 && WallProbe(vx)) {
+        vx = 0;
     }
 }
 
@@ -949,6 +958,7 @@ void Kiv::M_SneakToIdle()
     if (anim.frameIndex == 0) {
         Kiv_PlayMoveSound(3, 0, 0, this);
     }
+    StopShortOfWall();
     MoveAlongFloor();
     if (currentMotion == motion && LastFrame()) {
         CheckCameraEdge(1);
