@@ -78,6 +78,16 @@ ResourceHandle EnsureAnim(const char* file, uint32_t animId, bool takeRef)
     return h;
 }
 
+int16_t KivSetOfAnim(uint32_t animId)
+{
+    for (size_t n = 0; n < kKivAnimSets.size(); ++n) {
+        if (kKivAnimSets[n].animId == animId) {
+            return int16_t(n);
+        }
+    }
+    return 0;
+}
+
 void AttachLoaded(Kiv* hero, const char* file, uint32_t animId)
 {
     EnsureAnim(file, animId, false);
@@ -202,10 +212,12 @@ Kiv::Kiv(int32_t frameTableOffset, int16_t, int16_t, int16_t) : Creature(kKivRes
     }
     resources.items[0] = EnsureAnim("KIVBSIC.BAN", 10, true);
     resources.items[1] = EnsureAnim("KIVBSIC1.BAN", 55, true);
-    EnsureAnim("KIVEDGE.BAN", 43, true);
-    EnsureAnim("KIVKNFD.BAN", 27, true);
-    EnsureAnim("KIVOMM.BAN", 48, true);
-    EnsureAnim("KIVKNBK.BAN", 26, true);
+    // Kept resident for the sets he takes often; a reference only for what he loads himself.
+    for (const uint32_t animId : {43u, 27u, 48u, 26u}) {
+        if (!ResourceHeap_Find(kAnim, animId, 0, 0)) {
+            EnsureAnim(kKivAnimSets[size_t(KivSetOfAnim(animId))].file, animId, true);
+        }
+    }
 
     if (!ResourceHeap_Find(kAnim, 20, 0, 0) && gResourceLoader) {
         gResourceLoader->RequestFile("KIVNOOXB.BND", nullptr, 0, nullptr, 0);
@@ -382,8 +394,7 @@ void Kiv::Update()
         y &= ~0xFFFF;
     }
     if ((x != oldX || y != oldY) && gPathData) {
-        const int32_t wx = x >> 16, wy = y >> 16;
-        currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, -1, -1);
+        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
         OnMapRecords(currentRecord);
         if (kivFlags & KivFlag::Dying) {
             return;
@@ -621,8 +632,7 @@ void Kiv::OnCameraChange()
 
 void Kiv::OnMapRecords(MapRecord record)
 {
-    const int32_t wx = x >> 16, wy = y >> 16;
-    for (; record && gPathData; record = gPathData->FindRecordAt(record, wx, wy, wx, wy)) {
+    for (; record && gPathData; record = gPathData->FindRecordAt(record, x, y, x, y)) {
         switch (record.type()) {
         case MapRecordType::Checkpoint:
             if (record.state() == 0 && ScaleAllowed(record.S16(16), scale) && health > 0 &&

@@ -440,9 +440,8 @@ void Kiv::UpFromIdle()
         currentMotion = KivMotion::LiftStart;
         return;
     }
-    const int32_t wx = x >> 16, wy = y >> 16;
-    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, wx, wy, -1, -1) : MapRecord(); r;
-         r = gPathData->FindRecordAt(r, wx, wy, -1, -1)) {
+    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, x, y, x, y) : MapRecord(); r;
+         r = gPathData->FindRecordAt(r, x, y, x, y)) {
         switch (r.type()) {
         case MapRecordType::Door:
             if (CanEnterDoor(r) && !(creatureFlags & CreatureFlag::Dead)) {
