@@ -396,9 +396,6 @@ void Kiv::Update()
     if ((x != oldX || y != oldY) && gPathData) {
         currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
         OnMapRecords(currentRecord);
-        if (kivFlags & KivFlag::Dying) {
-            return;
-        }
     }
 
     if (creatureFlags & CreatureFlag::ClassBit1) {

@@ -10,6 +10,8 @@
 #include "tests/hero/HeroFixture.h"
 #include "tools/datakit/PathWriter.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr PathLayout kHeroPathLayout{750, 520, 8, 1024, 0, 0, 1};
@@ -128,11 +130,17 @@ TEST_F(KivObjectTest, AnimationSetsTakenAndGivenBack)
 {
     Lines({{0, 200, 190, 200}, {0, 300, 740, 300}});
     Kiv* hero = Standing();
-    const ResourceHandle basic = hero->anim.resource;
-    HeroTrace trace = Run(hero, "hold Right 60", 60);
-    ASSERT_GE(trace.First(KivMotion::WalkOffEdge), 0);
-    EXPECT_NE(hero->anim.resource, nullptr) << "the missing edge set left the old animation";
-    (void)basic;
+    ResourceHandle before = nullptr;
+    bool fell = false;
+    PadScript_Start(PadScript_Parse("hold Right 60"));
+    for (int f = 0; f < 60 && !fell; ++f) {
+        before = hero->anim.resource;
+        Harness_StepFrames(1);
+        fell = hero->currentMotion == KivMotion::WalkOffEdge;
+    }
+    ASSERT_TRUE(fell);
+    EXPECT_EQ(hero->anim.resource, before) << "the missing edge set keeps the walk's animation";
+    EXPECT_EQ(hero->resources.items[13], nullptr);
     Remove(hero);
 
     ResourceHandle edge = HeroArt_MakeSet(13);
@@ -315,6 +323,75 @@ TEST_F(KivObjectTest, FreeMoveFollowsThePad)
         Remove(hero);
     }
     gMapManager.pathInfo = nullptr;
+}
+
+// On a lift he takes its vy each frame; a lift that goes away leaves him falling, with the loss noted.
+TEST_F(KivObjectTest, RidingALift)
+{
+    Lines({{0, 200, 740, 200}});
+    ResourceHandle art = Kit_MakeAnim(9100, {{{0, 0}, {-32, -8}, {32, 8}}});
+    ASSERT_NE(art, nullptr);
+    auto* lift = new FakeLift(art, 80, 200, 150);
+    Kiv* hero = Standing(0x10000, 112);
+    hero->platformId = lift->id;
+    lift->AddRider(hero);
+    lift->SetVelocity(0, -U(4), 0);
+    hero->RideLift();
+    EXPECT_EQ(hero->vy, -U(4));
+    lift->flags |= ObjectFlag::Dead;
+    hero->RideLift();
+    EXPECT_NE(hero->kivFlags & KivFlag::LiftLost, 0);
+    EXPECT_EQ(hero->platformId, -1);
+    EXPECT_EQ(hero->currentMotion, KivMotion::WalkOffEdge);
+}
+
+// Down held on the middle of a lift starts the lift ride.
+TEST_F(KivObjectTest, DownOnALiftsMiddleStartsTheRide)
+{
+    Lines({{0, 200, 740, 200}});
+    ResourceHandle art = Kit_MakeAnim(9100, {{{0, 0}, {-32, -8}, {32, 8}}});
+    auto* lift = new FakeLift(art, 87, 200, 137);
+    Kiv* hero = Standing(0x10000, 112);
+    hero->platformId = lift->id;
+    hero->floorLine = lift->line;
+    lift->AddRider(hero);
+    const HeroTrace trace = Run(hero, "hold Down 3", 3);
+    EXPECT_EQ(trace.rows[1].motion, KivMotion::LiftStart);
+}
+
+// Each footstep of the walk raises a dust puff at a third of his size, in front of the scenery.
+TEST_F(KivObjectTest, FootstepsRaiseDust)
+{
+    ByteWriter w;
+    w.Zeros(28).U32(16);
+    for (int c = 0; c < 16; ++c) {
+        w.U16(0);
+    }
+    w.Zeros(4488 - w.Bytes().size());
+    w.U16(1).U16(4).U16(0).U16(0);
+    const size_t table = w.Bytes().size();
+    w.Zeros(16);
+    const uint32_t frameAt = uint32_t(w.Bytes().size());
+    w.U32(frameAt + 20).S16(3).S16(0).S16(0).S16(0).S16(-8).S16(-8).S16(8).S16(8);
+    w.U32(28).U8(16).U8(16).U8(4).U8(0).Zeros(8 * 16);
+    for (int f = 0; f < 4; ++f) {
+        std::memcpy(&w.Bytes()[table + size_t(f) * 4], &frameAt, 4);
+    }
+    ResourceHandle dust = ResourceHeap_Alloc(ResourceType_Make("Anim"), 303, uint32_t(w.Bytes().size()));
+    ASSERT_NE(dust, nullptr);
+    std::memcpy(ResourceHeap_Data(dust), w.Bytes().data(), w.Bytes().size());
+
+    Lines({{0, 200, 740, 200}});
+    Kiv* hero = Standing();
+    Run(hero, "hold Right 40", 40);
+    ASSERT_GE(effects.Count(ObjectType::EffectAnimation), 2);
+    for (const RecordedEffect& e : effects.effects) {
+        if (e.type == uint16_t(ObjectType::EffectAnimation)) {
+            EXPECT_EQ(e.scale, Math_FixedMul(0x4CCC, 0x10000));
+            EXPECT_EQ(e.layer, 36);
+            EXPECT_EQ(e.y, U(200 + 20));
+        }
+    }
 }
 
 } // namespace
