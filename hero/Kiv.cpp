@@ -114,29 +114,37 @@ bool ScaleAllowed(int16_t word, int32_t scale)
     return true;
 }
 
-// Plays one row of the hero's tables; a source other than the hero is heard by where it is. Neighbour cameras
-// play at the nearer side's volume (the note player has no stereo form).
+// Plays one row of the hero's tables; a source other than the hero is heard by where it is: in view centred,
+// above or below at 2/3, from a side neighbour louder on that side, elsewhere not at all.
 void PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, int16_t pitchMax,
              const AnimatedObject* source)
 {
     if (source->scale != kFixedOne) {
         volume = int16_t(volume * 2 / 3);
     }
+    int16_t left = volume, right = volume;
     if (static_cast<const void*>(source) != static_cast<const void*>(gHero)) {
+        const int16_t near = int16_t(volume * 2 / 3), far = int16_t(volume * 2 / 9);
         switch (CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y))) {
         case CameraSide::Current:
             break;
         case CameraSide::Above:
         case CameraSide::Below:
+            left = right = near;
+            break;
         case CameraSide::Left:
+            left = near;
+            right = far;
+            break;
         case CameraSide::Right:
-            volume = int16_t(volume * 2 / 3);
+            left = far;
+            right = near;
             break;
         default:
             return;
         }
     }
-    Sound_PlayNote(row.bankIndex, row.program, row.note, volume, pitchMin, pitchMax);
+    Sound_PlayNoteStereo(row.bankIndex, row.program, row.note, left, right, pitchMin, pitchMax);
 }
 
 bool PortalIdService(int32_t* out)

@@ -256,8 +256,15 @@ uint32_t Sound_PlayEffectStereo(int16_t row, int16_t left, int16_t right, int16_
 uint32_t Sound_PlayNote(int16_t bankNumber, int16_t program, int16_t note, int16_t volume, int16_t pitchMin,
                         int16_t pitchMax)
 {
-    volume = Clamp(volume, 10, 127);
-    const uint32_t mask = Sound_KeyOn(bankNumber * 256 + program, note * 256, volume, volume);
+    return Sound_PlayNoteStereo(bankNumber, program, note, volume, volume, pitchMin, pitchMax);
+}
+
+uint32_t Sound_PlayNoteStereo(int16_t bankNumber, int16_t program, int16_t note, int16_t left, int16_t right,
+                              int16_t pitchMin, int16_t pitchMax)
+{
+    left = Clamp(left, 10, 127);
+    right = Clamp(right, 10, 127);
+    const uint32_t mask = Sound_KeyOn(bankNumber * 256 + program, note * 256, left, right);
     if (pitchMin != 0 || pitchMax != 0) {
         ApplyPitch(mask, note, DrawPitch(pitchMin, pitchMax));
     }
@@ -269,8 +276,8 @@ void (*gSoundObserver)(const SoundCallRecord& call) = nullptr;
 uint32_t Sound_KeyOn(int32_t bankAndProgram, int32_t note88, int16_t left, int16_t right)
 {
     if (gSoundObserver) {
-        gSoundObserver({SoundCallKind::KeyOn, int16_t(((bankAndProgram % 256) + 256) % 256), int16_t(note88 / 256),
-                        left, right});
+        gSoundObserver(
+            {SoundCallKind::KeyOn, int16_t(((bankAndProgram % 256) + 256) % 256), int16_t(note88 / 256), left, right});
     }
     if (bankAndProgram < 0) {
         return 0; // no bank open for the row

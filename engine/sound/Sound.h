@@ -35,6 +35,9 @@ uint32_t Sound_PlayEffect(int16_t row, int16_t volume, int16_t pitchMin, int16_t
 uint32_t Sound_PlayEffectStereo(int16_t row, int16_t left, int16_t right, int16_t pitchMin, int16_t pitchMax);
 uint32_t Sound_PlayNote(int16_t bankNumber, int16_t program, int16_t note, int16_t volume, int16_t pitchMin,
                         int16_t pitchMax);
+// The same with a volume for each side.
+uint32_t Sound_PlayNoteStereo(int16_t bankNumber, int16_t program, int16_t note, int16_t left, int16_t right,
+                              int16_t pitchMin, int16_t pitchMax);
 uint32_t Sound_KeyOn(int32_t bankAndProgram, int32_t note88, int16_t left, int16_t right);
 void Sound_SetVoicePitch(int16_t row, uint32_t voiceMask, int32_t pitch);
 void Sound_StopVoices(uint32_t voiceMask);

@@ -135,7 +135,7 @@ void MapRequestRecorder::Update()
 {
     const MapManager& m = gMapManager;
     if (m.pending) {
-        requests.push_back({gFrameCounter, m.nextLevel, m.nextPath, m.nextCamera, m.transitionKind, m.movieId,
-                            m.mover});
+        requests.push_back(
+            {gFrameCounter, m.nextLevel, m.nextPath, m.nextCamera, m.transitionKind, m.movieId, m.mover});
     }
 }

@@ -56,12 +56,9 @@ TEST_F(KivGroundTest, GaitSpeedsAreExactAtBothScales)
         int16_t motion;
         int32_t divisor;
     } cases[] = {
-        {0x10000, "hold Right 60", KivMotion::Walk, 9},
-        {0x10000, "hold Right+Run 60", KivMotion::Run, 4},
-        {0x10000, "hold Right+Sneak 60", KivMotion::Sneak, 10},
-        {0x8000, "hold Right 60", KivMotion::Walk, 9},
-        {0x8000, "hold Right+Run 60", KivMotion::Run, 4},
-        {0x8000, "hold Right+Sneak 60", KivMotion::Sneak, 10},
+        {0x10000, "hold Right 60", KivMotion::Walk, 9},         {0x10000, "hold Right+Run 60", KivMotion::Run, 4},
+        {0x10000, "hold Right+Sneak 60", KivMotion::Sneak, 10}, {0x8000, "hold Right 60", KivMotion::Walk, 9},
+        {0x8000, "hold Right+Run 60", KivMotion::Run, 4},       {0x8000, "hold Right+Sneak 60", KivMotion::Sneak, 10},
     };
     for (const Case& c : cases) {
         Kiv* hero = MakeHero(c.scale);

@@ -65,7 +65,8 @@ TEST_F(KivObjectTest, CheckpointFiresOnceAtItsScales)
         bool fires;
     } cases[] = {{0, 0x10000, true}, {1, 0x10000, true}, {1, 0x8000, false}, {2, 0x8000, true}, {2, 0x10000, false}};
     for (const Case& c : cases) {
-        BindRecords({PathRecord_Plain(MapRecordType::Checkpoint, {140, 150, 160, 210}).S16(16, c.scaleWord).S16(18, 7)});
+        BindRecords(
+            {PathRecord_Plain(MapRecordType::Checkpoint, {140, 150, 160, 210}).S16(16, c.scaleWord).S16(18, 7)});
         StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, 0);
         Kiv* hero = Standing(c.heroScale);
         Run(hero, "hold Right 50", 50);
@@ -178,8 +179,8 @@ TEST_F(KivObjectTest, PendingVoiceIsSaidOrDropped)
         int16_t gesture; // -1: no gesture
         bool heard;
     } cases[] = {
-        {5, "wait 2", 100, KivMotion::Speak4, true},  {14, "wait 2", 100, KivMotion::Shrug, true},
-        {8, "wait 2", 100, KivMotion::Speak3, true},  {8, "wait 2", 600, -1, false},
+        {5, "wait 2", 100, KivMotion::Speak4, true}, {14, "wait 2", 100, KivMotion::Shrug, true},
+        {8, "wait 2", 100, KivMotion::Speak3, true}, {8, "wait 2", 600, -1, false},
         {8, "hold Chant 2", 100, -1, false},
     };
     for (const Case& c : cases) {
@@ -392,6 +393,36 @@ TEST_F(KivObjectTest, FootstepsRaiseDust)
             EXPECT_EQ(e.y, U(200 + 20));
         }
     }
+}
+
+// A voice of another creature is heard by where it is: in view at full volume, from the right neighbour louder
+// on the right, beyond it not at all.
+TEST_F(KivObjectTest, VoicesOfOthersArePannedByCamera)
+{
+    Lines({{0, 200, 740, 200}});
+    Standing();
+    CameraRecord right;
+    right.gridX = 1;
+    gMapManager.cameras[int(CameraSide::Right)] = &right;
+    struct Case
+    {
+        int16_t atX;
+        int16_t left, right; // 0 0: not heard
+    } cases[] = {{200, 127, 127}, {500, 28, 84}, {900, 0, 0}};
+    for (const Case& c : cases) {
+        auto* other = new FakeTessuk(U(c.atX), U(200));
+        sounds.calls.clear();
+        Kiv_PlayVoice(5, 0, 0, other);
+        if (c.left == 0) {
+            EXPECT_TRUE(sounds.calls.empty()) << c.atX;
+        } else {
+            ASSERT_EQ(sounds.calls.size(), 1u) << c.atX;
+            EXPECT_EQ(sounds.calls[0].call.left, c.left) << c.atX;
+            EXPECT_EQ(sounds.calls[0].call.right, c.right) << c.atX;
+        }
+        other->flags |= ObjectFlag::Dead;
+    }
+    gMapManager.cameras[int(CameraSide::Right)] = nullptr;
 }
 
 } // namespace
