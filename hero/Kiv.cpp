@@ -2,6 +2,12 @@
 // animation-set slots, camera and level reactions, the records he reacts to, and his sound tables.
 #include "hero/Kiv.h"
 
+#include "effects/EffectAnimation.h"
+#include "engine/world/Footsteps.h"
+#include "engine/sound/MusicController.h"
+#include "engine/sound/MusicTrigger.h"
+#include "hero/KivLinks.h"
+
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -20,6 +26,10 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/services/MechanismServices.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <new>
 
@@ -68,6 +78,16 @@ ResourceHandle EnsureAnim(const char* file, uint32_t animId, bool takeRef)
     return h;
 }
 
+int16_t KivSetOfAnim(uint32_t animId)
+{
+    for (size_t n = 0; n < kKivAnimSets.size(); ++n) {
+        if (kKivAnimSets[n].animId == animId) {
+            return int16_t(n);
+        }
+    }
+    return 0;
+}
+
 void AttachLoaded(Kiv* hero, const char* file, uint32_t animId)
 {
     EnsureAnim(file, animId, false);
@@ -94,29 +114,37 @@ bool ScaleAllowed(int16_t word, int32_t scale)
     return true;
 }
 
-// Plays one row of the hero's tables; a source other than the hero is heard by where it is. Neighbour cameras
-// play at the nearer side's volume (the note player has no stereo form).
+// Plays one row of the hero's tables; a source other than the hero is heard by where it is: in view centred,
+// above or below at 2/3, from a side neighbour louder on that side, elsewhere not at all.
 void PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, int16_t pitchMax,
              const AnimatedObject* source)
 {
     if (source->scale != kFixedOne) {
         volume = int16_t(volume * 2 / 3);
     }
+    int16_t left = volume, right = volume;
     if (static_cast<const void*>(source) != static_cast<const void*>(gHero)) {
+        const int16_t near = int16_t(volume * 2 / 3), far = int16_t(volume * 2 / 9);
         switch (CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y))) {
         case CameraSide::Current:
             break;
         case CameraSide::Above:
         case CameraSide::Below:
+            left = right = near;
+            break;
         case CameraSide::Left:
+            left = near;
+            right = far;
+            break;
         case CameraSide::Right:
-            volume = int16_t(volume * 2 / 3);
+            left = far;
+            right = near;
             break;
         default:
             return;
         }
     }
-    Sound_PlayNote(row.bankIndex, row.program, row.note, volume, pitchMin, pitchMax);
+    Sound_PlayNoteStereo(row.bankIndex, row.program, row.note, left, right, pitchMin, pitchMax);
 }
 
 bool PortalIdService(int32_t* out)
@@ -129,7 +157,21 @@ bool PortalIdService(int32_t* out)
     return true;
 }
 
+// One argument word: dx in its low half, dy in its high half.
+int32_t FootstepEvent(GameObject* owner, ByteReader args)
+{
+    const int16_t dx = int16_t(args.S16());
+    const int16_t dy = int16_t(args.S16());
+    if (owner && owner->Has(ObjectFlag::Animated)) {
+        Kiv_OnFootstepFrame(static_cast<AnimatedObject*>(owner), dx, dy);
+    }
+    return 1;
+}
+
 } // namespace
+
+KivLinks gKivLinks{};
+int16_t gKivFreeMove = 0;
 
 const uint32_t kKivActionMask[19] = {0,
                                      PadBit::Right,
@@ -162,6 +204,8 @@ Kiv* Kiv_Get()
 void Kiv_InstallServices()
 {
     gHeroServices = HeroServices{&PortalIdService};
+    gFrameEventTable[3] = &FootstepEvent;
+    gFrameEventTable[8] = &FootstepEvent;
 }
 
 Kiv::Kiv(int32_t frameTableOffset, int16_t, int16_t, int16_t) : Creature(kKivResourceSlots)
@@ -176,10 +220,12 @@ Kiv::Kiv(int32_t frameTableOffset, int16_t, int16_t, int16_t) : Creature(kKivRes
     }
     resources.items[0] = EnsureAnim("KIVBSIC.BAN", 10, true);
     resources.items[1] = EnsureAnim("KIVBSIC1.BAN", 55, true);
-    EnsureAnim("KIVEDGE.BAN", 43, true);
-    EnsureAnim("KIVKNFD.BAN", 27, true);
-    EnsureAnim("KIVOMM.BAN", 48, true);
-    EnsureAnim("KIVKNBK.BAN", 26, true);
+    // Kept resident for the sets he takes often; a reference only for what he loads himself.
+    for (const uint32_t animId : {43u, 27u, 48u, 26u}) {
+        if (!ResourceHeap_Find(kAnim, animId, 0, 0)) {
+            EnsureAnim(kKivAnimSets[size_t(KivSetOfAnim(animId))].file, animId, true);
+        }
+    }
 
     if (!ResourceHeap_Find(kAnim, 20, 0, 0) && gResourceLoader) {
         gResourceLoader->RequestFile("KIVNOOXB.BND", nullptr, 0, nullptr, 0);
@@ -231,7 +277,11 @@ Kiv::~Kiv()
     KillById(&sparkleSwarmId);
     KillById(&heldThrowableId);
     KillById(&faderId);
-    // The target of the chant, the item his hand reaches for and the ring he hangs on belong to the level.
+    // The chant target, the item his hand reaches for and the ring he hangs on belong to the level: they are
+    // forgotten, and the ring is let go so that it springs back.
+    if (GameObject* ring = gObjectIds ? gObjectIds->Find(pullRingId) : nullptr; ring && gKivLinks.releasePullRing) {
+        gKivLinks.releasePullRing(ring);
+    }
     chantTargetId = -1;
     pickUpTargetId = -1;
     pullRingId = -1;
@@ -318,7 +368,9 @@ void Kiv::Update()
         creatureFlags &= uint16_t(~CreatureFlag::Dead);
         health = kFixedOne;
     }
-    creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+    if (creatureFlags & CreatureFlag::JustRestored) {
+        AfterRestore();
+    }
     if (kivFlags & KivFlag::Frozen) {
         return;
     }
@@ -330,6 +382,10 @@ void Kiv::Update()
         chantReleased = 1;
     }
     mood = gTessuksRescued > gTessuksKilled ? 5 : (gTessuksRescued < gTessuksKilled ? 3 : 0);
+    if (gKivFreeMove && gControlledCharacter == this) {
+        FreeMove();
+        return;
+    }
 
     const int16_t before = currentMotion;
     anim.flags |= AnimFlag::Animate;
@@ -349,10 +405,24 @@ void Kiv::Update()
         y &= ~0xFFFF;
     }
     if ((x != oldX || y != oldY) && gPathData) {
-        const int32_t wx = x >> 16, wy = y >> 16;
-        currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, wx, wy);
+        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
         OnMapRecords(currentRecord);
     }
+
+    if (creatureFlags & CreatureFlag::ClassBit1) {
+        KnockBack(true, true);
+        if (hitMotion != -1) {
+            currentMotion = hitMotion;
+        }
+        creatureFlags = uint16_t((creatureFlags & ~CreatureFlag::ClassBit1) | CreatureFlag::MotionChanged);
+        nextMotion = 0;
+        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
+        hitMotion = 0;
+    }
+    if (EventBoard_Get(Event::ScreenShake) && health > 0 && IsStanding()) {
+        KnockBack(true, false);
+    }
+    SayPendingVoice();
 
     if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
         creatureFlags &= uint16_t(~CreatureFlag::MotionChanged);
@@ -374,10 +444,140 @@ void Kiv::Update()
     if (gFrameCounter >= healFrame && health > 0) {
         health = kFixedOne;
     }
+    UpdatePowers();
+    if (EventBoard_Get(Event::TessukDied)) {
+        SayLater(14);
+        new (std::nothrow) MusicTrigger(1, 0, 90, 0);
+    }
+    if (EventBoard_Get(Event::GuardDied)) {
+        SayLater(8);
+    }
+    if (EventBoard_Get(Event::BeastDied)) {
+        SayLater(14);
+    }
     if (kivFlags2 & KivFlag2::SaveRequested) {
         kivFlags2 &= uint16_t(~KivFlag2::SaveRequested);
         StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, uint16_t(continuePointId));
         QuikSave_Save();
+    }
+}
+
+void Kiv::AfterRestore()
+{
+    creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+    if (savedLineType != -1 && gCollisionLines) {
+        CollisionLine* line = nullptr;
+        int32_t hx = x, hy = y;
+        if (gCollisionLines->Raycast(x, y - (20 << 16), x, y + (20 << 16), &line, &hx, &hy,
+                                     LineType_Mask(uint32_t(savedLineType)))) {
+            floorLine = line;
+            x = hx;
+            y = hy;
+        }
+        savedLineType = -1;
+    }
+    for (int32_t* ref : {&platformId, &fadeId, &irisId, &portalId, &sparkleSwarmId, &chantTargetId,
+                        &heldThrowableId, &pullRingId, &pickUpTargetId, &workWheelId}) {
+        *ref = GameObject::FindIdByOriginalId(*ref);
+    }
+    if (creatureFlags & CreatureFlag::Invisible) {
+        if (invisibilityEnd == 0) {
+            invisibilityEnd = gFrameCounter + 2;
+        }
+        if (gKivLinks.makeInvisibilityFader) {
+            faderId = gKivLinks.makeInvisibilityFader(this);
+        }
+    }
+}
+
+void Kiv::FreeMove()
+{
+    // Whole units a frame by the direction code's eighth: right, up-right, up, ... down-right.
+    static constexpr int8_t kStep[8][2] = {{4, 0}, {4, -4}, {0, -4}, {-4, -4}, {-4, 0}, {-4, 4}, {0, 4}, {4, 4}};
+    LeavePlatform();
+    kivFlags &= uint16_t(~KivFlag::Dying);
+    currentMotion = KivMotion::FreeFall;
+    lastFloorY = y;
+    floorLine = nullptr;
+    const PadState& pad = gPadInput.pads[gActivePadIndex & 1];
+    if (pad.held & (PadBit::Up | PadBit::Down | PadBit::Left | PadBit::Right)) {
+        const int8_t* step = kStep[(pad.direction / 32) & 7];
+        const bool fast = (pad.held & kKivActionMask[KivAction::Run]) != 0;
+        vx = (step[0] * (fast ? 3 : 1)) << 16;
+        vy = (step[1] * (fast ? 2 : 1)) << 16;
+    } else {
+        vx = vy = 0;
+    }
+    int16_t right = 0, bottom = 0;
+    gMapManager.GetPathExtent(&right, &bottom);
+    x = std::clamp(x + vx, 0, std::max(0, (int32_t(right) << 16) - kFixedOne));
+    y = std::clamp(y + vy, 0, std::max(0, (int32_t(bottom) << 16) - kFixedOne));
+    FollowCamera();
+}
+
+void Kiv::SayPendingVoice()
+{
+    if (pendingVoice < 0 || gFrameCounter < pendingVoiceFrame) {
+        return;
+    }
+    const int16_t voice = pendingVoice;
+    pendingVoice = -1;
+    const bool speaking = currentMotion == KivMotion::Chant ||
+                          (currentMotion >= KivMotion::Speak1 && currentMotion <= KivMotion::Speak4);
+    if (speaking || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        return;
+    }
+    if (currentMotion == KivMotion::Idle || currentMotion == KivMotion::Unused12) {
+        currentMotion = (voice == 5 || voice == 28) ? KivMotion::Speak4
+                        : voice == 14                ? KivMotion::Shrug
+                                                     : KivMotion::Speak3;
+        creatureFlags |= CreatureFlag::MotionChanged;
+    }
+    if (voice == 5) {
+        EventBoard_Post(Event::HeroExclaims, this);
+    }
+    Kiv_PlayVoice(voice, voice == 28 ? 80 : 0, 0, this);
+}
+
+void Kiv::SayLater(int16_t voice)
+{
+    pendingVoice = voice;
+    pendingVoiceFrame = gFrameCounter + Math_Random(22, 30);
+}
+
+void Kiv::UpdatePowers()
+{
+    if (powerExpiry && (anim.flags & AnimFlag::Visible) && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (gFrameCounter > powerExpiry) {
+            if (destroyerPower && gKivLinks.freeVantaxisAnims) {
+                gKivLinks.freeVantaxisAnims(this);
+            }
+            powerExpiry = 0;
+        } else if (gFrameCounter % 32 == 0) {
+            const ObjectBox box = GetBoundingBox(1);
+            const int16_t kind = destroyerPower                         ? 4
+                                 : invisibilityPower                    ? 7
+                                 : (kivFlags & KivFlag::TessukPower) ? 14
+                                                                        : 0;
+            if (gKivLinks.expandingRing) {
+                gKivLinks.expandingRing(((box.left + box.right) / 2) << 16, ((box.top + box.bottom) / 2) << 16, kind,
+                                        scale);
+            }
+            Sfx_PlayPitched(SfxId::PossessZap, 25, 2650, kFixedOne);
+        }
+    }
+    GameObject* fader = gObjectIds ? gObjectIds->Find(faderId) : nullptr;
+    if (fader && invisibilityEnd && gFrameCounter > invisibilityEnd) {
+        invisibilityEnd = 0;
+        if (gKivLinks.fadeBack) {
+            gKivLinks.fadeBack(fader);
+        }
+    }
+    if ((kivFlags & KivFlag::VisitedLevel7) && (kivFlags2 & KivFlag2::VisitedLevel11) && gMapManager.level == 2) {
+        powerExpiry = gFrameCounter + 200000;
+        destroyerPower = invisibilityPower = 0;
+        kivFlags2 &= uint16_t(~KivFlag2::VisitedLevel11);
+        kivFlags = uint16_t((kivFlags & ~KivFlag::VisitedLevel7) | KivFlag::TessukPower);
     }
 }
 
@@ -395,7 +595,6 @@ void Kiv::Render(uint32_t* orderingTable)
 
 void Kiv::OnCameraChange()
 {
-    const int16_t oldLevel = level;
     if (gControlledCharacter == this) {
         level = gMapManager.nextLevel;
         path = gMapManager.nextPath;
@@ -409,7 +608,13 @@ void Kiv::OnCameraChange()
         }
         SetTintForLevel(kKivLevelTint, gMapManager.nextLevel);
         if (gMapManager.level != 0) {
+            if (throwableCount && gKivLinks.removeCarried) {
+                gKivLinks.removeCarried(throwableCount);
+            }
             throwableCount = 0;
+            if (powerExpiry && destroyerPower && gKivLinks.freeVantaxisAnims) {
+                gKivLinks.freeVantaxisAnims(this);
+            }
             powerExpiry = 0;
         }
         if (gMapManager.nextLevel == 2 && gMapManager.level == 7) {
@@ -428,13 +633,14 @@ void Kiv::OnCameraChange()
             brewReady = 0;
         }
     }
-    (void)oldLevel;
+    if (levelChanged && !(creatureFlags & CreatureFlag::JustRestored)) {
+        std::memset(gQuikSaveBlock + kQuikSaveWorldOffset + 23, 0, 21);
+    }
 }
 
 void Kiv::OnMapRecords(MapRecord record)
 {
-    const int32_t wx = x >> 16, wy = y >> 16;
-    for (; record && gPathData; record = gPathData->FindRecordAt(record, wx, wy, wx, wy)) {
+    for (; record && gPathData; record = gPathData->FindRecordAt(record, x, y, x, y)) {
         switch (record.type()) {
         case MapRecordType::Checkpoint:
             if (record.state() == 0 && ScaleAllowed(record.S16(16), scale) && health > 0 &&
@@ -445,12 +651,17 @@ void Kiv::OnMapRecords(MapRecord record)
             }
             break;
         case MapRecordType::DeadlyDrop:
+            if (gMapManager.level == 1 && gControlledCharacter &&
+                static_cast<const GameObject*>(gControlledCharacter)->type == uint16_t(ObjectType::MineCar)) {
+                break;
+            }
             Kiv_PlayVoice(15, 0, 0, this);
             EventBoard_Post(Event::Noise, this);
             EventBoard_Post(Event::SuspiciousNoise, this);
             EventBoard_Post(Event::Scare, this);
             EventBoard_Post(Event::LoudNoise, this);
-            break;
+            DieFromDrop();
+            return;
         case MapRecordType::SwitchReset:
             if (record.state() == 0 || record.S16(28) != 0) {
                 record.SetState(1);
@@ -484,7 +695,90 @@ void Kiv::LeavePlatform()
     platform->RemoveRider(this);
     platformId = -1;
     lastFloorY = y;
-    workWheelId = -1;
+    if (GameObject* wheel = gObjectIds ? gObjectIds->Find(workWheelId) : nullptr; wheel && gKivLinks.workWheel) {
+        gKivLinks.workWheel(wheel, 0);
+    }
+}
+
+GameObject* Kiv::FindPortalAhead(int16_t blocks)
+{
+    GameObject* portal = Creature::FindPortalAhead(blocks);
+    PortalFields fields{};
+    if (portal && gMechanismServices.portalFields && gMechanismServices.portalFields(portal, &fields) &&
+        fields.refusing) {
+        return nullptr;
+    }
+    return portal;
+}
+
+void Kiv::RideLift()
+{
+    Platform* lift = Platform_FromId(platformId);
+    if (!lift) {
+        return;
+    }
+    vy = lift->vy;
+    if (lift->Has(ObjectFlag::Dead)) {
+        LeavePlatform();
+        kivFlags |= KivFlag::LiftLost;
+    }
+    FollowCamera();
+}
+
+void Kiv::DieFromDrop()
+{
+    kivFlags |= KivFlag::Dying;
+    currentMotion = KivMotion::Dying;
+    motionTimer = 0;
+    health = 0;
+    Music_Request(MusicMood::None, this, 1, 0);
+}
+
+int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
+{
+    if (!owner->Has(ObjectFlag::IsCreature)) {
+        return 1;
+    }
+    auto* walker = static_cast<Creature*>(owner);
+    if (!walker->floorLine) {
+        return 1;
+    }
+    int32_t offsetX = dx * walker->scale;
+    const int32_t offsetY = dy * walker->scale;
+    if (walker->FacesLeft()) {
+        offsetX = -offsetX;
+    }
+    Footsteps_Add(walker->x + offsetX, walker->floorLine->y1);
+    if (static_cast<const void*>(owner) != static_cast<const void*>(gHero) || owner->type != uint16_t(ObjectType::Kiv)) {
+        return 1;
+    }
+    auto* hero = static_cast<Kiv*>(walker);
+    const bool half = hero->scale != kFixedOne;
+    const bool knocked = hero->currentMotion == KivMotion::KnockBack;
+    const bool walking = hero->currentMotion == KivMotion::Walk;
+    const bool sneaking = hero->currentMotion == KivMotion::Sneak;
+    int32_t below = half ? 11 : 25;
+    if (knocked && half) {
+        below += 5;
+    }
+    if (walking) {
+        below -= 5;
+    }
+    ResourceHandle dust = ResourceHeap_Find(kAnim, 303, 0, 0);
+    auto* puff = dust ? new (std::nothrow) EffectAnimation(hero->x + offsetX, hero->y + offsetY + (below << 16),
+                                                           4488, 61, 44, dust)
+                      : nullptr;
+    if (!puff) {
+        return 1;
+    }
+    puff->anim.flags &= uint16_t(~AnimFlag::Loop);
+    puff->anim.layer = hero->layer == 1 ? 36 : 17;
+    puff->red = 45;
+    puff->green = 35;
+    puff->blue = 5;
+    const int32_t puffScale = sneaking ? 0 : walking ? 0x4CCC : knocked ? kFixedOne : 0x9999;
+    puff->scale = Math_FixedMul(puffScale, hero->scale);
+    return 1;
 }
 
 void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const AnimatedObject* source)

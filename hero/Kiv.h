@@ -143,6 +143,60 @@ public:
     void M_BackToIdle();
     void M_Nothing() {}
 
+    // ---- The ground: the update's reactions, riding, and the motions of standing, walking, running,
+    // sneaking, crouching and rolling ----
+    GameObject* FindPortalAhead(int16_t blocks) override;
+    void RideLift();
+    void AfterRestore();
+    void FreeMove();
+    void SayPendingVoice();
+    void UpdatePowers();
+    void KnockBack(bool voice, bool request);
+    void DieFromDrop();
+    // Pending voice said after a random 22-30 frames.
+    void SayLater(int16_t voice);
+    void UpFromIdle();
+    bool IsTessukNear() const;
+    bool IsOnLiftMiddle() const;
+    void StartJumpUpFromHub();
+    void StartStandingJump(int16_t portalBlocks);
+    void StartRunningJump();
+    bool RollIntoWall();
+    void StopShortOfWall();
+    // Voice 7, a word in the word memory, noise; the brew's cloud, or a green puff behind and above him.
+    void Fart(int32_t behind, int32_t up);
+    // Checks of later motions: false (or nothing) until their classes are built.
+    bool TryEnterWell();
+    bool TryEnterDoor();
+    bool CanEnterDoor(MapRecord door);
+    bool TryBoardMineCar();
+    bool SpeakCrouched();
+    void TakeObjectAt(int32_t atX, int32_t atY, bool atOnce);
+    int16_t ChooseAction();
+    // A carried item into his hand with its count shown, and the throw motion; Shrug when none is made.
+    void ThrowFromHand(int32_t ahead, int32_t up, int16_t motion);
+
+    void M_Shrug();
+    void M_ShrugEnd();
+    void M_RunTurn();
+    void M_RunTurnTo();
+    void M_WalkToRun();
+    void M_RunToWalk();
+    void M_IdleToSneak();
+    void M_Sneak();
+    void M_SneakToIdle();
+    void M_WalkToSneak();
+    void M_SneakToWalk();
+    void M_StandToCrouch();
+    void M_Crouch();
+    void M_CrouchToStand();
+    void M_CrouchTurnAround();
+    void M_CrouchSpeak();
+    void M_RollStart();
+    void M_Roll();
+    void M_RollEnd();
+    void M_BumpWall();
+
     uint32_t latchedInput = 0;
     uint32_t latchedReleased = 0;
     int16_t subState = 0;
@@ -193,6 +247,10 @@ public:
 
 // The hero when there is one, else null.
 Kiv* Kiv_Get();
+// The developer's free-move switch: the controlled hero flies by the pad's direction through everything.
+extern int16_t gKivFreeMove;
+// Frame-event entries 3 and 8: a footstep point of the owner, and for the hero a puff of dust. Returns 1.
+int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy);
 void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const AnimatedObject* source);
 void Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source);
 // Fills the engine's hero service table.

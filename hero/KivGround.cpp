@@ -7,7 +7,17 @@
 #include "engine/input/PadInput.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/Grid.h"
+
+#include <cstdlib>
+#include "engine/core/WordMemory.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundTables.h"
+#include "engine/world/PathData.h"
+#include "engine/world/Platform.h"
+#include "engine/world/RecordLayout.h"
+#include "engine/world/records/HoistRecord.h"
 #include "hero/Kiv.h"
+#include "hero/KivLinks.h"
 
 namespace {
 
@@ -15,6 +25,9 @@ constexpr int32_t kFixed(int32_t units)
 {
     return units * kFixedOne;
 }
+
+// The eight word buttons and the chant button.
+constexpr uint32_t kWordBits = 0x7fc00;
 
 const PadState& Pad()
 {
@@ -49,16 +62,16 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_BackToIdle, // JumpUpRise
     &Kiv::M_BackToIdle, // JumpUpLand
     &Kiv::M_Land, // Land
-    &Kiv::M_BackToIdle, // Crouch
-    &Kiv::M_BackToIdle, // CrouchToStand
-    &Kiv::M_BackToIdle, // StandToCrouch
-    &Kiv::M_BackToIdle, // CrouchSpeak1
-    &Kiv::M_BackToIdle, // CrouchSpeak2
-    &Kiv::M_BackToIdle, // RollStart
-    &Kiv::M_BackToIdle, // Roll
-    &Kiv::M_BackToIdle, // RollEnd
+    &Kiv::M_Crouch, // Crouch
+    &Kiv::M_CrouchToStand, // CrouchToStand
+    &Kiv::M_StandToCrouch, // StandToCrouch
+    &Kiv::M_CrouchSpeak, // CrouchSpeak1
+    &Kiv::M_CrouchSpeak, // CrouchSpeak2
+    &Kiv::M_RollStart, // RollStart
+    &Kiv::M_Roll, // Roll
+    &Kiv::M_RollEnd, // RollEnd
     &Kiv::M_RunStop, // RunStop
-    &Kiv::M_BackToIdle, // RunTurn
+    &Kiv::M_RunTurn, // RunTurn
     &Kiv::M_StandingJumpStart, // StandingJumpStart
     &Kiv::M_StandingJump, // StandingJump
     &Kiv::M_StandingJumpLand, // StandingJumpLand
@@ -66,30 +79,30 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_BackToIdle, // RunJump
     &Kiv::M_BackToIdle, // RunJumpLand
     &Kiv::M_Run, // Run
-    &Kiv::M_BackToIdle, // Shrug
-    &Kiv::M_BackToIdle, // ShrugEnd
+    &Kiv::M_Shrug, // Shrug
+    &Kiv::M_ShrugEnd, // ShrugEnd
     &Kiv::M_Nothing, // Unused36
-    &Kiv::M_BackToIdle, // CrouchTurnAround
-    &Kiv::M_BackToIdle, // RunToRoll
+    &Kiv::M_CrouchTurnAround, // CrouchTurnAround
+    &Kiv::M_RollStart, // RunToRoll
     &Kiv::M_IdleToRun, // IdleToRun
-    &Kiv::M_BackToIdle, // Sneak
-    &Kiv::M_BackToIdle, // WalkToSneak
-    &Kiv::M_BackToIdle, // SneakToWalk
-    &Kiv::M_BackToIdle, // WalkToSneak2
-    &Kiv::M_BackToIdle, // SneakToWalk2
-    &Kiv::M_BackToIdle, // IdleToSneak
-    &Kiv::M_BackToIdle, // SneakToIdle
-    &Kiv::M_BackToIdle, // SneakToIdle2
-    &Kiv::M_BackToIdle, // WalkToRun
-    &Kiv::M_BackToIdle, // WalkToRun2
-    &Kiv::M_BackToIdle, // RunToWalk
-    &Kiv::M_BackToIdle, // RunToWalk2
-    &Kiv::M_BackToIdle, // RunTurnToRun
-    &Kiv::M_BackToIdle, // RunTurnToWalk
+    &Kiv::M_Sneak, // Sneak
+    &Kiv::M_WalkToSneak, // WalkToSneak
+    &Kiv::M_SneakToWalk, // SneakToWalk
+    &Kiv::M_WalkToSneak, // WalkToSneak2
+    &Kiv::M_SneakToWalk, // SneakToWalk2
+    &Kiv::M_IdleToSneak, // IdleToSneak
+    &Kiv::M_SneakToIdle, // SneakToIdle
+    &Kiv::M_SneakToIdle, // SneakToIdle2
+    &Kiv::M_WalkToRun, // WalkToRun
+    &Kiv::M_WalkToRun, // WalkToRun2
+    &Kiv::M_RunToWalk, // RunToWalk
+    &Kiv::M_RunToWalk, // RunToWalk2
+    &Kiv::M_RunTurnTo, // RunTurnToRun
+    &Kiv::M_RunTurnTo, // RunTurnToWalk
     &Kiv::M_BackToIdle, // RunJumpLandToRun
     &Kiv::M_BackToIdle, // RunJumpLandToWalk
-    &Kiv::M_BackToIdle, // Dying
-    &Kiv::M_BackToIdle, // Dead
+    &Kiv::M_Nothing, // Dying
+    &Kiv::M_Nothing, // Dead
     &Kiv::M_BackToIdle, // ZubbleHeld
     &Kiv::M_Nothing, // Unused59
     &Kiv::M_BackToIdle, // Restore
@@ -351,11 +364,228 @@ void Kiv::M_BackToIdle()
 
 void Kiv::M_Idle()
 {
-    if (Held(KivAction::Jump) && !Held(KivAction::Up)) {
-        currentMotion = KivMotion::StandingJumpStart;
+    const PadState& pad = Pad();
+    if (Input_IsChantHeld() && !(kivFlags & KivFlag::ChantLatched)) {
+        subState = 0;
+        if (powerExpiry && destroyerPower) {
+            currentMotion = KivMotion::MorphToVantaxis;
+        } else {
+            motionTimer = gFrameCounter + 90;
+            currentMotion = KivMotion::Chant;
+            Sound_PlaySequence(SeqId::Ohm, 0, 1);
+        }
         return;
     }
-    TryStartMoving();
+    if (pad.pressed & kWordBits) {
+        latchedInput = pad.pressed;
+        currentMotion = KivMotion::SpeakStart;
+        return;
+    }
+    if (Held(KivAction::Jump)) {
+        if (Held(KivAction::Up)) {
+            StartJumpUpFromHub();
+        } else {
+            StartStandingJump(2);
+        }
+        return;
+    }
+    if (TryStartMoving()) {
+        return;
+    }
+    if (Held(KivAction::Down)) {
+        if (IsOnLiftMiddle()) {
+            currentMotion = KivMotion::LiftStart;
+            return;
+        }
+        const MapRecord hoist = gPathData ? gPathData->FindRecordOfTypeAt(x >> 16, (y >> 16) + 16, x >> 16,
+                                                                          (y >> 16) + 16, MapRecordType::Hoist)
+                                          : MapRecord();
+        if (!hoist) {
+            currentMotion = KivMotion::StandToCrouch;
+            return;
+        }
+        const HoistRecord r = RecordLayout_Read<HoistRecord>(hoist);
+        if ((r.layer == 0) != (layer == 1)) {
+            return;
+        }
+        if ((r.facing == 0 && !FacesLeft()) || (r.facing == 1 && FacesLeft())) {
+            nextMotion = KivMotion::HoistDown;
+            currentMotion = KivMotion::Turn;
+        } else {
+            currentMotion = KivMotion::HoistDown;
+        }
+        return;
+    }
+    if (Pressed(KivAction::Fart)) {
+        Fart(Math_FixedMul(kFixed(12), scale), kFixed(24));
+        currentMotion = KivMotion::Speak4;
+        return;
+    }
+    if (Held(KivAction::Up)) {
+        UpFromIdle();
+    }
+    if (currentMotion != KivMotion::Idle) {
+        return;
+    }
+    if (Pressed(KivAction::Throw)) {
+        ThrowFromHand(-Math_FixedMul(kFixed(15), scale), Math_FixedMul(kFixed(50), scale), KivMotion::ThrowStart);
+    } else if (Pressed(KivAction::Action)) {
+        currentMotion = ChooseAction();
+    }
+}
+
+void Kiv::UpFromIdle()
+{
+    if (IsOnLiftMiddle()) {
+        currentMotion = KivMotion::LiftStart;
+        return;
+    }
+    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, x, y, x, y) : MapRecord(); r;
+         r = gPathData->FindRecordAt(r, x, y, x, y)) {
+        switch (r.type()) {
+        case MapRecordType::Door:
+            if (CanEnterDoor(r) && !(creatureFlags & CreatureFlag::Dead)) {
+                currentRecord = r;
+                subState = 0;
+                currentMotion = KivMotion::DoorEnter;
+            } else if (Pressed(KivAction::Up)) {
+                currentMotion = KivMotion::Shrug;
+            }
+            return;
+        case MapRecordType::Well:
+        case MapRecordType::ExpressWell:
+            if (!(creatureFlags & CreatureFlag::Teleporting) &&
+                ((r.S16(16) == 0 && scale == kFixedOne) || (r.S16(16) == 1 && scale != kFixedOne))) {
+                kivFlags &= uint16_t(~KivFlag::InWell);
+                currentRecord = r;
+                currentMotion = r.type() == MapRecordType::Well ? KivMotion::WellEnter : KivMotion::WellEnter2;
+                return;
+            }
+            break;
+        case MapRecordType::StoryStone:
+        case MapRecordType::SpotlitStoryStone:
+            currentRecord = r;
+            currentMotion = KivMotion::StoryStone;
+            subState = 0;
+            return;
+        case MapRecordType::GrenadeMachine:
+            if (AnimatedObject* machine =
+                    FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), x, y - Math_FixedMul(kFixed(25), scale))) {
+                if (gKivLinks.useGrenadeMachine) {
+                    gKivLinks.useGrenadeMachine(machine);
+                }
+                currentMotion = KivMotion::UseMachine;
+            } else {
+                currentMotion = KivMotion::Shrug;
+            }
+            break;
+        case MapRecordType::WorkWheel:
+            if (!IsTessukNear()) {
+                currentMotion = KivMotion::WheelStart;
+                AnimatedObject* wheel =
+                    FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), x, y - Math_FixedMul(kFixed(50), scale));
+                workWheelId = wheel ? wheel->id : -1;
+            }
+            break;
+        case MapRecordType::BrewMachine:
+            currentMotion = KivMotion::PressButton;
+            subState = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (TryBoardMineCar()) {
+        return;
+    }
+    if (currentMotion == KivMotion::Idle) {
+        StartJumpUpFromHub();
+    }
+}
+
+bool Kiv::IsTessukNear() const
+{
+    const int32_t block = Grid_BlockWidth(scale);
+    for (int16_t i = 0; gCreatureList && i < gCreatureList->count; ++i) {
+        auto* c = static_cast<AnimatedObject*>(gCreatureList->items[i]);
+        if (c && c->type == uint16_t(ObjectType::Tessuk) && c->layer == layer && std::abs(c->x - x) <= block &&
+            std::abs(c->y - y) <= block) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Kiv::IsOnLiftMiddle() const
+{
+    Platform* platform = Platform_FromId(platformId);
+    if (!platform || platform->type != uint16_t(ObjectType::Lift) || !floorLine) {
+        return false;
+    }
+    const int32_t middle = ((int32_t(floorLine->x1) + floorLine->x2) << 16) / 2;
+    return std::abs(x - middle) < Grid_BlockWidth(scale) / 2;
+}
+
+void Kiv::StartJumpUpFromHub()
+{
+    // The jump straight up and its ledge grabs are the air's; the hub only hands over.
+    currentMotion = KivMotion::JumpUpStart;
+    subState = 0;
+}
+
+void Kiv::StartStandingJump(int16_t portalBlocks)
+{
+    currentMotion = KivMotion::StandingJumpStart;
+    if (GameObject* portal = FindPortalAhead(portalBlocks)) {
+        portalJumpStep = 0;
+        portalId = portal->id;
+    }
+}
+
+void Kiv::Fart(int32_t behind, int32_t up)
+{
+    Kiv_PlayVoice(7, 0, 0, this);
+    if (gWordMemory) {
+        gWordMemory->PushWord(3);
+    }
+    PostNoise();
+    if (brewReady) {
+        brewReady = 0;
+        if (gKivLinks.fartCloud) {
+            gKivLinks.fartCloud(this);
+        }
+        if (resources.count > 22 && resources.items[22]) {
+            ResourceHeap_Release(static_cast<ResourceHandle>(resources.items[22]));
+            resources.items[22] = nullptr;
+        }
+        return;
+    }
+    if (gKivLinks.sparkSpray) {
+        gKivLinks.sparkSpray(x + (FacesLeft() ? behind : -behind), y - Math_FixedMul(up, scale), scale / 2, 3, 32, 128,
+                             32);
+    }
+}
+
+void Kiv::ThrowFromHand(int32_t ahead, int32_t up, int16_t motion)
+{
+    if (throwableCount <= 0) {
+        currentMotion = KivMotion::Shrug;
+        return;
+    }
+    GameObject* item = gKivLinks.createThrown ? gKivLinks.createThrown(x, y - Math_FixedMul(kFixed(40), scale), scale,
+                                                                       layer)
+                                              : nullptr;
+    if (!item) {
+        // An area without a kind of item makes none: nothing leaves his hand and the count stays.
+        currentMotion = KivMotion::Shrug;
+        return;
+    }
+    heldThrowableId = item->id;
+    if (gKivLinks.floatingNumeral && !(gKivLinks.numeralShown && gKivLinks.numeralShown())) {
+        gKivLinks.floatingNumeral(x + (FacesLeft() ? -ahead : ahead), y - up, throwableCount, anim.layer);
+    }
+    currentMotion = motion;
+    --throwableCount;
 }
 
 void Kiv::M_Turn()
@@ -384,7 +614,7 @@ void Kiv::M_TurnToRun()
 {
     PostNoise();
     if (IsWallAhead(Math_FixedMul(kFixed(50), scale), vx)) {
-        currentMotion = KivMotion::KnockBack;
+        KnockBack(true, true);
         return;
     }
     MoveAlongFloor();
@@ -443,6 +673,7 @@ void Kiv::M_Walk()
 void Kiv::M_WalkToIdle()
 {
     PostNoise();
+    StopShortOfWall();
     MoveAlongFloor();
     if (currentMotion != KivMotion::WalkToIdle && currentMotion != KivMotion::WalkToIdle2) {
         return;
@@ -455,7 +686,7 @@ void Kiv::M_WalkToIdle()
         if (nextMotion == KivMotion::StandingJump) {
             nextMotion = 0;
             StandStill();
-            currentMotion = KivMotion::StandingJumpStart;
+            StartStandingJump(2);
         } else {
             StandStill();
         }
@@ -482,7 +713,7 @@ void Kiv::M_Run()
     PostNoise();
     SetFacingVx(BlockSpeed(4));
     if (WallProbe(vx)) {
-        currentMotion = KivMotion::KnockBack;
+        KnockBack(true, true);
         return;
     }
     MoveAlongFloor();
@@ -494,7 +725,7 @@ void Kiv::M_Run()
     if (frame == 0 || frame == 8) {
         CheckCameraEdge(1);
         if (jump) {
-            currentMotion = KivMotion::RunJumpStart;
+            StartRunningJump();
             latchedInput = 0;
         }
     } else if (frame == 4 || frame == 12) {
@@ -505,7 +736,7 @@ void Kiv::M_Run()
             currentMotion = KivMotion::RunTurn;
             Kiv_PlayMoveSound(4, 0, 0, this);
         } else if (jump) {
-            currentMotion = KivMotion::RunJumpStart;
+            StartRunningJump();
         } else if (latchedInput & kKivActionMask[KivAction::Fart]) {
             currentMotion = KivMotion::RunToRoll;
             latchedReleased = 0;
@@ -513,7 +744,7 @@ void Kiv::M_Run()
         } else if (right || left) {
             const int32_t ahead = vx > 0 ? Grid_BlockWidth(scale) : -Grid_BlockWidth(scale);
             if (WallProbe(ahead)) {
-                currentMotion = KivMotion::KnockBack;
+                KnockBack(true, true);
             } else {
                 currentMotion = frame == 4 ? KivMotion::RunToWalk : KivMotion::RunToWalk2;
             }
@@ -529,11 +760,11 @@ void Kiv::M_RunStop()
 {
     PostNoise();
     if (WallProbe(vx)) {
-        currentMotion = KivMotion::KnockBack;
+        KnockBack(true, true);
         return;
     }
     SlowDown(0x6000); // 0.375
-    if (currentMotion != KivMotion::RunStop) {
+    if (currentMotion != KivMotion::RunStop || TryEnterWell() || TryEnterDoor()) {
         return;
     }
     const int16_t frame = anim.frameIndex;
@@ -551,4 +782,435 @@ void Kiv::M_RunStop()
             StandStill();
         }
     }
+}
+
+// The stop motions still slide on; a wall they would slide into stops the slide where he is.
+void Kiv::StopShortOfWall()
+{
+    if (vx != 0 && WallProbe(vx)) {
+        vx = 0;
+    }
+}
+
+void Kiv::StartRunningJump()
+{
+    currentMotion = KivMotion::RunJumpStart;
+    if (GameObject* portal = FindPortalAhead(3)) {
+        portalJumpStep = 0;
+        portalId = portal->id;
+    }
+}
+
+void Kiv::M_RunTurn()
+{
+    PostNoise();
+    if (IsWallAhead(Math_FixedMul(kFixed(50), scale), vx)) {
+        KnockBack(true, true);
+        return;
+    }
+    SlowDown(0x6000);
+    if (currentMotion != KivMotion::RunTurn || TryEnterWell() || TryEnterDoor()) {
+        return;
+    }
+    if (!LastFrame()) {
+        CheckCameraEdge(0);
+        return;
+    }
+    CheckCameraEdge(1);
+    // Away from the old facing; the facing itself turns at the end of the next motion.
+    const int32_t away = FacesLeft() ? 1 : -1;
+    if (Held(KivAction::Run)) {
+        vx = away * BlockSpeed(4);
+        currentMotion = KivMotion::RunTurnToRun;
+    } else {
+        vx = away * BlockSpeed(9);
+        currentMotion = KivMotion::RunTurnToWalk;
+    }
+}
+
+void Kiv::M_RunTurnTo()
+{
+    const int16_t motion = currentMotion;
+    latchedInput |= Pad().held;
+    PostNoise();
+    if (WallProbe(vx)) {
+        StandStill();
+        return;
+    }
+    MoveAlongFloor();
+    if (currentMotion == motion && LastFrame()) {
+        FlipFacing();
+        currentMotion = motion == KivMotion::RunTurnToRun ? KivMotion::Run : KivMotion::Walk;
+    }
+}
+
+// WalkToRun and WalkToRun2 (continues the run at frame 8).
+void Kiv::M_WalkToRun()
+{
+    const int16_t motion = currentMotion;
+    latchedInput |= Pad().held;
+    PostNoise();
+    SetFacingVx(BlockSpeed(4));
+    if (LastFrame()) {
+        latchedInput = 0;
+        if (motion == KivMotion::WalkToRun) {
+            currentMotion = KivMotion::Run;
+        } else {
+            ContinueAs(KivMotion::Run, 8);
+        }
+    }
+    if (WallProbe(vx)) {
+        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
+        StandStill();
+        CheckCameraEdge(1);
+    } else {
+        MoveAlongFloor();
+    }
+}
+
+// RunToWalk and RunToWalk2 (continues the walk at frame 9).
+void Kiv::M_RunToWalk()
+{
+    const int16_t motion = currentMotion;
+    latchedInput |= Pad().held;
+    PostNoise();
+    SetFacingVx(BlockSpeed(9));
+    if (LastFrame()) {
+        latchedInput = 0;
+        if (motion == KivMotion::RunToWalk) {
+            currentMotion = KivMotion::Walk;
+        } else {
+            ContinueAs(KivMotion::Walk, 9);
+        }
+    }
+    if (WallProbe(vx)) {
+        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
+        StandStill();
+        CheckCameraEdge(1);
+    } else {
+        MoveAlongFloor();
+    }
+}
+
+void Kiv::M_Shrug()
+{
+    if (LastFrame()) {
+        currentMotion = KivMotion::ShrugEnd;
+    }
+}
+
+void Kiv::M_ShrugEnd()
+{
+    if (LastFrame()) {
+        StandStill();
+    }
+}
+
+// ---- Sneaking: a tenth of a block a frame, and no noise ----
+
+void Kiv::M_IdleToSneak()
+{
+    latchedInput |= Pad().held;
+    if (LastFrame()) {
+        currentMotion = KivMotion::Sneak;
+    }
+    if (WallProbe(vx)) {
+        StandStill();
+        CheckCameraEdge(1);
+    } else {
+        MoveAlongFloor();
+    }
+}
+
+void Kiv::M_Sneak()
+{
+    if (IsWallAhead(Math_FixedMul(kFixed(50), scale), vx)) {
+        StandStill();
+        CheckCameraEdge(1);
+        return;
+    }
+    MoveAlongFloor();
+    if (currentMotion != KivMotion::Sneak) {
+        return;
+    }
+    const int16_t frame = anim.frameIndex;
+    const bool right = Held(KivAction::Right), left = Held(KivAction::Left);
+    if (frame == 3 || frame == 13) {
+        const int32_t ahead = vx >= 0 ? Grid_BlockWidth(scale) : -Grid_BlockWidth(scale);
+        const bool opposite = (vx > 0 && left) || (vx < 0 && right);
+        if (WallProbe(ahead) || opposite || (!right && !left)) {
+            currentMotion = frame == 3 ? KivMotion::SneakToIdle : KivMotion::SneakToIdle2;
+        }
+    } else if (frame == 6 || frame == 16) {
+        Kiv_PlayMoveSound(3, 0, 0, this);
+        CheckCameraEdge(1);
+        if ((right || left) && !Held(KivAction::Sneak)) {
+            currentMotion = frame == 6 ? KivMotion::SneakToWalk : KivMotion::SneakToWalk2;
+        }
+        latchedInput = 0;
+    }
+}
+
+void Kiv::M_SneakToIdle()
+{
+    const int16_t motion = currentMotion;
+    if (anim.frameIndex == 0) {
+        Kiv_PlayMoveSound(3, 0, 0, this);
+    }
+    StopShortOfWall();
+    MoveAlongFloor();
+    if (currentMotion == motion && LastFrame()) {
+        CheckCameraEdge(1);
+        StandStill();
+    }
+}
+
+// WalkToSneak and WalkToSneak2 (continues the sneak at frame 10).
+void Kiv::M_WalkToSneak()
+{
+    const int16_t motion = currentMotion;
+    latchedInput |= Pad().held;
+    SetFacingVx(BlockSpeed(10));
+    if (LastFrame()) {
+        if (motion == KivMotion::WalkToSneak) {
+            currentMotion = KivMotion::Sneak;
+        } else {
+            ContinueAs(KivMotion::Sneak, 10);
+        }
+    }
+    if (WallProbe(vx)) {
+        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
+        StandStill();
+        CheckCameraEdge(1);
+    } else {
+        MoveAlongFloor();
+    }
+}
+
+// SneakToWalk and SneakToWalk2 (continues the walk at frame 9).
+void Kiv::M_SneakToWalk()
+{
+    const int16_t motion = currentMotion;
+    latchedInput |= Pad().held;
+    SetFacingVx(BlockSpeed(9));
+    if (LastFrame()) {
+        if (motion == KivMotion::SneakToWalk) {
+            currentMotion = KivMotion::Walk;
+        } else {
+            ContinueAs(KivMotion::Walk, 9);
+        }
+    }
+    if (WallProbe(vx)) {
+        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
+        StandStill();
+        CheckCameraEdge(1);
+    } else {
+        MoveAlongFloor();
+    }
+}
+
+// ---- Crouching ----
+
+void Kiv::M_StandToCrouch()
+{
+    if (LastFrame()) {
+        TakeObjectAt(x, ((y >> 16) - 5) << 16, true);
+        currentMotion = KivMotion::Crouch;
+    }
+}
+
+void Kiv::M_Crouch()
+{
+    if (!floorLine) {
+        currentMotion = KivMotion::RollOffEdge;
+        return;
+    }
+    latchedInput = 0;
+    latchedReleased = 0;
+    if (SpeakCrouched()) {
+        latchedInput = 0;
+        EventBoard_Post(Event::LoudNoise, this);
+        return;
+    }
+    const bool right = Held(KivAction::Right), left = Held(KivAction::Left);
+    if (Pressed(KivAction::Action) && !right && !left) {
+        const int32_t ahead = FacesLeft() ? -Grid_BlockWidth(scale) : Grid_BlockWidth(scale);
+        TakeObjectAt(x + ahead, ((y >> 16) - 5) << 16, false);
+    }
+    if (currentMotion != KivMotion::Crouch) {
+        return;
+    }
+    if (Pressed(KivAction::Throw) && throwableCount > 0) {
+        ThrowFromHand(Math_FixedMul(kFixed(10), scale), Math_FixedMul(kFixed(30), scale), KivMotion::CrouchThrow);
+        if (currentMotion == KivMotion::Shrug) {
+            currentMotion = KivMotion::Crouch; // nothing was made: he stays down
+        }
+    } else if (Pressed(KivAction::Up) && !IsCeilingAbove()) {
+        currentMotion = KivMotion::CrouchToStand;
+    } else if (Pressed(KivAction::Fart)) {
+        Fart(Math_FixedMul(kFixed(10), scale), kFixed(6));
+        currentMotion = KivMotion::CrouchSpeak1;
+    } else if (right || left) {
+        if (right == FacesLeft()) {
+            currentMotion = KivMotion::CrouchTurnAround;
+        } else {
+            currentMotion = KivMotion::RollStart;
+            latchedReleased = 0;
+        }
+    }
+}
+
+void Kiv::M_CrouchToStand()
+{
+    if (anim.frameIndex == 3 && (Held(KivAction::Right) || Held(KivAction::Left))) {
+        if (TryStartMoving()) {
+            return;
+        }
+    }
+    if (currentMotion == KivMotion::CrouchToStand && LastFrame()) {
+        StandStill();
+        latchedInput = 0;
+    }
+}
+
+void Kiv::M_CrouchTurnAround()
+{
+    if (anim.frameIndex == 0) {
+        Kiv_PlayMoveSound(9, 0, 0, this);
+    }
+    if (LastFrame()) {
+        FlipFacing();
+        if (nextMotion) {
+            currentMotion = nextMotion;
+            nextMotion = 0;
+        } else {
+            currentMotion = KivMotion::Crouch;
+        }
+    }
+}
+
+void Kiv::M_CrouchSpeak()
+{
+    latchedInput |= Pad().pressed;
+    if (LastFrame()) {
+        currentMotion = KivMotion::Crouch;
+        if (SpeakCrouched()) {
+            EventBoard_Post(Event::LoudNoise, this);
+        }
+        latchedInput = 0;
+    }
+}
+
+// ---- Rolling: a quarter block a frame ----
+
+bool Kiv::RollIntoWall()
+{
+    if (!IsWallAhead(Math_FixedMul(kFixed(20), scale), vx)) {
+        return false;
+    }
+    KnockBack(true, true);
+    currentMotion = KivMotion::KnockedDown;
+    return true;
+}
+
+// RollStart and RunToRoll.
+void Kiv::M_RollStart()
+{
+    SetFacingVx(BlockSpeed(4));
+    if (RollIntoWall()) {
+        return;
+    }
+    if (LastFrame()) {
+        currentMotion = KivMotion::Roll;
+    }
+    MoveAlongFloor();
+}
+
+void Kiv::M_Roll()
+{
+    PostNoise();
+    latchedReleased |= Pad().released;
+    if (RollIntoWall()) {
+        return;
+    }
+    MoveAlongFloor();
+    if (currentMotion != KivMotion::Roll) {
+        return;
+    }
+    const int16_t frame = anim.frameIndex;
+    const bool rolledLongEnough = gFrameCounter - motionStartFrame > 9;
+    if (frame == 0 || frame == 4 || frame == 8) {
+        CheckCameraEdge(1);
+        if (!Held(vx >= 0 ? KivAction::Right : KivAction::Left)) {
+            currentMotion = KivMotion::Crouch;
+            vx = 0;
+            return;
+        }
+    }
+    if (frame == 1 || frame == 5 || frame == 9) {
+        if (Held(KivAction::Run) && !Held(KivAction::Fart) && !IsCeilingAbove() && rolledLongEnough) {
+            TryStartMoving();
+            latchedInput = 0;
+        } else if ((latchedReleased & kKivActionMask[KivAction::Fart]) && !IsCeilingAbove() && rolledLongEnough) {
+            TryStartMoving();
+            latchedReleased = 0;
+        }
+    }
+    if (frame == 0 || frame == 6) {
+        Kiv_PlayMoveSound(8, 0, 0, this);
+    }
+}
+
+void Kiv::M_RollEnd()
+{
+    PostNoise();
+    if (RollIntoWall()) {
+        return;
+    }
+    MoveAlongFloor();
+    if (currentMotion == KivMotion::RollEnd && LastFrame()) {
+        CheckCameraEdge(1);
+        currentMotion = KivMotion::Crouch;
+        vx = 0;
+    }
+}
+
+// ---- Checks and actions of later motions: nothing happens until their classes are built ----
+
+bool Kiv::TryEnterWell()
+{
+    return false;
+}
+
+bool Kiv::TryEnterDoor()
+{
+    return false;
+}
+
+bool Kiv::CanEnterDoor(MapRecord door)
+{
+    (void)door;
+    return false;
+}
+
+bool Kiv::TryBoardMineCar()
+{
+    return false;
+}
+
+bool Kiv::SpeakCrouched()
+{
+    return false;
+}
+
+void Kiv::TakeObjectAt(int32_t atX, int32_t atY, bool atOnce)
+{
+    (void)atX;
+    (void)atY;
+    (void)atOnce;
+}
+
+int16_t Kiv::ChooseAction()
+{
+    return KivMotion::Idle;
 }

@@ -25,7 +25,8 @@ struct PortalFields
     int16_t state;
     int32_t x; // 16.16
     int32_t y;
-    int16_t side; // 1: the creature comes out facing left
+    int16_t side;         // 1: the creature comes out facing left
+    int16_t refusing = 0; // the portal turns the hero away
 };
 
 struct MechanismServices

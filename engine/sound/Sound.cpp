@@ -256,16 +256,29 @@ uint32_t Sound_PlayEffectStereo(int16_t row, int16_t left, int16_t right, int16_
 uint32_t Sound_PlayNote(int16_t bankNumber, int16_t program, int16_t note, int16_t volume, int16_t pitchMin,
                         int16_t pitchMax)
 {
-    volume = Clamp(volume, 10, 127);
-    const uint32_t mask = Sound_KeyOn(bankNumber * 256 + program, note * 256, volume, volume);
+    return Sound_PlayNoteStereo(bankNumber, program, note, volume, volume, pitchMin, pitchMax);
+}
+
+uint32_t Sound_PlayNoteStereo(int16_t bankNumber, int16_t program, int16_t note, int16_t left, int16_t right,
+                              int16_t pitchMin, int16_t pitchMax)
+{
+    left = Clamp(left, 10, 127);
+    right = Clamp(right, 10, 127);
+    const uint32_t mask = Sound_KeyOn(bankNumber * 256 + program, note * 256, left, right);
     if (pitchMin != 0 || pitchMax != 0) {
         ApplyPitch(mask, note, DrawPitch(pitchMin, pitchMax));
     }
     return mask;
 }
 
+void (*gSoundObserver)(const SoundCallRecord& call) = nullptr;
+
 uint32_t Sound_KeyOn(int32_t bankAndProgram, int32_t note88, int16_t left, int16_t right)
 {
+    if (gSoundObserver) {
+        gSoundObserver(
+            {SoundCallKind::KeyOn, int16_t(((bankAndProgram % 256) + 256) % 256), int16_t(note88 / 256), left, right});
+    }
     if (bankAndProgram < 0) {
         return 0; // no bank open for the row
     }
@@ -487,6 +500,9 @@ void Sound_SetModeOff()
 
 int16_t Sound_PlaySequence(int16_t row, int32_t repeats, int16_t restart)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::Sequence, row, 0, 0, 0});
+    }
     SequenceTableRow* r = Row(row);
     if (!r || !r->data) {
         return 0;
@@ -508,6 +524,9 @@ int16_t Sound_PlaySequence(int16_t row, int32_t repeats, int16_t restart)
 
 int16_t Sound_PlaySequenceStereo(int16_t row, int32_t repeats, int16_t left, int16_t right)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::Sequence, row, 0, left, right});
+    }
     SequenceTableRow* r = Row(row);
     if (!r || !r->data) {
         return 0;
@@ -558,6 +577,9 @@ void Sound_PlayOrResumeSequence(int16_t row, int32_t repeats)
 
 void Sound_StopSequence(int16_t row)
 {
+    if (gSoundObserver) {
+        gSoundObserver({SoundCallKind::StopSequence, row, 0, 0, 0});
+    }
     if (const SequenceTableRow* r = Row(row); r && RowPlaying(*r)) {
         SeqStop(r->openNumber);
     }

@@ -35,6 +35,9 @@ uint32_t Sound_PlayEffect(int16_t row, int16_t volume, int16_t pitchMin, int16_t
 uint32_t Sound_PlayEffectStereo(int16_t row, int16_t left, int16_t right, int16_t pitchMin, int16_t pitchMax);
 uint32_t Sound_PlayNote(int16_t bankNumber, int16_t program, int16_t note, int16_t volume, int16_t pitchMin,
                         int16_t pitchMax);
+// The same with a volume for each side.
+uint32_t Sound_PlayNoteStereo(int16_t bankNumber, int16_t program, int16_t note, int16_t left, int16_t right,
+                              int16_t pitchMin, int16_t pitchMax);
 uint32_t Sound_KeyOn(int32_t bankAndProgram, int32_t note88, int16_t left, int16_t right);
 void Sound_SetVoicePitch(int16_t row, uint32_t voiceMask, int32_t pitch);
 void Sound_StopVoices(uint32_t voiceMask);
@@ -72,3 +75,17 @@ void Sound_ResumeAmbience();
 // ---- Pausing ----
 void Sound_StopAll();
 void Sound_ResumeAll();
+
+// ---- Watching what is played (test recorders) ----
+enum class SoundCallKind : int16_t { KeyOn, Sequence, StopSequence };
+// A key-on names its program (the bank's number may be -1 when the bank is not open), note and the two volumes;
+// a sequence call names its row, with the two volumes when stereo.
+struct SoundCallRecord
+{
+    SoundCallKind kind;
+    int16_t program;
+    int16_t note;
+    int16_t left;
+    int16_t right;
+};
+extern void (*gSoundObserver)(const SoundCallRecord& call);

@@ -12,9 +12,19 @@
 #include <string>
 #include <vector>
 
+// A frame event of the hero's art: at a frame of a motion, the callback index with one argument word.
+struct HeroArtEvent
+{
+    int16_t motion;
+    int16_t frame;
+    uint32_t index;
+    uint32_t word;
+};
+
 // The 'Anim' of one hero set: every motion of the set gets its frame set at the table's offset, with the
-// table's frame count, one frame a step, looping; every frame shows the same small figure.
-inline ResourceHandle HeroArt_MakeSet(int16_t set, const std::vector<int16_t>& leaveOut = {})
+// table's frame count, one frame a step, looping; every frame shows the same small figure, and the frames named
+// by the events carry them.
+inline ResourceHandle HeroArt_MakeSet(int16_t set, const std::vector<HeroArtEvent>& events = {})
 {
     ByteWriter w;
     w.Zeros(28);
@@ -22,7 +32,13 @@ inline ResourceHandle HeroArt_MakeSet(int16_t set, const std::vector<int16_t>& l
     for (int c = 0; c < 16; ++c) {
         w.U16(uint32_t(c * 0x0421));
     }
-    std::vector<std::pair<size_t, int>> tables;
+    struct Table
+    {
+        size_t at;
+        int motion;
+        int count;
+    };
+    std::vector<Table> tables;
     for (int m = 0; m < kKivMotionCount; ++m) {
         if (KivAnimSet_ForMotion(m) != set) {
             continue;
@@ -32,20 +48,34 @@ inline ResourceHandle HeroArt_MakeSet(int16_t set, const std::vector<int16_t>& l
             return nullptr;
         }
         w.U16(1).U16(uint32_t(count)).U16(0).U16(2);
-        tables.emplace_back(w.Bytes().size(), count);
+        tables.push_back({w.Bytes().size(), m, count});
         w.Zeros(size_t(count) * 4);
     }
-    (void)leaveOut;
+    // One frame record without events, then one for each event; all share the image that follows the plain one.
     w.AlignTo(4);
-    const uint32_t frameAt = uint32_t(w.Bytes().size());
-    w.U32(frameAt + 8 + 12).S16(3).S16(0);
+    const uint32_t plainAt = uint32_t(w.Bytes().size());
+    const uint32_t imageAt = plainAt + 8 + 12;
+    w.U32(imageAt).S16(3).S16(0);
     w.S16(-8).S16(-40).S16(-8).S16(-40).S16(8).S16(0);
     w.U32(28).U8(16).U8(40).U8(4).U8(0);
     w.Zeros(size_t(8) * 40);
     w.AlignTo(4);
-    for (const auto& [at, count] : tables) {
-        for (int f = 0; f < count; ++f) {
-            std::memcpy(&w.Bytes()[at + size_t(f) * 4], &frameAt, 4);
+    std::vector<uint32_t> eventAt;
+    for (const HeroArtEvent& e : events) {
+        eventAt.push_back(uint32_t(w.Bytes().size()));
+        w.U32(imageAt).S16(3).S16(1);
+        w.S16(-8).S16(-40).S16(-8).S16(-40).S16(8).S16(0);
+        w.U32(e.index).U32(e.word);
+    }
+    for (const Table& t : tables) {
+        for (int f = 0; f < t.count; ++f) {
+            uint32_t frameAt = plainAt;
+            for (size_t i = 0; i < events.size(); ++i) {
+                if (events[i].motion == t.motion && events[i].frame == f) {
+                    frameAt = eventAt[i];
+                }
+            }
+            std::memcpy(&w.Bytes()[t.at + size_t(f) * 4], &frameAt, 4);
         }
     }
     const uint32_t id = kKivAnimSets[size_t(set)].animId;

@@ -4,6 +4,8 @@
 #include "engine/core/Math.h"
 #include "hero/Kiv.h"
 #include "tests/engine/WorldKit.h"
+#include "tests/harness/HeroFakes.h"
+#include "tests/harness/HeroRecorders.h"
 #include "tests/harness/HeroScenario.h"
 
 #include <string>
@@ -15,8 +17,14 @@ protected:
     {
         WorldTest::SetUp();
         ASSERT_NE(HeroArt_MakeSet(0), nullptr);
-        ASSERT_NE(HeroArt_MakeSet(1), nullptr);
+        ASSERT_NE(HeroArt_MakeSet(1, BasicArtEvents()), nullptr);
         gFrameCounter = 0;
+        events = new EventRecorder;
+    }
+    // Footsteps on the walk's step frames (callback 3, dx 4, dy 0).
+    static std::vector<HeroArtEvent> BasicArtEvents()
+    {
+        return {{KivMotion::Walk, 5, 3, 4}, {KivMotion::Walk, 14, 3, 4}};
     }
     void TearDown() override
     {
@@ -41,10 +49,25 @@ protected:
     {
         PadScript_Start(PadScript_Parse(script));
         HeroTrace trace;
+        effects.Start();
         for (int f = 0; f < frames; ++f) {
             Harness_StepFrames(1);
             trace.Record(hero, gFrameCounter);
+            effects.Poll(gFrameCounter);
         }
         return trace;
     }
+    // The hero taken off the list (and gHero back to none).
+    void Remove(Kiv* hero)
+    {
+        gPadInput.StopDemo();
+        hero->flags |= ObjectFlag::Dead;
+        Harness_StepFrames(1);
+        ASSERT_EQ(gHero, kNoHero);
+    }
+
+    SoundRecorder sounds;
+    FakeKivLinks links;
+    EffectRecorder effects;
+    EventRecorder* events = nullptr;
 };

@@ -13,7 +13,8 @@ uint32_t PadScript_Bit(const std::string& name)
     static const std::pair<const char*, uint32_t> names[] = {
         {"Up", PadBit::Up},     {"Down", PadBit::Down},   {"Left", PadBit::Left},     {"Right", PadBit::Right},
         {"Run", PadBit::Run},   {"Sneak", PadBit::Sneak}, {"Action", PadBit::Action}, {"Jump", PadBit::Jump},
-        {"Fart", PadBit::Fart}, {"Throw", PadBit::Throw}, {"Chant", PadBit::Chant}};
+        {"Fart", PadBit::Fart},   {"Throw", PadBit::Throw}, {"Chant", PadBit::Chant},   {"Word1", PadBit::Word1},
+        {"Word2", PadBit::Word2}, {"Word3", PadBit::Word3}, {"Word4", PadBit::Word4}};
     uint32_t bits = 0;
     std::stringstream parts(name);
     std::string part;

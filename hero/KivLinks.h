@@ -1,0 +1,41 @@
+// What the hero calls in the objects of later classes that are not linked in yet (rings, sparks, the fart
+// cloud, throwables, numerals, the invisibility fader, pull rings, work wheels, grenade machines). Each class
+// fills its slot when it comes; an empty slot means the object is not there, as when its allocation fails.
+#pragma once
+
+#include <cstdint>
+
+class GameObject;
+class Kiv;
+
+struct KivLinks
+{
+    // ExpandingRing_Create at a 16.16 point, of a kind, at a scale.
+    GameObject* (*expandingRing)(int32_t x, int32_t y, int16_t kind, int32_t scale);
+    // Effect_SpawnSparkSpray: count sparks of the tint at a 16.16 point and scale.
+    void (*sparkSpray)(int32_t x, int32_t y, int32_t scale, int16_t count, int16_t red, int16_t green, int16_t blue);
+    // FartCloud_Spawn: the steerable cloud of a brew.
+    void (*fartCloud)(Kiv* hero);
+    // Throwables_CreateThrown: the item of the area's kind in the hand at a 16.16 point; null when none is made.
+    GameObject* (*createThrown)(int32_t x, int32_t y, int32_t scale, int16_t layer);
+    // Throwable::Consume: an item in the hand that was never thrown.
+    void (*consumeThrowable)(GameObject* item);
+    // ThrowableInventory: the carried items taken off the count.
+    void (*removeCarried)(int16_t count);
+    // Whether a rising FloatingNumeral is shown; a new one showing the value at a 16.16 point.
+    bool (*numeralShown)();
+    void (*floatingNumeral)(int32_t x, int32_t y, int16_t value, int16_t layer);
+    // A new InvisibilityFader that darkens the hero at once (its id, -1 none); its fade back.
+    int32_t (*makeInvisibilityFader)(Kiv* hero);
+    void (*fadeBack)(GameObject* fader);
+    // PullRingBase::Release: the ring he hangs on is let go.
+    void (*releasePullRing)(GameObject* ring);
+    // The WorkWheel operation: 0 let go, 1 knocked off.
+    void (*workWheel)(GameObject* wheel, int16_t how);
+    // GrenadeMachine::Use.
+    void (*useGrenadeMachine)(GameObject* machine);
+    // Kiv::FreeVantaxisAnims: the destroyer form's resources released.
+    void (*freeVantaxisAnims)(Kiv* hero);
+};
+
+extern KivLinks gKivLinks;
