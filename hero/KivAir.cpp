@@ -152,22 +152,6 @@ void BoardPlatformUnderFeet(Kiv& hero)
     BoardPlatformIn(hero, ObjectBox{wx, wy, wx, int16_t(wy + 5)});
 }
 
-// The movement of a knock-back: a step back by the last speed, the speed stopped and an upward speed cut.
-// The voices, the chant swarm and the carried item are the damage motions' part.
-void KnockBack(Kiv& hero)
-{
-    if (gControlledCharacter != &hero && Alive(hero)) {
-        return;
-    }
-    hero.x -= hero.vx;
-    hero.CheckCameraEdge(1);
-    hero.vx = 0;
-    if (hero.vy < 0) {
-        hero.vy = 0;
-    }
-    hero.currentMotion = KivMotion::KnockBack;
-}
-
 bool WallAheadForRunJump(const Kiv& hero)
 {
     return hero.IsWallAhead(Scaled(hero, 50), hero.vx) || hero.IsWallAhead(kFixed(10), hero.vx);
@@ -320,7 +304,7 @@ void Kiv::AirborneStep()
         } else if (IsWallType(line->type)) {
             x = hx;
             y = hy;
-            KnockBack(*this);
+            KnockBack(true, true);
         }
         return;
     }
@@ -436,7 +420,7 @@ void Kiv::M_JumpUpStart()
 void Kiv::M_JumpUpRise()
 {
     if (IsCeilingAbove()) {
-        KnockBack(*this);
+        KnockBack(true, true);
         return;
     }
     CollisionLine* line = nullptr;
@@ -545,7 +529,7 @@ void Kiv::M_StandingJumpStart()
         if (portalId == -1 && WallProbe(vx)) {
             PostNoise();
             vx = 0;
-            KnockBack(*this);
+            KnockBack(true, true);
             return;
         }
         x += vx;
@@ -569,7 +553,7 @@ void Kiv::M_StandingJumpStart()
 void Kiv::M_StandingJump()
 {
     if (WallProbe(vx)) {
-        KnockBack(*this);
+        KnockBack(true, true);
         return;
     }
     CollisionLine* line = nullptr;
@@ -623,7 +607,7 @@ void Kiv::M_RunJumpStart()
 {
     PostNoise();
     if (WallAheadForRunJump(*this)) {
-        KnockBack(*this);
+        KnockBack(true, true);
         return;
     }
     x += vx;
@@ -646,7 +630,7 @@ void Kiv::M_RunJump()
     PostNoise();
     if (WallAheadForRunJump(*this) || IsCeilingAbove()) {
         nextMotion = 0;
-        KnockBack(*this);
+        KnockBack(true, true);
         return;
     }
     CollisionLine* line = nullptr;

@@ -529,8 +529,8 @@ bool Kiv::IsOnLiftMiddle() const
 void Kiv::StartJumpUpFromHub()
 {
     // The jump straight up and its ledge grabs are the air's; the hub only hands over.
-    currentMotion = KivMotion::JumpUpStart;
     subState = 0;
+    StartJumpUp();
 }
 
 void Kiv::StartStandingJump(int16_t portalBlocks)
