@@ -71,7 +71,7 @@ inline constexpr std::array<uint8_t, kKivMotionCount> kKivMotionFrames = [] {
     f[48] = 6;  // WalkToRun
     f[49] = 6;  // WalkToRun2
     f[65] = 16; // ClimbUp
-    f[66] = 16; // HoistDown
+    f[66] = 24; // HoistDown: a short ledge is stepped down at 21
     f[67] = 1;  // HangOnLedge
     return f;
 }();

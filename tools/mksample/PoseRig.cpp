@@ -229,7 +229,19 @@ RigPose PoseRig::Blend(const RigPose& a, const RigPose& b, int num, int den)
     out.extra[0] = mix(a.extra[0], b.extra[0]);
     out.extra[1] = mix(a.extra[1], b.extra[1]);
     out.face = num * 2 < den ? a.face : b.face;
+    out.flip = num * 2 < den ? a.flip : b.flip;
     return out;
+}
+
+RigPose PoseRig::SpunAbout(RigPose pose, int spin, int dx, int dy)
+{
+    // Turning forward is clockwise on the screen: the offset turns with the figure, the hips move back.
+    const int c = Sin1024(90 - spin), s = Sin1024(spin);
+    const int tx = (dx * c - dy * s) / 1024, ty = (dx * s + dy * c) / 1024;
+    pose.spin = int16_t(spin);
+    pose.x = int16_t(pose.x + dx - tx);
+    pose.y = int16_t(pose.y + dy - ty);
+    return pose;
 }
 
 RigPose PoseRig::PoseAt(const RigMotion& m, int frame)
@@ -242,14 +254,18 @@ RigPose PoseRig::PoseAt(const RigMotion& m, int frame)
         const int64_t n = at, d = span;
         return Blend(a.pose, b.pose, int(n * n * (3 * d - 2 * n)), int(d * d * d));
     };
+    const RigKey& first = m.keys.front();
+    const RigKey& last = m.keys.back();
+    // A loop's frames before its first key lie on the way from the last key round to it.
+    if (m.loop && frame < first.frame) {
+        frame += m.frames;
+    }
     for (size_t i = 0; i + 1 < m.keys.size(); ++i) {
         const RigKey &a = m.keys[i], &b = m.keys[i + 1];
         if (frame < b.frame) {
             return frame <= a.frame ? a.pose : eased(a, b, frame - a.frame, b.frame - a.frame);
         }
     }
-    const RigKey& last = m.keys.back();
-    const RigKey& first = m.keys.front();
     if (!m.loop || frame <= last.frame) {
         return last.pose;
     }
@@ -442,10 +458,13 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
     SampleCanvas cropped(right - left + 1, bottom - top + 1);
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
-            cropped.Put(x - left, y - top, out.At(x, y));
+            const int to = pose.flip ? right - x : x - left;
+            cropped.Put(to, y - top, out.At(x, y));
         }
     }
-    return {std::move(cropped), {int16_t(left - kAX), int16_t(top - kAY)}};
+    // Mirrored about the owner's position.
+    const int originX = pose.flip ? kAX - right : left - kAX;
+    return {std::move(cropped), {int16_t(originX), int16_t(top - kAY)}};
 }
 
 ArtSet PoseRig::Render(const RigMotion& m) const

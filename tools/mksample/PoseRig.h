@@ -53,6 +53,7 @@ struct RigPose
     int16_t spin = 0;           // the whole figure turned about the hips, positive forward (a roll)
     int16_t extra[2] = {0, 0};  // angles that extra parts with a slot add to their own
     RigFace face = {};
+    bool flip = false; // facing left (the last frames of a turn, before the owner's facing flips)
 };
 
 // ---- Bodies ----
@@ -121,9 +122,11 @@ class PoseRig
 public:
     explicit PoseRig(RigBody body);
 
-    // The pose of a motion's frame: keys blended with an ease in and out, faces switching half way.
+    // The pose of a motion's frame: keys blended with an ease in and out, faces and flips switching half way.
     static RigPose PoseAt(const RigMotion& motion, int frame);
     static RigPose Blend(const RigPose& a, const RigPose& b, int num, int den);
+    // The pose turned by spin degrees about a point (dx, dy) pixels from its hips instead of the hips.
+    static RigPose SpunAbout(RigPose pose, int spin, int dx, int dy);
 
     // One frame cropped to the figure; origin is where its top left lies from the owner's position, which is
     // where the feet stand at rest (the hips are thigh + shin above it).

@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePictures.h"
@@ -99,7 +100,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
             }
         }
         SampleFiles art;
-        if (!SampleArt_StartLevel(&art, error)) {
+        if (!SampleArt_StartLevel(&art, error) || !SampleHero_ConstructorFiles(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
@@ -118,7 +119,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
             }
         }
         SampleFiles art;
-        if (!SampleArt_Mines(&art, error)) {
+        if (!SampleArt_Mines(&art, error) || !SampleHero_AllFiles(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
