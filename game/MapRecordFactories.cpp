@@ -49,6 +49,7 @@
 #include "effects/SparkLight.h"
 #include "effects/TwinkleStar.h"
 #include "effects/WaterDrip.h"
+#include "hero/Kiv.h"
 #include "mechanisms/Alarm.h"
 #include "mechanisms/BarMeter.h"
 #include "mechanisms/BrakSpawner.h"
@@ -554,7 +555,7 @@ void CreateBirds(MapRecord record, PathData*, MapRecordId id)
     }
 }
 
-void CreateHeroStart(MapRecord, PathData*, MapRecordId id)
+void CreateHeroStart(MapRecord record, PathData*, MapRecordId id)
 {
     if (gAttractMode) {
         return;
@@ -562,9 +563,15 @@ void CreateHeroStart(MapRecord, PathData*, MapRecordId id)
     if (!gPauseMenu) {
         new (std::nothrow) PauseMenu();
     }
-    // The hero himself comes with the hero's own part of the game; until then the start is looked at again.
     if (gHero == kNoHero) {
-        ClearMarks(id);
+        auto* hero = new (std::nothrow) Kiv(kKivStartFrameSet, 85, 57, 55);
+        if (!hero) {
+            ClearMarks(id); // looked at again on the next visit
+            return;
+        }
+        gHero = hero;
+        hero->x = Fixed(record.rect().left + 12);
+        hero->y = Fixed(record.rect().top);
     }
 }
 

@@ -31,9 +31,9 @@ struct RigFaceColours
 };
 
 // A face on a head of the given radius centred on (cx, cy): front on with two eyes (a talking head), or in
-// profile looking right with one.
+// profile looking right with one. xScale16 widens it for pixels narrower than tall (16: square pixels).
 void RigFace_Draw(SampleCanvas& c, int cx, int cy, int radius, const RigFace& face, bool profile,
-                  const RigFaceColours& colours);
+                  const RigFaceColours& colours, int xScale16 = 16);
 
 // ---- Poses ----
 
@@ -89,6 +89,9 @@ struct RigBody
     bool hairTuft = true; // a tuft on the crown and a fringe over the brow
     RigFaceColours face = {};
     uint8_t ink = 0; // the outline
+    // Canvas pixels per figure pixel across, in sixteenths: 28 draws for the game's 640-wide screen, whose
+    // pixels are some 1.75 times narrower than its lines are tall (16: square pixels).
+    int xStretch16 = 16;
     std::vector<RigExtraPart> extras = {};
 };
 

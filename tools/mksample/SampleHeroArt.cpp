@@ -140,10 +140,10 @@ RigMotion Once(int motion, std::vector<RigKey> keys, std::vector<RigEvent> event
 // Walk: the front foot lands at 5, the back one at 14 (the steps), passing in between.
 RigMotion Walk()
 {
-    const RigPose contact = P(0, 1, 5, 0, {22, 12}, {-22, 12}, {-22, -8}, {24, -4});
-    const RigPose passing = P(0, -1, 5, 0, {0, 10}, {0, 10}, {8, -50}, {-2, -2});
-    const RigPose contact2 = P(0, 1, 5, 0, {-22, 12}, {22, 12}, {24, -4}, {-22, -8});
-    const RigPose passing2 = P(0, -1, 5, 0, {0, 10}, {0, 10}, {-2, -2}, {8, -50});
+    const RigPose contact = P(0, 2, 6, 0, {26, 14}, {-26, 14}, {-28, -8}, {28, -4});
+    const RigPose passing = P(0, -1, 6, 0, {0, 10}, {0, 10}, {8, -55}, {-2, -2});
+    const RigPose contact2 = P(0, 2, 6, 0, {-26, 14}, {26, 14}, {28, -4}, {-28, -8});
+    const RigPose passing2 = P(0, -1, 6, 0, {0, 10}, {0, 10}, {-2, -2}, {8, -55});
     return Cycle(M::Walk,
                  {{1, With(passing2, kHappy)},
                   {5, With(contact, kHappy)},
@@ -157,10 +157,10 @@ RigMotion Run()
 {
     const RigFace f{RigMouth::Closed, RigEyes::Open, RigBrow::Cross, 1};
     return Cycle(M::Run,
-                 {{0, With(P(0, -3, 16, -10, {40, 70}, {-45, 85}, {-35, -45}, {50, -75}), f)},
-                  {4, With(P(0, 1, 16, -10, {40, 70}, {-45, 85}, {-30, -25}, {30, -15}), f)},
-                  {8, With(P(0, -3, 16, -10, {-45, 85}, {40, 70}, {50, -75}, {-35, -45}), f)},
-                  {12, With(P(0, 1, 16, -10, {-45, 85}, {40, 70}, {30, -15}, {-30, -25}), f)}},
+                 {{0, With(P(0, -3, 20, -12, {40, 70}, {-45, 85}, {-35, -45}, {50, -75}), f)},
+                  {4, With(P(0, 1, 20, -12, {40, 70}, {-45, 85}, {-30, -25}, {30, -15}), f)},
+                  {8, With(P(0, -3, 20, -12, {-45, 85}, {40, 70}, {50, -75}, {-35, -45}), f)},
+                  {12, With(P(0, 1, 20, -12, {-45, 85}, {40, 70}, {30, -15}, {-30, -25}), f)}},
                  {Footstep(4, 14), Footstep(12, 14)});
 }
 
@@ -606,6 +606,7 @@ RigBody SampleHero_Body()
     b.shoes = kWood;
     b.ink = kInk;
     b.face = {kInk, kWhite, kPupil, kMouth, kTongue, kHair};
+    b.xStretch16 = 28; // the screen's pixels are narrower than its lines
     return b;
 }
 
