@@ -112,8 +112,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, SampleFiles* out, std::string*
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
-        for (int i = 0; i < sample::kMinesCameraCount; ++i) {
-            const int camera = sample::kMinesFirstCamera + i;
+        for (int camera : sample::kMinesCameras) {
             if (!AddCamera(out, "MI", camera, SamplePicture_MinesCamera(camera), error)) {
                 return false;
             }
