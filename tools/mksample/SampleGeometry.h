@@ -95,7 +95,7 @@ inline constexpr MinesLedge kMinesLedges[] = {
     {true, kMinesGapRight - 8, kMinesGalleryY, kMinesGapRight + 8, kMinesGalleryY + 40, 1, false}, // two lips
 };
 // A gap in the tunnel's floor in camera 6, jumped from either side.
-inline constexpr int kMinesTunnelGapLeft = 1530, kMinesTunnelGapRight = 1590;
+inline constexpr int kMinesTunnelGapLeft = 1530, kMinesTunnelGapRight = 1578;
 inline constexpr MinesLedge kMinesTunnelEdges[] = {
     {true, kMinesTunnelGapLeft - 8, kMinesFloorY, kMinesTunnelGapLeft + 8, kMinesFloorY + 40, 0, false},
     {true, kMinesTunnelGapRight - 8, kMinesFloorY, kMinesTunnelGapRight + 8, kMinesFloorY + 40, 1, false},
