@@ -10,7 +10,9 @@
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
 #include "engine/core/PtrArray.h"
+#include "engine/input/Controls.h"
 #include "engine/resources/ResourceHeap.h"
+#include "hero/Kiv.h"
 #include "platform/winapi_kernel.h"
 
 #include <cinttypes>
@@ -69,6 +71,10 @@ void OnFrame()
                          g->camera, Resource_LastError());
             kiv_exit(2);
         }
+        // Arriving in a level stands in for starting a game from the menu: the keys drive the pad from now on.
+        if (g->level != 0) {
+            Controls_StopTyping();
+        }
     }
     for (const Goto& g : gGotos) {
         if (g.frame == gFrame &&
@@ -119,9 +125,17 @@ std::string RunRecorder_DigestLine(uint64_t frame)
             objects += item;
         }
     }
+    // The hero, once there is one: where he is, his motion and its frame.
+    std::string hero;
+    if (gHero != kNoHero) {
+        char item[96];
+        std::snprintf(item, sizeof item, " hero %d,%d motion %d frame %d", int(gHero->x >> 16), int(gHero->y >> 16),
+                      int(gHero->currentMotion), int(gHero->anim.frameIndex));
+        hero = item;
+    }
     char tail[64];
     std::snprintf(tail, sizeof tail, " vram %016" PRIx64, VramHash());
-    line += " objects " + std::to_string(count) + objects + tail;
+    line += " objects " + std::to_string(count) + objects + hero + tail;
     return line;
 }
 

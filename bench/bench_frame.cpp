@@ -1,15 +1,18 @@
-// E1: one whole headless frame of the sample world's mines camera with 15 moving run-length sprites ("-qvnoskip":
-// update, draw, ordering-table walk, presentation, mixer) against the screen memcpy floor, and the process-heap
-// allocations made inside the timed frames.
+// E1: one whole headless frame of the sample world's mines camera with the hero walking to and fro and 15 moving
+// run-length sprites ("-qvnoskip": update, draw, ordering-table walk, presentation, mixer) against the screen
+// memcpy floor, and the process-heap allocations made inside the timed frames.
 #include "POS/SYS.h"
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU.h"
+#include "PSXEmu/PSXEMU_pad.h"
 #include "bench/Floors.h"
 #include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Shell.h"
 #include "engine/world/MapManager.h"
+#include "engine/input/PadBit.h"
 #include "game/GameInstall.h"
+#include "hero/Kiv.h"
 #include "platform/host/headless.h"
 #include "tools/datakit/AnimWriter.h"
 #include "tools/mksample/SampleWorld.h"
@@ -276,6 +279,23 @@ private:
     int32_t home_;
 };
 
+// The pad of the hero's walk: right until he is past the camera's middle, then left back to its left part, so he
+// walks, stops and turns over and over and never leaves camera 4.
+uint32_t WalkToAndFro(int port)
+{
+    static uint32_t held = PadBit::Right;
+    if (port != 0 || gHero == kNoHero) {
+        return 0;
+    }
+    const int32_t x = (gHero->x >> 16) - (gMapManager.cameraX >> 16);
+    if (x > 260) {
+        held = PadBit::Left;
+    } else if (x < 110) {
+        held = PadBit::Right;
+    }
+    return held;
+}
+
 struct FrameWorld
 {
     bool ready = false;
@@ -368,6 +388,11 @@ bool Boot(FrameWorld& w)
         w.error = "mines camera 4 not reached";
         return false;
     }
+    if (gHero == kNoHero) {
+        w.error = "the mines' start made no hero";
+        return false;
+    }
+    PadSetReader(WalkToAndFro);
     ResourceHandle art = MakeFigureAnim(&w.error);
     if (!art) {
         return false;
@@ -461,11 +486,14 @@ void RunFrames(benchmark::State& state, bool capture)
     const double cpuBefore = ProcessCpuSeconds();
     gCountAllocs = true;
     bool ran = true;
+    int64_t heroSteps = 0; // frames the hero changed his place in
     for (auto _ : state) {
+        const int32_t heroX = gHero != kNoHero ? gHero->x : 0;
         if (!Engine_RunFrame()) {
             ran = false;
             break;
         }
+        heroSteps += gHero != kNoHero && gHero->x != heroX ? 1 : 0;
     }
     gCountAllocs = false;
     const double cpu = ProcessCpuSeconds() - cpuBefore;
@@ -481,6 +509,7 @@ void RunFrames(benchmark::State& state, bool capture)
     state.counters["fps"] = frames / cpu;
     state.counters["allocs_per_frame"] = KIV_BENCH_COUNT_ALLOCS ? double(allocs) / frames : -1;
     state.counters["draw_list"] = drawn;
+    state.counters["hero_moving"] = double(heroSteps) / frames; // share of the frames he moved in
     state.counters["shown_per_frame"] = double(w.host->shown - shownBefore) / frames;
     // A paced frame's 33 ms.
     state.counters["virtual_ms"] = double(w.host->Clock() - clockBefore) / frames;

@@ -51,6 +51,7 @@
 #include "effects/TwinkleStar.h"
 #include "effects/WaterDrip.h"
 #include "effects/Alarm.h"
+#include "hero/Kiv.h"
 #include "mechanisms/BarMeter.h"
 #include "mechanisms/BrakSpawner.h"
 #include "mechanisms/BrewMachine.h"
@@ -555,7 +556,7 @@ void CreateBirds(MapRecord record, PathData*, MapRecordId id)
     }
 }
 
-void CreateHeroStart(MapRecord, PathData*, MapRecordId id)
+void CreateHeroStart(MapRecord record, PathData*, MapRecordId id)
 {
     if (gAttractMode) {
         return;
@@ -563,9 +564,15 @@ void CreateHeroStart(MapRecord, PathData*, MapRecordId id)
     if (!gPauseMenu) {
         new (std::nothrow) PauseMenu();
     }
-    // The hero himself comes with the hero's own part of the game; until then the start is looked at again.
     if (gHero == kNoHero) {
-        ClearMarks(id);
+        auto* hero = new (std::nothrow) Kiv(kKivStartFrameSet, 85, 57, 55);
+        if (!hero) {
+            ClearMarks(id); // looked at again on the next visit
+            return;
+        }
+        gHero = hero;
+        hero->x = Fixed(record.rect().left + 12);
+        hero->y = Fixed(record.rect().top);
     }
 }
 

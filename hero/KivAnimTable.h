@@ -77,7 +77,7 @@ inline constexpr std::array<uint8_t, kKivMotionCount> kKivMotionFrames = [] {
     f[54] = 6;  // RunJumpLandToRun
     f[55] = 6;  // RunJumpLandToWalk
     f[65] = 16; // ClimbUp
-    f[66] = 24; // HoistDown
+    f[66] = 24; // HoistDown: a short ledge is stepped down at 21
     f[67] = 1;  // HangOnLedge
     return f;
 }();

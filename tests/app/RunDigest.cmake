@@ -1,6 +1,6 @@
 # Runs the program headless on a copy of the sample data, with a digest every 30 frames, and compares the
 # digest with the recorded one. KIV_UPDATE_GOLDEN=1 in the environment records it anew.
-#   cmake -DKIV2=... -DDATA=... -DWORK=... -DEXPECTED=... -DFRAMES=... [-DGOTO=...] -P RunDigest.cmake
+#   cmake -DKIV2=... -DDATA=... -DWORK=... -DEXPECTED=... -DFRAMES=... [-DGOTO=...] [-DINPUT=script] -P RunDigest.cmake
 foreach(var KIV2 DATA WORK EXPECTED FRAMES)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "RunDigest: ${var} is not set")
@@ -19,6 +19,11 @@ if(DEFINED GOTO)
     set(ENV{KIV_GOTO} "${GOTO}")
 else()
     unset(ENV{KIV_GOTO})
+endif()
+if(DEFINED INPUT)
+    set(ENV{KIV_INPUT} "${INPUT}")
+else()
+    unset(ENV{KIV_INPUT})
 endif()
 execute_process(COMMAND ${KIV2} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

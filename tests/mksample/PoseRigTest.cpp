@@ -98,6 +98,19 @@ TEST(PoseRigTest, AStandingFigureIsOutlinedAndStandsOnItsPosition)
     EXPECT_EQ(g.canvas.Pixels(), c.Pixels());
 }
 
+TEST(PoseRigTest, NarrowPixelsWidenTheFigureNotItsHeight)
+{
+    RigBody wide = Figure();
+    wide.xStretch16 = 32;
+    RigPose shifted;
+    shifted.x = 10;
+    const ArtFrame square = PoseRig{Figure()}.Draw(shifted), stretched = PoseRig{wide}.Draw(shifted);
+    EXPECT_EQ(stretched.canvas.Height(), square.canvas.Height());
+    EXPECT_NEAR(stretched.canvas.Width(), 2 * square.canvas.Width(), 4);
+    // Offsets from the owner's position widen with it.
+    EXPECT_NEAR(stretched.origin.x + stretched.canvas.Width() / 2, 2 * (square.origin.x + square.canvas.Width() / 2), 4);
+}
+
 TEST(PoseRigTest, LimbsMoveBetweenKeyframesAndLoopsWrap)
 {
     const PoseRig rig{Figure()};

@@ -81,8 +81,6 @@ const std::vector<FileCase>& Files()
         {0, "SHADOW.BAN", {{kAnim, 2035}}, {{2035, 64, 6, {{240, true, 1}}}}},
         {0, "DUST.BAN", {{kAnim, 303}}, {{303, 61, 44, {{4488, false, 2}}}}},
         {0, "SPOTLITE.BAN", {{kAnim, 316}}, {{316, 57, 32, {{1536, true, 1}}}}},
-        // The Tessuk's walk acts on frames up to 14.
-        {0, "KIVBSIC1.BAN", {{kAnim, 55}}, {{55, 135, 80, {{58808, true, 15}, {58888, true, 2}}}}},
         // The door opens by playing its closing set backwards from frame 3.
         {1, "DOOR.BAN", {{kAnim, 2012}}, {{2012, 77, 69, {{8692, true, 1}, {8704, false, 4}}}}},
         // The lever sounds on frame 3 of a pull.
@@ -91,7 +89,6 @@ const std::vector<FileCase>& Files()
          {{kAnim, 1009}},
          {{1009, 66, 40, {{5696, true, 1}, {5708, false, 4}, {5760, false, 2}, {5796, false, 4}, {5848, false, 2}}}}},
         {1, "SHADOW.BAN", {{kAnim, 2035}}, {{2035, 64, 6, {{240, true, 1}}}}},
-        {1, "KIVBSIC1.BAN", {{kAnim, 55}}, {{55, 135, 80, {{58808, true, 15}, {58888, true, 2}}}}},
     };
     return kFiles;
 }

@@ -135,12 +135,20 @@ TEST(SamplePictures, MinesFloorShowsWhereTheFloorLineIs)
         ASSERT_LT(from, to);
         int bestRow = -1;
         double bestStep = 0;
+        // Over the gap in the floor there is no floor to show.
+        const int gapFrom = ScreenColumn(camera, sample::kMinesTunnelGapLeft);
+        const int gapTo = ScreenColumn(camera, sample::kMinesTunnelGapRight);
+        const auto overGap = [&](int x) { return x >= gapFrom - 2 && x < gapTo + 2; };
         for (int y = 1; y < kCameraImageHeight; ++y) {
             double step = 0;
+            int columns = 0;
             for (int x = from; x < to; ++x) {
-                step += decoded.Brightness(x, y) - decoded.Brightness(x, y - 1);
+                if (!overGap(x)) {
+                    step += decoded.Brightness(x, y) - decoded.Brightness(x, y - 1);
+                    ++columns;
+                }
             }
-            step /= to - from;
+            step /= columns;
             if (step > bestStep) {
                 bestStep = step;
                 bestRow = y;
@@ -148,6 +156,13 @@ TEST(SamplePictures, MinesFloorShowsWhereTheFloorLineIs)
         }
         EXPECT_EQ(bestRow, floorRow);
         for (int x = from; x < to; ++x) {
+            if (overGap(x)) {
+                // Inside its lips the gap is dark below the floor's height.
+                if (x >= gapFrom + 2 && x < gapTo - 2) {
+                    EXPECT_LT(decoded.Brightness(x, floorRow + 4), 12) << "column " << x;
+                }
+                continue;
+            }
             ASSERT_GE(decoded.Brightness(x, floorRow) - decoded.Brightness(x, floorRow - 1), 10) << "column " << x;
         }
     }

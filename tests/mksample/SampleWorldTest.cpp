@@ -59,10 +59,16 @@ TEST(SampleWorldTest, NewGameStartStandsOverTheFloorOfCameraFour)
     ASSERT_EQ(lines.Raycast(Fixed(837), Fixed(1400), Fixed(837), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 1);
     EXPECT_NEAR(y / 65536.0, sample::kMinesFloorY, 1.0);
 
-    // The floor runs unbroken from wall to wall, so walking crosses every camera.
+    // The floor runs from wall to wall, so walking crosses every camera, but for the gap in camera 6, which
+    // is open right down.
     for (int wx = sample::kMinesLeftWallX + 1; wx < sample::kMinesRightWallX; wx += 23) {
         SCOPED_TRACE(wx);
-        EXPECT_EQ(lines.Raycast(Fixed(wx), Fixed(1400), Fixed(wx), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 1);
+        const bool gap = wx > sample::kMinesTunnelGapLeft && wx < sample::kMinesTunnelGapRight;
+        EXPECT_EQ(lines.Raycast(Fixed(wx), Fixed(1460), Fixed(wx), Fixed(1540), &hit, &x, &y, kLineMaskFloor),
+                  gap ? 0 : 1);
+    }
+    for (int wx : {sample::kMinesTunnelGapLeft + 1, sample::kMinesTunnelGapRight - 1}) {
+        EXPECT_EQ(lines.Raycast(Fixed(wx), Fixed(1460), Fixed(wx), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 0);
     }
     EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesLeftWallX - 10), Fixed(1490), Fixed(sample::kMinesLeftWallX + 10),
                             Fixed(1490), &hit, &x, &y, kLineMaskWalls),
@@ -131,4 +137,59 @@ TEST(SampleWorldTest, StartPathNamesEveryFrontEndCamera)
         ASSERT_TRUE(r);
         EXPECT_EQ(r.type(), MapRecordType::FrontEndMenu);
     }
+}
+
+TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
+{
+    BoundPath path;
+    ASSERT_TRUE(path.Bind(SamplePath_Mines(), 7));
+    CollisionLines lines(path.entry->collisionInfo, path.bytes.data(), path.bytes.size());
+    ASSERT_FALSE(lines.Failed()) << lines.Error();
+    CollisionLine* hit = nullptr;
+    int32_t x = 0, y = 0;
+    std::vector<sample::MinesLedge> ledges(std::begin(sample::kMinesLedges), std::end(sample::kMinesLedges));
+    ledges.insert(ledges.end(), std::begin(sample::kMinesTunnelEdges), std::end(sample::kMinesTunnelEdges));
+    for (const sample::MinesLedge& l : ledges) {
+        SCOPED_TRACE(std::to_string(l.left) + "," + std::to_string(l.top));
+        // The hero hangs at the middle and finds the floor with a ray 10 units about the top (a grab at the
+        // camera's top hangs from the Hoist above it instead).
+        const int mid = (l.left + l.right) / 2;
+        if (!l.cameraTop) {
+            ASSERT_EQ(lines.Raycast(Fixed(mid), Fixed(l.top - 10), Fixed(mid), Fixed(l.top + 10), &hit, &x, &y,
+                                    kLineMaskFloor),
+                      1);
+            EXPECT_NEAR(y / 65536.0, l.top, 1.0);
+        }
+        // A Hoist is grabbed from the floor below it, at most 90 high; the one at the camera's top has the
+        // gallery's Hoist 40 above its top.
+        if (!l.edge) {
+            EXPECT_LE(l.bottom - l.top, 90);
+            const bool floorBelow = lines.Raycast(Fixed(mid), Fixed(l.bottom - 5), Fixed(mid), Fixed(l.bottom + 5), &hit,
+                                                  &x, &y, kLineMaskFloor) == 1;
+            EXPECT_TRUE(floorBelow || l.bottom == sample::kMinesCellTop);
+        }
+        if (l.cameraTop) {
+            EXPECT_EQ(l.top, sample::kMinesCellTop);
+            bool above = false;
+            for (const sample::MinesLedge& o : sample::kMinesLedges) {
+                above = above || (!o.edge && mid >= o.left && mid < o.right && l.top - 40 >= o.top &&
+                                  l.top - 40 < o.bottom);
+            }
+            EXPECT_TRUE(above);
+        }
+    }
+    // The gaps kill, the drop down the shaft lands softly, and the checkpoint stands on the tunnel's floor.
+    int drops = 0, soft = 0, checkpoints = 0;
+    for (int cellY : {sample::kMinesUpperRow, sample::kMinesRow}) {
+        for (int cellX = sample::kMinesFirstColumn; cellX < sample::kMinesFirstColumn + 4; ++cellX) {
+            for (MapRecord r = path.data.FirstRecordOfCell(cellX, cellY); r; r = path.data.NextRecord(r)) {
+                drops += r.type() == MapRecordType::DeadlyDrop;
+                soft += r.type() == MapRecordType::SoftLanding && r.S16(16) == 1;
+                checkpoints += r.type() == MapRecordType::Checkpoint && r.rect().bottom == sample::kMinesFloorY;
+            }
+        }
+    }
+    EXPECT_EQ(drops, 2);
+    EXPECT_EQ(soft, 1);
+    EXPECT_EQ(checkpoints, 1);
 }

@@ -50,40 +50,51 @@ int Round(int v)
     return v >= 0 ? (v + kSub / 2) / kSub : -((-v + kSub / 2) / kSub);
 }
 
+// Where square figure space lands on the canvas: x stretched by stretch / 16 about column ax (the owner's
+// position), y as it is.
+struct Raster
+{
+    SampleCanvas& c;
+    int ax;
+    int stretch;
+};
+
 // A bar tapering from radius r0 at a to r1 at b with round ends, lit from the upper left: entries first to
 // first + shades - 1; darken moves every shade down (the far side of the body).
-void Capsule(SampleCanvas& c, P a, P b, int r0, int r1, uint8_t first, int shades, int darken)
+void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int darken)
 {
     const int rMax = std::max(r0, r1) + 1;
-    const int x0 = std::min(a.x, b.x) / kSub - rMax - 1, x1 = std::max(a.x, b.x) / kSub + rMax + 1;
+    const auto column = [&](int subX) { return r.ax + subX * r.stretch / (16 * kSub); };
+    const int x0 = column(std::min(a.x, b.x) - rMax * kSub) - 2, x1 = column(std::max(a.x, b.x) + rMax * kSub) + 2;
     const int y0 = std::min(a.y, b.y) / kSub - rMax - 1, y1 = std::max(a.y, b.y) / kSub + rMax + 1;
     const int64_t vx = b.x - a.x, vy = b.y - a.y, len2 = vx * vx + vy * vy;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            const int64_t px = int64_t(x) * kSub + kSub / 2 - a.x, py = int64_t(y) * kSub + kSub / 2 - a.y;
+            const int64_t px = (int64_t(x - r.ax) * kSub + kSub / 2) * 16 / r.stretch - a.x;
+            const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
             int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
             t = std::clamp<int64_t>(t, 0, 1024);
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
-            const int64_t r = (int64_t(r0) * (1024 - t) + int64_t(r1) * t) * kSub / 1024 + kSub / 2;
+            const int64_t rad = (int64_t(r0) * (1024 - t) + int64_t(r1) * t) * kSub / 1024 + kSub / 2;
             const int64_t d2 = dx * dx + dy * dy;
-            if (d2 > r * r) {
+            if (d2 > rad * rad) {
                 continue;
             }
             // Facing the light (-1, -1) brightens; the rim darkens a step.
             const int64_t lit = (-dx - dy) * 724 / 1024;
-            int shade = int((lit * 1024 / r + 1024) * shades / 2048);
-            if (d2 * 100 > r * r * 70) {
+            int shade = int((lit * 1024 / rad + 1024) * shades / 2048);
+            if (d2 * 100 > rad * rad * 70) {
                 --shade;
             }
             shade = std::clamp(shade - darken, 0, shades - 1);
-            c.Put(x, y, uint8_t(first + shade));
+            r.c.Put(x, y, uint8_t(first + shade));
         }
     }
 }
 
-void Disc(SampleCanvas& c, P at, int r, uint8_t first, int shades, int darken)
+void Disc(Raster& r, P at, int radius, uint8_t first, int shades, int darken)
 {
-    Capsule(c, at, at, r, r, first, shades, darken);
+    Capsule(r, at, at, radius, radius, first, shades, darken);
 }
 
 void Curve(SampleCanvas& c, int cx, int y, int halfWidth, int depth, uint8_t index)
@@ -99,9 +110,16 @@ void Curve(SampleCanvas& c, int cx, int y, int halfWidth, int depth, uint8_t ind
     }
 }
 
-void Eye(SampleCanvas& c, int x, int y, int size, int look, RigEyes eyes, const RigFaceColours& k)
+// sx: horizontal sizes in sixteenths (the canvas's pixels may be narrower than tall).
+int Wide(int v, int sx)
 {
-    const int rx = std::max(1, size * 3 / 4), ry = std::max(1, size);
+    return v * sx / 16;
+}
+
+void Eye(SampleCanvas& c, int x, int y, int size, int look, RigEyes eyes, const RigFaceColours& k, int sx)
+{
+    const int rx = std::max(1, Wide(size * 3 / 4, sx)), ry = std::max(1, size);
+    look = Wide(look, sx);
     switch (eyes) {
     case RigEyes::Shut:
         c.Line(x - rx, y, x + rx, y, 0, k.ink);
@@ -119,14 +137,14 @@ void Eye(SampleCanvas& c, int x, int y, int size, int look, RigEyes eyes, const 
         if (pr == 0) {
             c.Put(x + look, y, k.pupil);
         } else {
-            c.Ellipse(x + look, y + 1, pr, pr, k.pupil);
+            c.Ellipse(x + look, y + 1, std::max(1, Wide(pr, sx)), pr, k.pupil);
         }
         break;
     }
     }
 }
 
-void Brow(SampleCanvas& c, int x, int y, int half, RigBrow brow, int inner, const RigFaceColours& k)
+void Brow(SampleCanvas& c, int x, int y, int half, RigBrow brow, int inner, const RigFaceColours& k, int sx)
 {
     // inner: the side towards the nose (+1 right, -1 left).
     int yi = y, yo = y;
@@ -145,18 +163,19 @@ void Brow(SampleCanvas& c, int x, int y, int half, RigBrow brow, int inner, cons
         yo = y + 1;
         break;
     }
-    c.Line(x + inner * half, yi, x - inner * half, yo, half >= 4 ? 1 : 0, k.brow);
+    const int w = Wide(half, sx);
+    c.Line(x + inner * w, yi, x - inner * w, yo, half >= 4 ? 1 : 0, k.brow);
 }
 
-void Mouth(SampleCanvas& c, int x, int y, int half, RigMouth mouth, const RigFaceColours& k)
+void Mouth(SampleCanvas& c, int x, int y, int tall, RigMouth mouth, const RigFaceColours& k, int sx)
 {
-    const int open = std::max(1, half * 2 / 3);
+    const int open = std::max(1, tall * 2 / 3), half = std::max(1, Wide(tall, sx));
     switch (mouth) {
     case RigMouth::Closed:
         c.Line(x - half / 2, y, x + half / 2, y, 0, k.ink);
         break;
     case RigMouth::Smile:
-        Curve(c, x, y, half, std::max(1, half / 3), k.ink);
+        Curve(c, x, y, half, std::max(1, tall / 3), k.ink);
         break;
     case RigMouth::Small:
         c.Ellipse(x, y, std::max(1, half / 2), std::max(1, open / 2), k.mouth);
@@ -173,7 +192,7 @@ void Mouth(SampleCanvas& c, int x, int y, int half, RigMouth mouth, const RigFac
         c.Rect(x - half * 3 / 4, y - open, x + half * 3 / 4, y - open + std::max(1, open / 2), k.white);
         break;
     case RigMouth::Frown:
-        Curve(c, x, y + std::max(1, half / 3), half, -std::max(1, half / 3), k.ink);
+        Curve(c, x, y + std::max(1, tall / 3), half, -std::max(1, tall / 3), k.ink);
         break;
     case RigMouth::Flat:
         c.Line(x - half, y, x + half, y, 0, k.ink);
@@ -188,23 +207,24 @@ void Mouth(SampleCanvas& c, int x, int y, int half, RigMouth mouth, const RigFac
 } // namespace
 
 void RigFace_Draw(SampleCanvas& c, int cx, int cy, int radius, const RigFace& face, bool profile,
-                  const RigFaceColours& k)
+                  const RigFaceColours& k, int xScale16)
 {
+    const int sx = std::max(xScale16, 1);
     const int eyeSize = std::max(1, radius / 5);
     if (profile) {
-        const int ex = cx + radius * 4 / 10, ey = cy - radius / 6;
+        const int ex = cx + Wide(radius * 4 / 10, sx), ey = cy - radius / 6;
         Eye(c, ex, ey, eyeSize + (radius >= 8 ? 1 : 0), face.look >= 0 ? std::min<int>(face.look + 1, 2) : -1,
-            face.eyes, k);
-        Brow(c, ex, ey - eyeSize - 3, std::max(2, radius / 4), face.brow, 1, k);
-        Mouth(c, cx + radius / 2, cy + radius / 2, std::max(2, radius / 4), face.mouth, k);
+            face.eyes, k, sx);
+        Brow(c, ex, ey - eyeSize - 3, std::max(2, radius / 4), face.brow, 1, k, sx);
+        Mouth(c, cx + Wide(radius / 2, sx), cy + radius / 2, std::max(2, radius / 4), face.mouth, k, sx);
         return;
     }
-    const int gap = radius * 4 / 10, ey = cy - radius / 8;
+    const int gap = Wide(radius * 4 / 10, sx), ey = cy - radius / 8;
     for (int side = -1; side <= 1; side += 2) {
-        Eye(c, cx + side * gap, ey, eyeSize + 1, face.look, face.eyes, k);
-        Brow(c, cx + side * gap, ey - eyeSize * 2 - 2, eyeSize + 2, face.brow, -side, k);
+        Eye(c, cx + side * gap, ey, eyeSize + 1, face.look, face.eyes, k, sx);
+        Brow(c, cx + side * gap, ey - eyeSize * 2 - 2, eyeSize + 2, face.brow, -side, k, sx);
     }
-    Mouth(c, cx + face.look, cy + radius / 2, std::max(2, radius * 3 / 10), face.mouth, k);
+    Mouth(c, cx + Wide(face.look, sx), cy + radius / 2, std::max(2, radius * 3 / 10), face.mouth, k, sx);
 }
 
 PoseRig::PoseRig(RigBody body) : body_(std::move(body)) {}
@@ -229,7 +249,19 @@ RigPose PoseRig::Blend(const RigPose& a, const RigPose& b, int num, int den)
     out.extra[0] = mix(a.extra[0], b.extra[0]);
     out.extra[1] = mix(a.extra[1], b.extra[1]);
     out.face = num * 2 < den ? a.face : b.face;
+    out.flip = num * 2 < den ? a.flip : b.flip;
     return out;
+}
+
+RigPose PoseRig::SpunAbout(RigPose pose, int spin, int dx, int dy)
+{
+    // Turning forward is clockwise on the screen: the offset turns with the figure, the hips move back.
+    const int c = Sin1024(90 - spin), s = Sin1024(spin);
+    const int tx = (dx * c - dy * s) / 1024, ty = (dx * s + dy * c) / 1024;
+    pose.spin = int16_t(spin);
+    pose.x = int16_t(pose.x + dx - tx);
+    pose.y = int16_t(pose.y + dy - ty);
+    return pose;
 }
 
 RigPose PoseRig::PoseAt(const RigMotion& m, int frame)
@@ -242,14 +274,18 @@ RigPose PoseRig::PoseAt(const RigMotion& m, int frame)
         const int64_t n = at, d = span;
         return Blend(a.pose, b.pose, int(n * n * (3 * d - 2 * n)), int(d * d * d));
     };
+    const RigKey& first = m.keys.front();
+    const RigKey& last = m.keys.back();
+    // A loop's frames before its first key lie on the way from the last key round to it.
+    if (m.loop && frame < first.frame) {
+        frame += m.frames;
+    }
     for (size_t i = 0; i + 1 < m.keys.size(); ++i) {
         const RigKey &a = m.keys[i], &b = m.keys[i + 1];
         if (frame < b.frame) {
             return frame <= a.frame ? a.pose : eased(a, b, frame - a.frame, b.frame - a.frame);
         }
     }
-    const RigKey& last = m.keys.back();
-    const RigKey& first = m.keys.front();
     if (!m.loop || frame <= last.frame) {
         return last.pose;
     }
@@ -317,8 +353,8 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
 {
     const RigBody& b = body_;
     // Scratch canvases with the owner's position at (kAX, kAY), cropped at the end.
-    constexpr int kW = 240, kH = 240, kAX = 120, kAY = 130;
-    const Skeleton sk = Build(b, pose, {kAX * kSub, kAY * kSub});
+    constexpr int kW = 400, kH = 240, kAX = 200, kAY = 130;
+    const Skeleton sk = Build(b, pose, {0, kAY * kSub});
     const P &hip = sk.hip, &belt = sk.belt, &chest = sk.chest, &neckTop = sk.neckTop, &head = sk.head;
     const int torsoDown = sk.torsoDown, headDown = sk.headDown;
     const Limb* arms = sk.arms;
@@ -349,7 +385,7 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
         }
         *down += e.angle + (e.slot >= 0 && e.slot < 2 ? pose.extra[e.slot] : 0);
     };
-    const auto drawExtra = [&](SampleCanvas& c, const RigExtraPart& e, int darken) {
+    const auto drawExtra = [&](Raster& c, const RigExtraPart& e, int darken) {
         P root;
         int down;
         extraPlace(e, &root, &down);
@@ -372,12 +408,12 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
         }
         }
     };
-    const auto drawArm = [&](SampleCanvas& c, const Limb& l, int darken) {
+    const auto drawArm = [&](Raster& c, const Limb& l, int darken) {
         Capsule(c, l.root, l.mid, b.armRadius + 1, b.armRadius, b.shirt, b.shades, darken);
         Capsule(c, l.mid, l.end, b.armRadius, b.armRadius, b.skin, b.shades, darken);
         Disc(c, l.end, b.handRadius, b.skin, b.shades, darken);
     };
-    const auto drawLeg = [&](SampleCanvas& c, const Limb& l, int darken) {
+    const auto drawLeg = [&](Raster& c, const Limb& l, int darken) {
         Capsule(c, l.root, l.mid, b.legRadius + 1, b.legRadius, b.trousers, b.shades, darken);
         Capsule(c, l.mid, l.end, b.legRadius, b.legRadius - 1, b.trousers, b.shades, darken);
         Capsule(c, l.end, Along(l.end, l.lowerDown + 90, b.footLength), 2, 2, b.shoes, b.shades, darken);
@@ -386,11 +422,12 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
     SampleCanvas out(kW, kH);
     const auto layer = [&](auto&& draw) {
         SampleCanvas c(kW, kH);
-        draw(c);
+        Raster r{c, kAX, std::max(b.xStretch16, 1)};
+        draw(r);
         c.Outline(b.ink);
         out.Stamp(c, 0, 0);
     };
-    layer([&](SampleCanvas& c) {
+    layer([&](Raster& c) {
         for (const RigExtraPart& e : b.extras) {
             if (e.behind) {
                 drawExtra(c, e, 1);
@@ -399,7 +436,7 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
         drawArm(c, arms[0], 2);
         drawLeg(c, legs[0], 2);
     });
-    layer([&](SampleCanvas& c) {
+    layer([&](Raster& c) {
         Capsule(c, belt, chest, b.hipRadius, b.chestRadius, b.shirt, b.shades, 0);
         Capsule(c, hip, belt, b.hipRadius, b.hipRadius, b.trousers, b.shades, 0);
         Capsule(c, Along(hip, torsoDown + 180, b.torso - 1), neckTop, 2, 2, b.skin, b.shades, 1);
@@ -418,14 +455,15 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
             Capsule(c, crown, Along(Along(crown, headDown + 180, b.headRadius / 2), headDown - 90, 2), 2, 1, b.hair,
                     b.shades, 0);
         }
-        RigFace_Draw(c, Round(head.x), Round(head.y), b.headRadius, pose.face, true, b.face);
+        RigFace_Draw(c.c, kAX + Round(head.x * c.stretch / 16), Round(head.y), b.headRadius, pose.face, true, b.face,
+                     c.stretch);
         for (const RigExtraPart& e : b.extras) {
             if (!e.behind && e.at != RigAttach::FrontHand) {
                 drawExtra(c, e, 0);
             }
         }
     });
-    layer([&](SampleCanvas& c) {
+    layer([&](Raster& c) {
         drawLeg(c, legs[1], 0);
         drawArm(c, arms[1], 0);
         for (const RigExtraPart& e : b.extras) {
@@ -442,10 +480,13 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
     SampleCanvas cropped(right - left + 1, bottom - top + 1);
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
-            cropped.Put(x - left, y - top, out.At(x, y));
+            const int to = pose.flip ? right - x : x - left;
+            cropped.Put(to, y - top, out.At(x, y));
         }
     }
-    return {std::move(cropped), {int16_t(left - kAX), int16_t(top - kAY)}};
+    // Mirrored about the owner's position.
+    const int originX = pose.flip ? kAX - right : left - kAX;
+    return {std::move(cropped), {int16_t(originX), int16_t(top - kAY)}};
 }
 
 ArtSet PoseRig::Render(const RigMotion& m) const

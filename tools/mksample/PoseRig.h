@@ -31,9 +31,9 @@ struct RigFaceColours
 };
 
 // A face on a head of the given radius centred on (cx, cy): front on with two eyes (a talking head), or in
-// profile looking right with one.
+// profile looking right with one. xScale16 widens it for pixels narrower than tall (16: square pixels).
 void RigFace_Draw(SampleCanvas& c, int cx, int cy, int radius, const RigFace& face, bool profile,
-                  const RigFaceColours& colours);
+                  const RigFaceColours& colours, int xScale16 = 16);
 
 // ---- Poses ----
 
@@ -53,6 +53,7 @@ struct RigPose
     int16_t spin = 0;           // the whole figure turned about the hips, positive forward (a roll)
     int16_t extra[2] = {0, 0};  // angles that extra parts with a slot add to their own
     RigFace face = {};
+    bool flip = false; // facing left (the last frames of a turn, before the owner's facing flips)
 };
 
 // ---- Bodies ----
@@ -88,6 +89,9 @@ struct RigBody
     bool hairTuft = true; // a tuft on the crown and a fringe over the brow
     RigFaceColours face = {};
     uint8_t ink = 0; // the outline
+    // Canvas pixels per figure pixel across, in sixteenths: 28 draws for the game's 640-wide screen, whose
+    // pixels are some 1.75 times narrower than its lines are tall (16: square pixels).
+    int xStretch16 = 16;
     std::vector<RigExtraPart> extras = {};
 };
 
@@ -121,9 +125,11 @@ class PoseRig
 public:
     explicit PoseRig(RigBody body);
 
-    // The pose of a motion's frame: keys blended with an ease in and out, faces switching half way.
+    // The pose of a motion's frame: keys blended with an ease in and out, faces and flips switching half way.
     static RigPose PoseAt(const RigMotion& motion, int frame);
     static RigPose Blend(const RigPose& a, const RigPose& b, int num, int den);
+    // The pose turned by spin degrees about a point (dx, dy) pixels from its hips instead of the hips.
+    static RigPose SpunAbout(RigPose pose, int spin, int dx, int dy);
 
     // One frame cropped to the figure; origin is where its top left lies from the owner's position, which is
     // where the feet stand at rest (the hips are thigh + shin above it).

@@ -470,63 +470,6 @@ bool AddSpotlight(SampleFiles* out, std::string* error)
     return SampleAnim_AddFile(out, "SPOTLITE.BAN", 316, art, error);
 }
 
-// ---- The hero and Tessuk figure ----
-
-constexpr int kFigureW = 72, kFigureH = 80;
-constexpr AnimWriterPoint kFigureOrigin{-36, -80};
-
-// A small round figure facing right: phase in degrees swings the legs and arms; bob lowers the body.
-SampleCanvas DrawFigure(int phase, int swing, int bob, bool blink)
-{
-    SampleCanvas c(kFigureW, kFigureH);
-    const int hipY = 56 + bob, hipX = 36;
-    const int legSwing = swing * Sin1024(phase) / 1024;
-    const int frontLift = std::max(0, Sin1024(phase + 90)) * swing / 4096;
-    const int backLift = std::max(0, -Sin1024(phase + 90)) * swing / 4096;
-    // Back limbs first, darker.
-    c.Line(hipX, hipY, hipX - legSwing, 76 - backLift, 4, kBlue + 1);
-    c.Ellipse(hipX - legSwing + 3, 77 - backLift, 6, 2, kWood + 1);
-    c.Line(hipX - 2, hipY - 18, hipX - 2 + legSwing, hipY - 4, 3, kSkin + 2);
-    // Body, head, face.
-    c.ShadedEllipse(hipX, hipY - 12, 15, 17, kGreen, kShades);
-    c.Rect(hipX - 14, hipY - 6, hipX + 14, hipY - 4, kWood + 3); // belt
-    c.ShadedEllipse(hipX + 2, hipY - 38, 15, 14, kSkin, kShades);
-    c.ShadedEllipse(hipX - 2, hipY - 48, 14, 7, kHair, kShades);
-    if (blink) {
-        c.Line(hipX + 6, hipY - 39, hipX + 11, hipY - 39, 0, kInk);
-    } else {
-        c.Ellipse(hipX + 8, hipY - 40, 3, 4, kWhite);
-        c.Ellipse(hipX + 10, hipY - 39, 1, 2, kPupil);
-    }
-    c.Ellipse(hipX + 16, hipY - 35, 2, 2, kSkin + 4); // nose
-    DrawCurve(c, hipX + 9, hipY - 31, 4, 1, kInk);
-    // Front limbs.
-    c.Line(hipX, hipY, hipX + legSwing, 76 - frontLift, 4, kBlue + 3);
-    c.Ellipse(hipX + legSwing + 3, 77 - frontLift, 6, 2, kWood + 3);
-    c.Line(hipX + 2, hipY - 18, hipX + 2 - legSwing, hipY - 4, 3, kSkin + 5);
-    c.Outline(kInk);
-    return c;
-}
-
-bool AddFigure(SampleFiles* out, std::string* error)
-{
-    // One figure plays every hero and Tessuk set: 8 bits, 64 colours, decoded kinds only.
-    ArtAnim art{"KIVBSIC1.BAN", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    // The Tessuk walks on this set and acts on its frames up to 14, so it has a full 16-step stride.
-    ArtSet walk{58808, 2, true, {}};
-    for (int step = 0; step < 16; ++step) {
-        walk.frames.push_back(
-            {DrawFigure(step * 360 / 16, 14, std::abs(Sin1024(step * 360 / 8)) / 512, false), kFigureOrigin});
-    }
-    art.sets.push_back(std::move(walk));
-    ArtSet idle{58888, 8, true, {}};
-    for (int step = 0; step < 4; ++step) {
-        idle.frames.push_back({DrawFigure(0, 0, step == 2 ? 1 : 0, step == 3), kFigureOrigin});
-    }
-    art.sets.push_back(std::move(idle));
-    return SampleAnim_AddFile(out, "KIVBSIC1.BAN", 55, art, error);
-}
-
 // ---- Mines ----
 
 // A steel shutter sliding down in its stone frame; drop from 0 (up, open) to 3 (down, closed).
@@ -611,11 +554,10 @@ bool SampleArt_StartLevel(SampleFiles* out, std::string* error)
     }
     loading.sets.push_back(std::move(spin));
     return AddStartAnims(out, error) && AddHead(out, error) && SampleAnim_AddFile(out, "LOADING.BAN", 8010, loading, error) &&
-           AddMoods(out, error) && AddShadow(out, error) && AddDust(out, error) && AddSpotlight(out, error) &&
-           AddFigure(out, error);
+           AddMoods(out, error) && AddShadow(out, error) && AddDust(out, error) && AddSpotlight(out, error);
 }
 
 bool SampleArt_Mines(SampleFiles* out, std::string* error)
 {
-    return AddDoor(out, error) && AddLever(out, error) && AddShadow(out, error) && AddFigure(out, error);
+    return AddDoor(out, error) && AddLever(out, error) && AddShadow(out, error);
 }

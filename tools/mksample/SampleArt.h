@@ -8,5 +8,5 @@
 // Files of the start level's archive: the front end's animations, the loading icon, the pause menu's moods and
 // the hero's effects.
 bool SampleArt_StartLevel(SampleFiles* out, std::string* error);
-// Files of the first mines archive: door, lever, the Tessuk's and the hero's shared art.
+// Files of the first mines archive: door, lever and the hero's shadow.
 bool SampleArt_Mines(SampleFiles* out, std::string* error);

@@ -22,13 +22,26 @@ inline constexpr int kMinesFirstCamera = 4;
 inline constexpr int kMinesCameraCount = 4;
 inline constexpr int kMinesRow = 5;
 inline constexpr int kMinesFirstColumn = 2;
+// Above the tunnel runs a gallery: cameras 8-11 in the row above, over cameras 4-7.
+inline constexpr int kMinesUpperFirstCamera = 8;
+inline constexpr int kMinesUpperRow = kMinesRow - 1;
+inline constexpr int kMinesCameras[] = {4, 5, 6, 7, 8, 9, 10, 11};
+inline constexpr bool MinesIsUpper(int camera)
+{
+    return camera >= kMinesUpperFirstCamera;
+}
 inline constexpr int MinesCellLeft(int camera)
 {
-    return (kMinesFirstColumn + camera - kMinesFirstCamera) * kCellWidth;
+    const int first = MinesIsUpper(camera) ? kMinesUpperFirstCamera : kMinesFirstCamera;
+    return (kMinesFirstColumn + camera - first) * kCellWidth;
 }
 inline constexpr int kMinesCellTop = kMinesRow * kCellHeight; // 1300
+inline constexpr int MinesCellTop(int camera)
+{
+    return (MinesIsUpper(camera) ? kMinesUpperRow : kMinesRow) * kCellHeight;
+}
 
-// One floor runs under all four cameras, closed by a wall at each end.
+// One floor runs under all four cameras, closed by a wall at each end, broken by a gap in camera 6.
 inline constexpr int kMinesFloorY = 1500;
 inline constexpr int kMinesLeftWallX = MinesCellLeft(4) + 20;               // 770
 inline constexpr int kMinesRightWallX = MinesCellLeft(7) + kViewWidth - 20; // 2223
@@ -42,5 +55,60 @@ inline constexpr int kMinesTargetDoorX = MinesCellLeft(7) + 150;
 
 // The switch the lever toggles and the door reads.
 inline constexpr int16_t kMinesDoorSwitch = 10;
+
+// ---- The way round: up the scaffolds at the tunnel's end, left along the gallery, down the shaft ----
+// A floor piece from left to right at height y; wooden ones are scaffolding planks, the others rock.
+struct MinesFloor
+{
+    int left, right, y;
+    bool wooden;
+};
+// Where the hero grabs a ledge (a Hoist from below, an Edge from a jump): the rectangle's top is the ledge's
+// floor, its middle where he hangs. facing: 0 left, 1 right, 2 either.
+struct MinesLedge
+{
+    bool edge; // an Edge (caught from a jump) rather than a Hoist
+    int left, top, right, bottom;
+    int facing;
+    bool cameraTop; // a Hoist at the camera's top edge: grabbing it changes to the camera above
+};
+struct MinesArea
+{
+    int left, top, right, bottom;
+};
+
+// The tunnel's end: a plank floor at 1420 to climb onto, a higher one at 1340 under the shaft up.
+inline constexpr int kMinesGalleryY = kMinesCellTop - 45; // 1255
+inline constexpr int kMinesGapLeft = 1700, kMinesGapRight = 1790;
+inline constexpr MinesFloor kMinesUpperFloors[] = {
+    {1905, kMinesRightWallX, 1420, true},                 // first scaffold, walked under from the tunnel
+    {2060, kMinesRightWallX, 1340, true},                 // second scaffold, under the shaft
+    {900, kMinesGapLeft, kMinesGalleryY, false},          // the gallery, left of the gap
+    {kMinesGapRight, kMinesRightWallX, kMinesGalleryY, false}, // and right of it
+};
+inline constexpr MinesLedge kMinesLedges[] = {
+    {false, 1905, 1420, 1935, 1500, 1, false},                 // onto the first scaffold (hang, climb)
+    {false, 2060, 1340, 2090, 1420, 1, false},                 // onto the second
+    {false, 2150, kMinesCellTop, 2190, 1340, 1, true},         // up the shaft: the camera above
+    {false, 2150, kMinesGalleryY, 2190, kMinesCellTop, 1, false}, // where that grab hangs
+    {true, kMinesGapLeft - 8, kMinesGalleryY, kMinesGapLeft + 8, kMinesGalleryY + 40, 0, false},  // the gap's
+    {true, kMinesGapRight - 8, kMinesGalleryY, kMinesGapRight + 8, kMinesGalleryY + 40, 1, false}, // two lips
+};
+// A gap in the tunnel's floor in camera 6, jumped from either side.
+inline constexpr int kMinesTunnelGapLeft = 1530, kMinesTunnelGapRight = 1578;
+inline constexpr MinesLedge kMinesTunnelEdges[] = {
+    {true, kMinesTunnelGapLeft - 8, kMinesFloorY, kMinesTunnelGapLeft + 8, kMinesFloorY + 40, 0, false},
+    {true, kMinesTunnelGapRight - 8, kMinesFloorY, kMinesTunnelGapRight + 8, kMinesFloorY + 40, 1, false},
+};
+// Falling into a gap kills; the drop from the gallery's end down the shaft to the start lands softly.
+inline constexpr MinesArea kMinesDeadlyDrops[] = {
+    {kMinesGapLeft, kMinesGalleryY + 10, kMinesGapRight, kMinesCellTop - 2},
+    {kMinesTunnelGapLeft, kMinesFloorY + 8, kMinesTunnelGapRight, kMinesFloorY + 38},
+};
+inline constexpr MinesArea kMinesSoftLanding{kMinesLeftWallX, kMinesFloorY - 20, 900, kMinesFloorY};
+// The shafts through the tunnel's ceiling: above the start and above the second scaffold.
+inline constexpr MinesArea kMinesShafts[] = {{kMinesLeftWallX, kMinesGalleryY, 900, kMinesCellTop + 60},
+                                             {2140, kMinesGalleryY, kMinesRightWallX, 1340}};
+inline constexpr int kMinesCheckpointX = MinesCellLeft(5) + 40;
 
 } // namespace sample

@@ -9,7 +9,7 @@ using namespace sample_colour;
 
 namespace {
 
-void Ramp(std::vector<uint16_t>& colours, size_t first, int count, SampleRgb dark, SampleRgb light, bool semi)
+void Ramp(std::vector<uint16_t>& colours, size_t first, int count, SpriteRgb dark, SpriteRgb light, bool semi)
 {
     const int div = std::max(count - 1, 1);
     for (int i = 0; i < count; ++i) {
@@ -24,7 +24,7 @@ void Ramp(std::vector<uint16_t>& colours, size_t first, int count, SampleRgb dar
 std::vector<uint16_t> SamplePalette_Character(bool semi, size_t size)
 {
     std::vector<uint16_t> c(size, 0);
-    const SampleRgb fixed[7] = {{20, 16, 28},    {250, 250, 245}, {30, 30, 70},   {90, 20, 30},
+    const SpriteRgb fixed[7] = {{20, 16, 28},    {250, 250, 245}, {30, 30, 70},   {90, 20, 30},
                                 {230, 110, 120}, {220, 50, 30},   {250, 150, 150}};
     for (int i = 0; i < 7; ++i) {
         Ramp(c, size_t(1 + i), 1, fixed[i], fixed[i], semi);
@@ -42,7 +42,7 @@ std::vector<uint16_t> SamplePalette_Character(bool semi, size_t size)
     return c;
 }
 
-std::vector<uint16_t> SamplePalette_Small(SampleRgb darkA, SampleRgb lightA, SampleRgb darkB, SampleRgb lightB,
+std::vector<uint16_t> SamplePalette_Small(SpriteRgb darkA, SpriteRgb lightA, SpriteRgb darkB, SpriteRgb lightB,
                                           bool semi)
 {
     std::vector<uint16_t> c(16, 0);

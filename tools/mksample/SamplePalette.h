@@ -30,7 +30,7 @@ inline constexpr int kSmallShades = 7;
 
 } // namespace sample_colour
 
-struct SampleRgb
+struct SpriteRgb
 {
     int r, g, b;
 };
@@ -39,6 +39,6 @@ struct SampleRgb
 // 64 repeat a slow grey-violet sweep above the character colours.
 std::vector<uint16_t> SamplePalette_Character(bool semi, size_t size = 64);
 // Ink, then ramp A and ramp B of seven shades each.
-std::vector<uint16_t> SamplePalette_Small(SampleRgb darkA, SampleRgb lightA, SampleRgb darkB, SampleRgb lightB,
+std::vector<uint16_t> SamplePalette_Small(SpriteRgb darkA, SpriteRgb lightA, SpriteRgb darkB, SpriteRgb lightB,
                                           bool semi);
 

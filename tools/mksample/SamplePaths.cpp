@@ -1,6 +1,7 @@
 #include "tools/mksample/SamplePaths.h"
 
 #include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/HoistRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/TessukRecord.h"
 
@@ -8,6 +9,10 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
+
+#include <iterator>
+#include <utility>
+#include <vector>
 
 using namespace sample;
 
@@ -25,6 +30,59 @@ MapRect OnFloor(int x, int halfWidth, int height)
 {
     return MapRect{int16_t(x - halfWidth), int16_t(kMinesFloorY - height), int16_t(x + halfWidth),
                    int16_t(kMinesFloorY)};
+}
+
+MapRect Rect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
+
+// The scaffolds, the gallery above the tunnel and what the hero meets on the way round (SampleGeometry.h).
+void AddWayRound(PathDescription& d)
+{
+    for (const MinesFloor& f : kMinesUpperFloors) {
+        PathLineDesc line{int16_t(f.left), int16_t(f.y), int16_t(f.right), int16_t(f.y)};
+        line.type = uint8_t(LineType::Floor);
+        d.lines.push_back(line);
+    }
+    // The end walls go on up past the gallery.
+    PathLineDesc leftWall{int16_t(kMinesLeftWallX), int16_t(kMinesUpperRow * kCellHeight + 20),
+                          int16_t(kMinesLeftWallX), int16_t(kMinesWallTop)};
+    leftWall.type = uint8_t(LineType::WallA);
+    PathLineDesc rightWall{int16_t(kMinesRightWallX), int16_t(kMinesUpperRow * kCellHeight + 20),
+                           int16_t(kMinesRightWallX), int16_t(kMinesWallTop)};
+    rightWall.type = uint8_t(LineType::WallB);
+    d.lines.push_back(leftWall);
+    d.lines.push_back(rightWall);
+
+    std::vector<MinesLedge> ledges(std::begin(kMinesLedges), std::end(kMinesLedges));
+    ledges.insert(ledges.end(), std::begin(kMinesTunnelEdges), std::end(kMinesTunnelEdges));
+    for (const MinesLedge& l : ledges) {
+        const MapRect r = Rect(l.left, l.top, l.right, l.bottom);
+        if (l.edge) {
+            d.records.push_back(PathRecord_Plain(MapRecordType::Edge, r)
+                                    .S16(16, int16_t(l.facing))
+                                    .S16(18, 1) // can be caught
+                                    .S16(20, 0));
+        } else {
+            HoistRecord hoist;
+            hoist.kind = l.cameraTop ? kHoistAtCameraTop : 0;
+            hoist.facing = int16_t(l.facing);
+            d.records.push_back(PathRecord_Of(MapRecordType::Hoist, r, hoist));
+        }
+    }
+    for (const MinesArea& drop : kMinesDeadlyDrops) {
+        d.records.push_back(
+            PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(drop.left, drop.top, drop.right, drop.bottom)));
+    }
+    // Switch 1 always reads on.
+    const MinesArea& soft = kMinesSoftLanding;
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::SoftLanding, Rect(soft.left, soft.top, soft.right, soft.bottom)).S16(16, 1));
+    // A checkpoint at either scale, continue point 1.
+    d.records.push_back(PathRecord_Plain(MapRecordType::Checkpoint, OnFloor(kMinesCheckpointX, 10, 60))
+                            .S16(16, 0)
+                            .S16(18, 1));
 }
 
 } // namespace
@@ -52,14 +110,28 @@ PathDescription SamplePath_Mines()
     for (int i = 0; i < kMinesCameraCount; ++i) {
         d.cameras.push_back({kMinesFirstColumn + i, kMinesRow, kMinesFirstCamera + i, {}});
     }
-
-    // The floor, one line per cell, each linked to its neighbours; then a wall at each end.
     for (int i = 0; i < kMinesCameraCount; ++i) {
-        const int left = MinesCellLeft(kMinesFirstCamera + i);
-        PathLineDesc floor{int16_t(left), int16_t(kMinesFloorY), int16_t(left + kCellWidth), int16_t(kMinesFloorY)};
+        d.cameras.push_back({kMinesFirstColumn + i, kMinesUpperRow, kMinesUpperFirstCamera + i, {}});
+    }
+
+    // The floor, one line per cell (camera 6's in two around the gap), each linked to the neighbour it
+    // touches; then a wall at each end.
+    std::vector<std::pair<int, int>> pieces;
+    for (int i = 0; i < kMinesCameraCount; ++i) {
+        const int left = MinesCellLeft(kMinesFirstCamera + i), right = left + kCellWidth;
+        if (left < kMinesTunnelGapLeft && right > kMinesTunnelGapRight) {
+            pieces.push_back({left, kMinesTunnelGapLeft});
+            pieces.push_back({kMinesTunnelGapRight, right});
+        } else {
+            pieces.push_back({left, right});
+        }
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        PathLineDesc floor{int16_t(pieces[i].first), int16_t(kMinesFloorY), int16_t(pieces[i].second),
+                           int16_t(kMinesFloorY)};
         floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i == 0 ? -1 : i - 1);
-        floor.next = int16_t(i + 1 == kMinesCameraCount ? -1 : i + 1);
+        floor.previous = int16_t(i > 0 && pieces[i - 1].second == pieces[i].first ? int(i) - 1 : -1);
+        floor.next = int16_t(i + 1 < pieces.size() && pieces[i + 1].first == pieces[i].second ? int(i) + 1 : -1);
         d.lines.push_back(floor);
     }
     PathLineDesc leftWall{int16_t(kMinesLeftWallX), int16_t(kMinesWallTop), int16_t(kMinesLeftWallX),
@@ -105,6 +177,7 @@ PathDescription SamplePath_Mines()
     tessuk.kind = 0; // chiseller
     tessuk.facing = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60), tessuk));
+    AddWayRound(d);
     SampleEffectsArt_AddRecords(&d);
     SampleAmbience_MinesTransitions(d);
     return d;

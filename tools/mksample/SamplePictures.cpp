@@ -352,7 +352,7 @@ RgbPicture CrystalScreen()
 // ---- The mines tunnel, drawn from world coordinates so neighbouring pictures join ----
 
 constexpr int kPostWidth = 12;
-constexpr int kPosts[] = {880, 1180, 1440, 1560, 1800, 1950, 2150};
+constexpr int kPosts[] = {880, 1180, 1440, 1620, 1800, 1950, 2150};
 constexpr int kBeamTop = sample::kMinesCellTop + 34;
 constexpr int kLamps[] = {940, 1260, 1610, 2090};
 constexpr int kLampTop = sample::kMinesCellTop + 52;
@@ -532,6 +532,42 @@ bool Lamp(double wx, double wy, SampleRgb* out)
     return false;
 }
 
+// Scaffold planks and their posts, and the shade under them; false where there is none.
+bool Scaffold(double wx, double wy, double light, SampleRgb* out, double* shade)
+{
+    for (const sample::MinesFloor& f : sample::kMinesUpperFloors) {
+        if (!f.wooden || wx < f.left || wx >= f.right) {
+            continue;
+        }
+        if (wy >= f.y && wy < f.y + 6) {
+            const SampleRgb plank = Wood(wx, wy, f.left, f.right);
+            *out = SampleRgb_Scale(plank, light * (wy < f.y + 1.5 ? 1.15 : 0.8));
+            return true;
+        }
+        // Posts down to the floor below, every 80 units from the lip.
+        const double below = f.y == 1420 ? sample::kMinesFloorY : 1420;
+        if (wy >= f.y + 6 && wy < below) {
+            const double inPost = std::fmod(wx - (f.left + 4), 80.0);
+            if (inPost >= 0 && inPost < 7) {
+                *out = SampleRgb_Scale(Wood(wx, wy, wx - inPost, wx - inPost + 7), light * 0.8);
+                return true;
+            }
+            *shade *= 0.8;
+        }
+    }
+    return false;
+}
+
+bool InShaft(double wx, double wy)
+{
+    for (const sample::MinesArea& a : sample::kMinesShafts) {
+        if (wx >= a.left && wx < a.right && wy < a.bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
 SampleRgb MinesSurface(double wx, double wy)
 {
     const double floorY = sample::kMinesFloorY;
@@ -545,6 +581,12 @@ SampleRgb MinesSurface(double wx, double wy)
         const double edge = std::min(std::abs(wx - sample::kMinesLeftWallX), std::abs(wx - sample::kMinesRightWallX));
         const SampleRgb rock = SampleRgb_Scale(FrontRock(wx, wy), light * 1.25);
         return edge < 3 ? SampleRgb_Scale(rock, 1.3) : rock;
+    }
+    if (wy >= floorY && wx >= sample::kMinesTunnelGapLeft && wx < sample::kMinesTunnelGapRight) {
+        // The gap: a drop into the dark, the lips' rock catching the light.
+        const double lip = std::min(wx - sample::kMinesTunnelGapLeft, sample::kMinesTunnelGapRight - wx);
+        const double depth = std::clamp((wy - floorY) / 24.0, 0.0, 1.0);
+        return SampleRgb_Scale(BackRock(wx, wy), (lip < 2 ? 0.7 : 0.45 - 0.35 * depth) * light);
     }
     if (wy >= floorY) {
         // The floor: a lit top edge over a layer of packed earth with pebbles, rock under it, darker further
@@ -560,11 +602,20 @@ SampleRgb MinesSurface(double wx, double wy)
         const SampleRgb earth = n > 0.78 ? SampleRgb{150, 124, 90} : SampleRgb{120, 96, 66};
         return SampleRgb_Scale(earth, std::min(1.1, light) * depth);
     }
+    double shade = light;
+    if (Scaffold(wx, wy, light, &out, &shade)) {
+        return out;
+    }
+    const bool shaft = InShaft(wx, wy);
     for (int p : kPosts) {
         // A cap beam under the ceiling over each post.
-        if (InRect(wx, wy, p - 22, kBeamTop, p + kPostWidth + 22, kBeamTop + 10)) {
+        if (!shaft && InRect(wx, wy, p - 22, kBeamTop, p + kPostWidth + 22, kBeamTop + 10)) {
             return SampleRgb_Scale(Wood(wx, wy, p - 22, p + kPostWidth + 22), light * (wy < kBeamTop + 2 ? 1.2 : 1.0));
         }
+    }
+    if (shaft && wy < CeilingY(wx) + 8) {
+        // Up the shaft the rock recedes into the dark.
+        return SampleRgb_Scale(BackRock(wx, wy), 0.35 + 0.4 * std::clamp((wy - sample::kMinesCellTop) / 40.0, 0.0, 1.0));
     }
     if (wy < CeilingY(wx)) {
         return SampleRgb_Scale(FrontRock(wx, wy), std::min(1.3, light * 1.15));
@@ -587,9 +638,8 @@ SampleRgb MinesSurface(double wx, double wy)
         base = BackRock(wx, wy);
     }
     // Shadow where wall meets ceiling and floor, so the floor's edge stands out.
-    double shade = light;
     const double belowCeiling = wy - CeilingY(wx);
-    if (belowCeiling < 10) {
+    if (!shaft && belowCeiling < 10) {
         shade *= 0.6 + 0.04 * belowCeiling;
     }
     if (floorY - wy <= 6) {
@@ -598,9 +648,102 @@ SampleRgb MinesSurface(double wx, double wy)
     return SampleRgb_Scale(base, shade);
 }
 
+// ---- The gallery above the tunnel ----
+
+constexpr int kGalleryTop = sample::kMinesUpperRow * sample::kCellHeight;
+constexpr int kGalleryLamps[] = {1080, 1420, 1960};
+constexpr int kGalleryPosts[] = {1010, 1330, 1580, 1900, 2110};
+
+double GalleryCeilingY(double wx)
+{
+    return kGalleryTop + 26 + 20 * SampleNoise_Fractal(43, wx / 80.0, 0.5, 3);
+}
+
+double GalleryLight(double wx, double wy)
+{
+    double light = kMinesAmbient - 0.05;
+    for (int lx : kGalleryLamps) {
+        const double dx = wx - lx, dy = (wy - (kGalleryTop + 62)) * 1.2;
+        const double d = std::sqrt(dx * dx + dy * dy) / 150.0;
+        if (d < 1.0) {
+            light += 0.85 * (1.0 - d) * (1.0 - d);
+        }
+    }
+    return light;
+}
+
+bool GalleryFloorAt(double wx)
+{
+    for (const sample::MinesFloor& f : sample::kMinesUpperFloors) {
+        if (f.y == sample::kMinesGalleryY && wx >= f.left && wx < f.right) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SampleRgb GallerySurface(double wx, double wy)
+{
+    const double floorY = sample::kMinesGalleryY;
+    const double light = GalleryLight(wx, wy);
+    for (int lx : kGalleryLamps) {
+        if (std::abs(wx - lx) < 0.8 && wy >= GalleryCeilingY(lx) - 4 && wy < kGalleryTop + 52) {
+            return {30, 26, 24};
+        }
+        if (InRect(wx, wy, lx - 6, kGalleryTop + 52, lx + 6, kGalleryTop + 55)) {
+            return {40, 34, 30};
+        }
+        if (InRect(wx, wy, lx - 4.5, kGalleryTop + 55, lx + 4.5, kGalleryTop + 66)) {
+            return std::abs(wx - lx) < 2 ? SampleRgb{255, 246, 200} : SampleRgb{250, 200, 110};
+        }
+    }
+    if (wx < sample::kMinesLeftWallX || wx >= sample::kMinesRightWallX) {
+        const double edge = std::min(std::abs(wx - sample::kMinesLeftWallX), std::abs(wx - sample::kMinesRightWallX));
+        const SampleRgb rock = SampleRgb_Scale(FrontRock(wx, wy), light * 1.25);
+        return edge < 3 ? SampleRgb_Scale(rock, 1.3) : rock;
+    }
+    if (wy >= floorY) {
+        if (!GalleryFloorAt(wx)) {
+            // The gap and the shaft: a drop into the dark.
+            const double depth = std::clamp((wy - floorY) / 30.0, 0.0, 1.0);
+            return SampleRgb_Scale(BackRock(wx, wy), (0.5 - 0.4 * depth) * light);
+        }
+        const double lip = std::min(std::abs(wx - sample::kMinesGapLeft), std::abs(wx - sample::kMinesGapRight));
+        if (wy < floorY + 2) {
+            return SampleRgb_Scale({190, 160, 112}, std::min(1.2, light));
+        }
+        const SampleRgb rock = SampleRgb_Scale(FrontRock(wx, wy), std::min(1.1, light) * (lip < 3 ? 1.25 : 1.0));
+        return rock;
+    }
+    for (int p : kGalleryPosts) {
+        if (InRect(wx, wy, p - 22, kGalleryTop + 38, p + kPostWidth + 22, kGalleryTop + 48)) {
+            return SampleRgb_Scale(Wood(wx, wy, p - 22, p + kPostWidth + 22), light);
+        }
+    }
+    if (wy < GalleryCeilingY(wx)) {
+        return SampleRgb_Scale(FrontRock(wx, wy), std::min(1.3, light * 1.15));
+    }
+    SampleRgb base = BackRock(wx, wy);
+    for (int p : kGalleryPosts) {
+        if (wx >= p && wx < p + kPostWidth) {
+            base = Wood(wx, wy, p, p + kPostWidth);
+        }
+    }
+    double shade = light;
+    if (floorY - wy <= 6 && GalleryFloorAt(wx)) {
+        shade *= 0.55 + 0.05 * (floorY - wy - 1);
+    }
+    return SampleRgb_Scale(base, shade);
+}
+
 // Lamp light is warm: it adds a little red and takes away some blue.
 SampleRgb MinesPixel(double wx, double wy)
 {
+    if (wy < sample::kMinesCellTop) {
+        const SampleRgb c = GallerySurface(wx, wy);
+        const double warm = GalleryLight(wx, wy) - kMinesAmbient;
+        return {std::clamp(int(c.r * (1.0 + 0.2 * warm)), 0, 255), c.g, std::clamp(int(c.b * (1.0 - 0.3 * warm)), 0, 255)};
+    }
     const SampleRgb c = MinesSurface(wx, wy);
     const double warm = LampLight(wx, wy) - kMinesAmbient;
     return {std::min(255, int(c.r * (1.0 + 0.2 * warm))), c.g, int(c.b * (1.0 - 0.3 * warm))};
@@ -647,9 +790,10 @@ RgbPicture SamplePicture_StartCamera(int camera)
 RgbPicture SamplePicture_MinesCamera(int camera)
 {
     const int left = sample::MinesCellLeft(camera);
+    const int top = sample::MinesCellTop(camera);
     SamplePictureCanvas c(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
-        const double wy = sample::kMinesCellTop + y + 0.5;
+        const double wy = top + y + 0.5;
         for (int x = 0; x < kWidth; ++x) {
             const double wx = left + (x + 0.5) * sample::kViewWidth / kWidth;
             c.Plot(x, y, MinesPixel(wx, wy));

@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePictures.h"
@@ -103,7 +104,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             }
         }
         SampleFiles art;
-        if (!SampleArt_StartLevel(&art, error) || !SampleEffectsArt_Add(&art, error)) {
+        if (!SampleArt_StartLevel(&art, error) || !SampleEffectsArt_Add(&art, error) ||
+            !SampleHero_ConstructorFiles(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
@@ -116,15 +118,14 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
-        for (int i = 0; i < sample::kMinesCameraCount; ++i) {
-            const int camera = sample::kMinesFirstCamera + i;
+        for (int camera : sample::kMinesCameras) {
             if (!AddCamera(out, "MI", camera, SamplePicture_MinesCamera(camera), error)) {
                 return false;
             }
         }
         SampleAmbience_MinesForeground(out);
         SampleFiles art;
-        if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error)) {
+        if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
