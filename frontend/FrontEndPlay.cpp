@@ -308,6 +308,8 @@ int32_t StartPlayUpdate(FrontEndMenu* menu, uint32_t)
     }
     gMapManager.RequestChange(1, 1, 4, 5, uint16_t(kOpeningMovieId), 0);
     if (hero) {
+        // Made on the start level, he would step out of its camera before the change takes him away.
+        hero->updateDelay = 1;
         hero->x = 837 * 65536;
         hero->y = 1300 * 65536;
         hero->lastFloorY = 1400 * 65536;

@@ -4,8 +4,10 @@
 // on it and stepped frame by frame with keys from the headless host.
 #pragma once
 
+#include "POS/SYS.h"
 #include "PSXEmu/LIBCD.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Shell.h"
 #include "engine/input/Controls.h"
 #include "engine/input/PadInput.h"
 #include "engine/world/CollisionLines.h"
@@ -239,9 +241,15 @@ protected:
     {
         ASSERT_EQ(CdSetDataDirs(dir.string().c_str(), dir.string().c_str(), dir.string().c_str()), 0);
         MapManager_SetDiscPromptLimit(0);
+        static HeadlessHost headless;
+        host = &headless;
+        Host_Set(host);
+        // The window the keys come through, active, with the game's hook keeping the key table.
+        ASSERT_EQ(SYS_CreateWindow("KIV_WINCLASS", "t", 0, 0, 640, 480), 0);
+        SYS_SetWindowHook(Shell_WindowProc);
+        gSysShell.active = 1;
+        KEY_SuspendChars();
         ASSERT_TRUE(Harness_Boot(HarnessBoot::Full));
-        host = Harness_Host();
-        ASSERT_NE(host, nullptr);
         // The hero's art, as the first level's files would bring it.
         ASSERT_NE(HeroArt_MakeSet(0), nullptr);
         ASSERT_NE(HeroArt_MakeSet(1), nullptr);
@@ -289,7 +297,10 @@ protected:
         Boot();
         ASSERT_TRUE(StepUntil([&] { return Camera() == 1 && Menu() && !(Menu()->menuFlags & MenuFlag::Introduction); },
                               400));
-        ASSERT_TRUE(StepUntil([&] { return Menu() && Menu()->changeStep == 0; }, 60));
+        ASSERT_TRUE(StepUntil(
+            [&] { return Menu() && Menu()->changeStep == 0 && Menu()->headState == 1 && !Menu()->pendingHeadState &&
+                         !(Menu()->menuFlags & MenuFlag::Speaking); },
+            120));
     }
 
     std::filesystem::path dir;

@@ -40,4 +40,41 @@ TEST_F(FrontEndTest, ColdStartShowsTheLogoThenTheIntroductionThenTheMainMenu)
     EXPECT_EQ(menu->selectedButton, 0);
 }
 
+TEST_F(FrontEndTest, NewGameStartsTheFirstLevelWithTheHeroAtHisStart)
+{
+    ToMainMenu();
+    // Button 0 of the main menu leads to the begin page; its button 1 starts a new game.
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 12 && Menu() && Menu()->changeStep == 0; }, 120));
+    EXPECT_EQ(Menu()->selectedButton, 0);
+    Tap(VK_DOWN);
+    EXPECT_EQ(Menu()->selectedButton, 1);
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return Level() == 1; }, 200));
+    EXPECT_EQ(Menu(), nullptr);
+    EXPECT_EQ(Camera(), 4);
+    ASSERT_NE(gHero, kNoHero);
+    EXPECT_EQ(gHero->x, 837 * 65536);
+    // He lands on the floor and stands.
+    ASSERT_TRUE(StepUntil([&] { return gHero->currentMotion == KivMotion::Idle; }, 200));
+    EXPECT_EQ(gHero->y, fe_fixture::kMinesFloorY * 65536);
+}
+
+TEST_F(FrontEndTest, TheLevelListStartsTheChosenLevel)
+{
+    ToMainMenu();
+    gLevelListCheat = 1;
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 31 && Menu() && Menu()->changeStep == 0; }, 120));
+    EXPECT_EQ(gFrontEndListCount, 15);
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return Level() == 1; }, 200));
+    EXPECT_EQ(Camera(), 4);
+    ASSERT_NE(gHero, kNoHero);
+    const PathEntry* entry = LevelInfo_GetPathEntry(1, 1);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(gHero->x, (2712 - entry->pathInfo->left) * 65536);
+    EXPECT_EQ(gHero->scale, 0x10000);
+    EXPECT_EQ(Menu(), nullptr);
+}
+
 } // namespace
