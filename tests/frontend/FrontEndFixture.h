@@ -27,6 +27,7 @@
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/PathWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/datakit/SaveBlockWriter.h"
 #include "tools/datakit/TestPicture.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,18 @@ protected:
         st.Add("STARTANM.BND", StartAnims());
         ASSERT_TRUE(st.WriteFile(dir / "st.lvl"));
 
+        PathDescription mines = Mines();
+        LvlArchiveWriter mi;
+        mi.Add("MIPATH.BND", Bundle(1, {mines}, false));
+        for (int camera : {4, 5}) {
+            mi.Add(CameraEncoder_FileName("MI", 1, camera), fe_fixture::CameraFile(1, camera));
+        }
+        ASSERT_TRUE(mi.WriteFile(dir / "mi.lvl"));
+    }
+
+    static PathDescription Mines()
+    {
+        using namespace fe_fixture;
         PathDescription mines;
         mines.level = 1;
         mines.path = 1;
@@ -228,12 +241,7 @@ protected:
                            int16_t(kMinesFloorY)};
         floor.type = uint8_t(LineType::Floor);
         mines.lines.push_back(floor);
-        LvlArchiveWriter mi;
-        mi.Add("MIPATH.BND", Bundle(1, {mines}, false));
-        for (int camera : {4, 5}) {
-            mi.Add(CameraEncoder_FileName("MI", 1, camera), fe_fixture::CameraFile(1, camera));
-        }
-        ASSERT_TRUE(mi.WriteFile(dir / "mi.lvl"));
+        return mines;
     }
 
     // Starts the whole engine on the fixture: the first frame shows camera 25 of the start level.
@@ -307,4 +315,60 @@ protected:
     std::filesystem::path oldCwd;
     HeadlessHost* host = nullptr;
     bool withSpeak = true;
+};
+
+// A start level that also carries attract demos: ATTR%04d.SAV with the block of the first level's camera 4 and
+// a 'Demo' of idle frames, and a first level with the demo player's record.
+class FrontEndDemoTest : public FrontEndTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        using namespace fe_fixture;
+        // Rewrite both archives with the demo pieces added.
+        PathDescription start;
+        DescribeStart(&start);
+        LvlArchiveWriter st;
+        st.Add("STPATH.BND", Bundle(0, {start}, true));
+        for (int camera : kStartCameras) {
+            st.Add(CameraEncoder_FileName("ST", 1, camera), CameraFile(1, camera));
+        }
+        st.Add("KIVSPEK2.BAN", File(FrontEndArt::kAnimKivIdle, HeadFile(FrontEndArt::kSlotIdle)));
+        st.Add("KIVINTRO.BAN", File(FrontEndArt::kAnimKivIntro, HeadFile(FrontEndArt::kSlotIntro)));
+        st.Add("STDOOR.BAN", File(FrontEndArt::kAnimDoor, HeadFile(FrontEndArt::kSlotDoor)));
+        st.Add("KIVSPEAK.BAN", File(FrontEndArt::kAnimKivSpeak, HeadFile(FrontEndArt::kSlotSpeak)));
+        st.Add("STARTANM.BND", StartAnims());
+        for (int demo : {0, 1}) {
+            char name[16];
+            std::snprintf(name, sizeof name, "ATTR%04d.SAV", demo);
+            st.Add(name, DemoFile(demoFrames));
+        }
+        ASSERT_TRUE(st.WriteFile(dir / "st.lvl"));
+
+        PathDescription mines = Mines();
+        mines.records.push_back(PathRecord_Plain(MapRecordType::DemoPlayer, CellRect(2, kMinesRow)));
+        LvlArchiveWriter mi;
+        mi.Add("MIPATH.BND", Bundle(1, {mines}, false));
+        for (int camera : {4, 5}) {
+            mi.Add(CameraEncoder_FileName("MI", 1, camera), CameraFile(1, camera));
+        }
+        ASSERT_TRUE(mi.WriteFile(dir / "mi.lvl"));
+    }
+
+    static std::vector<uint8_t> DemoFile(int frames)
+    {
+        SaveBlockDesc block;
+        block.level = 1;
+        block.path = 1;
+        block.camera = 4;
+        ResourceFileWriter f;
+        f.Add("NxtP", FrontEndArt::kDemoBlockId, SaveBlockWriter_Write(block));
+        ByteWriter demo;
+        demo.U32(0).U32(0).U32(uint32_t(frames)).U32(0x8000 | 1);
+        f.Add("Demo", FrontEndArt::kDemoInputId, demo.Bytes());
+        return f.Bytes();
+    }
+
+    int demoFrames = 90;
 };
