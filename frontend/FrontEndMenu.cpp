@@ -454,6 +454,7 @@ int16_t FrontEndMenu::StepPageChange()
         anim.flags |= AnimFlag::Visible;
         previousPage = currentPage;
         currentPage = nextPage;
+        idleFrames = 0;
         changeStep = 5;
         if (Page().buttons) {
             SelectButton(nextButton);
@@ -512,7 +513,8 @@ void FrontEndMenu::Update()
     PulseCursor();
     const int16_t stepped = StepPageChange();
     UpdateHead();
-    if (stepped || (menuFlags & MenuFlag::Introduction)) {
+    // A change that waits (for the head, the star or a transition) holds everything else as well.
+    if (stepped || changeStep > 0 || (menuFlags & MenuFlag::Introduction)) {
         return;
     }
 
@@ -551,7 +553,7 @@ void FrontEndMenu::Update()
         }
     }
 
-    if (changeStep == 0 && !(menuFlags & MenuFlag::Speaking) && page.update) {
+    if (!(menuFlags & MenuFlag::Speaking) && page.update) {
         const int32_t request = page.update(this, pad.pressed);
         const int16_t nextCamera = int16_t(request & 0xFF);
         if (nextCamera > 0 && nextCamera != camera && changeStep == 0) {

@@ -207,8 +207,8 @@ protected:
         DescribeStart(&start);
         LvlArchiveWriter st;
         st.Add("STPATH.BND", Bundle(0, {start}, true));
-        for (int camera : kStartCameras) {
-            st.Add(CameraEncoder_FileName("ST", 1, camera), fe_fixture::CameraFile(1, camera));
+        for (const PathCameraDesc& c : start.cameras) {
+            st.Add(CameraEncoder_FileName("ST", 1, c.camera), fe_fixture::CameraFile(1, c.camera));
         }
         st.Add("KIVSPEK2.BAN", File(FrontEndArt::kAnimKivIdle, HeadFile(FrontEndArt::kSlotIdle)));
         st.Add("KIVINTRO.BAN", File(FrontEndArt::kAnimKivIntro, HeadFile(FrontEndArt::kSlotIntro)));
@@ -331,8 +331,8 @@ protected:
         DescribeStart(&start);
         LvlArchiveWriter st;
         st.Add("STPATH.BND", Bundle(0, {start}, true));
-        for (int camera : kStartCameras) {
-            st.Add(CameraEncoder_FileName("ST", 1, camera), CameraFile(1, camera));
+        for (const PathCameraDesc& c : start.cameras) {
+            st.Add(CameraEncoder_FileName("ST", 1, c.camera), fe_fixture::CameraFile(1, c.camera));
         }
         st.Add("KIVSPEK2.BAN", File(FrontEndArt::kAnimKivIdle, HeadFile(FrontEndArt::kSlotIdle)));
         st.Add("KIVINTRO.BAN", File(FrontEndArt::kAnimKivIntro, HeadFile(FrontEndArt::kSlotIntro)));
