@@ -106,6 +106,7 @@ void FrontEndMenu::ShowHead(uint32_t animSet, int16_t slot)
         anim.SetAnimation(int32_t(animSet), headResources[slot]);
     }
     LoadHeadPalette();
+    ReleaseDeferredSlots();
 }
 
 void FrontEndMenu::UpdateHead()
@@ -213,6 +214,7 @@ void FrontEndMenu::UpdateHead()
         LoadHeadPalette();
     }
     anim.SetFrame(pendingStartFrame);
+    ReleaseDeferredSlots();
     if (pendingHeadState != 12 && (menuFlags & MenuFlag::Chanting)) {
         Sound_StopSequence(kSeqChant);
         menuFlags &= uint16_t(~MenuFlag::Chanting);

@@ -245,6 +245,7 @@ FrontEndMenu::~FrontEndMenu()
         gAnimationList->Remove(&cursor);
     }
     cursor.Release();
+    destroying = true;
     for (int16_t slot = 0; slot < kHeadSlotCount; ++slot) {
         ReleaseSlot(slot);
     }
@@ -281,9 +282,25 @@ bool FrontEndMenu::TakeSlot(int16_t slot)
 
 void FrontEndMenu::ReleaseSlot(int16_t slot)
 {
-    if (slot >= 0 && slot < kHeadSlotCount && headResources[slot]) {
-        ResourceHeap_Release(headResources[slot]);
-        headResources[slot] = nullptr;
+    if (slot < 0 || slot >= kHeadSlotCount || !headResources[slot]) {
+        return;
+    }
+    // The head still draws from it: it goes once the head shows something else.
+    if (headResources[slot] == anim.resource && !destroying) {
+        deferredReleases = uint16_t(deferredReleases | (1u << slot));
+        return;
+    }
+    ResourceHeap_Release(headResources[slot]);
+    headResources[slot] = nullptr;
+    deferredReleases = uint16_t(deferredReleases & ~(1u << slot));
+}
+
+void FrontEndMenu::ReleaseDeferredSlots()
+{
+    for (int16_t slot = 0; slot < kHeadSlotCount; ++slot) {
+        if ((deferredReleases & (1u << slot)) && headResources[slot] != anim.resource) {
+            ReleaseSlot(slot);
+        }
     }
 }
 

@@ -96,6 +96,7 @@ public:
     // Slot helpers: take the loaded 'Anim' with a reference, or release it.
     bool TakeSlot(int16_t slot);
     void ReleaseSlot(int16_t slot);
+    void ReleaseDeferredSlots();
     bool SlotLoaded(int16_t slot) const { return headResources[slot] != nullptr; }
     // Starts the background load of KIVSPEAK.BAN unless 'Anim' 130 is present.
     void LoadSpeakInBackground();
@@ -147,6 +148,8 @@ public:
     int32_t keyState = 0;
     int16_t keepSpeak = 0;
     int16_t creditsJustEnded = 0;
+    uint16_t deferredReleases = 0; // slots released while the head still showed them
+    bool destroying = false;
 };
 
 // Takes a callback and does nothing with it.

@@ -26,16 +26,28 @@ TEST_F(FrontEndTest, ColdStartShowsTheLogoThenTheIntroductionThenTheMainMenu)
     EXPECT_TRUE(menu->menuFlags & MenuFlag::Introduction);
 
     // The introduction: door, step-up, settle, greeting, idle; the cursor waits for its end.
+    // The door's art stays while the head still shows it (the busy frames after state 9), and goes after.
     std::vector<int16_t> states{menu->headState};
+    int busyFramesOnTheDoor = 0;
     ASSERT_TRUE(StepUntil(
         [&] {
             if (states.back() != menu->headState) {
                 states.push_back(menu->headState);
+                if (menu->headState == 10) {
+                    EXPECT_FALSE(menu->SlotLoaded(FrontEndArt::kSlotDoor));
+                }
+            }
+            if (menu->headState == 9 && menu->headBusy > 0) {
+                ++busyFramesOnTheDoor;
+                EXPECT_TRUE(menu->SlotLoaded(FrontEndArt::kSlotDoor));
+                const ResourceHeader* door = ResourceHeap_GetHeader(menu->anim.resource);
+                EXPECT_TRUE(door && door->refCount > 0 && door->id == FrontEndArt::kAnimDoor);
             }
             return menu->headState == 1;
         },
         400));
     EXPECT_EQ(states, (std::vector<int16_t>{9, 10, 11, 3, 1}));
+    EXPECT_EQ(busyFramesOnTheDoor, 14); // 15, counted down from the frame it is set
     EXPECT_FALSE(menu->menuFlags & MenuFlag::Introduction);
     EXPECT_EQ(menu->selectedButton, 0);
 }
