@@ -184,3 +184,24 @@ TEST_F(FrontEndStrayRecordTest, AMenuOnACameraOfNoPageRunsTheEmptyPage)
 }
 
 } // namespace
+
+namespace {
+
+// Without the speaking hero's file the farewell (head state 6) can never start.
+class FrontEndNoSpeakTest : public FrontEndMenuTest
+{
+protected:
+    FrontEndNoSpeakTest() { withSpeak = false; }
+};
+
+TEST_F(FrontEndNoSpeakTest, QuitEndsTheGameEvenWhenTheFarewellCannotPlay)
+{
+    ToMainMenu();
+    Menu()->SelectButton(1);
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return gQuitGame != 0; }, 120));
+    EXPECT_EQ(Camera(), 11);
+    EXPECT_EQ(Harness_StepFrames(5), 1) << "the frame loop ends after the quit page's frame";
+}
+
+} // namespace

@@ -170,11 +170,23 @@ TEST_F(FrontEndTest, TheControlsPageBindsAKeyThatWorksInPlayAndIsWrittenToTheSet
     text << file.rdbuf();
     EXPECT_NE(text.str().find("jump = K"), std::string::npos) << text.str();
 
-    // In play, K jumps.
+    // In play, K jumps: a new game from the begin page, the hero standing, then K.
+    Menu()->BeginChange(12, 1, 1);
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 12 && Menu()->changeStep == 0; }, 60));
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return Level() == 1 && gHero != kNoHero; }, 200));
+    ASSERT_TRUE(StepUntil([&] { return gHero->currentMotion == KivMotion::Idle; }, 200));
     host->KeyDown('K');
-    Harness_StepFrames(1);
-    EXPECT_TRUE(gPadInput.pads[0].held & PadBit::Jump);
-    host->KeyUp('K');
+    bool jumped = false;
+    for (int i = 0; i < 30 && !jumped; ++i) {
+        Harness_StepFrames(1);
+        if (i == 2) {
+            EXPECT_TRUE(gPadInput.pads[0].held & PadBit::Jump);
+            host->KeyUp('K');
+        }
+        jumped = gHero->currentMotion == KivMotion::StandingJumpStart || gHero->currentMotion == KivMotion::StandingJump;
+    }
+    EXPECT_TRUE(jumped) << gHero->currentMotion;
 }
 
 } // namespace
