@@ -140,6 +140,8 @@ void Factory_FrontEndMenu(MapRecord, PathData*, MapRecordId id)
 FrontEndMenu::FrontEndMenu(MapRecordId recordId_) : AnimatedObject(0)
 {
     FrontEnd_RegisterCallback(nullptr);
+    // The menus read keys as pad bits, not as typed text.
+    Controls_StopTyping();
     ++gFrontEndMenuCount;
     flags |= ObjectFlag::UpdateWhenFrozen;
 
