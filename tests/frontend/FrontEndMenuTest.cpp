@@ -1,5 +1,6 @@
 // The menu object's tables on the kit's start level: pages of cameras, the cursor, the idle timeouts and the
 // steps of a page change.
+#include "effects/EffectAnimation.h"
 #include "frontend/FrontEndStar.h"
 #include "tests/frontend/FrontEndFixture.h"
 
@@ -202,6 +203,66 @@ TEST_F(FrontEndNoSpeakTest, QuitEndsTheGameEvenWhenTheFarewellCannotPlay)
     ASSERT_TRUE(StepUntil([&] { return gQuitGame != 0; }, 120));
     EXPECT_EQ(Camera(), 11);
     EXPECT_EQ(Harness_StepFrames(5), 1) << "the frame loop ends after the quit page's frame";
+}
+
+} // namespace
+
+namespace {
+
+int CountSparkles()
+{
+    int n = 0;
+    for (GameObject* o : Harness_Objects()) {
+        n += dynamic_cast<EffectAnimation*>(o) != nullptr && !o->Has(ObjectFlag::Dead);
+    }
+    return n;
+}
+
+TEST_F(FrontEndMenuTest, TheHeroPageSpeaksWordsAndChantsWithSparkles)
+{
+    ToMainMenu();
+    GoTo(14);
+    FrontEndMenu* menu = Menu();
+    ASSERT_TRUE(StepUntil([&] { return menu->headState == 1 && !menu->pendingHeadState; }, 60));
+    // Word1: the greeting with its voice; the page waits while the head speaks, and the same word again is
+    // ignored.
+    Tap('1');
+    Harness_StepFrames(1); // the pads are read at the end of a frame
+    EXPECT_EQ(menu->headState, 3);
+    EXPECT_TRUE(menu->menuFlags & MenuFlag::Speaking);
+    menu->RequestHeadState(3, 0);
+    EXPECT_EQ(menu->pendingHeadState, 0);
+    // Another word while it speaks waits for the end of the greeting.
+    menu->RequestHeadState(5, 0);
+    ASSERT_TRUE(StepUntil([&] { return menu->headState == 5; }, 30));
+    ASSERT_TRUE(StepUntil([&] { return menu->headState == 1 && !(menu->menuFlags & MenuFlag::Speaking); }, 60));
+
+    // The chant: held, state 12 with its sequence and sparkles every 8 frames; released, the end of the chant.
+    host->KeyDown('0');
+    ASSERT_TRUE(StepUntil([&] { return menu->headState == 12; }, 10));
+    EXPECT_TRUE(menu->menuFlags & MenuFlag::Chanting);
+    int most = 0;
+    for (int i = 0; i < 40; ++i) {
+        Harness_StepFrames(1);
+        most = std::max(most, CountSparkles());
+    }
+    EXPECT_GE(most, 1);
+    host->KeyUp('0');
+    ASSERT_TRUE(StepUntil([&] { return menu->headState == 13; }, 20));
+    EXPECT_FALSE(menu->menuFlags & MenuFlag::Chanting);
+}
+
+TEST_F(FrontEndMenuTest, ASpeciesPageWithoutItsArtStillLeavesForTheWordMenu)
+{
+    // The Grel's file is not in the start level: its states are dropped instead of holding the page.
+    ToMainMenu();
+    GoTo(15);
+    ASSERT_TRUE(StepUntil([&] { return Menu()->pendingHeadState == 0; }, 30));
+    Tap(VK_ESCAPE);
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 2 && Menu()->changeStep == 0; }, 120));
+    EXPECT_EQ(Menu()->selectedButton, 1);
+    EXPECT_TRUE(Menu()->SlotLoaded(FrontEndArt::kSlotIdle));
+    EXPECT_TRUE(Menu()->SlotLoaded(FrontEndArt::kSlotSpeak));
 }
 
 } // namespace
