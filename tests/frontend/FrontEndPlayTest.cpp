@@ -5,6 +5,7 @@
 #include "hero/Kiv.h"
 #include "tests/frontend/FrontEndFixture.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -95,6 +96,28 @@ TEST_F(FrontEndDemoTest, TheAttractCyclePlaysDemosAfterTheIdleTimeoutAndReturnsO
     Tap(VK_SPACE);
     ASSERT_TRUE(StepUntil([&] { return Level() == 0 && Camera() == 1; }, 10));
     EXPECT_EQ(gAttractChain, 0);
+}
+
+TEST_F(FrontEndDemoTest, ADemoChosenFromTheListReturnsToTheList)
+{
+    ToMainMenu();
+    Menu()->SelectButton(3);
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 3 && Menu()->changeStep == 0; }, 120));
+    Tap(VK_DOWN);
+    Tap(VK_RETURN); // button 1: the demo list
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 30 && Menu() && Menu()->changeStep == 0; }, 120));
+    EXPECT_EQ(gFrontEndListCount, 23);
+    Tap(VK_RETURN);
+    ASSERT_TRUE(StepUntil([&] { return Level() == 1; }, 200));
+    EXPECT_EQ(gDemoFromMenu, 1);
+    EXPECT_EQ(gDemoChoice, 0);
+    EXPECT_EQ(gAttractCounter, 0);
+    uint32_t nextId = 0;
+    std::memcpy(&nextId, gQuikSaveBlock + kQuikSaveNextIdOffset, 4);
+    EXPECT_EQ(nextId, 1024u);
+    ASSERT_TRUE(StepUntil([&] { return Level() == 0; }, 300));
+    EXPECT_EQ(Camera(), 30);
 }
 
 TEST_F(FrontEndTest, TheCreditsRollAndBackReturnsToTheMovieListAtOnce)
