@@ -225,3 +225,43 @@ constexpr int32_t kDemoBlockSize = 8192;
 constexpr int16_t kDemoCount = 23;
 
 } // namespace FrontEndArt
+
+namespace FrontEndArt {
+
+// ---- Buttons of the pages (frame pixels of the 368x240 camera; kind 1 selectable, 3 shown only) ----
+struct ButtonArt
+{
+    int16_t kind;
+    int16_t x;
+    int16_t y;
+    uint32_t cursorSet;
+};
+
+// Main menu: begin, quit, load, options, words.
+constexpr std::array<ButtonArt, 5> kMainMenuButtons = {{{1, 70, 58, kSetCursorButton},
+                                                       {1, 70, 104, kSetCursorButton},
+                                                       {1, 70, 150, kSetCursorButton},
+                                                       {1, 298, 58, kSetCursorButton},
+                                                       {1, 298, 104, kSetCursorButton}}};
+// Word menu: the five species, and one shown button with the small cursor.
+constexpr std::array<ButtonArt, 6> kWordMenuButtons = {{{1, 70, 50, kSetCursorButton},
+                                                       {1, 70, 100, kSetCursorButton},
+                                                       {1, 70, 150, kSetCursorButton},
+                                                       {1, 298, 50, kSetCursorButton},
+                                                       {1, 298, 100, kSetCursorButton},
+                                                       {3, 298, 170, kSetCursorSmall}}};
+// Options: controller, demos; and the back hint.
+constexpr std::array<ButtonArt, 3> kOptionsButtons = {
+    {{1, 70, 70, kSetCursorButton}, {1, 70, 130, kSetCursorButton}, {3, 331, 205, kSetCursorButton}}};
+// Load page, movie and level lists: the list itself, and the back hint.
+constexpr std::array<ButtonArt, 2> kLoadButtons = {{{1, 184, 117, kSetCursorButton}, {3, 331, 204, kSetCursorButton}}};
+constexpr std::array<ButtonArt, 1> kListButtons = {{{3, 184, 117, kSetCursorButton}}};
+// Number of players (never shown), two-player note (never shown).
+constexpr std::array<ButtonArt, 3> kPlayersButtons = {
+    {{1, 100, 90, kSetCursorButton}, {1, 268, 90, kSetCursorButton}, {3, 331, 205, kSetCursorButton}}};
+constexpr std::array<ButtonArt, 2> kNoteButtons = {{{1, 184, 150, kSetCursorButton}, {3, 331, 205, kSetCursorButton}}};
+// Begin page: the introduction movie, a new game; and the back hint.
+constexpr std::array<ButtonArt, 3> kBeginButtons = {
+    {{1, 161, 100, kSetCursorButton}, {1, 161, 140, kSetCursorButton}, {3, 165, 211, kSetCursorButton}}};
+
+} // namespace FrontEndArt

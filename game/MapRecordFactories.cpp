@@ -26,6 +26,7 @@
 #include "engine/state/QuikSave.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "frontend/FrontEndMenu.h"
 #include "frontend/PauseMenu.h"
 
 #include "creatures/brak/Brak.h"
@@ -586,6 +587,11 @@ void CreateBirdPortal(MapRecord record, PathData* pathData, MapRecordId id)
     NotYetMade(record, pathData, id);
 }
 
+void CreateFrontEndMenu(MapRecord record, PathData* pathData, MapRecordId id)
+{
+    Factory_FrontEndMenu(record, pathData, id);
+}
+
 void CreateTrapDoor(MapRecord record, PathData* pathData, MapRecordId id)
 {
     new (std::nothrow) TrapDoor(record, pathData, id);
@@ -762,7 +768,7 @@ constexpr FactoryRow kRows[] = {
                      File("KIVBLOW.BAN", 25)}, nullptr, Make<MovingBomb>},
     {T::BombStop},
     {T::FrontEndMenu, {List("STARTANM.BND", kPairs<kAnim, 8002, kAnim, 367, kPalt, 8003>), File("KIVSPEK2.BAN", 132)},
-     nullptr, NotYetMade},
+     nullptr, CreateFrontEndMenu},
     {T::SwitchFlare, {}, nullptr, Make<SwitchFlare>},
     {T::JumpPoint},
     {T::SwitchRelay, {}, nullptr, Make<SwitchRelay>},
