@@ -11,7 +11,9 @@
 #include "frontend/CheatWatcher.h"
 #include "frontend/DevOverlay.h"
 #include "frontend/FrontEndMenu.h"
+#include "frontend/movie/MovieFileBackEnd.h"
 #include "frontend/movie/MovieObject.h"
+#include "frontend/movie/MoviePlayer.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BirdPortal.h"
 
@@ -84,5 +86,6 @@ void ServiceBindings_Install()
     };
     gFrontEndServices = FrontEndServices{
         &Movie_LocateFiles, &DevOverlay_Create, &DevOverlay_ClearWatches, &MakeCheatWatcher, &FrontEnd_RegisterCallback,
+        &MOV_SetFileBackEnd, &Movie_SetPictureQuality, &Movie_StopSound,     &Movie_RestartSound,
     };
 }
