@@ -86,6 +86,9 @@ void ServiceBindings_Install()
     };
     gFrontEndServices = FrontEndServices{
         &Movie_LocateFiles, &DevOverlay_Create, &DevOverlay_ClearWatches, &MakeCheatWatcher, &FrontEnd_RegisterCallback,
-        &MOV_SetFileBackEnd, &Movie_SetPictureQuality, &Movie_StopSound,     &Movie_RestartSound,
     };
+    gFrontEndServices.selectMovieFileBackEnd = &MOV_SetFileBackEnd;
+    gFrontEndServices.setMoviePictureQuality = &Movie_SetPictureQuality;
+    gFrontEndServices.stopMovieSound = &Movie_StopSound;
+    gFrontEndServices.restartMovieSound = &Movie_RestartSound;
 }

@@ -459,19 +459,25 @@ void Movie_ShowLastFrame()
 
 void Movie_FlipToGdi()
 {
-    DDSURFACEDESC backDesc;
-    if (uint8_t* back = LockSurface(gDD.back, backDesc)) {
-        DDSURFACEDESC frontDesc;
-        if (uint8_t* front = LockSurface(gDD.primary, frontDesc)) {
-            const int lines = std::min(Lines(backDesc), Lines(frontDesc));
-            const int bytes = std::min(RowBytes(backDesc), RowBytes(frontDesc));
+    // Both buffers end with the picture on screen, so that whichever the desktop gets shows the last frame. In a
+    // flipping chain that picture is the front buffer's (the back one holds the frame before it); a window's
+    // back buffer holds the picture its flip copied out.
+    const bool chain = gDD.fullScreen && gDD.buffers >= 2;
+    LPDIRECTDRAWSURFACE from = chain ? gDD.primary : gDD.back;
+    LPDIRECTDRAWSURFACE to = chain ? gDD.back : gDD.primary;
+    DDSURFACEDESC fromDesc;
+    if (uint8_t* source = LockSurface(from, fromDesc)) {
+        DDSURFACEDESC toDesc;
+        if (uint8_t* target = from != to ? LockSurface(to, toDesc) : nullptr) {
+            const int lines = std::min(Lines(fromDesc), Lines(toDesc));
+            const int bytes = std::min(RowBytes(fromDesc), RowBytes(toDesc));
             for (int y = 0; y < lines; ++y) {
-                std::memcpy(front + ptrdiff_t(y) * frontDesc.lPitch, back + ptrdiff_t(y) * backDesc.lPitch,
+                std::memcpy(target + ptrdiff_t(y) * toDesc.lPitch, source + ptrdiff_t(y) * fromDesc.lPitch,
                             size_t(bytes));
             }
-            gDD.primary->Unlock(nullptr);
+            to->Unlock(nullptr);
         }
-        gDD.back->Unlock(nullptr);
+        from->Unlock(nullptr);
     }
     DDFlip();
     if (gDD.dd) {
