@@ -27,6 +27,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "frontend/PauseMenu.h"
+#include "frontend/StartLogoPage.h"
 
 #include "creatures/brak/Brak.h"
 #include "creatures/crawling_grel/CrawlingGrel.h"
@@ -449,6 +450,13 @@ void NotYetMade(MapRecord, PathData*, MapRecordId id)
     ClearMarks(id);
 }
 
+// Until the front-end menu is made here, its start-up page's timeout plays the logo movies.
+void MakeStartLogoPage(MapRecord record, PathData* pathData, MapRecordId id)
+{
+    NotYetMade(record, pathData, id);
+    StartLogoPage::Make();
+}
+
 template <class T> void Make(MapRecord record, PathData*, MapRecordId id)
 {
     new (std::nothrow) T(record, id);
@@ -754,7 +762,7 @@ constexpr FactoryRow kRows[] = {
                      File("KIVBLOW.BAN", 25)}, nullptr, Make<MovingBomb>},
     {T::BombStop},
     {T::FrontEndMenu, {List("STARTANM.BND", kPairs<kAnim, 8002, kAnim, 367, kPalt, 8003>), File("KIVSPEK2.BAN", 132)},
-     nullptr, NotYetMade},
+     nullptr, MakeStartLogoPage},
     {T::SwitchFlare, {}, nullptr, Make<SwitchFlare>},
     {T::JumpPoint},
     {T::SwitchRelay, {}, nullptr, Make<SwitchRelay>},

@@ -193,6 +193,24 @@ bool SetOutput()
     return true;
 }
 
+// A picture smaller than the screen is shown on black, not over what the screen held before.
+void ClearScreenAroundSmallPicture()
+{
+    const QvvInfo& info = P.movie->info;
+    if (info.MacroblocksWide() * 32 >= kScreenWidth && info.MacroblocksHigh() * 32 >= kScreenLines) {
+        return;
+    }
+    for (LPDIRECTDRAWSURFACE surface : {gDD.back, gDD.primary}) {
+        DDSURFACEDESC desc;
+        if (uint8_t* pixels = LockSurface(surface, desc)) {
+            for (int y = 0; y < Lines(desc); ++y) {
+                std::memset(pixels + ptrdiff_t(y) * desc.lPitch, 0, size_t(RowBytes(desc)));
+            }
+            surface->Unlock(nullptr);
+        }
+    }
+}
+
 void DrawFrame(int32_t limit)
 {
     DDSURFACEDESC desc;
@@ -390,6 +408,7 @@ bool Movie_PlayLoop(const char* name)
     if (!Movie_StartAudio() || !MOV_ReadFrame(P.movie) || !MOV_ReadFrame(P.movie)) {
         return EndAfterFailedStart();
     }
+    ClearScreenAroundSmallPicture();
     P.startTime = timeGetTime();
     bool behind = false;
     const int32_t limit = P.frame + 2;
