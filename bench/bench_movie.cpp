@@ -58,6 +58,7 @@ void BM_MovieIdctSimd(benchmark::State& state)
 }
 BENCHMARK(BM_MovieIdctSimd);
 
+// range(0): 1 with the processor's transform, 0 with the plain one.
 void BM_MovieFrame320x240To640x480(benchmark::State& state)
 {
     QvvMovieSpec spec;
@@ -81,6 +82,7 @@ void BM_MovieFrame320x240To640x480(benchmark::State& state)
     MOV_ReadFrame(m);
     std::vector<uint8_t> surface(640 * 480 * 2);
     MOV_SetOutputFormat(640 * 2, 2, 9);
+    gMovOutput.simd = gMovOutput.simd && state.range(0) != 0;
     for (auto _ : state) {
         MOV_DecodeFrame(m, surface.data());
         benchmark::DoNotOptimize(surface.data());
@@ -89,6 +91,6 @@ void BM_MovieFrame320x240To640x480(benchmark::State& state)
     MOV_Close(m);
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_MovieFrame320x240To640x480);
+BENCHMARK(BM_MovieFrame320x240To640x480)->Arg(0)->Arg(1);
 
 } // namespace
