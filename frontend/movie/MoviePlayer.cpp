@@ -102,16 +102,27 @@ void WaitForKeysReleased()
     }
 }
 
-// The played-sample estimate from the play cursor; a wrap is seen when the cursor moved back by more than half
-// the buffer, so the cursor must be read at least every half buffer.
+// The played-sample estimate from the play cursor. Read often, a wrap shows as the cursor moving back by more
+// than half the buffer. A read more than half a buffer's time after the last one (the game was held up) may have
+// missed whole buffers: the clock tells how many, provided the cursor moved at all (a stalled device does not).
 int64_t PlayedSamples()
 {
     const int32_t position = SND_GetPosition(&P.sound);
+    const uint32_t now = timeGetTime();
     const int64_t size = P.bufferSamples;
-    if (P.lastPosition - position > size / 2) {
+    const int64_t elapsed = int64_t(now - P.lastPositionTime) * int64_t(P.sound.rate) / 1000;
+    if (elapsed > size / 2 && position != P.lastPosition) {
+        int64_t moved = int64_t(position) - P.lastPosition;
+        if (moved < 0) {
+            moved += size;
+        }
+        const int64_t buffers = std::max<int64_t>(0, (elapsed - moved + size / 2) / size);
+        P.wraps += (P.lastPosition + moved + buffers * size) / size;
+    } else if (P.lastPosition - position > size / 2) {
         ++P.wraps;
     }
     P.lastPosition = position;
+    P.lastPositionTime = now;
     return P.wraps * size + position + int64_t(P.movie->info.LeadIn()) * P.samplesPerFrame;
 }
 
@@ -374,6 +385,7 @@ bool Movie_StartAudio()
     }
     P.wraps = 0;
     P.lastPosition = 0;
+    P.lastPositionTime = timeGetTime();
     return true;
 }
 

@@ -21,6 +21,7 @@ struct MoviePlayerState
     uint32_t samplesPerFrame = 0;
     int64_t wraps = 0;
     int32_t lastPosition = 0;
+    uint32_t lastPositionTime = 0; // clock of that cursor read
     int64_t played = 0;
     uint32_t startTime = 0;
     bool copyModeFastest = false; // "-qvfastest": every other screen line

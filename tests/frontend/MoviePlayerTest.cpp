@@ -323,6 +323,42 @@ TEST_F(MoviePlayerTest, FastestCopyModeDrawsEveryOtherLineAndClearsTheRest)
     EXPECT_GT(lit, kPictureWidth * kPictureHeight / 2);
 }
 
+TEST_F(MoviePlayerTest, AHoldUpLongerThanTheSoundBufferIsCaughtUpAndKeepsTheToneInStep)
+{
+    const int frames = 30;
+    Write(dir_ / "HELD.qvv", NumberedMovie(frames, true));
+    // The game is held up for 600 ms (nine frames; the sound buffer holds eight) right after frame 3 is shown.
+    bool held = false;
+    host_->SetFrameHook([this, &held](uint64_t) {
+        if (std::optional<HeadlessFrame> f = host_->LastFrame()) {
+            shown_.push_back({FrameNumber(*f), host_->ClockUs()});
+            if (shown_.back().number == 3 && !held) {
+                held = true;
+                host_->Advance(600);
+            }
+        }
+    });
+    EXPECT_TRUE(Movie_Play("HELD.STR"));
+    ASSERT_TRUE(held);
+    const std::vector<Shown> shows = FirstShows();
+    std::vector<bool> seen(size_t(frames), false);
+    const Shown* fifteen = nullptr;
+    for (const Shown& s : shows) {
+        seen[size_t(s.number)] = true;
+        if (s.number == 15) {
+            fifteen = &s;
+        }
+    }
+    EXPECT_FALSE(seen[8]) << "the picture skips frames to catch up with the sound";
+    // The sound played on through the hold-up, so the movie still takes its own length.
+    const double lastMs = double(shows.back().us - shows.front().us) / 1000.0;
+    EXPECT_NEAR(lastMs, (frames - 1) * 1000.0 / kFps, 2 * 1000.0 / kFps);
+    ASSERT_NE(fifteen, nullptr);
+    const std::optional<uint64_t> change = PitchChangeUs();
+    ASSERT_TRUE(change.has_value());
+    EXPECT_NEAR(double(*change) / 1000.0, double(fifteen->us - captureOriginUs_) / 1000.0, 1000.0 / kFps);
+}
+
 TEST_F(MoviePlayerTest, AStalledSoundDeviceIsDroppedAndThePictureGoesOnByTheClock)
 {
     const int frames = 20;
