@@ -15,7 +15,8 @@
 
 namespace {
 
-void BM_MovieIdctScalar(benchmark::State& state)
+// 256 sparse blocks like a movie's: a DC word and ten small coefficients.
+std::vector<int32_t> SparseBlocks()
 {
     std::mt19937 rng(1);
     std::vector<int32_t> blocks(64 * 256, 0);
@@ -25,17 +26,39 @@ void BM_MovieIdctScalar(benchmark::State& state)
         }
         blocks[b * 64] = int32_t(rng() % 2048);
     }
+    return blocks;
+}
+
+template <void (*Transform)(const int32_t*, int32_t*)> void BM_MovieIdct(benchmark::State& state)
+{
+    const std::vector<int32_t> blocks = SparseBlocks();
     int32_t out[64];
     size_t b = 0;
     for (auto _ : state) {
-        MOV_IDCT(blocks.data() + b * 64, out);
+        Transform(blocks.data() + b * 64, out);
         benchmark::DoNotOptimize(out);
         b = (b + 1) & 255;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
+
+void BM_MovieIdctScalar(benchmark::State& state)
+{
+    BM_MovieIdct<MOV_IDCT>(state);
+}
 BENCHMARK(BM_MovieIdctScalar);
 
+void BM_MovieIdctSimd(benchmark::State& state)
+{
+    if (!MOV_DetectSimd()) {
+        state.SkipWithError("the processor lacks SSE4.1");
+        return;
+    }
+    BM_MovieIdct<MOV_IDCT_SIMD>(state);
+}
+BENCHMARK(BM_MovieIdctSimd);
+
+// range(0): 1 with the processor's transform, 0 with the plain one.
 void BM_MovieFrame320x240To640x480(benchmark::State& state)
 {
     QvvMovieSpec spec;
@@ -59,6 +82,7 @@ void BM_MovieFrame320x240To640x480(benchmark::State& state)
     MOV_ReadFrame(m);
     std::vector<uint8_t> surface(640 * 480 * 2);
     MOV_SetOutputFormat(640 * 2, 2, 9);
+    gMovOutput.simd = gMovOutput.simd && state.range(0) != 0;
     for (auto _ : state) {
         MOV_DecodeFrame(m, surface.data());
         benchmark::DoNotOptimize(surface.data());
@@ -67,6 +91,6 @@ void BM_MovieFrame320x240To640x480(benchmark::State& state)
     MOV_Close(m);
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_MovieFrame320x240To640x480);
+BENCHMARK(BM_MovieFrame320x240To640x480)->Arg(0)->Arg(1);
 
 } // namespace

@@ -11,8 +11,8 @@ class ShadowZone : public GameObject
 {
 public:
     // The middle argument (a factory mode) is not used.
-    ShadowZone(MapRecord record, int16_t unusedMode, MapRecordId id);
-    ShadowZone(MapRecord record, MapRecordId id) : ShadowZone(record, 0, id) {}
+    ShadowZone(MapRecord record, int16_t unusedMode, MapRecordId recordId_);
+    ShadowZone(MapRecord record, MapRecordId recordId_) : ShadowZone(record, 0, recordId_) {}
     ~ShadowZone() override;
 
     void Update() override;

@@ -13,6 +13,7 @@
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
+#include "frontend/StartLogos.h"
 #include "frontend/movie/MovieObject.h"
 
 #include <algorithm>
@@ -116,18 +117,18 @@ void FrontEndLists_Show(FrontEndMenu*, FrontEndListKind kind)
 
 bool FrontEnd_PlayMovie(const MovieEntry* entry, const char* name, int16_t discLevel)
 {
-    (void)discLevel;
     if (!entry) {
         return false;
     }
-    MovieEntry named = *entry;
-    if (name) {
-        named.fileName = name;
+    const char* file = name ? name : entry->fileName;
+    if (!file) {
+        return false;
     }
-    const MovieEntry* entries[1] = {&named};
-    const char* names[1] = {nullptr};
-    // The movie object and its player come with the movie code; until then a located movie is skipped.
-    return Movie_LocateFiles(entries, 1, names) == 0 && names[0] != nullptr;
+    const int16_t before = gMovieDiscLevel;
+    gMovieDiscLevel = discLevel;
+    const bool played = FrontEnd_RunMovie(file, *entry);
+    gMovieDiscLevel = before;
+    return played;
 }
 
 void FrontEnd_RestoreAfterMovie()

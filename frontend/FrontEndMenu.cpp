@@ -18,6 +18,7 @@
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndPageHandlers.h"
 #include "frontend/FrontEndStar.h"
+#include "frontend/StartLogos.h"
 
 #include <cstdio>
 #include <cstring>
@@ -414,9 +415,7 @@ namespace {
 
 void PlayLogoMovies()
 {
-    const MovieEntry* entry = LevelInfo_GetMovie(0, 3);
-    FrontEnd_PlayMovie(entry, "PXNLOGO.STR", 0);
-    FrontEnd_PlayMovie(entry, "QVLOGO.STR", 0);
+    FrontEnd_PlayStartLogos();
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "frontend/CheatWatcher.h"
 #include "frontend/DevOverlay.h"
 #include "frontend/FrontEndMenu.h"
+#include "frontend/movie/MovieFileBackEnd.h"
 #include "frontend/movie/MovieObject.h"
+#include "frontend/movie/MoviePlayer.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BirdPortal.h"
 
@@ -68,6 +70,15 @@ int16_t PortalOpenEdges(GameObject* object, int16_t requireOpen)
     return AsPortal(object) ? static_cast<BirdPortal*>(object)->OpenEdges(requireOpen) : 0;
 }
 
+// A movie of a camera transition: its name registered in the first slot, played by a movie object in the frame
+// loop; the transition waits for that object.
+GameObject* MakeTransitionMovie(const TransitionMovie& movie)
+{
+    uint32_t token = 0;
+    Movie_LocateFiles(movie.fileName, nullptr, nullptr, &token, nullptr, nullptr);
+    return new (std::nothrow) MovieObject(movie.discPosition, token, movie.flags, movie.extraFlags, movie.volume);
+}
+
 GameObject* MakeCheatWatcher()
 {
     return new (std::nothrow) CheatWatcher();
@@ -85,4 +96,9 @@ void ServiceBindings_Install()
     gFrontEndServices = FrontEndServices{
         &Movie_LocateFiles, &DevOverlay_Create, &DevOverlay_ClearWatches, &MakeCheatWatcher, &FrontEnd_RegisterCallback,
     };
+    gFrontEndServices.selectMovieFileBackEnd = &MOV_SetFileBackEnd;
+    gFrontEndServices.setMoviePictureQuality = &Movie_SetPictureQuality;
+    gFrontEndServices.stopMovieSound = &Movie_StopSound;
+    gFrontEndServices.restartMovieSound = &Movie_RestartSound;
+    gCameraTransitionMovieMaker = &MakeTransitionMovie;
 }

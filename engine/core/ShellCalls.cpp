@@ -1,8 +1,9 @@
-// Bodies of the shell's calls into the sprite renderers, the sound layer and the movie player; the movie
-// player comes later, so its calls only record what they were asked.
+// Bodies of the shell's calls into the sprite renderers, the sound layer and the movie player (through the
+// front end's service table, empty when the player is not linked in).
 #include "engine/core/ShellCalls.h"
 
 #include "PSXEmu/LIBGPU_compsprite.h"
+#include "engine/services/FrontEndServices.h"
 #include "engine/sound/Sound.h"
 
 ShellCallLog gShellCallLog;
@@ -12,11 +13,17 @@ void ShellCall_SetMovieFileCallbacks(const ShellFileCallbacks&) {}
 void ShellCall_SelectMovieFileBackEnd(int backEnd)
 {
     gShellCallLog.fileBackEnd = backEnd;
+    if (gFrontEndServices.selectMovieFileBackEnd) {
+        gFrontEndServices.selectMovieFileBackEnd(backEnd);
+    }
 }
 
 void ShellCall_SetMoviePictureQuality(int on)
 {
     gShellCallLog.pictureQuality = on;
+    if (gFrontEndServices.setMoviePictureQuality) {
+        gFrontEndServices.setMoviePictureQuality(on);
+    }
 }
 
 void ShellCall_SetSpriteSemiTransparency(int on)
@@ -26,10 +33,15 @@ void ShellCall_SetSpriteSemiTransparency(int on)
 
 bool ShellCall_StopMovieSound()
 {
-    return false;
+    return gFrontEndServices.stopMovieSound && gFrontEndServices.stopMovieSound();
 }
 
-void ShellCall_RestartMovieSound() {}
+void ShellCall_RestartMovieSound()
+{
+    if (gFrontEndServices.restartMovieSound) {
+        gFrontEndServices.restartMovieSound();
+    }
+}
 
 bool ShellCall_SoundHasSequences()
 {

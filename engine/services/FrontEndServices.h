@@ -18,6 +18,12 @@ struct FrontEndServices
     GameObject* (*makeCheatWatcher)();
     // The demo player hands the front end its callback.
     void (*registerCallback)(void (*callback)());
+    // The shell's calls into the movie player: its file back-end (MOV_SetFileBackEnd), its picture-quality
+    // switch, and its sound stopped (false when none plays) and restarted around the close question.
+    int32_t (*selectMovieFileBackEnd)(int32_t kind) = nullptr;
+    void (*setMoviePictureQuality)(int32_t on) = nullptr;
+    bool (*stopMovieSound)() = nullptr;
+    void (*restartMovieSound)() = nullptr;
 };
 
 extern FrontEndServices gFrontEndServices;

@@ -98,7 +98,7 @@ bool DecodePicture(MOV_t* m, uint8_t* pixels)
                 int32_t* coef = store + ptrdiff_t(b) * m->coefficientStep;
                 words = MOV_DecodeBlock(words, end, coef, b >= 2);
                 if (pixels) {
-                    MOV_IDCT(coef, samples[b]);
+                    (gMovOutput.simd ? MOV_IDCT_SIMD : MOV_IDCT)(coef, samples[b]);
                 }
             }
             if (pixels) {

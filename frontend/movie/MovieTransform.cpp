@@ -162,6 +162,8 @@ void MOV_SetOutputFormat(int32_t pitch, int32_t layout, int32_t flags)
     default:
         break;
     }
+    static const bool simd = MOV_DetectSimd();
+    gMovOutput.simd = simd;
     gMovOutput.pitch = pitch;
     gMovOutput.flags = flags;
     gMovOutput.columnStep = (flags & (kMovOutWide | kMovOut2x2)) ? 64 : 32;

@@ -7,6 +7,11 @@
 
 // 64 coefficient words (the low 16 bits are read, signed) to 64 samples, row-major.
 void MOV_IDCT(const int32_t* coefficients, int32_t* out);
+// The same transform four columns or rows at a time, equal to MOV_IDCT for every input; only where
+// MOV_DetectSimd answers true.
+void MOV_IDCT_SIMD(const int32_t* coefficients, int32_t* out);
+// The processor test: CPUID function 1 reports MMX and SSE4.1 (what MOV_IDCT_SIMD uses).
+bool MOV_DetectSimd();
 
 inline constexpr int32_t kMovOutDither4 = 1; // 2x2 with the four-level dither (with kMovOut2x2)
 inline constexpr int32_t kMovOutDither2 = 2; // dithered tables
@@ -23,11 +28,13 @@ struct MovOutputFormat
     int32_t pitch = 0;       // bytes
     int32_t columnStep = 32; // bytes between macroblock columns
     int32_t flags = 0;
+    bool simd = false;                                       // MOV_IDCT_SIMD in place of MOV_IDCT
     std::array<MovColourEntry, 1024> red{}, green{}, blue{}; // for sums -512..511
 };
 extern MovOutputFormat gMovOutput;
 
-// Sets the pitch, the layout (1-4; any other draws black) and the output flags, and builds the tables.
+// Tests the processor, sets the pitch, the layout (1-4; any other draws black) and the output flags, and builds
+// the tables.
 void MOV_SetOutputFormat(int32_t pitch, int32_t layout, int32_t flags);
 
 // Writes one macroblock from its six sample blocks (Cb, Cr, Y top left, top right, bottom left, bottom right)

@@ -135,6 +135,52 @@ TEST(MovieIdct, EqualsTheTranscriptionOverTheFull16BitRange)
     }
 }
 
+TEST(MovieIdct, SimdEqualsThePlainTransformOnEveryKindOfBlock)
+{
+    if (!MOV_DetectSimd()) {
+        GTEST_SKIP() << "the processor lacks the instructions";
+    }
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 100000; ++trial) {
+        int32_t in[64], a[64], b[64];
+        switch (trial % 4) {
+        case 0: // movie-like and sparse
+            RandomBlock(rng, in, 300);
+            break;
+        case 1: // sparse over the full 16-bit range
+            RandomBlock(rng, in, 32767);
+            break;
+        case 2: // dense noise: the first pass's results grow past what the lanes carry
+            for (int32_t& v : in) {
+                v = int32_t(rng() % 65536) - 32768;
+            }
+            break;
+        default: // garbage words whose high bits must be ignored, and the extremes
+            for (int32_t& v : in) {
+                v = int32_t(rng());
+            }
+            in[rng() % 64] = -32768;
+            in[rng() % 64] = 32767;
+            break;
+        }
+        MOV_IDCT(in, a);
+        MOV_IDCT_SIMD(in, b);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(b[i], a[i]) << "trial " << trial << " sample " << i;
+        }
+    }
+    // Every coefficient at an extreme with the signs that make the sums largest.
+    for (int sign : {1, -1}) {
+        int32_t in[64], a[64], b[64];
+        for (int i = 0; i < 64; ++i) {
+            in[i] = ((i * 7 + i / 8) % 3 ? sign : -sign) > 0 ? 32767 : -32768;
+        }
+        MOV_IDCT(in, a);
+        MOV_IDCT_SIMD(in, b);
+        EXPECT_EQ(std::vector<int32_t>(b, b + 64), std::vector<int32_t>(a, a + 64));
+    }
+}
+
 TEST(MovieIdct, ErrorAgainstDoublePrecisionIsBounded)
 {
     std::mt19937 rng(5);

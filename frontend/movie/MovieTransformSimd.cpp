@@ -1,0 +1,232 @@
+// The movie inverse transform on four or eight columns (first pass) or rows (second pass) at a time, in 32-bit
+// lanes that wrap (SSE4.1, or AVX2 where the processor and the system have it). A sum that wraps is still exact when
+// its final value fits 32 bits, so the lanes equal the plain transform's 64-bit sums wherever the final sums fit:
+// - first pass: every output is a sum of 16-bit inputs times effective weights whose absolute values add up to
+//   at most 61,214 per output, so it stays below 61,214 x 32,768 < 2^31 for any block;
+// - second pass: the same weights over the first pass's results, so it fits while those are at most 35,081 in
+//   magnitude (61,214 x 35,081 < 2^31). A block with a larger intermediate (only damaged data makes one) goes
+//   through the plain transform.
+#include "frontend/movie/MovieTransform.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#define KIV_SSE41 __attribute__((target("sse4.1")))
+#define KIV_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+constexpr int32_t kFix0298 = 2446, kFix0390 = 3196, kFix0541 = 4433, kFix0765 = 6270, kFix0899 = 7373, kFix1175 = 9633,
+                  kFix1501 = 12299, kFix1847 = 15137, kFix1961 = 16069, kFix2053 = 16819, kFix2562 = 20995,
+                  kFix3072 = 25172;
+constexpr int32_t kSecondPassLimit = 35081;
+
+KIV_SSE41 inline __m128i Mul(__m128i a, int32_t k)
+{
+    return _mm_mullo_epi32(a, _mm_set1_epi32(k));
+}
+KIV_AVX2 inline __m256i Mul(__m256i a, int32_t k)
+{
+    return _mm256_mullo_epi32(a, _mm256_set1_epi32(k));
+}
+
+// The 8-point transform of the plain code, lane by lane, in 128-bit or 256-bit vectors.
+#define KIV_IDCT8(NAME, TARGET, V, ADD, SUB, SLLI, SRAI)                                                               \
+    template <int Shift> TARGET inline void NAME(const V* in, V* out)                                                  \
+    {                                                                                                                  \
+        V z2 = in[2], z3 = in[6];                                                                                      \
+        V z1 = Mul(ADD(z2, z3), kFix0541);                                                                             \
+        V tmp2 = SUB(z1, Mul(z3, kFix1847));                                                                           \
+        V tmp3 = ADD(z1, Mul(z2, kFix0765));                                                                           \
+        z2 = in[0];                                                                                                    \
+        z3 = in[4];                                                                                                    \
+        V tmp0 = SLLI(ADD(z2, z3), 13);                                                                                \
+        V tmp1 = SLLI(SUB(z2, z3), 13);                                                                                \
+        const V tmp10 = ADD(tmp0, tmp3), tmp13 = SUB(tmp0, tmp3);                                                      \
+        const V tmp11 = ADD(tmp1, tmp2), tmp12 = SUB(tmp1, tmp2);                                                      \
+        tmp0 = in[7];                                                                                                  \
+        tmp1 = in[5];                                                                                                  \
+        tmp2 = in[3];                                                                                                  \
+        tmp3 = in[1];                                                                                                  \
+        z1 = ADD(tmp0, tmp3);                                                                                          \
+        z2 = ADD(tmp1, tmp2);                                                                                          \
+        z3 = ADD(tmp0, tmp2);                                                                                          \
+        V z4 = ADD(tmp1, tmp3);                                                                                        \
+        const V z5 = Mul(ADD(z3, z4), kFix1175);                                                                       \
+        tmp0 = Mul(tmp0, kFix0298);                                                                                    \
+        tmp1 = Mul(tmp1, kFix2053);                                                                                    \
+        tmp2 = Mul(tmp2, kFix3072);                                                                                    \
+        tmp3 = Mul(tmp3, kFix1501);                                                                                    \
+        z1 = Mul(z1, -kFix0899);                                                                                       \
+        z2 = Mul(z2, -kFix2562);                                                                                       \
+        z3 = ADD(Mul(z3, -kFix1961), z5);                                                                              \
+        z4 = ADD(Mul(z4, -kFix0390), z5);                                                                              \
+        tmp0 = ADD(tmp0, ADD(z1, z3));                                                                                 \
+        tmp1 = ADD(tmp1, ADD(z2, z4));                                                                                 \
+        tmp2 = ADD(tmp2, ADD(z2, z3));                                                                                 \
+        tmp3 = ADD(tmp3, ADD(z1, z4));                                                                                 \
+        out[0] = SRAI(ADD(tmp10, tmp3), Shift);                                                                        \
+        out[7] = SRAI(SUB(tmp10, tmp3), Shift);                                                                        \
+        out[1] = SRAI(ADD(tmp11, tmp2), Shift);                                                                        \
+        out[6] = SRAI(SUB(tmp11, tmp2), Shift);                                                                        \
+        out[2] = SRAI(ADD(tmp12, tmp1), Shift);                                                                        \
+        out[5] = SRAI(SUB(tmp12, tmp1), Shift);                                                                        \
+        out[3] = SRAI(ADD(tmp13, tmp0), Shift);                                                                        \
+        out[4] = SRAI(SUB(tmp13, tmp0), Shift);                                                                        \
+    }
+KIV_IDCT8(Idct8, KIV_SSE41, __m128i, _mm_add_epi32, _mm_sub_epi32, _mm_slli_epi32, _mm_srai_epi32)
+KIV_IDCT8(Idct8Wide, KIV_AVX2, __m256i, _mm256_add_epi32, _mm256_sub_epi32, _mm256_slli_epi32, _mm256_srai_epi32)
+#undef KIV_IDCT8
+
+KIV_SSE41 inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
+{
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab0, cd0);
+    b = _mm_unpackhi_epi64(ab0, cd0);
+    c = _mm_unpacklo_epi64(ab1, cd1);
+    d = _mm_unpackhi_epi64(ab1, cd1);
+}
+
+KIV_SSE41 bool TransformFits(const int32_t* coefficients, int32_t* out)
+{
+    // First pass, one half of the columns at a time: lanes are columns, the eight inputs the rows.
+    __m128i ws[2][8]; // [column half][row]
+    __m128i largest = _mm_setzero_si128();
+    for (int h = 0; h < 2; ++h) {
+        __m128i in[8];
+        for (int r = 0; r < 8; ++r) {
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + r * 8 + h * 4));
+            in[r] = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16); // the low 16 bits, signed
+        }
+        Idct8<11>(in, ws[h]);
+        for (int r = 0; r < 8; ++r) {
+            largest = _mm_max_epi32(largest, _mm_abs_epi32(ws[h][r]));
+        }
+    }
+    largest = _mm_max_epi32(largest, _mm_shuffle_epi32(largest, _MM_SHUFFLE(1, 0, 3, 2)));
+    largest = _mm_max_epi32(largest, _mm_shuffle_epi32(largest, _MM_SHUFFLE(2, 3, 0, 1)));
+    if (_mm_cvtsi128_si32(largest) > kSecondPassLimit) {
+        return false;
+    }
+    // Second pass, four rows at a time: lanes are rows, the eight inputs the columns.
+    for (int g = 0; g < 2; ++g) {
+        __m128i in[8];
+        for (int h = 0; h < 2; ++h) {
+            __m128i* col = in + 4 * h;
+            col[0] = ws[h][4 * g];
+            col[1] = ws[h][4 * g + 1];
+            col[2] = ws[h][4 * g + 2];
+            col[3] = ws[h][4 * g + 3];
+            Transpose4(col[0], col[1], col[2], col[3]);
+        }
+        __m128i res[8];
+        Idct8<18>(in, res);
+        for (int h = 0; h < 2; ++h) {
+            __m128i* col = res + 4 * h;
+            Transpose4(col[0], col[1], col[2], col[3]);
+            for (int j = 0; j < 4; ++j) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (4 * g + j) * 8 + 4 * h), col[j]);
+            }
+        }
+    }
+    return true;
+}
+
+KIV_AVX2 inline void Transpose8(__m256i* r)
+{
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+// All eight columns, then all eight rows, at once.
+KIV_AVX2 bool TransformFitsWide(const int32_t* coefficients, int32_t* out)
+{
+    __m256i in[8], ws[8];
+    for (int r = 0; r < 8; ++r) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + r * 8));
+        in[r] = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
+    }
+    Idct8Wide<11>(in, ws);
+    __m256i largest = _mm256_abs_epi32(ws[0]);
+    for (int r = 1; r < 8; ++r) {
+        largest = _mm256_max_epi32(largest, _mm256_abs_epi32(ws[r]));
+    }
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(largest), _mm256_extracti128_si256(largest, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
+    if (_mm_cvtsi128_si32(half) > kSecondPassLimit) {
+        return false;
+    }
+    Transpose8(ws);
+    __m256i res[8];
+    Idct8Wide<18>(ws, res);
+    Transpose8(res);
+    for (int r = 0; r < 8; ++r) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + r * 8), res[r]);
+    }
+    return true;
+}
+
+bool HasAvx2()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) || !(ecx & bit_AVX)) {
+        return false;
+    }
+    unsigned lo = 0, hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0)); // the system saves the vector registers it needs
+    if ((lo & 6) != 6 || !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    return ebx & bit_AVX2;
+}
+
+const bool kWide = HasAvx2();
+
+} // namespace
+
+bool MOV_DetectSimd()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    return (edx & bit_MMX) && (ecx & bit_SSE4_1);
+}
+
+void MOV_IDCT_SIMD(const int32_t* coefficients, int32_t* out)
+{
+    if (!(kWide ? TransformFitsWide(coefficients, out) : TransformFits(coefficients, out))) {
+        MOV_IDCT(coefficients, out);
+    }
+}
+
+#else
+
+bool MOV_DetectSimd()
+{
+    return false;
+}
+
+void MOV_IDCT_SIMD(const int32_t* coefficients, int32_t* out)
+{
+    MOV_IDCT(coefficients, out);
+}
+
+#endif
