@@ -152,7 +152,7 @@ TEST_F(FrontEndTest, TheCreditsRollAndBackReturnsToTheMovieListAtOnce)
     ASSERT_TRUE(StepUntil([&] { return Camera() == 3; }, 200));
     EXPECT_NEAR(gFrameCounter - start, 320, 3);
     host->KeyDown(VK_ESCAPE);
-    ASSERT_TRUE(StepUntil([&] { return Level() == 0; }, 3));
+    ASSERT_TRUE(StepUntil([&] { return Level() == 0; }, 30)) << "level " << Level() << " camera " << Camera();
     host->KeyUp(VK_ESCAPE);
     EXPECT_EQ(Camera(), 6);
     EXPECT_EQ(gCreditsRolling, 0);

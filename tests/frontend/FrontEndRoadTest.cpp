@@ -11,13 +11,16 @@ TEST_F(FrontEndTest, ColdStartShowsTheLogoThenTheIntroductionThenTheMainMenu)
     ASSERT_TRUE(StepUntil([&] { return Menu() != nullptr; }, 5));
     EXPECT_EQ(Camera(), 25);
     // A held key does not shorten the logo page.
+    // (Let go before the logo movies: they wait for Enter to be released so a held key cannot skip them.)
     host->KeyDown(VK_RETURN);
     int logoFrames = 0;
     while (Camera() == 25 && logoFrames < 400) {
+        if (logoFrames == 140) {
+            host->KeyUp(VK_RETURN);
+        }
         Harness_StepFrames(1);
         ++logoFrames;
     }
-    host->KeyUp(VK_RETURN);
     EXPECT_GE(logoFrames, 150);
     EXPECT_LE(logoFrames, 160);
     ASSERT_EQ(Camera(), 1);

@@ -131,9 +131,10 @@ public:
         return out;
     }
     // Index of the first row in that motion, -1 when never.
-    int First(int16_t motion) const
+    // The first row at or after from (when from is not negative) in that motion, or -1.
+    int First(int16_t motion, int from = 0) const
     {
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = size_t(from < 0 ? 0 : from); i < rows.size(); ++i) {
             if (rows[i].motion == motion) {
                 return int(i);
             }

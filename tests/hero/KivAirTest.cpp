@@ -386,8 +386,11 @@ TEST_F(KivAirTest, RunningJumpCatchesLedgesAndClimbsUp)
             EXPECT_EQ(After(trace, KivMotion::HangOnLedge), KivMotion::ClimbUp) << c.what;
         }
         EXPECT_EQ(After(trace, KivMotion::ClimbUp), KivMotion::Idle) << c.what;
-        EXPECT_EQ(trace.rows.back().y, U(180)) << c.what;
-        EXPECT_TRUE(trace.rows.back().onFloor) << c.what;
+        // Standing on the ledge when the climb ends (Up still held then jumps him up again).
+        const int stood = trace.First(KivMotion::Idle, trace.First(KivMotion::ClimbUp));
+        ASSERT_GE(stood, 0) << c.what;
+        EXPECT_EQ(trace.rows[size_t(stood)].y, U(180)) << c.what;
+        EXPECT_TRUE(trace.rows[size_t(stood)].onFloor) << c.what;
         EXPECT_EQ(hero->shadow->flags & CreatureShadow::Flag::FromBoxBottom, 0) << c.what;
         Remove(hero);
     }

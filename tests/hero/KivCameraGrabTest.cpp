@@ -102,8 +102,9 @@ TEST_F(KivCameraGrabTest, GrabAtTheCameraTopEntersTheCameraAboveAndHangs)
     EXPECT_EQ(trace.rows[size_t(hang)].x, 187 * 65536);
     EXPECT_EQ(hero->level, 1);
     // Up climbs onto the ledge in the new camera.
-    EXPECT_EQ(trace.rows.back().motion, KivMotion::Idle);
-    EXPECT_EQ(trace.rows.back().y, 215 * 65536);
+    const int stood = trace.First(KivMotion::Idle, trace.First(KivMotion::ClimbUp));
+    ASSERT_GT(stood, hang);
+    EXPECT_EQ(trace.rows[size_t(stood)].y, 215 * 65536);
     EXPECT_EQ(gMapManager.camera, 1);
 }
 

@@ -171,6 +171,13 @@ bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string*
         }
         gHero = hero;
     }
+    // A hero an earlier take left dead or falling starts over, whole and standing.
+    if (auto* kiv = dynamic_cast<Kiv*>(gHero); kiv && (kiv->health <= 0 || !kiv->IsStanding())) {
+        kiv->health = 65536;
+        kiv->vx = 0;
+        kiv->vy = 0;
+        kiv->currentMotion = KivMotion::Idle;
+    }
     gHero->x = int32_t(x) * 65536;
     gHero->y = int32_t(y) * 65536;
     gHero->lastFloorY = int32_t(y + 100) * 65536;
