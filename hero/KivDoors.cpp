@@ -496,6 +496,9 @@ void Kiv::M_ExpressWellTravel()
     lastFloorY = y;
     if (travelLevel == gMapManager.level && travelPath == gMapManager.path && travelCamera == gMapManager.camera) {
         M_ExpressWellArrive();
+        if (currentMotion != KivMotion::InWell) {
+            return; // no well to come out of here: thrown out once
+        }
         y -= Math_FixedMul(vy, scale);
         vx = vy = 0;
         kivFlags |= KivFlag::InWell;

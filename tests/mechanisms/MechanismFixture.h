@@ -68,7 +68,7 @@ protected:
         PathDescription d;
         d.level = 1;
         d.path = 3;
-        d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
+        d.cameras = {{0, 0, 1, "MIP03C01"}, {1, 0, 2, "MIP03C02"}, {0, 1, 3, "MIP03C03"}, {1, 1, 4, "MIP03C04"}};
         d.lines = lines;
         d.records = records;
         std::string error;
