@@ -5,6 +5,7 @@
 #include "engine/world/records/TessukRecord.h"
 
 #include "engine/world/CollisionLines.h"
+#include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleGeometry.h"
 
 using namespace sample;
@@ -102,5 +103,6 @@ PathDescription SamplePath_Mines()
     tessuk.kind = 0; // chiseller
     tessuk.facing = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60), tessuk));
+    SampleDoors_AddWells(&d);
     return d;
 }
