@@ -12,6 +12,7 @@
 #include "engine/world/CollisionLines.h"
 #include "hero/Kiv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -255,7 +256,9 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     }
     SpriteAnim& anim = hero->anim;
     anim.SetAnimation(KivAnimSet_Offset(motion), set);
-    anim.frameIndex = Get16(b, 40);
+    // A frame past the set (a damaged record) shows its last frame.
+    const int16_t frames = int16_t(anim.GetFrameCount());
+    anim.frameIndex = std::clamp<int16_t>(Get16(b, 40), -1, int16_t(frames > 0 ? frames - 1 : 0));
     anim.delayCount = uint16_t(Get16(b, 42));
     anim.flags = uint16_t(Get16(b, 36) ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
     hero->flags = uint16_t(b[46] ? hero->flags | ObjectFlag::Drawable : hero->flags & ~ObjectFlag::Drawable);
