@@ -4,10 +4,12 @@
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/state/QuikSave.h"
+#include "hero/Kiv.h"
 
 #include <cstddef>
 
 void QuikSaveRestoreTable_Install()
 {
     gQuikSaveRestoreTable[size_t(ObjectType::EndingSelector)] = {&EndingSelector_Restore, 16};
+    gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
 }

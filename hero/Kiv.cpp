@@ -392,7 +392,8 @@ void Kiv::Update()
     const int32_t oldX = x;
     const int32_t oldY = y;
     if (currentMotion >= 0 && currentMotion < kKivMotionCount) {
-        KivMotionFn motion = Kiv_AirMotion(currentMotion);
+        KivMotionFn motion = Kiv_DoorMotion(currentMotion);
+        motion = motion ? motion : Kiv_AirMotion(currentMotion);
         if (!motion) {
             motion = kKivMotionTable[currentMotion];
         }
@@ -458,6 +459,7 @@ void Kiv::Update()
     if (kivFlags2 & KivFlag2::SaveRequested) {
         kivFlags2 &= uint16_t(~KivFlag2::SaveRequested);
         StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, uint16_t(continuePointId));
+        Kiv_WriteCheckpoint(gQuikSaveBlock);
         QuikSave_Save();
     }
 }

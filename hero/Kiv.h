@@ -5,6 +5,7 @@
 #include "engine/core/Creature.h"
 #include "hero/KivAnimTable.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct KivMotion
@@ -67,6 +68,8 @@ using KivMotionFn = void (Kiv::*)();
 extern const KivMotionFn kKivMotionTable[kKivMotionCount];
 // The motions of the hero in the air (KivAir.cpp), which take the place of the table's entry; null for the others.
 KivMotionFn Kiv_AirMotion(int16_t motion);
+// The door, well and portal motions (KivDoors.cpp), tried the same way.
+KivMotionFn Kiv_DoorMotion(int16_t motion);
 
 inline constexpr int16_t kKivResourceSlots = 28;
 
@@ -82,6 +85,8 @@ public:
     void OnCameraChange() override;
     void OnMapRecords(MapRecord firstRecord) override;
     void LeavePlatform() override;
+    // The 216-byte quick-save record (KivSave.cpp).
+    int32_t WriteSaveRecord(uint8_t* buffer) override;
 
     ResourceHandle SelectAnimSet(int16_t motion);
     void FreeBasicAnims();
@@ -139,6 +144,24 @@ public:
     void M_Run();
     void M_RunStop();
     void M_TurnToRun();
+    // Doors, wells and bird portals (KivDoors.cpp).
+    int16_t CanEnterDoor() const;
+    // The Idle hub's up on a Door, Well or ExpressWell record: 1 when the hub's walk of records ends here.
+    int16_t StartDoorOrWell(MapRecord record, bool upPressed);
+    int16_t TryEnterDoor();
+    int16_t TryEnterWell();
+    void AimWellJump(int16_t atX, int16_t atY, int16_t targetX, int16_t targetY);
+    int16_t JumpIntoPortal();
+    void M_DoorEnter();
+    void M_DoorExit();
+    void M_WellEnter();
+    void M_FallIntoWell();
+    void M_InWell();
+    void M_WellExit();
+    void M_ExpressWellTravel();
+    void M_ExpressWellArrive();
+    // A standing or running jump that found a portal goes through it (else the jump's own motion).
+    void M_PortalJump();
     // A motion whose own behaviour is not built: back to standing.
     void M_BackToIdle();
     void M_Nothing() {}
@@ -253,5 +276,13 @@ extern int16_t gKivFreeMove;
 int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy);
 void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const AnimatedObject* source);
 void Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source);
+inline constexpr int32_t kKivSaveRecordSize = 216;
+// Entry 69 of the quick-load table: rebuilds the hero (making him when there is none) from his record.
+int32_t Kiv_Restore(const uint8_t* record, size_t size);
+// The hero's restart copy in the save block: world record, his record and the switches.
+inline constexpr size_t kCheckpointWorldOffset = 580;
+inline constexpr size_t kCheckpointHeroOffset = 644;
+inline constexpr size_t kCheckpointSwitchesOffset = 860;
+void Kiv_WriteCheckpoint(uint8_t* block);
 // Fills the engine's hero service table.
 void Kiv_InstallServices();

@@ -79,6 +79,9 @@ inline constexpr std::array<uint8_t, kKivMotionCount> kKivMotionFrames = [] {
     f[65] = 16; // ClimbUp
     f[66] = 24; // HoistDown: a short ledge is stepped down at 21
     f[67] = 1;  // HangOnLedge
+    f[75] = 14; // FallIntoWell: steps to the well's middle from frame 11
+    f[78] = 14; // WellEnter
+    f[81] = 14; // WellEnter2
     return f;
 }();
 

@@ -1,12 +1,23 @@
-// The train door: so far only made from its map record, keeping its record id.
+// The train door: open until the hero has come out of it, then closed for good (also on later visits).
 #pragma once
 
-#include "engine/world/MapRecordObject.h"
+#include "mechanisms/DoorBase.h"
 
-class PathData;
+struct TrainDoorBase
+{
+    int32_t x; // 16.16
+    int32_t y;
+};
+// Where the single train door stands; the developer adjustments in whole units are added each frame.
+extern TrainDoorBase gTrainDoorBase;
+extern int16_t gTweakX;
+extern int16_t gTweakY;
 
-class TrainDoor : public MapRecordObject
+class TrainDoor : public DoorBase
 {
 public:
     TrainDoor(MapRecord record, MapRecordId id);
+    ~TrainDoor() override;
+
+    void Update() override;
 };

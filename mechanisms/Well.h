@@ -1,15 +1,26 @@
-// A well: so far only made from its map record, keeping its record id.
+// The object of a Well or ExpressWell record: it only blows leaves out of the well's mouth while its switch is
+// on (the hero reads the well records himself).
 #pragma once
 
-#include "engine/world/MapRecordObject.h"
+#include "engine/core/GameObject.h"
+#include "engine/world/MapRecord.h"
 
-class PathData;
+// Running index into gRandomTable of the wells' leaf decisions.
+extern uint8_t gWellRandomIndex;
 
-class Well : public MapRecordObject
+class Well : public GameObject
 {
 public:
     Well(MapRecord record, int32_t x, int32_t y, MapRecordId id);
+    ~Well() override;
 
-    int32_t x = 0; // 16.16
-    int32_t y = 0;
+    void Update() override;
+    void OnCameraChange() override { flags |= ObjectFlag::Dead; }
+
+    MapRecordId recordId = 0;
+    int16_t switchId = 0;
+    int32_t scale = 0x10000;
+    int32_t leafX = 0; // 16.16
+    int32_t leafY = 0;
+    int16_t leaves = 0;
 };

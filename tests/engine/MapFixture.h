@@ -7,12 +7,14 @@
 #include "engine/core/EventBoard.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/CameraBackground.h"
+#include "engine/render/Vram.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/MapManagerCalls.h"
 #include "engine/world/PathData.h"
 #include "tests/engine/ArchiveFixture.h"
+#include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/PathWriter.h"
 
 #include <map>
@@ -34,6 +36,8 @@ protected:
                 *list = new PtrArray(30);
             }
         }
+        Vram_Reset();
+        Palette_InitArea(0, 240, 640, 32); // the door art takes a palette
         MapManager_SetDiscPromptLimit(0);
         MapCall_EnableTrace(true);
         MapCall_ClearTrace();
@@ -115,7 +119,28 @@ protected:
                 w.Add(name, cam.Bytes());
             }
         }
+        if (level == 1) {
+            ResourceFileWriter doorArt;
+            doorArt.Add(ResourceType_Make("Anim"), 2012, DoorAnim());
+            w.Add("DOOR.BAN", doorArt.Bytes());
+        }
         Write(archive, w.Bytes());
+    }
+
+    // The level's door art: a closed frame set at 8692 and a four-frame closing set at 8704.
+    static std::vector<uint8_t> DoorAnim()
+    {
+        ByteWriter a;
+        a.Zeros(28).U32(16);
+        for (int c = 0; c < 16; ++c) {
+            a.U16(uint32_t(c * 0x0421));
+        }
+        a.Zeros(8692 - a.Bytes().size());
+        a.U16(1).U16(1).U16(0).U16(0).U32(8728);
+        a.U16(1).U16(4).U16(0).U16(0).U32(8728).U32(8728).U32(8728).U32(8728);
+        a.U32(8728 + 20).S16(3).S16(0).S16(-8).S16(-20).S16(-8).S16(-20).S16(8).S16(0);
+        a.U32(28).U8(16).U8(20).U8(4).U8(0).Zeros(8 * 20);
+        return a.Bytes();
     }
 
     static std::vector<std::string> Trace() { return MapCall_TraceLog(); }

@@ -193,3 +193,34 @@ TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
     EXPECT_EQ(soft, 1);
     EXPECT_EQ(checkpoints, 1);
 }
+
+// The well in camera 6 aims at a ledge floor; the express well in camera 4 leads to a well of its id in camera 7.
+TEST(SampleWorldTest, MinesWellsLeadSomewhere)
+{
+    BoundPath path;
+    ASSERT_TRUE(path.Bind(SamplePath_Mines(), 4));
+    const int16_t originX = int16_t(path.entry->pathInfo->recordOriginX);
+    const auto first = [&](int camera, MapRecordType type) {
+        MapRecord r = path.data.FirstRecordOfCell(sample::kMinesFirstColumn + camera - sample::kMinesFirstCamera,
+                                                  sample::kMinesRow);
+        while (r && r.type() != type) {
+            r = path.data.NextRecord(r);
+        }
+        return r;
+    };
+    const MapRecord well = first(6, MapRecordType::Well);
+    ASSERT_TRUE(well);
+    CollisionLines lines(path.entry->collisionInfo, path.bytes.data(), path.bytes.size());
+    CollisionLine* hit = nullptr;
+    int32_t x = 0, y = 0;
+    const int tx = well.S16(24) - originX, ty = well.S16(26);
+    ASSERT_EQ(lines.Raycast(Fixed(tx), Fixed(ty - 5), Fixed(tx), Fixed(ty + 5), &hit, &x, &y, kLineMaskFloor), 1);
+    EXPECT_LT(ty, sample::kMinesFloorY) << "a ledge above the floor";
+
+    const MapRecord express = first(4, MapRecordType::ExpressWell);
+    ASSERT_TRUE(express);
+    EXPECT_EQ(express.S16(32), 7);
+    const MapRecord arrival = first(7, MapRecordType::Well);
+    ASSERT_TRUE(arrival);
+    EXPECT_EQ(arrival.S16(20), express.S16(34));
+}

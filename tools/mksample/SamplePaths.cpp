@@ -7,6 +7,7 @@
 
 #include "engine/world/CollisionLines.h"
 #include "tools/mksample/SampleAmbience.h"
+#include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
 
@@ -180,5 +181,6 @@ PathDescription SamplePath_Mines()
     AddWayRound(d);
     SampleEffectsArt_AddRecords(&d);
     SampleAmbience_MinesTransitions(d);
+    SampleDoors_AddWells(&d);
     return d;
 }

@@ -281,7 +281,7 @@ TEST_F(QuikSaveTest, BadBlocksAreRefusedWithNothingLost)
     }
     {
         Case c{"object type without restore", base()};
-        c.desc.objects.push_back(SaveBlockWriter_Record(uint16_t(ObjectType::Kiv), {1, 2}));
+        c.desc.objects.push_back(SaveBlockWriter_Record(uint16_t(ObjectType::Door), {1, 2}));
         cases.push_back(c);
     }
     {

@@ -181,9 +181,10 @@ TEST_F(MapManagerTest, CameraChangeKeepsPathObjectsAndReusesNeighbourRecords)
     EXPECT_EQ(gMapManager.cameras[0], right);
     ASSERT_NE(gMapManager.cameras[3], nullptr);
     EXPECT_EQ(gMapManager.cameras[3]->number, 1);
-    // Same path and area: the door lives on, and the lines were not rebuilt.
-    ASSERT_EQ(Live<Door>().size(), 1u);
-    EXPECT_EQ(Live<Door>()[0], door);
+    // Same path and area: the lines were not rebuilt. Doors end at every camera change and leave their record
+    // to be made again.
+    EXPECT_TRUE(Live<Door>().empty() || Live<Door>()[0] != door);
+    EXPECT_FALSE(DoorRecord().Has(MapRecordFlag::Created));
     const std::vector<std::string>& trace = Trace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "lines"), 0);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "load-level"), 0);
@@ -264,8 +265,8 @@ TEST_F(MapManagerTest, RefusedChangesKeepTheOldPlace)
         ASSERT_NE(gMapManager.cameras[0], nullptr);
         EXPECT_EQ(gMapManager.cameras[0]->number, 1);
     }
-    // The door is of the same place: a refused change does not end it for good.
-    EXPECT_EQ(Live<Door>().size(), 1u);
+    // The door is of the same place: a refused change does not end it for good, its record makes it again.
+    EXPECT_FALSE(DoorRecord().Has(MapRecordFlag::Created));
     (void)door;
 }
 

@@ -1,0 +1,216 @@
+// The hero's 216-byte save record: every field at its offset, the bytes it leaves alone, the rebuild from it in
+// several motions, the rebuild with no hero present, and the restart copy written only at a checkpoint.
+#include "engine/core/SwitchTable.h"
+#include "engine/render/CreatureShadow.h"
+#include "engine/state/QuikSave.h"
+#include "engine/world/PathData.h"
+#include "tests/hero/HeroFixture.h"
+#include "tools/datakit/PathWriter.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kFill = 0xA5;
+
+class KivSaveTest : public HeroWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        HeroWorldTest::SetUp();
+        for (int16_t set = 2; set < kKivAnimSetCount; ++set) {
+            ASSERT_NE(HeroArt_MakeSet(set), nullptr);
+        }
+        Lines({{0, 200, 740, 200}});
+    }
+    void TearDown() override
+    {
+        gPathData = nullptr;
+        HeroWorldTest::TearDown();
+    }
+    static std::array<uint8_t, 216> Write(Kiv* hero)
+    {
+        std::array<uint8_t, 216> b;
+        b.fill(kFill);
+        EXPECT_EQ(hero->WriteSaveRecord(b.data()), 216);
+        return b;
+    }
+};
+
+TEST_F(KivSaveTest, EveryFieldAtItsOffsetAndTheGapsUntouched)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    gFrameCounter = 1000;
+    hero->x = 0x01234567;
+    hero->y = 0x00C80000;
+    hero->vx = -3;
+    hero->vy = 0x00028000;
+    hero->path = 3;
+    hero->level = 1;
+    hero->layer = 1;
+    hero->anim.layer = 32;
+    hero->anim.flags |= AnimFlag::FlipX | AnimFlag::Visible;
+    hero->anim.delayCount = 0;
+    hero->health = 0x8000;
+    hero->nextMotion = KivMotion::Walk;
+    hero->lastFloorY = U(200) + 0x8000;
+    hero->creatureFlags |= CreatureFlag::Invisible | CreatureFlag::Teleporting;
+    hero->airDrag = 0x1111;
+    hero->deathWord = 0x2222;
+    hero->subState = -2;
+    hero->motionTimer = 0x3333;
+    hero->stepTimer = 0x4444;
+    hero->healFrame = 0x5555;
+    hero->pendingVoice = 7;
+    hero->pendingVoiceFrame = 0x6666;
+    hero->powerExpiry = 0x7777;
+    hero->throwableCount = 9;
+    hero->destroyerPower = 0x1234;
+    hero->invisibilityPower = 2;
+    hero->hitMotion = 12;
+    hero->motionStartFrame = 990;
+    hero->fadeId = 4242; // names no live object: stored as it stands
+    hero->invisibilityEnd = 0x8888;
+    hero->chantReleased = 1;
+    hero->invisibilityDuration = 300;
+    hero->storyStonePos = 4;
+    hero->storyStoneType = 0x9999;
+    hero->storyStoneWords[4] = 55;
+    hero->reservedWords[0] = 66;
+    hero->brewReady = 0;
+    hero->travelLevel = 2;
+    hero->travelPath = 4;
+    hero->travelCamera = 6;
+    hero->travelWellId = 8;
+    hero->throwDirection = -1;
+    hero->portalJumpStep = 4;
+    hero->kivFlags = uint16_t(KivFlag::SoftLanding | KivFlag::Frozen | KivFlag::VisitedLevel7 | KivFlag::InWell);
+    hero->kivFlags2 = KivFlag2::VisitedLevel11 | KivFlag2::SaveRequested;
+    ASSERT_NE(hero->shadow, nullptr);
+    hero->shadow->flags = CreatureShadow::Flag::Enabled | CreatureShadow::Flag::FromBoxBottom;
+    hero->currentMotion = KivMotion::Walk;
+
+    const auto b = Write(hero);
+    struct Field
+    {
+        size_t at;
+        int width;
+        uint32_t value;
+    } fields[] = {
+        {0, 2, 69},        {4, 4, 0x01234567}, {8, 4, 0x00C80000}, {12, 4, uint32_t(-3)}, {16, 4, 0x00028000},
+        {20, 2, 3},        {22, 2, 1},         {24, 4, 0x10000},   {28, 2, 1},            {36, 2, 1},
+        {38, 2, 1},        {42, 2, 1},         {44, 1, 32},        {45, 1, 1},            {46, 1, 1},
+        {48, 4, 0x8000},   {52, 2, 1},         {54, 2, 1},         {56, 2, 200},          {58, 2, 0},
+        {60, 4, 0xFFFFFFFF}, {64, 2, 0},       {66, 2, 1},         {68, 1, 1},            {72, 4, 0x1111},
+        {76, 4, 0x2222},   {80, 4, 0xFFFE},    {84, 4, 0x3333},    {88, 4, 0x4444},       {92, 4, 0x5555},
+        {98, 2, 7},        {100, 4, 0x6666},   {104, 4, 0x7777},   {108, 1, 9},           {109, 1, 0},
+        {110, 1, 0x34},    {111, 1, 2},        {116, 2, 12},       {120, 4, 10},          {124, 4, 4242},
+        {156, 4, 0x8888},  {160, 2, 1},        {162, 2, 300},      {164, 1, 4},           {168, 4, 0x9999},
+        {180, 2, 55},      {182, 2, 66},       {192, 2, 0},        {194, 2, 2},           {196, 2, 4},
+        {198, 2, 6},       {200, 2, 8},        {202, 1, 0xFF},     {204, 2, 4},           {208, 4, 0xFFFFFFFF},
+        // Bit field: bit 2 (InWell), 5 SoftLanding, 8 Frozen, 12 Teleporting, 13 level 7, 14 level 11, 15 shadow.
+        {212, 2, 0xF124},  {214, 2, 0xA5A5},
+    };
+    for (const Field& f : fields) {
+        const uint32_t got = f.width == 1 ? b[f.at] : f.width == 2 ? LoadLE16(&b[f.at]) : LoadLE32(&b[f.at]);
+        EXPECT_EQ(got, f.value) << "offset " << f.at;
+    }
+    for (size_t at : {2u, 3u, 47u, 69u, 70u, 71u, 118u, 119u, 165u, 166u, 167u, 203u, 206u, 207u}) {
+        EXPECT_EQ(b[at], kFill) << "byte " << at << " is never written";
+    }
+}
+
+TEST_F(KivSaveTest, RoundTripInSeveralMotions)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    struct Case
+    {
+        int16_t motion;
+        int16_t frame;
+        uint16_t kivFlags;
+        bool facesLeft;
+    } cases[] = {
+        {KivMotion::Idle, 0, 0, false},
+        {KivMotion::Walk, 7, KivFlag::SoftLanding, true},
+        {KivMotion::FreeFall, 2, KivFlag::SoftLanding | KivFlag::Frozen, false},
+        {KivMotion::InWell, 3, KivFlag::InWell, true},
+        {KivMotion::DoorEnter, 5, KivFlag::ChantLatched | KivFlag::VisitedLevel7, false},
+    };
+    for (const Case& c : cases) {
+        hero->currentMotion = c.motion;
+        hero->anim.SetAnimation(KivAnimSet_Offset(c.motion), hero->SelectAnimSet(c.motion));
+        hero->anim.frameIndex = c.frame;
+        hero->anim.flags = uint16_t(c.facesLeft ? hero->anim.flags | AnimFlag::FlipX : hero->anim.flags & ~AnimFlag::FlipX);
+        hero->kivFlags = c.kivFlags;
+        hero->lastFloorY = U(200) + 0x4000;
+        hero->subState = 3;
+        hero->faderId = 77;
+        hero->x = U(123);
+        const auto b = Write(hero);
+
+        hero->currentMotion = KivMotion::Run;
+        hero->kivFlags = 0;
+        hero->x = 0;
+        hero->subState = 0;
+        hero->anim.flags ^= AnimFlag::FlipX;
+        EXPECT_EQ(Kiv_Restore(b.data(), b.size()), 216);
+        EXPECT_EQ(hero->currentMotion, c.motion);
+        EXPECT_EQ(hero->anim.frameIndex, c.frame);
+        EXPECT_EQ(hero->FacesLeft(), c.facesLeft);
+        EXPECT_EQ(hero->kivFlags, c.kivFlags) << "motion " << c.motion;
+        EXPECT_EQ(hero->x, U(123));
+        EXPECT_EQ(hero->subState, 3);
+        EXPECT_EQ(hero->lastFloorY, U(200)) << "whole units";
+        EXPECT_EQ(hero->faderId, -1);
+        EXPECT_TRUE(hero->creatureFlags & CreatureFlag::JustRestored);
+        EXPECT_EQ(hero->anim.resource, hero->SelectAnimSet(c.motion));
+    }
+}
+
+// Loading a block when there is no hero makes one, and keeps the switches and counters the block gave back.
+TEST_F(KivSaveTest, RestoreWithoutAHeroKeepsTheLoadedCounters)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    const auto b = Write(hero);
+    hero->flags |= ObjectFlag::Dead;
+    Harness_StepFrames(1);
+    ASSERT_EQ(gHero, kNoHero);
+
+    SwitchTable_Set(5, 1);
+    gTessuksRescued = 12;
+    const QuikSaveRestoreEntry entry = gQuikSaveRestoreTable[size_t(ObjectType::Kiv)];
+    ASSERT_NE(entry.restore, nullptr);
+    ASSERT_EQ(entry.recordSize, 216);
+    EXPECT_EQ(entry.restore(b.data(), b.size()), 216);
+    ASSERT_NE(gHero, kNoHero);
+    EXPECT_EQ(SwitchTable_Get(5), 1);
+    EXPECT_EQ(gTessuksRescued, 12);
+    EXPECT_EQ(gControlledCharacter, static_cast<GameObject*>(Kiv_Get()));
+}
+
+TEST_F(KivSaveTest, RestartCopyChangesOnlyAtACheckpoint)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    std::memset(gQuikSaveBlock + kCheckpointWorldOffset, kFill, 1116 - kCheckpointWorldOffset);
+    StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, 0x5A5A);
+    QuikSave_Save();
+    for (size_t at = kCheckpointWorldOffset; at < 1116; ++at) {
+        ASSERT_EQ(gQuikSaveBlock[at], kFill) << "a plain save keeps byte " << at;
+    }
+    EXPECT_EQ(LoadLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10), 0x5A5A);
+
+    SwitchTable_Set(9, 3);
+    hero->kivFlags2 |= KivFlag2::SaveRequested;
+    hero->continuePointId = 17;
+    Harness_StepFrames(1);
+    EXPECT_EQ(LoadLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10), 17);
+    EXPECT_EQ(LoadLE16(gQuikSaveBlock + kCheckpointHeroOffset), 69);
+    EXPECT_EQ(LoadLE32(gQuikSaveBlock + kCheckpointHeroOffset + 4), uint32_t(hero->x));
+    EXPECT_EQ(gQuikSaveBlock[kCheckpointSwitchesOffset + 9], 3);
+    EXPECT_EQ(LoadLE32(gQuikSaveBlock + kCheckpointWorldOffset), LoadLE32(gQuikSaveBlock + kQuikSaveWorldOffset))
+        << "the same world record as the save's";
+}
+
+} // namespace
