@@ -189,9 +189,6 @@ public:
     // Voice 7, a word in the word memory, noise; the brew's cloud, or a green puff behind and above him.
     void Fart(int32_t behind, int32_t up);
     // Checks of later motions: false (or nothing) until their classes are built.
-    bool TryEnterWell();
-    bool TryEnterDoor();
-    bool CanEnterDoor(MapRecord door);
     bool TryBoardMineCar();
     bool SpeakCrouched();
     void TakeObjectAt(int32_t atX, int32_t atY, bool atOnce);

@@ -444,21 +444,9 @@ void Kiv::UpFromIdle()
          r = gPathData->FindRecordAt(r, x, y, x, y)) {
         switch (r.type()) {
         case MapRecordType::Door:
-            if (CanEnterDoor(r) && !(creatureFlags & CreatureFlag::Dead)) {
-                currentRecord = r;
-                subState = 0;
-                currentMotion = KivMotion::DoorEnter;
-            } else if (Pressed(KivAction::Up)) {
-                currentMotion = KivMotion::Shrug;
-            }
-            return;
         case MapRecordType::Well:
         case MapRecordType::ExpressWell:
-            if (!(creatureFlags & CreatureFlag::Teleporting) &&
-                ((r.S16(16) == 0 && scale == kFixedOne) || (r.S16(16) == 1 && scale != kFixedOne))) {
-                kivFlags &= uint16_t(~KivFlag::InWell);
-                currentRecord = r;
-                currentMotion = r.type() == MapRecordType::Well ? KivMotion::WellEnter : KivMotion::WellEnter2;
+            if (StartDoorOrWell(r, Pressed(KivAction::Up))) {
                 return;
             }
             break;
@@ -1176,22 +1164,6 @@ void Kiv::M_RollEnd()
 }
 
 // ---- Checks and actions of later motions: nothing happens until their classes are built ----
-
-bool Kiv::TryEnterWell()
-{
-    return false;
-}
-
-bool Kiv::TryEnterDoor()
-{
-    return false;
-}
-
-bool Kiv::CanEnterDoor(MapRecord door)
-{
-    (void)door;
-    return false;
-}
 
 bool Kiv::TryBoardMineCar()
 {

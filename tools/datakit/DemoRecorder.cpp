@@ -10,6 +10,7 @@
 #include "engine/input/PadInput.h"
 #include "engine/services/FrontEndServices.h"
 #include "engine/state/QuikSave.h"
+#include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
 #include "hero/KivAnimTable.h"
@@ -181,12 +182,21 @@ bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string*
     gHero->x = int32_t(x) * 65536;
     gHero->y = int32_t(y) * 65536;
     gHero->lastFloorY = int32_t(y + 100) * 65536;
-    for (int i = 0; i < kSettleFrames && !gHero->IsStanding(); ++i) {
+    // Stood on the floor under his feet (a new game drops him from just above it), so that a save block made
+    // now carries his line.
+    CollisionLine* line = nullptr;
+    int32_t hx = gHero->x, hy = gHero->y;
+    if (gCollisionLines && gCollisionLines->Raycast(gHero->x, gHero->y - (20 << 16), gHero->x, gHero->y + (200 << 16),
+                                                    &line, &hx, &hy, kLineMaskFloor)) {
+        gHero->floorLine = line;
+        gHero->y = hy;
+    }
+    for (int i = 0; i < kSettleFrames && (!gHero->IsStanding() || !gHero->floorLine); ++i) {
         if (!Step()) {
             break;
         }
     }
-    if (!gHero->IsStanding()) {
+    if (!gHero->IsStanding() || !gHero->floorLine) {
         return Fail(error, "the hero did not come to stand");
     }
     return true;
