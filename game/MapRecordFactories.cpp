@@ -626,7 +626,7 @@ void CreateGlowLamp(MapRecord record, PathData*, MapRecordId id)
     const uint16_t kind = RecordLayout_Read<GlowLampRecord>(record).kind;
     if (kind == 0) {
         new (std::nothrow) TwinkleStar(record, id);
-    } else if (kind <= 5) {
+    } else if (kind <= 5 && kind != 3) {
         new (std::nothrow) GlowLamp(record, id);
     }
 }
