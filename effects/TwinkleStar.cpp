@@ -1,9 +1,9 @@
 // Twinkling star: blend 0 at 0.4 scale, never animated.
 #include "effects/TwinkleStar.h"
 
+#include "effects/GlowLamp.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
-#include "effects/GlowLamp.h"
 
 TwinkleStar::TwinkleStar(MapRecord record, MapRecordId id_) : AnimatedObject(0), recordId(id_)
 {

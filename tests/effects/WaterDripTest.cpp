@@ -1,11 +1,11 @@
 // Water drips: the ramp up and down of a full flow, the running flow kept on a revisit, a timed flow that ends by
 // itself, bounded counts and splash lengths from the record, splash animations on every fourth landing only while
 // in view, frozen drops out of view, and the drop quads with their transparent palette entry in both layouts.
-#include "effects/EffectAnimation.h"
 #include "effects/WaterDrip.h"
+#include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
-#include "engine/core/PtrArrayIter.h"
 #include "engine/core/Math.h"
+#include "engine/core/PtrArrayIter.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/records/WaterDripRecord.h"
 #include "tests/effects/EffectsFixture.h"

@@ -5,7 +5,7 @@
 
 struct WaterDripRecord
 {
-    int16_t count = 0;        // drops, at most 128
+    int16_t count = 0; // drops, at most 128
     int16_t switchId = 0;
     int16_t splashFrames = 0; // frames a small splash lasts
     int16_t drift = 0;        // sideways drift in 1/256 units a frame
