@@ -87,7 +87,7 @@
 #include "mechanisms/SecurityDoor.h"
 #include "mechanisms/SecurityOrb.h"
 #include "mechanisms/SlamDoor.h"
-#include "mechanisms/SnoreEmitter.h"
+#include "effects/SnoreEmitter.h"
 #include "mechanisms/StatusLight.h"
 #include "mechanisms/SwitchFlare.h"
 #include "mechanisms/SwitchRelay.h"
