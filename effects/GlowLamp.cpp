@@ -114,7 +114,7 @@ GlowLamp::GlowLamp(MapRecord record, MapRecordId id_) : AnimatedObject(0), recor
     anim.layer = 17;
     anim.blendMode = 3;
     const uint16_t frames = anim.GetFrameCount();
-    if (frames > 1) {
+    if (frames > 0) {
         anim.SetFrame(int16_t(Math_Random(0, int16_t(frames - 1))));
     }
     if (gGlowPulseStart < 0) {
