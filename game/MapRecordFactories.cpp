@@ -89,7 +89,7 @@
 #include "mechanisms/SecurityDoor.h"
 #include "mechanisms/SecurityOrb.h"
 #include "mechanisms/SlamDoor.h"
-#include "mechanisms/SnoreEmitter.h"
+#include "effects/SnoreEmitter.h"
 #include "mechanisms/StatusLight.h"
 #include "mechanisms/SwitchFlare.h"
 #include "mechanisms/SwitchRelay.h"
@@ -639,7 +639,7 @@ void CreateGlowLamp(MapRecord record, PathData*, MapRecordId id)
     const uint16_t kind = RecordLayout_Read<GlowLampRecord>(record).kind;
     if (kind == 0) {
         new (std::nothrow) TwinkleStar(record, id);
-    } else if (kind <= 5) {
+    } else if (kind <= 5 && kind != 3) {
         new (std::nothrow) GlowLamp(record, id);
     }
 }

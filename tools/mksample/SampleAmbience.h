@@ -6,8 +6,10 @@
 #include "tools/mksample/SampleFiles.h"
 
 // Level 1, path 1: walking right, the change into camera 6 grows from a point and the one into camera 7 from
-// the vertical centre line (walking left and from 4 to 5 the edge kinds stay).
+// the vertical centre line (walking left and from 4 to 5 the edge kinds stay); camera 5 has glow lamps and a leak.
 void SampleAmbience_MinesTransitions(PathDescription& d);
+// The art of camera 5's lamps and water: gold and green glows, a drop and its splash.
+bool SampleAmbience_MinesLightArt(SampleFiles* files);
 // Camera 4's file again, with a pillar drawn into its picture and the 'FG1 ' chunk that puts it in front.
 void SampleAmbience_MinesForeground(SampleFiles* files);
 // The pillar's frame columns in camera 4.

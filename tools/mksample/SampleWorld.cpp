@@ -125,7 +125,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         }
         SampleAmbience_MinesForeground(out);
         SampleFiles art;
-        if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error)) {
+        if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
+            !SampleAmbience_MinesLightArt(&art)) {
             return false;
         }
         Append(out, std::move(art));
