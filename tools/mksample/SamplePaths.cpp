@@ -8,6 +8,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 
 using namespace sample;
 
@@ -106,6 +107,7 @@ PathDescription SamplePath_Mines()
     tessuk.facing = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60), tessuk));
     SampleEffectsArt_AddRecords(&d);
+    SampleGrelArt_AddRecords(&d, MinesCellLeft(5), kMinesFloorY);
     SampleAmbience_MinesTransitions(d);
     return d;
 }
