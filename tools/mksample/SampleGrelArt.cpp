@@ -19,12 +19,13 @@ using namespace sample_colour;
 RigBody GuardBody()
 {
     RigBody b;
-    b.thigh = 15;
-    b.shin = 15;
-    b.torso = 21;
-    b.chestRadius = 11;
-    b.hipRadius = 9;
-    b.headRadius = 8;
+    // The guard's frames must fit its largest frame, 160 x 68.
+    b.thigh = 12;
+    b.shin = 12;
+    b.torso = 17;
+    b.chestRadius = 10;
+    b.hipRadius = 8;
+    b.headRadius = 7;
     b.armRadius = 3;
     b.skin = kGreen;
     b.hair = kStone;
@@ -35,7 +36,7 @@ RigBody GuardBody()
     b.ink = kInk;
     b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
     b.extras = {
-        {RigAttach::Head, RigShape::Cap, 0, -1, 10, 9, kStone},
+        {RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone},
         {RigAttach::FrontHand, RigShape::Stick, 90, 0, 22, 2, kWood},
     };
     return b;
