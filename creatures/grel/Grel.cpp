@@ -1,4 +1,461 @@
-// A guard: joins the object list and keeps its record id until its behaviour is written.
+// The guard object: construction from its record, set-up of its slots, brain and patrol points, the per-frame
+// update around the brain and motion calls, drawing, camera change, destruction and its sound tables.
 #include "creatures/grel/Grel.h"
 
-Grel::Grel(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::Grel, recordId_) {}
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
+#include "engine/input/PadInput.h"
+#include "engine/render/CreatureShadow.h"
+#include "engine/sound/MusicController.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundTables.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
+#include "engine/world/MapManager.h"
+#include "engine/world/PathData.h"
+#include "engine/world/Platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+int16_t gGrelFollowerCount = 0;
+uint16_t gGrelAnswerIndex = 0;
+
+namespace {
+
+constexpr uint32_t kAnim = ResourceType_Make("Anim");
+constexpr uint32_t kGrelPalette = 412;
+constexpr int16_t kGrelFrameEventBase = 5;
+
+constexpr int32_t kFixed(int32_t units)
+{
+    return units * kFixedOne;
+}
+
+int32_t Whole(int32_t fixed)
+{
+    return fixed / kFixedOne;
+}
+
+// {level, red, green, blue} for levels 1-14 and the end row.
+constexpr uint8_t kGrelTint[] = {1,  102, 127, 118, 2,  102, 127, 118, 3,   102, 127, 118, 4,  102, 127, 118,
+                                 5,  102, 127, 118, 6,  102, 127, 118, 7,   102, 127, 118, 8,  102, 127, 118,
+                                 9,  102, 127, 118, 10, 102, 127, 118, 11,  102, 127, 118, 12, 102, 127, 118,
+                                 13, 102, 127, 118, 14, 102, 127, 118, 255, 102, 127, 118};
+
+constexpr SoundEffectDef kGrelSounds[17] = {
+    {0, 1, 58, 40, -256, -256}, {0, 1, 58, 35, 0, 0},       {0, 1, 59, 55, 0, 0},   {0, 1, 59, 55, 127, 127},
+    {0, 1, 60, 60, 0, 0},       {0, 1, 61, 60, 0, 0},       {0, 1, 54, 60, 0, 0},   {0, 1, 55, 60, 0, 0},
+    {0, 39, 60, 110, -1000, -950}, {0, 1, 48, 90, 0, 0},    {0, 1, 49, 90, 0, 0},   {0, 1, 50, 90, 0, 0},
+    {0, 0, 66, 50, -512, -384}, {0, 0, 67, 50, -512, -384}, {0, 3, 36, 60, 0, 0},   {0, 3, 37, 60, 0, 0},
+    {0, 3, 38, 60, 0, 0},
+};
+
+constexpr SoundEffectDef kGrelSpeech[15] = {
+    {0, 25, 60, 127, 0, 0}, {0, 25, 62, 127, 0, 0}, {0, 25, 61, 115, 0, 0}, {0, 25, 38, 120, 0, 0},
+    {0, 25, 63, 127, 0, 0}, {0, 25, 66, 127, 0, 0}, {0, 25, 37, 127, 0, 0}, {0, 25, 67, 127, 0, 0},
+    {0, 25, 57, 127, 0, 0}, {0, 25, 58, 127, 0, 0}, {0, 25, 59, 127, 0, 0}, {0, 25, 39, 127, 0, 0},
+    {0, 25, 64, 127, 0, 0}, {0, 25, 65, 127, 0, 0}, {0, 25, 68, 127, 0, 0},
+};
+
+// Takes one reference to a resident 'Anim'; null when it is not in memory.
+ResourceHandle TakeAnim(uint32_t animId)
+{
+    return animId ? ResourceHeap_Find(kAnim, animId, 1, 0) : nullptr;
+}
+
+// The random step the guard's voice pitch draws from: the next byte of the shared table.
+uint8_t NextRandomByte()
+{
+    return gRandomTable[gRandomIndex++];
+}
+
+// The stereo player takes rows of the effect table; the note player has no stereo form, so the louder side
+// decides the volume.
+void PlayDef(const SoundEffectDef& def, int16_t left, int16_t right, int16_t pitchMin, int16_t pitchMax)
+{
+    Sound_PlayNote(def.bankIndex, def.program, def.note, std::max(left, right), pitchMin, pitchMax);
+}
+
+} // namespace
+
+Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlots)
+{
+    wordCounter = -1;
+    if (recordId_ != 0xffff) {
+        originalId = int32_t(recordId_);
+    }
+    for (int16_t i = 0; i < resources.count; ++i) {
+        resources.items[i] = nullptr;
+    }
+    if (resources.count > 0) {
+        resources.items[0] = TakeAnim(kGrelSlots[0].animId);
+    }
+    InitAnimation(kGrelMotions[GrelMotion::Idle].frameSet, 160, 68, static_cast<ResourceHandle>(resources.items[0]),
+                  1, 0);
+    type = uint16_t(ObjectType::Grel);
+    creatureFlags &= uint16_t(~(CreatureFlag::Possessed | CreatureFlag::JustRestored));
+    creatureFlags |= CreatureFlag::Possessable | CreatureFlag::TriggersMines;
+    chantLatch = 0;
+
+    brainTimer = 0;
+    brainSubState = 0;
+    nextMotion = 0;
+    commandFlags &= uint16_t(~0xDu);
+    const uint8_t r = NextRandomByte();
+    voicePitch = int16_t((r % 5 - 2) * 45);
+
+    currentRecord = source;
+    if (source) {
+        std::memcpy(record, source.Bytes(), std::min<uint32_t>(source.Size(), kGrelRecordSize));
+        fields = RecordLayout_Read<GrelRecord>(source);
+        x = kFixed(source.rect().left);
+        y = kFixed(source.rect().top);
+    }
+    platformId = -1;
+    currentMotion = GrelMotion::Fall;
+    recordId = int32_t(recordId_);
+    path = gMapManager.path;
+    level = gMapManager.level;
+
+    anim.eventCallbacks = gFrameEventTable + kGrelFrameEventBase;
+    if (fields.scale == 0) {
+        scale = kFixedOne;
+        layer = 1;
+        anim.layer = 33;
+    } else if (fields.scale == 1) {
+        scale = kFixedOne / 2;
+        layer = 0;
+        anim.layer = 14;
+    }
+    SetTintAndPalette(kGrelTint, gMapManager.level, kGrelPalette);
+
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, FloorMask())) {
+        floorLine = line;
+        y = hy;
+        currentMotion = GrelMotion::Idle;
+    }
+    lastFloorY = y;
+
+    CheckCameraEdge(1);
+    SetUp(source);
+    StaggerAmongSameType(int16_t(ObjectType::Grel));
+    if (gMapManager.level == 8 && gMapManager.path == 2 && gMapManager.camera == 5) {
+        drawOffsetX = 0;
+    }
+    renderFlags |= kRenderFlashBeforeMovie;
+    shadow = new (std::nothrow) CreatureShadow();
+    UpdateAnimationForMotion();
+}
+
+void Grel::SetUp(MapRecord source)
+{
+    for (int16_t slot = 1; slot < kGrelResourceSlots && slot < resources.count; ++slot) {
+        const GrelSlotDef& def = kGrelSlots[size_t(slot)];
+        if (def.unlessBits && (fields.unneededAnims & def.unlessBits)) {
+            continue;
+        }
+        resources.items[slot] = TakeAnim(def.animId);
+    }
+    sawGrel = 0;
+    brainTimer = gFrameCounter + fields.startWait;
+    switch (fields.startKind) {
+    case 1: brain = GrelBrain::StandGuard; break;
+    case 2:
+        if (source && source.state() != 0 && fields.wokenBefore != 0) {
+            brain = GrelBrain::StandGuard;
+        } else {
+            brain = GrelBrain::Sleep;
+            currentMotion = GrelMotion::Sleep;
+        }
+        break;
+    case 3:
+        brain = GrelBrain::WaitThenChase;
+        brainTimer = gFrameCounter + fields.chaseWait;
+        break;
+    case 4: brain = GrelBrain::RunPast; break;
+    case 5: brain = GrelBrain::None; break;
+    case 6:
+        // Following a commander comes with the commands; until then the follower stands guard.
+        brain = GrelBrain::StandGuard;
+        break;
+    default: brain = GrelBrain::Patrol; break;
+    }
+    if (fields.facing == 0) {
+        anim.flags |= AnimFlag::FlipX;
+    }
+
+    patrolPoints[0][0] = int16_t(Whole(x));
+    patrolPoints[0][1] = int16_t(Whole(y));
+    patrolPointCount = 1;
+    if (!gPathData || !gPathData->IsBound()) {
+        return;
+    }
+    for (int32_t dy = -3; dy <= 3; ++dy) {
+        for (int32_t dx = -3; dx <= 3; ++dx) {
+            for (MapRecord r = gPathData->FirstRecordOfCamera(dx, dy); r; r = gPathData->NextRecord(r)) {
+                const uint32_t t = uint32_t(r.type());
+                if ((t != 32 && t != 45 && t != 46) || r.S16(16) != fields.group) {
+                    continue;
+                }
+                if (t == 32) {
+                    patrolLeft = r.rect().left;
+                } else if (t == 45) {
+                    patrolRight = r.rect().left;
+                }
+                if (patrolPointCount < kGrelMaxPatrolPoints) {
+                    patrolPoints[patrolPointCount][0] = r.rect().left;
+                    patrolPoints[patrolPointCount][1] = r.rect().top;
+                    ++patrolPointCount;
+                }
+            }
+        }
+    }
+}
+
+Grel::~Grel()
+{
+    if (gControlledCharacter == this) {
+        gControlledCharacter = Hero_Object();
+        Music_Request(MusicMood::None, this, 0, 0);
+        if (gMapManager.nextLevel != 0) {
+            gMapManager.RequestChange(possessLevel, possessPath, possessCamera, 0, 0, 0);
+        }
+    }
+    if (MapRecordId_Level(uint32_t(recordId)) == uint32_t(gMapManager.level) &&
+        MapRecordId_Path(uint32_t(recordId)) == uint32_t(gMapManager.path) && gPathData && gPathData->IsBound()) {
+        MapRecord own = gPathData->RecordFromId(MapRecordId(recordId));
+        if (own && own.type() != MapRecordType::GrelLocker && own.type() != MapRecordType::GrelSpawner) {
+            if (health <= 0) {
+                MapRecord_SetState(MapRecordId(recordId), -1, own.Has(MapRecordFlag::Created) ? 1 : 0, 1);
+            } else {
+                MapRecord_SetState(MapRecordId(recordId), -1, 0, 0);
+            }
+        }
+    }
+    for (int16_t slot = 0; slot < resources.count; ++slot) {
+        if (resources.items[slot]) {
+            ResourceHeap_Release(static_cast<ResourceHandle>(resources.items[slot]));
+            resources.items[slot] = nullptr;
+        }
+    }
+}
+
+bool Grel::Controlled() const
+{
+    return gControlledCharacter == this && health > 0;
+}
+
+int32_t Grel::Block() const
+{
+    return Grid_BlockWidth(scale);
+}
+
+void Grel::Update()
+{
+    if (creatureFlags & CreatureFlag::JustRestored) {
+        creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+        savedLineType = 0;
+    }
+    if (!Input_IsChantHeld()) {
+        chantLatch = 0;
+    }
+    if (Controlled()) {
+        Music_Request(MusicMood::Possession, this, 0, 0);
+    }
+    const int16_t before = currentMotion;
+    brainSubState = RunBrain();
+    if (creatureFlags & CreatureFlag::ClassBit1) {
+        BeginDying();
+    }
+    const int32_t oldX = x;
+    const int32_t oldY = y;
+    if (currentMotion >= 0 && currentMotion < kGrelMotionCount) {
+        const GrelMotionFn motion = kGrelMotionTable[currentMotion];
+        (this->*motion)();
+    } else {
+        ToIdle();
+    }
+    if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
+        const int32_t wx = Whole(x), wy = Whole(y);
+        currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, wx, wy);
+        OnMapRecords(currentRecord);
+    }
+    if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
+        creatureFlags &= uint16_t(~CreatureFlag::MotionChanged);
+        UpdateAnimationForMotion();
+    } else if (switchPending) {
+        currentMotion = restoreMotion;
+        UpdateAnimationForMotion();
+        anim.SetFrame(restoreFrame);
+        switchPending = 0;
+    }
+}
+
+void Grel::UpdateAnimationForMotion()
+{
+    if (currentMotion < 0 || currentMotion >= kGrelMotionCount) {
+        currentMotion = GrelMotion::Idle;
+    }
+    int16_t slot = kGrelMotions[size_t(currentMotion)].slot;
+    if (slot >= resources.count || !resources.items[slot]) {
+        currentMotion = GrelMotion::Idle;
+        slot = 0;
+    }
+    animSet = slot;
+    if (slot < resources.count && resources.items[slot]) {
+        anim.SetAnimation(kGrelMotions[size_t(currentMotion)].frameSet,
+                          static_cast<ResourceHandle>(resources.items[slot]));
+    }
+}
+
+void Grel::BeginDying()
+{
+    if (deathMotion != -1) {
+        currentMotion = deathMotion;
+    }
+    creatureFlags &= uint16_t(~CreatureFlag::ClassBit1);
+    nextMotion = -1;
+    deathMotion = -1;
+    brain = GrelBrain::Dying;
+    brainTimer = gFrameCounter + 60;
+}
+
+void Grel::Render(uint32_t* orderingTable)
+{
+    // The tint recolours the frame through the sprite's colour (the per-guard palette copy is not kept).
+    renderFlags |= kRenderTintByShadowZones;
+    AnimatedObject::Render(orderingTable);
+}
+
+void Grel::OnCameraChange()
+{
+    const bool sameLevel = gMapManager.nextLevel == gMapManager.level;
+    const bool sameArea = gMapManager.GetNextAreaId() == gMapManager.areaId;
+    const bool samePath = gMapManager.nextPath == gMapManager.path;
+    if (!(sameLevel && sameArea && (samePath || gControlledCharacter == this))) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+void Grel::OnMapRecords(MapRecord first)
+{
+    const int32_t wx = Whole(x), wy = Whole(y);
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, wx, wy, wx, wy)) {
+        if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
+            health = 0;
+            brainSubState = 0;
+            brain = GrelBrain::FallToDeath;
+            vx = vy = 0;
+            SetMotion(GrelMotion::Fall);
+            EventBoard_Post(Event::GuardDied, this);
+        }
+    }
+}
+
+void Grel::LeavePlatform()
+{
+    if (Platform* platform = Platform_FromId(platformId)) {
+        platform->RemoveRider(this);
+    }
+    platformId = -1;
+    lastFloorY = y;
+    SetMotion(GrelMotion::EdgeFall);
+}
+
+int16_t Grel_StereoVolume(const AnimatedObject* source, int16_t volume, int16_t defaultVolume, int16_t* outLeft,
+                          int16_t* outRight)
+{
+    if (volume == 0) {
+        volume = defaultVolume;
+    }
+    if (!source) {
+        *outLeft = *outRight = volume;
+        return 1;
+    }
+    int32_t sy = source->y;
+    if (source->type == uint16_t(ObjectType::FlyingGrel)) {
+        sy -= kFixed(20);
+    }
+    const int16_t side = gMapManager.DirectionOfPoint(source->level, source->path, source->x, sy);
+    if (source->scale != kFixedOne) {
+        volume = int16_t(2 * volume / 3);
+    }
+    const int32_t third = volume / 3;
+    const int32_t nearVolume = kFixed(volume - third);
+    const int32_t full = kFixed(volume);
+    MapRect rect{};
+    if (side >= 1 && side <= 4) {
+        gMapManager.GetNeighbourRect(side, &rect);
+    }
+    auto fraction = [](int32_t distance, int32_t span) { return int32_t(int64_t(distance) * kFixedOne / span); };
+    auto less = [](int32_t f, int32_t amount) { return int32_t(int64_t(f) * amount / kFixedOne); };
+    int32_t left = full, right = full;
+    switch (side) {
+    case 0: break;
+    case 1: {
+        const int32_t f = fraction(kFixed(rect.bottom) - source->y, kFixed(240));
+        left = right = full - less(f, nearVolume);
+        break;
+    }
+    case 2: {
+        const int32_t f = fraction(source->y - kFixed(rect.top), kFixed(240));
+        left = right = full - less(f, nearVolume);
+        break;
+    }
+    case 3: {
+        const int32_t f = fraction(kFixed(rect.right) - source->x, kFixed(368));
+        left = full - less(f, nearVolume);
+        right = full - less(f, full);
+        break;
+    }
+    case 4: {
+        const int32_t f = fraction(source->x - kFixed(rect.left), kFixed(368));
+        left = full - less(f, full);
+        right = full - less(f, nearVolume);
+        break;
+    }
+    default: return 0;
+    }
+    *outLeft = int16_t(Whole(left));
+    *outRight = int16_t(Whole(right));
+    return 1;
+}
+
+void Grel_PlaySound(int16_t index, const AnimatedObject* source)
+{
+    if (index < 0 || index >= 17) {
+        return;
+    }
+    const SoundEffectDef& def = kGrelSounds[index];
+    int16_t left = 0, right = 0;
+    if (!Grel_StereoVolume(source, 0, def.defaultVolume, &left, &right)) {
+        return;
+    }
+    int16_t pitch;
+    if (index >= 9 && index <= 11 && source) {
+        const int32_t speed = std::min<int32_t>(8, Math_Distance(0, 0, source->vx, source->vy) / kFixedOne);
+        pitch = int16_t(512 + speed * 768 / 8 + Math_Random(-127, 127));
+    } else {
+        pitch = int16_t(Math_Random(def.pitchMin, def.pitchMax));
+    }
+    PlayDef(def, left, right, pitch, pitch);
+}
+
+void Grel_PlaySpeech(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source)
+{
+    if (index < 0 || index >= 15) {
+        return;
+    }
+    const SoundEffectDef& def = kGrelSpeech[index];
+    int16_t left = 0, right = 0;
+    if (!Grel_StereoVolume(source, volume, def.defaultVolume, &left, &right)) {
+        return;
+    }
+    PlayDef(def, left, right, pitch, pitch);
+}

@@ -6,6 +6,7 @@
 #include "mechanisms/Door.h"
 #include "mechanisms/Lift.h"
 #include "tests/engine/MapFixture.h"
+#include "tests/harness/GuardKit.h"
 #include "tools/datakit/AnimWriter.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,8 @@ void PutBirdArt()
 
 TEST_F(FactoryWalkTest, DecidingFactoriesOnACamera)
 {
+    // The guard's first animation, as its bundle leaves it resident.
+    ASSERT_NE(GuardArt_MakeSlot(0), nullptr);
     PutBirdArt();
     gMapManager.Init(1, 2, 3, 0, 0, 0);
     // One lift for the two stops of lift 5.

@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 
 #include <iterator>
 #include <utility>
@@ -180,6 +181,7 @@ PathDescription SamplePath_Mines()
     d.records.push_back(PathRecord_Of(MapRecordType::Tessuk, OnFloor(kMinesTessukX, 20, 60), tessuk));
     AddWayRound(d);
     SampleEffectsArt_AddRecords(&d);
+    SampleGrelArt_AddRecords(&d, MinesCellLeft(5), kMinesFloorY);
     SampleAmbience_MinesTransitions(d);
     SampleDoors_AddWells(&d);
     return d;

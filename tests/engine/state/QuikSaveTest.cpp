@@ -6,6 +6,7 @@
 #include "frontend/PauseMenu.h"
 #include "mechanisms/Door.h"
 #include "tests/engine/MapFixture.h"
+#include "tests/harness/GuardKit.h"
 #include "tools/datakit/SaveBlockWriter.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,8 @@ protected:
 
 TEST_F(QuikSaveTest, SaveThenLoadRestoresSwitchesGlobalsRecordsAndObjects)
 {
+    // The guard's first animation, as its bundle leaves it resident.
+    ASSERT_NE(GuardArt_MakeSlot(0), nullptr);
     gMapManager.Init(1, 2, 1, 0, 0, 0);
     ASSERT_EQ(Live<Door>().size(), 1u);
     ASSERT_EQ(Live<Grel>().size(), 1u);

@@ -1,0 +1,237 @@
+#include "tools/mksample/SampleGrelArt.h"
+
+#include "creatures/grel/Grel.h"
+#include "tools/datakit/ByteWriter.h"
+#include "tools/datakit/PathWriter.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/PoseRig.h"
+#include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SamplePalette.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace sample_colour;
+
+// Grey-green skin, a stone-grey armour coat, dark blue trousers, a steel helmet and a rifle held across the body.
+RigBody GuardBody()
+{
+    RigBody b;
+    // The guard's frames must fit its largest frame, 160 x 68.
+    b.thigh = 12;
+    b.shin = 12;
+    b.torso = 17;
+    b.chestRadius = 10;
+    b.hipRadius = 8;
+    b.headRadius = 7;
+    b.armRadius = 3;
+    b.skin = kGreen;
+    b.hair = kStone;
+    b.shirt = kStone;
+    b.trousers = kBlue;
+    b.shoes = kWood;
+    b.hairTuft = false;
+    b.ink = kInk;
+    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    b.extras = {
+        {RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone},
+        {RigAttach::FrontHand, RigShape::Stick, 90, 0, 22, 2, kWood},
+    };
+    return b;
+}
+
+RigPose Stand()
+{
+    RigPose p;
+    p.armBack = {10, 30};
+    p.armFront = {40, 60};
+    p.face = {RigMouth::Frown, RigEyes::Open, RigBrow::Cross};
+    return p;
+}
+
+RigPose Stride(int swing, int lift)
+{
+    RigPose p = Stand();
+    p.y = int16_t(-lift);
+    p.legBack = {int16_t(-swing), int16_t(-swing / 2 - 10)};
+    p.legFront = {int16_t(swing), int16_t(-10)};
+    return p;
+}
+
+// The kind of figure each motion shows.
+enum class Kind { Stand, Walk, Run, Turn, Air, Down, Aim, Talk };
+
+Kind KindOf(int motion)
+{
+    switch (motion) {
+    case GrelMotion::WalkStart:
+    case GrelMotion::Walk:
+    case GrelMotion::StopStep:
+    case GrelMotion::StepStart:
+    case GrelMotion::WalkStop:
+    case GrelMotion::TurnToWalk:
+    case GrelMotion::AimStep: return Kind::Walk;
+    case GrelMotion::RunStart:
+    case GrelMotion::Run:
+    case GrelMotion::SkidStop:
+    case GrelMotion::SkidTurn:
+    case GrelMotion::TurnToRun: return Kind::Run;
+    case GrelMotion::Turn: return Kind::Turn;
+    case GrelMotion::EdgeFall:
+    case GrelMotion::EdgeStart:
+    case GrelMotion::Land: return Kind::Air;
+    case GrelMotion::Sleep:
+    case GrelMotion::KnockedBack:
+    case GrelMotion::Smash:
+    case GrelMotion::KnockedForward:
+    case GrelMotion::Shot: return Kind::Down;
+    case GrelMotion::FireAhead:
+    case GrelMotion::Shoot:
+    case GrelMotion::ShootEnd: return Kind::Aim;
+    default: return motion >= GrelMotion::SayHeel && motion <= GrelMotion::SayShout ? Kind::Talk : Kind::Stand;
+    }
+}
+
+RigMotion MotionFor(int motion)
+{
+    const GrelMotionDef& def = kGrelMotions[size_t(motion)];
+    RigMotion m{uint32_t(def.frameSet), def.frames, {}, true};
+    const int last = def.frames - 1;
+    switch (KindOf(motion)) {
+    case Kind::Walk:
+    case Kind::Run: {
+        const int swing = KindOf(motion) == Kind::Run ? 40 : 25;
+        const int lean = KindOf(motion) == Kind::Run ? 15 : 4;
+        RigPose a = Stride(swing, 0), b = Stride(0, 2), c = Stride(-swing, 0);
+        a.lean = b.lean = c.lean = int16_t(lean);
+        m.keys = {{0, a}, {last / 2, c}, {last, a}};
+        if (def.frames >= 4) {
+            m.keys = {{0, a}, {last / 4, b}, {last / 2, c}, {3 * last / 4, b}, {last, a}};
+        }
+        break;
+    }
+    case Kind::Turn: {
+        RigPose a = Stand(), b = Stand();
+        b.spin = 60;
+        m.keys = {{0, a}, {last / 2, b}, {last, a}};
+        m.loop = false;
+        break;
+    }
+    case Kind::Air: {
+        RigPose p = Stand();
+        p.armBack = {150, 10};
+        p.armFront = {140, 20};
+        p.legFront = {30, -40};
+        p.face.mouth = RigMouth::Round;
+        m.keys = {{0, p}};
+        break;
+    }
+    case Kind::Down: {
+        RigPose p = Stand();
+        p.spin = -90;
+        p.y = 22;
+        p.face.eyes = RigEyes::Shut;
+        m.keys = {{0, p}};
+        break;
+    }
+    case Kind::Aim: {
+        RigPose p = Stand();
+        p.armFront = {90, 0};
+        p.armBack = {70, 30};
+        p.extra[0] = -90;
+        m.keys = {{0, p}};
+        break;
+    }
+    case Kind::Talk: {
+        RigPose a = Stand(), b = Stand();
+        b.face.mouth = RigMouth::Wide;
+        b.head = -10;
+        m.keys = {{0, a}, {last / 2, b}, {last, a}};
+        break;
+    }
+    case Kind::Stand: {
+        RigPose a = Stand(), b = Stand();
+        b.y = 1;
+        b.head = 5;
+        m.keys = {{0, a}, {last / 2 > 0 ? last / 2 : 0, b}};
+        break;
+    }
+    }
+    return m;
+}
+
+// The 'Anim' data of one resource slot: every distinct frame set of its motions.
+bool BuildSlot(int slot, std::vector<uint8_t>* out, std::string* error)
+{
+    const PoseRig rig{GuardBody()};
+    ArtAnim art{"GREL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    std::map<int32_t, bool> done;
+    for (int m = 0; m < kGrelMotionCount; ++m) {
+        const GrelMotionDef& def = kGrelMotions[size_t(m)];
+        if (def.slot != slot || done[def.frameSet]) {
+            continue;
+        }
+        done[def.frameSet] = true;
+        art.sets.push_back(rig.Render(MotionFor(m)));
+    }
+    return SampleAnim_Build(art, out, error);
+}
+
+bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, std::string* error,
+             bool withPalette = false)
+{
+    ResourceFileWriter file;
+    if (withPalette) {
+        // The guard's 'Palt' 412: the colours its frames are drawn in.
+        ByteWriter palette;
+        const std::vector<uint16_t> colours = SamplePalette_Character(false);
+        palette.U32(uint32_t(colours.size()));
+        for (uint16_t c : colours) {
+            palette.U16(c);
+        }
+        file.Add("Palt", 412, palette.Bytes());
+    }
+    for (int slot : slots) {
+        std::vector<uint8_t> data;
+        if (!BuildSlot(slot, &data, error)) {
+            return false;
+        }
+        file.Add("Anim", kGrelSlots[size_t(slot)].animId, data);
+    }
+    out->push_back({name, file.Bytes()});
+    return true;
+}
+
+} // namespace
+
+bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
+{
+    return AddFile(out, "GREL.BND", {0, 2}, error, true) && AddFile(out, "GRLSLEEP.BAN", {1}, error) &&
+           AddFile(out, "GRLEDGE.BAN", {3}, error) && AddFile(out, "GRLSMASH.BAN", {4}, error) &&
+           AddFile(out, "GRELZ.BND", {5}, error) && AddFile(out, "GRLKNFD.BAN", {6}, error) &&
+           AddFile(out, "GRLLEVER.BAN", {7}, error) && AddFile(out, "GRLLIFT.BAN", {8}, error) &&
+           AddFile(out, "GRLBEAT.BAN", {9}, error);
+}
+
+void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
+{
+    GrelRecord guard;
+    guard.startKind = 1; // stands guard a moment, then patrols
+    guard.startWait = 30;
+    guard.facing = 1;
+    guard.group = 7;
+    guard.pauseLeftMin = guard.pauseRightMin = 40;
+    guard.pauseLeftMax = guard.pauseRightMax = 90;
+    const int16_t x = int16_t(cameraLeft + 180);
+    path->records.push_back(PathRecord_Of(MapRecordType::Grel, MapRect{x, int16_t(floorY - 10), int16_t(x + 20),
+                                                                       int16_t(floorY)}, guard));
+    // The group's left and right bounds (types 32 and 45), a block inside the camera's edges.
+    for (auto [type, at] : {std::pair{32u, cameraLeft + 40}, std::pair{45u, cameraLeft + 330}}) {
+        PathRecordDesc bound = PathRecord_Plain(MapRecordType(type), MapRect{int16_t(at), int16_t(floorY - 20),
+                                                                            int16_t(at + 10), int16_t(floorY)});
+        bound.U16(16, uint16_t(guard.group));
+        path->records.push_back(bound);
+    }
+}
