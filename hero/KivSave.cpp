@@ -148,7 +148,7 @@ int32_t Kiv::WriteSaveRecord(uint8_t* b)
     Put16(b, 112, Input_ToRecordedBits(latchedInput));
     Put16(b, 114, Input_ToRecordedBits(latchedReleased));
     Put16(b, 116, hitMotion);
-    Put32(b, 120, gFrameCounter - motionStartFrame);
+    Put32(b, 120, int32_t(uint32_t(gFrameCounter) - uint32_t(motionStartFrame)));
     const int32_t ids[8] = {fadeId,          irisId,     sparkleSwarmId, chantTargetId,
                             heldThrowableId, pullRingId, pickUpTargetId, workWheelId};
     for (size_t i = 0; i < 8; ++i) {
@@ -199,6 +199,14 @@ int32_t Kiv::WriteSaveRecord(uint8_t* b)
     return kKivSaveRecordSize;
 }
 
+namespace {
+
+// 12288 units either way and 64 units a frame: far beyond any level, well inside 16.16 arithmetic.
+constexpr int32_t kRestoreReach = 0x30000000;
+constexpr int32_t kRestoreSpeed = 0x400000;
+
+} // namespace
+
 int32_t Kiv_Restore(const uint8_t* b, size_t size)
 {
     if (!b || size < size_t(kKivSaveRecordSize)) {
@@ -222,15 +230,16 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
 
     hero->currentRecord = nullptr;
     hero->floorLine = nullptr;
-    hero->x = Get32(b, 4);
-    hero->y = Get32(b, 8);
-    hero->vx = Get32(b, 12);
-    hero->vy = Get32(b, 16);
-    hero->airDrag = Get32(b, 72);
+    // A damaged record must not carry the hero to places or speeds his arithmetic cannot hold.
+    hero->x = std::clamp(Get32(b, 4), -kRestoreReach, kRestoreReach);
+    hero->y = std::clamp(Get32(b, 8), -kRestoreReach, kRestoreReach);
+    hero->vx = std::clamp(Get32(b, 12), -kRestoreSpeed, kRestoreSpeed);
+    hero->vy = std::clamp(Get32(b, 16), -kRestoreSpeed, kRestoreSpeed);
+    hero->airDrag = std::clamp(Get32(b, 72), 0, kFixedOne);
     hero->deathWord = Get32(b, 76);
     hero->path = Get16(b, 20);
     hero->level = Get16(b, 22);
-    hero->scale = Get32(b, 24);
+    hero->scale = std::clamp(Get32(b, 24), kFixedOne / 4, kFixedOne * 2);
     hero->layer = Get16(b, 28);
     hero->creatureFlags = uint16_t(Get16(b, 64) ? hero->creatureFlags | CreatureFlag::Dead
                                                 : hero->creatureFlags & ~CreatureFlag::Dead);
@@ -272,7 +281,8 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
 
     hero->health = Get32(b, 48);
     hero->currentMotion = Get16(b, 52) >= 0 && Get16(b, 52) < kKivMotionCount ? Get16(b, 52) : motion;
-    hero->nextMotion = Get16(b, 54);
+    const int16_t next = Get16(b, 54);
+    hero->nextMotion = next >= 0 && next < kKivMotionCount ? next : int16_t(KivMotion::Idle);
     hero->lastFloorY = Get16(b, 56) * kFixedOne;
     hero->platformId = Get32(b, 60);
     hero->subState = Get16(b, 80);
@@ -292,8 +302,10 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     hero->savedLineType = Get16(b, 58);
     hero->latchedInput = Input_FromRecordedBits(LoadLE16(b + 112));
     hero->latchedReleased = Input_FromRecordedBits(LoadLE16(b + 114));
-    hero->hitMotion = Get16(b, 116);
-    hero->motionStartFrame = gFrameCounter - Get32(b, 120);
+    const int16_t hit = Get16(b, 116);
+    hero->hitMotion = hit >= -1 && hit < kKivMotionCount ? hit : int16_t(-1);
+    // Frames since the motion began, counted with wrap-around: a damaged record cannot overflow it.
+    hero->motionStartFrame = int32_t(uint32_t(gFrameCounter) - uint32_t(Get32(b, 120)));
     int32_t* ids[8] = {&hero->fadeId,          &hero->irisId,     &hero->sparkleSwarmId, &hero->chantTargetId,
                        &hero->heldThrowableId, &hero->pullRingId, &hero->pickUpTargetId, &hero->workWheelId};
     for (size_t i = 0; i < 8; ++i) {
