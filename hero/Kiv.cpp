@@ -392,11 +392,7 @@ void Kiv::Update()
     const int32_t oldX = x;
     const int32_t oldY = y;
     if (currentMotion >= 0 && currentMotion < kKivMotionCount) {
-        KivMotionFn motion = Kiv_DoorMotion(currentMotion);
-        motion = motion ? motion : Kiv_AirMotion(currentMotion);
-        if (!motion) {
-            motion = kKivMotionTable[currentMotion];
-        }
+        const KivMotionFn motion = kKivMotionTable[currentMotion];
         (this->*motion)();
     }
     if ((creatureFlags & CreatureFlag::JustRestored) || (kivFlags & KivFlag::Dying)) {

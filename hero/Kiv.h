@@ -66,10 +66,6 @@ extern const uint32_t kKivActionMask[19];
 class Kiv;
 using KivMotionFn = void (Kiv::*)();
 extern const KivMotionFn kKivMotionTable[kKivMotionCount];
-// The motions of the hero in the air (KivAir.cpp), which take the place of the table's entry; null for the others.
-KivMotionFn Kiv_AirMotion(int16_t motion);
-// The door, well and portal motions (KivDoors.cpp), tried the same way.
-KivMotionFn Kiv_DoorMotion(int16_t motion);
 
 inline constexpr int16_t kKivResourceSlots = 28;
 

@@ -218,41 +218,6 @@ bool ClimbAsked(const Kiv& hero)
 
 } // namespace
 
-KivMotionFn Kiv_AirMotion(int16_t motion)
-{
-    switch (motion) {
-    case KivMotion::JumpUpStart:
-        return &Kiv::M_JumpUpStart;
-    case KivMotion::JumpUpRise:
-        return &Kiv::M_JumpUpRise;
-    case KivMotion::JumpUpLand:
-        return &Kiv::M_JumpUpLand;
-    case KivMotion::RunJumpStart:
-        return &Kiv::M_RunJumpStart;
-    case KivMotion::RunJump:
-        return &Kiv::M_RunJump;
-    case KivMotion::RunJumpLand:
-        return &Kiv::M_RunJumpLand;
-    case KivMotion::RunJumpLandToRun:
-    case KivMotion::RunJumpLandToWalk:
-        return &Kiv::M_RunJumpLandToMove;
-    case KivMotion::ClimbUp:
-        return &Kiv::M_ClimbUp;
-    case KivMotion::HoistDown:
-        return &Kiv::M_HoistDown;
-    case KivMotion::HangOnLedge:
-        return &Kiv::M_HangOnLedge;
-    case KivMotion::GrabLedge:
-        return &Kiv::M_GrabLedge;
-    case KivMotion::CatchLedge:
-        return &Kiv::M_CatchLedge;
-    case KivMotion::LedgeDrop:
-        return &Kiv::M_LedgeDrop;
-    default:
-        return nullptr;
-    }
-}
-
 void Kiv::AirborneStep()
 {
     const int32_t drag = Math_FixedMul(airDrag, scale);

@@ -104,36 +104,6 @@ BirdPortal* PortalOf(int32_t id)
 
 } // namespace
 
-KivMotionFn Kiv_DoorMotion(int16_t motion)
-{
-    switch (motion) {
-    case KivMotion::DoorEnter:
-        return &Kiv::M_DoorEnter;
-    case KivMotion::DoorExit:
-        return &Kiv::M_DoorExit;
-    case KivMotion::WellEnter:
-    case KivMotion::WellEnter2:
-        return &Kiv::M_WellEnter;
-    case KivMotion::FallIntoWell:
-        return &Kiv::M_FallIntoWell;
-    case KivMotion::InWell:
-    case KivMotion::InWell2:
-        return &Kiv::M_InWell;
-    case KivMotion::WellExit:
-    case KivMotion::WellExit2:
-        return &Kiv::M_WellExit;
-    case KivMotion::ExpressWellTravel:
-        return &Kiv::M_ExpressWellTravel;
-    case KivMotion::ExpressWellArrive:
-        return &Kiv::M_ExpressWellArrive;
-    case KivMotion::StandingJump:
-    case KivMotion::RunJump:
-        return &Kiv::M_PortalJump;
-    default:
-        return nullptr;
-    }
-}
-
 // ---- Doors ----
 
 int16_t Kiv::CanEnterDoor() const
@@ -634,9 +604,9 @@ void Kiv::M_PortalJump()
     if (portalId != -1 && JumpIntoPortal()) {
         return;
     }
-    KivMotionFn motion = Kiv_AirMotion(currentMotion);
-    if (!motion) {
-        motion = kKivMotionTable[currentMotion];
+    if (currentMotion == KivMotion::RunJump) {
+        M_RunJump();
+    } else {
+        M_StandingJump();
     }
-    (this->*motion)();
 }

@@ -58,9 +58,9 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_BackToIdle, // Speak4
     &Kiv::M_BackToIdle, // SpeakStart
     &Kiv::M_Nothing, // Unused12
-    &Kiv::M_BackToIdle, // JumpUpStart
-    &Kiv::M_BackToIdle, // JumpUpRise
-    &Kiv::M_BackToIdle, // JumpUpLand
+    &Kiv::M_JumpUpStart, // JumpUpStart
+    &Kiv::M_JumpUpRise, // JumpUpRise
+    &Kiv::M_JumpUpLand, // JumpUpLand
     &Kiv::M_Land, // Land
     &Kiv::M_Crouch, // Crouch
     &Kiv::M_CrouchToStand, // CrouchToStand
@@ -73,11 +73,11 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_RunStop, // RunStop
     &Kiv::M_RunTurn, // RunTurn
     &Kiv::M_StandingJumpStart, // StandingJumpStart
-    &Kiv::M_StandingJump, // StandingJump
+    &Kiv::M_PortalJump, // StandingJump
     &Kiv::M_StandingJumpLand, // StandingJumpLand
-    &Kiv::M_BackToIdle, // RunJumpStart
-    &Kiv::M_BackToIdle, // RunJump
-    &Kiv::M_BackToIdle, // RunJumpLand
+    &Kiv::M_RunJumpStart, // RunJumpStart
+    &Kiv::M_PortalJump, // RunJump
+    &Kiv::M_RunJumpLand, // RunJumpLand
     &Kiv::M_Run, // Run
     &Kiv::M_Shrug, // Shrug
     &Kiv::M_ShrugEnd, // ShrugEnd
@@ -99,8 +99,8 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_RunToWalk, // RunToWalk2
     &Kiv::M_RunTurnTo, // RunTurnToRun
     &Kiv::M_RunTurnTo, // RunTurnToWalk
-    &Kiv::M_BackToIdle, // RunJumpLandToRun
-    &Kiv::M_BackToIdle, // RunJumpLandToWalk
+    &Kiv::M_RunJumpLandToMove, // RunJumpLandToRun
+    &Kiv::M_RunJumpLandToMove, // RunJumpLandToWalk
     &Kiv::M_Nothing, // Dying
     &Kiv::M_Nothing, // Dead
     &Kiv::M_BackToIdle, // ZubbleHeld
@@ -110,25 +110,25 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_BackToIdle, // Slap
     &Kiv::M_BackToIdle, // Sympathize
     &Kiv::M_BackToIdle, // SympathizeEnd
-    &Kiv::M_BackToIdle, // ClimbUp
-    &Kiv::M_BackToIdle, // HoistDown
-    &Kiv::M_BackToIdle, // HangOnLedge
-    &Kiv::M_BackToIdle, // GrabLedge
-    &Kiv::M_BackToIdle, // CatchLedge
+    &Kiv::M_ClimbUp, // ClimbUp
+    &Kiv::M_HoistDown, // HoistDown
+    &Kiv::M_HangOnLedge, // HangOnLedge
+    &Kiv::M_GrabLedge, // GrabLedge
+    &Kiv::M_CatchLedge, // CatchLedge
     &Kiv::M_BackToIdle, // HangOnRing
     &Kiv::M_BackToIdle, // KnockBack
     &Kiv::M_BackToIdle, // KnockBackGetUp
     &Kiv::M_BackToIdle, // BumpWall
     &Kiv::M_BackToIdle, // KnockedDown
-    &Kiv::M_BackToIdle, // FallIntoWell
-    &Kiv::M_BackToIdle, // InWell2
-    &Kiv::M_BackToIdle, // WellExit2
-    &Kiv::M_BackToIdle, // WellEnter
-    &Kiv::M_BackToIdle, // InWell
-    &Kiv::M_BackToIdle, // WellExit
-    &Kiv::M_BackToIdle, // WellEnter2
-    &Kiv::M_BackToIdle, // ExpressWellTravel
-    &Kiv::M_BackToIdle, // ExpressWellArrive
+    &Kiv::M_FallIntoWell, // FallIntoWell
+    &Kiv::M_InWell, // InWell2
+    &Kiv::M_WellExit, // WellExit2
+    &Kiv::M_WellEnter, // WellEnter
+    &Kiv::M_InWell, // InWell
+    &Kiv::M_WellExit, // WellExit
+    &Kiv::M_WellEnter, // WellEnter2
+    &Kiv::M_ExpressWellTravel, // ExpressWellTravel
+    &Kiv::M_ExpressWellArrive, // ExpressWellArrive
     &Kiv::M_BackToIdle, // Smash
     &Kiv::M_Fall, // FreeFall
     &Kiv::M_BackToIdle, // StoryStone
@@ -136,7 +136,7 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_BackToIdle, // UseMachine
     &Kiv::M_BackToIdle, // PressButton
     &Kiv::M_BackToIdle, // PressButtonEnd
-    &Kiv::M_BackToIdle, // LedgeDrop
+    &Kiv::M_LedgeDrop, // LedgeDrop
     &Kiv::M_BackToIdle, // ShotOffLedge
     &Kiv::M_EdgeFall, // WalkOffEdge
     &Kiv::M_EdgeFall, // RunOffEdge
@@ -159,8 +159,8 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_BackToIdle, // PickUp
     &Kiv::M_BackToIdle, // Chant
     &Kiv::M_BackToIdle, // ChantEnd
-    &Kiv::M_BackToIdle, // DoorEnter
-    &Kiv::M_BackToIdle, // DoorExit
+    &Kiv::M_DoorEnter, // DoorEnter
+    &Kiv::M_DoorExit, // DoorExit
     &Kiv::M_BackToIdle, // MineCarEnter
     &Kiv::M_BackToIdle, // MineCarDrive
     &Kiv::M_BackToIdle, // MineCarExit
