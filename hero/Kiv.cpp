@@ -732,6 +732,16 @@ void Kiv::DieFromDrop()
     Music_Request(MusicMood::None, this, 1, 0);
 }
 
+void Kiv::Die()
+{
+    kivFlags |= KivFlag::Dying;
+    creatureFlags &= uint16_t(~CreatureFlag::ClassBit1); // the pending hit
+    currentMotion = KivMotion::Dead;
+    motionTimer = 0;
+    health = 0;
+    Music_Request(MusicMood::Death, this, 1, 0);
+}
+
 int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
 {
     if (!owner->Has(ObjectFlag::IsCreature)) {

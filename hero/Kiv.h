@@ -172,6 +172,8 @@ public:
     void UpdatePowers();
     void KnockBack(bool voice, bool request);
     void DieFromDrop();
+    // Every fatal hit: the death sequence of KivMotion::Dead starts.
+    void Die();
     // Pending voice said after a random 22-30 frames.
     void SayLater(int16_t voice);
     void UpFromIdle();
