@@ -17,7 +17,7 @@
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndPageHandlers.h"
-#include "frontend/FrontEndStar.h"
+#include "effects/StarTransition.h"
 #include "frontend/StartLogos.h"
 
 #include <cstdio>
@@ -342,14 +342,14 @@ GameObject* FrontEndMenu::Star() const
 
 void FrontEndMenu::StartStar(int16_t opening)
 {
-    if (auto* star = static_cast<FrontEndStar*>(Star())) {
+    if (auto* star = static_cast<StarTransition*>(Star())) {
         star->Start(40, opening, 0, 16);
         return;
     }
     if (!opening) {
         return;
     }
-    auto* star = new (std::nothrow) FrontEndStar(40, 1, 0, 16, int16_t(leaveKind == 2 ? 2 : 1));
+    auto* star = new (std::nothrow) StarTransition(40, 1, 0, 16, int16_t(leaveKind == 2 ? 2 : 1));
     if (star && star->Has(ObjectFlag::ConstructionFailed)) {
         star->flags |= ObjectFlag::Dead;
         star = nullptr;
@@ -359,7 +359,7 @@ void FrontEndMenu::StartStar(int16_t opening)
 
 bool FrontEndMenu::StarDone() const
 {
-    auto* star = static_cast<FrontEndStar*>(Star());
+    auto* star = static_cast<StarTransition*>(Star());
     return !star || star->done;
 }
 

@@ -12,7 +12,7 @@
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
-#include "frontend/FrontEndStar.h"
+#include "effects/StarTransition.h"
 
 #include <cstring>
 

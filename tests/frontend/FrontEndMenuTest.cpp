@@ -1,7 +1,7 @@
 // The menu object's tables on the kit's start level: pages of cameras, the cursor, the idle timeouts and the
 // steps of a page change.
 #include "effects/EffectAnimation.h"
-#include "frontend/FrontEndStar.h"
+#include "effects/StarTransition.h"
 #include "tests/frontend/FrontEndFixture.h"
 
 namespace {
