@@ -12,6 +12,7 @@
 #include "engine/core/PtrArray.h"
 #include "engine/input/Controls.h"
 #include "engine/resources/ResourceHeap.h"
+#include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
 #include "platform/winapi_kernel.h"
 
@@ -80,6 +81,9 @@ void OnFrame()
         if (g.frame == gFrame &&
             gMapManager.RequestChange(int16_t(g.level), int16_t(g.path), int16_t(g.camera), 0, 0, 0)) {
             gGotoToCheck = &g;
+            if (g.level != 0) {
+                FrontEnd_EndMenus();
+            }
         }
     }
 }

@@ -161,6 +161,10 @@ void FrontEnd_ConfirmControllerChoice(int32_t choice);
 // Key assignment left with Back: the file written.
 void FrontEnd_LeaveKeyAssignment();
 
+// A game started from outside the menu (a developer jump into a level): every menu and its star end with this
+// frame, as a start of play from the menu ends them.
+void FrontEnd_EndMenus();
+
 // The record's factory: one menu (a second record on the same start level makes nothing).
 void Factory_FrontEndMenu(MapRecord record, PathData* pathData, MapRecordId id);
 

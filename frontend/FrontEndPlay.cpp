@@ -2,6 +2,7 @@
 // the demo start (attract or chosen), with the save scan and the archive test they use.
 #include "PSXEmu/LIBCD.h"
 #include "engine/core/Engine.h"
+#include "engine/core/PtrArray.h"
 #include "engine/input/PadInput.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
@@ -134,6 +135,18 @@ void StartQuickLoad()
 }
 
 } // namespace
+
+void FrontEnd_EndMenus()
+{
+    if (!gObjectList) {
+        return;
+    }
+    for (int16_t i = 0; i < gObjectList->count; ++i) {
+        if (auto* menu = dynamic_cast<FrontEndMenu*>(static_cast<GameObject*>(gObjectList->items[i]))) {
+            EndMenu(menu);
+        }
+    }
+}
 
 bool FrontEnd_FileExists(const char* name)
 {
