@@ -2,6 +2,7 @@
 #include "PsxTestSupport.h"
 
 #include "PSXEmu/PSXEMU_seams.h"
+#include "tests/harness/VramGolden.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,58 +139,9 @@ SpriteP MakeSprite(int x, int y, int w, int h, int u, int v, ClutWord clut, uint
     return s;
 }
 
-namespace {
-
-std::string GoldenPath(const std::string& name)
-{
-    return std::string(KIV_SOURCE_DIR) + "/tests/PSXEmu/golden/" + name + ".txt";
-}
-
-std::string RegionText(int x, int y, int w, int h)
-{
-    std::ostringstream out;
-    out << w << ' ' << h << '\n';
-    char buf[8];
-    for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < w; ++col) {
-            std::snprintf(buf, sizeof buf, "%04x", VramAt(x + col, y + row));
-            out << buf << (col + 1 < w ? " " : "\n");
-        }
-    }
-    return out.str();
-}
-
-} // namespace
-
 void ExpectGolden(const std::string& name, int x, int y, int w, int h)
 {
-    const std::string actual = RegionText(x, y, w, h);
-    const std::string path = GoldenPath(name);
-    const char* update = std::getenv("KIV_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "missing golden " << path << " (run with KIV_UPDATE_GOLDEN=1 to write it)";
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() == actual) {
-        return;
-    }
-    // Name the first differing pixel rather than dumping both images.
-    std::istringstream e(expected.str()), a(actual);
-    int ew, eh, aw, ah;
-    e >> ew >> eh;
-    a >> aw >> ah;
-    ASSERT_EQ(ew, aw) << name;
-    ASSERT_EQ(eh, ah) << name;
-    for (int i = 0; i < aw * ah; ++i) {
-        std::string ev, av;
-        e >> ev;
-        a >> av;
-        ASSERT_EQ(ev, av) << name << ": first difference at (" << i % aw << ", " << i / aw << ")";
-    }
+    VramGolden_Expect(std::string(KIV_SOURCE_DIR) + "/tests/PSXEmu/golden", name, [](int px, int py) { return uint16_t(VramAt(px, py)); }, x, y, w, h);
 }
 
 void FillTexturePattern(uint32_t seed)
