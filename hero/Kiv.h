@@ -203,6 +203,7 @@ public:
     void M_IdleToSneak();
     void M_Sneak();
     void M_SneakToIdle();
+    void WalkSneakChange(int16_t speedDivisor, int16_t first, int16_t next, int16_t continueFrame);
     void M_WalkToSneak();
     void M_SneakToWalk();
     void M_StandToCrouch();

@@ -953,17 +953,18 @@ void Kiv::M_SneakToIdle()
     }
 }
 
-// WalkToSneak and WalkToSneak2 (continues the sneak at frame 10).
-void Kiv::M_WalkToSneak()
+// The change between walking and sneaking: at the end of the short motion the long one takes over, from its
+// start for the first kind or continued at the given frame for the second.
+void Kiv::WalkSneakChange(int16_t speedDivisor, int16_t first, int16_t next, int16_t continueFrame)
 {
     const int16_t motion = currentMotion;
     latchedInput |= Pad().held;
-    SetFacingVx(BlockSpeed(10));
+    SetFacingVx(BlockSpeed(speedDivisor));
     if (LastFrame()) {
-        if (motion == KivMotion::WalkToSneak) {
-            currentMotion = KivMotion::Sneak;
+        if (motion == first) {
+            currentMotion = next;
         } else {
-            ContinueAs(KivMotion::Sneak, 10);
+            ContinueAs(next, continueFrame);
         }
     }
     if (WallProbe(vx)) {
@@ -975,26 +976,16 @@ void Kiv::M_WalkToSneak()
     }
 }
 
+// WalkToSneak and WalkToSneak2 (continues the sneak at frame 10).
+void Kiv::M_WalkToSneak()
+{
+    WalkSneakChange(10, KivMotion::WalkToSneak, KivMotion::Sneak, 10);
+}
+
 // SneakToWalk and SneakToWalk2 (continues the walk at frame 9).
 void Kiv::M_SneakToWalk()
 {
-    const int16_t motion = currentMotion;
-    latchedInput |= Pad().held;
-    SetFacingVx(BlockSpeed(9));
-    if (LastFrame()) {
-        if (motion == KivMotion::SneakToWalk) {
-            currentMotion = KivMotion::Walk;
-        } else {
-            ContinueAs(KivMotion::Walk, 9);
-        }
-    }
-    if (WallProbe(vx)) {
-        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
-        StandStill();
-        CheckCameraEdge(1);
-    } else {
-        MoveAlongFloor();
-    }
+    WalkSneakChange(9, KivMotion::SneakToWalk, KivMotion::Walk, 9);
 }
 
 // ---- Crouching ----
