@@ -1003,7 +1003,9 @@ void Kiv::M_StandToCrouch()
 {
     if (LastFrame()) {
         TakeObjectAt(x, ((y >> 16) - 5) << 16, true);
-        currentMotion = KivMotion::Crouch;
+        if (currentMotion == KivMotion::StandToCrouch) {
+            currentMotion = KivMotion::Crouch; // a bomb under him plays its motion first
+        }
     }
 }
 

@@ -117,7 +117,9 @@ FakeTakeable::FakeTakeable(ObjectType as, int32_t atX, int32_t atY, int16_t item
 
 void FakeTakeable::OnPickUp()
 {
-    ++pickUps;
+    if (pickUpCounter) {
+        ++*pickUpCounter;
+    }
     const ObjectType t = ObjectType(type);
     if (t == ObjectType::Bone || t == ObjectType::Rock || t == ObjectType::Meat || t == ObjectType::Grenade) {
         flags |= ObjectFlag::Dead;

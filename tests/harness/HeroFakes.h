@@ -93,7 +93,8 @@ public:
     void OnPickUp() override;
 
     int16_t count = 1;
-    int pickUps = 0;
+    // Counted here too, as a taken throwable is gone once its pick-up has run.
+    int* pickUpCounter = nullptr;
 };
 
 // A brew machine with a count of brews; a mine car standing still on a floor or not.
