@@ -319,6 +319,45 @@ TEST_F(KivActionsTest, PullRingHangAndDrop)
     }
 }
 
+// A wheel in the level, with a box around its point for the hero's search.
+class BoxedWheel : public FakeWorkWheel
+{
+public:
+    using FakeWorkWheel::FakeWorkWheel;
+    ObjectBox GetBoundingBox(int16_t) const override
+    {
+        const int16_t wx = int16_t(x >> 16), wy = int16_t(y >> 16);
+        return ObjectBox{int16_t(wx - 15), int16_t(wy - 15), int16_t(wx + 15), int16_t(wy + 15)};
+    }
+};
+
+// Up at a work wheel turns it while up is held, and letting go stops it. A Tessuk beside him keeps him off the
+// wheel.
+TEST_F(KivActionsTest, WorkWheelTurnsUntilReleased)
+{
+    for (bool tessukNear : {false, true}) {
+        Level({{0, 200, 740, 200}}, {PathRecord_Plain(MapRecordType::WorkWheel, {290, 150, 340, 201})});
+        Kiv* hero = Standing(kFull, 312);
+        auto* wheel = new BoxedWheel(hero->x, hero->y - U(50));
+        FakeTessuk* tessuk = tessukNear ? new FakeTessuk(hero->x + U(10), hero->y) : nullptr;
+        const HeroTrace trace = Run(hero, "hold Up 30; wait 20", 50);
+        if (tessuk) {
+            EXPECT_EQ(trace.First(KivMotion::WheelStart), -1);
+            EXPECT_EQ(wheel->turning, 0);
+            tessuk->flags |= ObjectFlag::Dead;
+        } else {
+            const int turn = trace.First(KivMotion::TurnWheel);
+            ASSERT_GE(turn, 0);
+            EXPECT_GE(trace.First(KivMotion::WheelEnd, turn), 29) << "turns while up is held";
+            EXPECT_EQ(wheel->stops, std::vector<int16_t>{1});
+            EXPECT_EQ(hero->workWheelId, -1);
+            EXPECT_EQ(trace.rows.back().motion, KivMotion::Idle);
+        }
+        wheel->flags |= ObjectFlag::Dead;
+        Remove(hero);
+    }
+}
+
 // The lift: up or down starts it; only frame 5 and the last frame of the ride decide, so letting go stops it at
 // the next deciding frame; at the top stop up does nothing; at a stop with nothing held he steps off.
 TEST_F(KivActionsTest, LiftRideDecidesOnItsFrames)
