@@ -206,6 +206,7 @@ void Kiv_InstallServices()
     gHeroServices = HeroServices{&PortalIdService};
     gFrameEventTable[3] = &FootstepEvent;
     gFrameEventTable[8] = &FootstepEvent;
+    Kiv_InstallActionEvents();
 }
 
 Kiv::Kiv(int32_t frameTableOffset, int16_t, int16_t, int16_t) : Creature(kKivResourceSlots)

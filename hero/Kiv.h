@@ -187,10 +187,54 @@ public:
     // Voice 7, a word in the word memory, noise; the brew's cloud, or a green puff behind and above him.
     void Fart(int32_t behind, int32_t up);
     // Checks of later motions: false (or nothing) until their classes are built.
-    bool TryBoardMineCar();
     bool SpeakCrouched();
-    void TakeObjectAt(int32_t atX, int32_t atY, bool atOnce);
+    // ---- His hands: throwing, taking, levers, rings, lifts, wheels, machines, the mine car (KivActions.cpp) ----
+    bool TryBoardMineCar();
+    // 1 when an object was found under the hand at (x, y), both 16.16.
+    int16_t TakeObjectAt(int32_t atX, int32_t atY, bool atOnce);
     int16_t ChooseAction();
+    int16_t TakeBrew(int16_t take);
+    int16_t MoveLift(int32_t speed);
+    AnimatedObject* FindPullRingAbove() const;
+    bool GrabPullRing();
+    void CallOffThrow();
+    void LetGoOfWheel();
+    void M_ThrowStart();
+    void M_Throw();
+    void M_ThrowEnd();
+    void M_CrouchThrow();
+    void M_CrouchThrowEnd();
+    void M_PickUp();
+    void M_HandleBomb();
+    void M_PullLever();
+    void M_HangOnRing();
+    void M_LiftStart();
+    void M_LiftStand();
+    void M_LiftUp();
+    void M_LiftDown();
+    void M_LiftLeave();
+    void M_WheelStart();
+    void M_TurnWheel();
+    void M_WheelEnd();
+    void M_UseMachine();
+    void M_PressButton();
+    void M_PressButtonEnd();
+    void M_MineCarEnter();
+    void M_MineCarDrive();
+    void M_MineCarExit();
+    // ---- Hits: immunity, the damage table, bullets, knock-back and the knock and shot motions (KivDamage.cpp) ----
+    int16_t TakeDamage(GameObject* attacker) override;
+    void OnBulletHit(GameObject* bullet);
+    int16_t IsImmune() const;
+    int16_t ShotOffLedgeCheck();
+    void TriggerMinesUnder();
+    void SprayBlood(int32_t atY, int32_t bloodVx, int32_t bloodScale);
+    void M_KnockBack();
+    void M_KnockForward();
+    void M_KnockedDown();
+    void M_GetUp();
+    void M_ShotFall();
+    void M_ShotOffLedge();
     // A carried item into his hand with its count shown, and the throw motion; Shrug when none is made.
     void ThrowFromHand(int32_t ahead, int32_t up, int16_t motion);
 
@@ -282,3 +326,6 @@ inline constexpr size_t kCheckpointSwitchesOffset = 860;
 void Kiv_WriteCheckpoint(uint8_t* block);
 // Fills the engine's hero service table.
 void Kiv_InstallServices();
+// Frame-event entry 2: the item leaves the hand (dx, dy of the hand). Returns 1.
+int16_t Kiv_OnThrowFrame(AnimatedObject* owner, int16_t dx, int16_t dy);
+void Kiv_InstallActionEvents();

@@ -404,6 +404,9 @@ void Kiv::M_JumpUpRise()
         }
         return;
     }
+    if (GrabPullRing()) {
+        return;
+    }
     if (vy >= 0 || anim.frameIndex != 0) {
         return;
     }

@@ -82,6 +82,14 @@ inline constexpr std::array<uint8_t, kKivMotionCount> kKivMotionFrames = [] {
     f[75] = 14; // FallIntoWell: steps to the well's middle from frame 11
     f[78] = 14; // WellEnter
     f[81] = 14; // WellEnter2
+    f[71] = 16; // KnockBack: mines under him at 12
+    f[73] = 12; // BumpWall
+    f[74] = 16; // KnockedDown
+    f[89] = 12; // PressButton: the button at 8
+    f[100] = 10; // HandleBomb
+    f[101] = 16; // KnockForward
+    f[102] = 16; // ShotForward
+    f[111] = 10; // PickUp
     return f;
 }();
 

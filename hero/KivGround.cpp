@@ -115,11 +115,11 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_HangOnLedge, // HangOnLedge
     &Kiv::M_GrabLedge, // GrabLedge
     &Kiv::M_CatchLedge, // CatchLedge
-    &Kiv::M_BackToIdle, // HangOnRing
-    &Kiv::M_BackToIdle, // KnockBack
-    &Kiv::M_BackToIdle, // KnockBackGetUp
-    &Kiv::M_BackToIdle, // BumpWall
-    &Kiv::M_BackToIdle, // KnockedDown
+    &Kiv::M_HangOnRing, // HangOnRing
+    &Kiv::M_KnockBack, // KnockBack
+    &Kiv::M_GetUp, // KnockBackGetUp
+    &Kiv::M_BumpWall, // BumpWall
+    &Kiv::M_KnockedDown, // KnockedDown
     &Kiv::M_FallIntoWell, // FallIntoWell
     &Kiv::M_InWell, // InWell2
     &Kiv::M_WellExit, // WellExit2
@@ -133,47 +133,47 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_Fall, // FreeFall
     &Kiv::M_BackToIdle, // StoryStone
     &Kiv::M_BackToIdle, // StoryStoneEnd
-    &Kiv::M_BackToIdle, // UseMachine
-    &Kiv::M_BackToIdle, // PressButton
-    &Kiv::M_BackToIdle, // PressButtonEnd
+    &Kiv::M_UseMachine, // UseMachine
+    &Kiv::M_PressButton, // PressButton
+    &Kiv::M_PressButtonEnd, // PressButtonEnd
     &Kiv::M_LedgeDrop, // LedgeDrop
-    &Kiv::M_BackToIdle, // ShotOffLedge
+    &Kiv::M_ShotOffLedge, // ShotOffLedge
     &Kiv::M_EdgeFall, // WalkOffEdge
     &Kiv::M_EdgeFall, // RunOffEdge
     &Kiv::M_EdgeFall, // StepOffEdge
     &Kiv::M_JumpBounceFall, // JumpBounceFall
     &Kiv::M_EdgeFall, // RunJumpBounceFall
     &Kiv::M_EdgeFall, // RollOffEdge
-    &Kiv::M_BackToIdle, // PullLever
-    &Kiv::M_BackToIdle, // HandleBomb
-    &Kiv::M_BackToIdle, // KnockForward
-    &Kiv::M_BackToIdle, // ShotForward
-    &Kiv::M_BackToIdle, // LyingForward
-    &Kiv::M_BackToIdle, // ThrowStart
-    &Kiv::M_BackToIdle, // Throw
-    &Kiv::M_BackToIdle, // ThrowEnd
-    &Kiv::M_BackToIdle, // CrouchThrow
-    &Kiv::M_BackToIdle, // CrouchThrowEnd
-    &Kiv::M_BackToIdle, // ShotCrouched
-    &Kiv::M_BackToIdle, // ShotStanding
-    &Kiv::M_BackToIdle, // PickUp
+    &Kiv::M_PullLever, // PullLever
+    &Kiv::M_HandleBomb, // HandleBomb
+    &Kiv::M_KnockForward, // KnockForward
+    &Kiv::M_KnockedDown, // ShotForward
+    &Kiv::M_GetUp, // LyingForward
+    &Kiv::M_ThrowStart, // ThrowStart
+    &Kiv::M_Throw, // Throw
+    &Kiv::M_ThrowEnd, // ThrowEnd
+    &Kiv::M_CrouchThrow, // CrouchThrow
+    &Kiv::M_CrouchThrowEnd, // CrouchThrowEnd
+    &Kiv::M_ShotFall, // ShotCrouched
+    &Kiv::M_ShotFall, // ShotStanding
+    &Kiv::M_PickUp, // PickUp
     &Kiv::M_BackToIdle, // Chant
     &Kiv::M_BackToIdle, // ChantEnd
     &Kiv::M_DoorEnter, // DoorEnter
     &Kiv::M_DoorExit, // DoorExit
-    &Kiv::M_BackToIdle, // MineCarEnter
-    &Kiv::M_BackToIdle, // MineCarDrive
-    &Kiv::M_BackToIdle, // MineCarExit
+    &Kiv::M_MineCarEnter, // MineCarEnter
+    &Kiv::M_MineCarDrive, // MineCarDrive
+    &Kiv::M_MineCarExit, // MineCarExit
     &Kiv::M_BackToIdle, // MorphToVantaxis
     &Kiv::M_BackToIdle, // MorphBack
-    &Kiv::M_BackToIdle, // LiftStart
-    &Kiv::M_BackToIdle, // LiftLeave
-    &Kiv::M_BackToIdle, // LiftStand
-    &Kiv::M_BackToIdle, // LiftUp
-    &Kiv::M_BackToIdle, // LiftDown
-    &Kiv::M_BackToIdle, // WheelStart
-    &Kiv::M_BackToIdle, // TurnWheel
-    &Kiv::M_BackToIdle, // WheelEnd
+    &Kiv::M_LiftStart, // LiftStart
+    &Kiv::M_LiftLeave, // LiftLeave
+    &Kiv::M_LiftStand, // LiftStand
+    &Kiv::M_LiftUp, // LiftUp
+    &Kiv::M_LiftDown, // LiftDown
+    &Kiv::M_WheelStart, // WheelStart
+    &Kiv::M_TurnWheel, // TurnWheel
+    &Kiv::M_WheelEnd, // WheelEnd
     &Kiv::M_BackToIdle, // GasDeath
 };
 
@@ -994,7 +994,9 @@ void Kiv::M_StandToCrouch()
 {
     if (LastFrame()) {
         TakeObjectAt(x, ((y >> 16) - 5) << 16, true);
-        currentMotion = KivMotion::Crouch;
+        if (currentMotion == KivMotion::StandToCrouch) {
+            currentMotion = KivMotion::Crouch; // a bomb under him plays its motion first
+        }
     }
 }
 
@@ -1156,24 +1158,7 @@ void Kiv::M_RollEnd()
 
 // ---- Checks and actions of later motions: nothing happens until their classes are built ----
 
-bool Kiv::TryBoardMineCar()
-{
-    return false;
-}
-
 bool Kiv::SpeakCrouched()
 {
     return false;
-}
-
-void Kiv::TakeObjectAt(int32_t atX, int32_t atY, bool atOnce)
-{
-    (void)atX;
-    (void)atY;
-    (void)atOnce;
-}
-
-int16_t Kiv::ChooseAction()
-{
-    return KivMotion::Idle;
 }

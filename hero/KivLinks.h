@@ -36,6 +36,31 @@ struct KivLinks
     void (*useGrenadeMachine)(GameObject* machine);
     // Kiv::FreeVantaxisAnims: the destroyer form's resources released.
     void (*freeVantaxisAnims)(Kiv* hero);
+    // Throwable::Throw with a 16.16 velocity; Throwable::GetCount of an item lying in the level;
+    // Throwable::ShortenFuse.
+    void (*throwThrowable)(GameObject* item, int32_t vx, int32_t vy);
+    int16_t (*throwableCountOf)(GameObject* item);
+    void (*shortenFuse)(GameObject* item);
+    // PullRingBase::Pull by the hero (1 accepted); PullRingBase::IsFree (1 once pulled all the way).
+    int16_t (*pullRing)(GameObject* ring, Kiv* hero);
+    int16_t (*pullRingFree)(GameObject* ring);
+    // WorkWheel::StartTurning.
+    void (*startWorkWheel)(GameObject* wheel);
+    // GrenadeMachine::IsReady.
+    int16_t (*grenadeMachineReady)(GameObject* machine);
+    // The BrewMachine's count of brews; with take one is taken off it.
+    int16_t (*brewCount)(GameObject* machine, int16_t take);
+    // LiftBase::SetVelocity of the lift he rides; its stops: which 0 any stop, 1 the top, 2 the bottom.
+    void (*liftSetVelocity)(GameObject* lift, int32_t vx, int32_t vy, int32_t unused);
+    int16_t (*liftAtStop)(GameObject* lift, int16_t which);
+    // The mine car stands still on a floor surface.
+    int16_t (*mineCarOnFloor)(GameObject* car);
+    // A Bullet's kind (0-3), hit height (16.16) and direction (positive: flying right); false when not a bullet.
+    bool (*bulletFields)(GameObject* bullet, int16_t* kind, int32_t* hitY, int32_t* direction);
+    // Gibs of a kind at a 16.16 point and scale.
+    void (*gibs)(int32_t x, int32_t y, int32_t scale, int16_t kind);
+    // SparkleSwarm::Disperse.
+    void (*disperseSwarm)(GameObject* swarm);
 };
 
 extern KivLinks gKivLinks;

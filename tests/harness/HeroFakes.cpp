@@ -103,6 +103,61 @@ FakeLevelObject::FakeLevelObject(ObjectType as, int32_t atX, int32_t atY) : Anim
     y = atY;
 }
 
+FakeTakeable::FakeTakeable(ObjectType as, int32_t atX, int32_t atY, int16_t itemCount) : Creature(0), count(itemCount)
+{
+    type = uint16_t(as);
+    flags |= ObjectFlag::HeroCanTake;
+    x = atX;
+    y = atY;
+    takeRect[0] = atX - (10 << 16);
+    takeRect[1] = atY - (10 << 16);
+    takeRect[2] = atX + (10 << 16);
+    takeRect[3] = atY + (10 << 16);
+}
+
+void FakeTakeable::OnPickUp()
+{
+    if (pickUpCounter) {
+        ++*pickUpCounter;
+    }
+    const ObjectType t = ObjectType(type);
+    if (t == ObjectType::Bone || t == ObjectType::Rock || t == ObjectType::Meat || t == ObjectType::Grenade) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+FakeMachine::FakeMachine(ObjectType as, int32_t atX, int32_t atY) : AnimatedObject(0)
+{
+    type = uint16_t(as);
+    x = atX;
+    y = atY;
+    anim.flags |= AnimFlag::Visible;
+}
+
+ObjectBox FakeMachine::GetBoundingBox(int16_t) const
+{
+    const int16_t wx = int16_t(x >> 16), wy = int16_t(y >> 16);
+    return ObjectBox{int16_t(wx - 10), int16_t(wy - 30), int16_t(wx + 10), wy};
+}
+
+FakeBullet::FakeBullet(int16_t bulletKind, int32_t atY, int32_t flying)
+    : GameObject(1, 0), kind(bulletKind), hitY(atY), direction(flying)
+{
+    type = uint16_t(ObjectType::Bullet);
+}
+
+FakeAttacker::FakeAttacker(ObjectType as, int32_t atX, int32_t atY, int32_t movingVx, bool facingLeft)
+    : AnimatedObject(0)
+{
+    type = uint16_t(as);
+    x = atX;
+    y = atY;
+    vx = movingVx;
+    if (facingLeft) {
+        anim.flags |= AnimFlag::FlipX;
+    }
+}
+
 FakeTessuk::FakeTessuk(int32_t atX, int32_t atY) : Creature(0)
 {
     type = uint16_t(ObjectType::Tessuk);
@@ -165,6 +220,74 @@ FakeKivLinks::FakeKivLinks()
         Note("use machine");
     };
     gKivLinks.freeVantaxisAnims = [](Kiv*) { Note("free destroyer"); };
+    gKivLinks.throwThrowable = [](GameObject* item, int32_t tvx, int32_t tvy) {
+        if (item->Has(ObjectFlag::Animated)) {
+            static_cast<AnimatedObject*>(item)->vx = tvx;
+            static_cast<AnimatedObject*>(item)->vy = tvy;
+        }
+        Note("throw " + std::to_string(tvx) + " " + std::to_string(tvy));
+    };
+    gKivLinks.throwableCountOf = [](GameObject* item) -> int16_t {
+        auto* t = dynamic_cast<FakeTakeable*>(item);
+        return t ? t->count : 0;
+    };
+    gKivLinks.shortenFuse = [](GameObject*) { Note("fuse"); };
+    gKivLinks.pullRing = [](GameObject* ring, Kiv* hero) -> int16_t {
+        auto* r = As<FakePullRing>(ring, ObjectType::PullRing);
+        return r ? r->Pull(reinterpret_cast<GameObject*>(hero)) : 0;
+    };
+    gKivLinks.pullRingFree = [](GameObject* ring) -> int16_t {
+        auto* r = As<FakePullRing>(ring, ObjectType::PullRing);
+        return r ? r->IsFree() : 1;
+    };
+    gKivLinks.startWorkWheel = [](GameObject* wheel) {
+        if (auto* w = As<FakeWorkWheel>(wheel, ObjectType::WorkWheel)) {
+            w->StartTurning();
+        }
+    };
+    gKivLinks.grenadeMachineReady = [](GameObject* machine) -> int16_t {
+        auto* m = As<FakeGrenadeMachine>(machine, ObjectType::GrenadeMachine);
+        return m ? m->IsReady() : 0;
+    };
+    gKivLinks.brewCount = [](GameObject* machine, int16_t take) -> int16_t {
+        auto* m = dynamic_cast<FakeMachine*>(machine);
+        if (!m) {
+            return 0;
+        }
+        const int16_t before = m->brews;
+        if (take && m->brews > 0) {
+            --m->brews;
+        }
+        return before;
+    };
+    gKivLinks.liftSetVelocity = [](GameObject* lift, int32_t lvx, int32_t lvy, int32_t unused) {
+        if (auto* l = As<FakeLift>(lift, ObjectType::Lift)) {
+            l->SetVelocity(lvx, lvy, unused);
+        }
+    };
+    gKivLinks.liftAtStop = [](GameObject* lift, int16_t which) -> int16_t {
+        auto* l = As<FakeLift>(lift, ObjectType::Lift);
+        if (!l) {
+            return 0;
+        }
+        return which == 1 ? l->IsAtTopStop() : which == 2 ? l->IsAtBottomStop() : l->IsAtStop();
+    };
+    gKivLinks.mineCarOnFloor = [](GameObject* car) -> int16_t {
+        auto* m = dynamic_cast<FakeMachine*>(car);
+        return m ? m->onFloor : 0;
+    };
+    gKivLinks.bulletFields = [](GameObject* bullet, int16_t* kind, int32_t* hitY, int32_t* direction) {
+        auto* b = bullet && bullet->type == uint16_t(ObjectType::Bullet) ? static_cast<FakeBullet*>(bullet) : nullptr;
+        if (!b) {
+            return false;
+        }
+        *kind = b->kind;
+        *hitY = b->hitY;
+        *direction = b->direction;
+        return true;
+    };
+    gKivLinks.gibs = [](int32_t, int32_t, int32_t, int16_t kind) { Note("gibs " + std::to_string(kind)); };
+    gKivLinks.disperseSwarm = [](GameObject*) { Note("disperse"); };
 }
 
 FakeKivLinks::~FakeKivLinks()

@@ -84,6 +84,49 @@ public:
     int pickUps = 0;
 };
 
+// Something the hero can take (a lying throwable, a bomb, a mine): its take rectangle around its point, a
+// count it gives, and its pick-ups; a throwable consumes itself when picked up.
+class FakeTakeable : public Creature
+{
+public:
+    FakeTakeable(ObjectType as, int32_t atX, int32_t atY, int16_t itemCount = 1);
+    void OnPickUp() override;
+
+    int16_t count = 1;
+    // Counted here too, as a taken throwable is gone once its pick-up has run.
+    int* pickUpCounter = nullptr;
+};
+
+// A brew machine with a count of brews; a mine car standing still on a floor or not.
+class FakeMachine : public AnimatedObject
+{
+public:
+    FakeMachine(ObjectType as, int32_t atX, int32_t atY);
+    ObjectBox GetBoundingBox(int16_t) const override;
+
+    int16_t brews = 0;
+    int16_t onFloor = 1;
+};
+
+// A bullet as the hero sees it: its kind (0-3), hit height (16.16) and direction (positive: flying right).
+class FakeBullet : public GameObject
+{
+public:
+    FakeBullet(int16_t bulletKind, int32_t atY, int32_t flying);
+    void Update() override {}
+
+    int16_t kind;
+    int32_t hitY;
+    int32_t direction;
+};
+
+// An attacker of any type at a point, moving and facing as a test sets.
+class FakeAttacker : public AnimatedObject
+{
+public:
+    FakeAttacker(ObjectType as, int32_t atX, int32_t atY, int32_t movingVx = 0, bool facingLeft = false);
+};
+
 // A Tessuk standing by: a creature of the type, so that the hero's searches find it.
 class FakeTessuk : public Creature
 {

@@ -18,6 +18,11 @@ protected:
         WorldTest::SetUp();
         ASSERT_NE(HeroArt_MakeSet(0), nullptr);
         ASSERT_NE(HeroArt_MakeSet(1, BasicArtEvents()), nullptr);
+        // The hands' and the hits' motions: pulling, picking up, bombs, throwing, machines, knocks, lifts, the
+        // mine car and the work wheel.
+        for (int16_t set : {2, 3, 4, 5, 8, 9, 10, 11, 17, 18, 20}) {
+            ASSERT_NE(HeroArt_MakeSet(set, set == 5 ? ThrowArtEvents() : std::vector<HeroArtEvent>{}), nullptr);
+        }
         gFrameCounter = 0;
         events = new EventRecorder;
     }
@@ -25,6 +30,12 @@ protected:
     static std::vector<HeroArtEvent> BasicArtEvents()
     {
         return {{KivMotion::Walk, 5, 3, 4}, {KivMotion::Walk, 14, 3, 4}};
+    }
+    // The item leaves the hand (callback 2, dx 20, dy -40) at frame 3 of the throws.
+    static std::vector<HeroArtEvent> ThrowArtEvents()
+    {
+        constexpr uint32_t kHand = uint32_t(uint16_t(20)) | (uint32_t(uint16_t(-40)) << 16);
+        return {{KivMotion::Throw, 3, 2, kHand}, {KivMotion::CrouchThrowEnd, 3, 2, kHand}};
     }
     void TearDown() override
     {

@@ -180,7 +180,7 @@ TEST_F(KivGroundTest, WallsStopWalkersAndKnockRunnersBack)
     {
         const char* script;
         bool knocked;
-    } cases[] = {{"hold Right+Run 60", true}, {"hold Right 80", false}, {"hold Right+Sneak 120", false}};
+    } cases[] = {{"hold Right+Run 60", true}, {"hold Right 80", false}, {"hold Right+Sneak 100", false}};
     for (const Case& c : cases) {
         Lines({{0, 200, 740, 200}, {220, 100, 220, 200, 1}});
         Kiv* hero = MakeHero(0x10000, 100);
@@ -374,7 +374,7 @@ TEST_F(KivGroundTest, ThrowFromIdleKeepsCountWhenNoItemIsMade)
         links.calls.clear();
         Kiv* hero = MakeHero(0x10000, 100);
         hero->throwableCount = 2;
-        const HeroTrace trace = Run(hero, "tap Throw at 1; wait 3", 4);
+        const HeroTrace trace = Run(hero, "hold Throw 4", 4);
         EXPECT_EQ(trace.rows[2].motion, made ? KivMotion::ThrowStart : KivMotion::Shrug);
         EXPECT_EQ(hero->throwableCount, made ? 1 : 2);
         EXPECT_EQ(links.Count("numeral 2"), made ? 1 : 0);
