@@ -121,6 +121,7 @@ Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlot
     path = gMapManager.path;
     level = gMapManager.level;
 
+    gFrameEventTable[kGrelFrameEventBase + 2] = &Grel_OnShootFrame;
     anim.eventCallbacks = gFrameEventTable + kGrelFrameEventBase;
     if (fields.scale == 0) {
         scale = kFixedOne;
@@ -181,8 +182,16 @@ void Grel::SetUp(MapRecord source)
     case 4: brain = GrelBrain::RunPast; break;
     case 5: brain = GrelBrain::None; break;
     case 6:
-        // Following a commander comes with the commands; until then the follower stands guard.
         brain = GrelBrain::StandGuard;
+        for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
+            auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+            if (o->type == uint16_t(ObjectType::Morbath) && !o->Has(ObjectFlag::Dead)) {
+                brain = GrelBrain::FollowCommander;
+                commanderId = o->id;
+                ++gGrelFollowerCount;
+                break;
+            }
+        }
         break;
     default: brain = GrelBrain::Patrol; break;
     }
@@ -221,7 +230,7 @@ void Grel::SetUp(MapRecord source)
 Grel::~Grel()
 {
     if (gControlledCharacter == this) {
-        gControlledCharacter = Hero_Object();
+        ControlledCharacter_HandBack();
         Music_Request(MusicMood::None, this, 0, 0);
         if (gMapManager.nextLevel != 0) {
             gMapManager.RequestChange(possessLevel, possessPath, possessCamera, 0, 0, 0);
@@ -259,8 +268,7 @@ int32_t Grel::Block() const
 void Grel::Update()
 {
     if (creatureFlags & CreatureFlag::JustRestored) {
-        creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
-        savedLineType = 0;
+        AfterRestore();
     }
     if (!Input_IsChantHeld()) {
         chantLatch = 0;
@@ -282,8 +290,7 @@ void Grel::Update()
         ToIdle();
     }
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        const int32_t wx = Whole(x), wy = Whole(y);
-        currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, wx, wy);
+        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
@@ -345,8 +352,7 @@ void Grel::OnCameraChange()
 
 void Grel::OnMapRecords(MapRecord first)
 {
-    const int32_t wx = Whole(x), wy = Whole(y);
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, wx, wy, wx, wy)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             health = 0;
             brainSubState = 0;

@@ -1,5 +1,5 @@
 // The armed guard: made from its map record, it runs a brain and then one entry of its motion table each frame.
-// The motions on the ground and in the air are here; the brains stand in with the patrol walk for now.
+// The brains (GrelBrains.cpp) decide what it wants; its senses, shot and damage are in GrelSenses.cpp.
 #pragma once
 
 #include "creatures/grel/GrelAnimTable.h"
@@ -7,6 +7,7 @@
 #include "engine/world/MapRecord.h"
 #include "engine/world/records/GrelRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct GrelMotion
@@ -38,8 +39,25 @@ struct GrelBrain
 inline constexpr uint32_t kGrelRecordSize = 80;
 inline constexpr int kGrelMaxPatrolPoints = 10;
 
+inline constexpr int32_t kGrelSaveRecordSize = 164;
+
 extern int16_t gGrelFollowerCount;
 extern uint16_t gGrelAnswerIndex;
+
+// What the guard makes through classes of other folders; an empty slot means the object is not made, as when
+// its allocation fails.
+struct GrelLinks
+{
+    // The hit-scan shot: shooter, kind (0-3), muzzle point, signed range of its cast, scale, aim offset.
+    GameObject* (*makeBullet)(Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range, int32_t scale,
+                              int16_t aimOffset);
+    // The kind and the signed range of a bullet that hits the guard.
+    int16_t (*bulletKind)(const GameObject* bullet);
+    int32_t (*bulletRange)(const GameObject* bullet);
+    // Body parts of a guard blown apart at a 16.16 point with its speed and scale.
+    void (*gibs)(int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale);
+};
+extern GrelLinks gGrelLinks;
 
 class Grel : public Creature
 {
@@ -52,6 +70,12 @@ public:
     void OnCameraChange() override;
     void OnMapRecords(MapRecord firstRecord) override;
     void LeavePlatform() override;
+    void OnPossessed() override;
+    void OnReleased() override;
+    int16_t TakeDamage(GameObject* attacker) override;
+    int16_t IsFacing(const AnimatedObject* other) const override;
+    int16_t IsAtSameHeight(const AnimatedObject* other) const override;
+    int32_t WriteSaveRecord(uint8_t* buffer) override;
     virtual int16_t IsFollowingCommander() const { return brain == GrelBrain::FollowCommander; }
     virtual void UpdateAnimationForMotion();
     virtual void BeginDying();
@@ -100,18 +124,95 @@ public:
     void M_EdgeStart();
     void M_Land();
     void M_Smash();
+    void M_FireAhead();
+    void M_Shot();
+    void M_PossessedChant();
+    void M_Speak();
+    void M_Sleep();
+    void M_WakeUp();
+    void M_KnockedForward();
+    void M_AimStep();
     // A motion whose own behaviour comes with the later guard work: back to standing at its end.
     void M_ToIdleAtEnd();
+    void Explode();
+    void EndBurst();
+    // The word a word motion says: pushes it to the word memory; -1 when there is none.
+    int16_t SayWord(uint32_t pressed);
 
-    // The brains of the patrol walk (the walk, its pauses and turns) and their entering steps.
+    // Senses (GrelSenses.cpp).
+    bool GrelFacesLeft() const;
+    int16_t IsViewBlocked(const AnimatedObject* target) const;
+    int16_t IsInCover(const AnimatedObject* target) const;
+    AnimatedObject* Intruder() const;
+    bool SeesIntruder() const;
+    bool IntruderInDoor() const;
+    bool InView() const;
+    bool Sighting(bool doorAndKnown) const;
+    bool IsBlockedByStop(int16_t blocks) const;
+    AnimatedObject* FindTessukAhead(int16_t blocks) const;
+    void GlanceBack(int16_t variant);
+    void RemoveIfOutOfView();
+    void FatalShot(int32_t bulletSpeed);
+    void KnockDown();
+
+    // Brains and their entering steps (GrelBrains.cpp).
     int16_t RunBrain();
+    int16_t HearWord();
+    int16_t HearsCommander();
+    void HandBack();
+    void ComputeReply();
     void StartPatrolWalk();
     void PausePatrol();
     void StartTurnAround();
-    int16_t B_PatrolWalk();
+    void StartChallenge();
+    void StartGloat();
+    void StartPauseBeforeGloat();
+    void StartWake();
+    void StartTurnThenGo();
+    void StartCharge();
+    void StartRaiseAlarm();
+    void StartWaitThenChase();
+    void ResumePatrol();
+    void StartTurnToNoise();
+    void StartListen();
+    void StartReply();
+    void StartShoot();
+    void StartAimAtForeground();
+    void Turn() { nextMotion = GrelMotion::Turn; }
+    bool ShotByIntruder(int16_t* outReaction);
+    GameObject* NoiseOfOwnScale(bool needSenderInCamera) const;
+    bool AimAtForegroundCase() const;
+
+    int16_t B_Dying();
+    int16_t B_Destroyed();
+    int16_t B_Possessed();
+    int16_t B_FallToDeath();
+    int16_t B_FollowCommander();
+    int16_t B_Challenge();
+    int16_t B_Gloat();
+    int16_t B_PauseBeforeGloat();
+    int16_t B_TurnThenGo();
+    int16_t B_Charge();
+    int16_t B_RaiseAlarm();
     int16_t B_PatrolPause();
+    int16_t B_Search();
+    int16_t B_Chase();
+    int16_t B_WaitThenChase();
     int16_t B_TurnAround();
-    int16_t B_Watch();
+    int16_t B_ApproachTessuk();
+    int16_t B_PatrolWalk();
+    int16_t B_TurnToNoise();
+    int16_t B_Listen();
+    int16_t B_BeatTessuk();
+    int16_t B_Reply();
+    int16_t B_ShootAtForeground();
+    int16_t B_Shoot();
+    int16_t B_AimAtForeground();
+    int16_t B_Wake();
+    int16_t B_StandGuard();
+    int16_t B_Patrol();
+    int16_t B_Sleep();
+    int16_t B_RunPast();
 
     int32_t recordId = 0;
     int16_t voicePitch = 0;
@@ -148,13 +249,19 @@ public:
     uint16_t chantLatch = 0;
     int32_t replyMotion = 0;
 
-private:
     void SetUp(MapRecord source);
+    // The first update after a restore: the floor of the saved line type, the lift, the commander by id.
+    void AfterRestore();
     GrelRecord fields;
 };
 
 using GrelMotionFn = void (Grel::*)();
 extern const GrelMotionFn kGrelMotionTable[kGrelMotionCount];
+
+// Frame event of the shot along the guard's own plane: args hold the muzzle offset (dx, dy) in unscaled pixels.
+int32_t Grel_OnShootFrame(GameObject* owner, ByteReader args);
+// Entry of the quick-load table: a guard rebuilt from its 164-byte record; returns the record size.
+int32_t Grel_Restore(const uint8_t* record, size_t size);
 
 // Rows of the guard's sound and speech tables, played from the source's place (null: centred, full volume).
 void Grel_PlaySound(int16_t index, const AnimatedObject* source);

@@ -1,6 +1,5 @@
-// The guard's motion table and its motions on the ground and in the air, with the steps they share, and the
-// patrol brains that drive them (walk between the bounds, pause, turn). Motions whose own behaviour is not built
-// yet go back to standing at their end.
+// The guard's motion table and its motions, with the steps they share. Motions whose own behaviour is not built
+// yet (the lever, the lifts, the beating, the shot towards the screen) go back to standing at their end.
 #include "creatures/grel/Grel.h"
 
 #include "engine/core/ControlledCharacter.h"
@@ -16,6 +15,10 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "effects/BloodSpray.h"
+#include "effects/EffectAnimation.h"
+#include "effects/SnoreZ.h"
+#include "engine/core/WordMemory.h"
 #include "hero/Kiv.h"
 
 #include <cstdlib>
@@ -88,7 +91,7 @@ const GrelMotionFn kGrelMotionTable[kGrelMotionCount] = {
     &Grel::M_RunStart,    // RunStart
     &Grel::M_Run,         // Run
     &Grel::M_Turn,        // Turn
-    &Grel::M_ToIdleAtEnd, // FireAhead
+    &Grel::M_FireAhead,   // FireAhead
     &Grel::M_Fall,        // Fall
     &Grel::M_Skid,        // SkidStop
     &Grel::M_Skid,        // SkidTurn
@@ -99,34 +102,34 @@ const GrelMotionFn kGrelMotionTable[kGrelMotionCount] = {
     &Grel::M_StopStep,    // StopStep
     &Grel::M_StepStart,   // StepStart
     &Grel::M_ToIdleAtEnd, // ChantEnd
-    &Grel::M_ToIdleAtEnd, // SpeakStart
+    &Grel::M_Speak,       // SpeakStart
     &Grel::M_WalkStop,    // WalkStop
-    &Grel::M_ToIdleAtEnd, // AimStep
-    &Grel::M_ToIdleAtEnd, // SayHeel
-    &Grel::M_ToIdleAtEnd, // SayHi
-    &Grel::M_ToIdleAtEnd, // SayHalt
-    &Grel::M_ToIdleAtEnd, // SayGetHim
-    &Grel::M_ToIdleAtEnd, // SayLaugh
-    &Grel::M_ToIdleAtEnd, // SayNonsense
-    &Grel::M_ToIdleAtEnd, // SayLookOut
-    &Grel::M_ToIdleAtEnd, // SayMoreNonsense
-    &Grel::M_ToIdleAtEnd, // SayCry
-    &Grel::M_ToIdleAtEnd, // SayRefuse
-    &Grel::M_ToIdleAtEnd, // SayHaltAgain
-    &Grel::M_ToIdleAtEnd, // SayShout
-    &Grel::M_ToIdleAtEnd, // Sleep
-    &Grel::M_ToIdleAtEnd, // WakeUp
+    &Grel::M_AimStep,     // AimStep
+    &Grel::M_Speak,       // SayHeel
+    &Grel::M_Speak,       // SayHi
+    &Grel::M_Speak,       // SayHalt
+    &Grel::M_Speak,       // SayGetHim
+    &Grel::M_Speak,       // SayLaugh
+    &Grel::M_Speak,       // SayNonsense
+    &Grel::M_Speak,       // SayLookOut
+    &Grel::M_Speak,       // SayMoreNonsense
+    &Grel::M_Speak,       // SayCry
+    &Grel::M_Speak,       // SayRefuse
+    &Grel::M_Speak,       // SayHaltAgain
+    &Grel::M_Speak,       // SayShout
+    &Grel::M_Sleep,       // Sleep
+    &Grel::M_WakeUp,      // WakeUp
     &Grel::M_KnockedBack, // KnockedBack
     &Grel::M_GetUp,       // GetUp
-    &Grel::M_ToIdleAtEnd, // PossessedChant
-    &Grel::M_ToIdleAtEnd, // Shot
+    &Grel::M_PossessedChant, // PossessedChant
+    &Grel::M_Shot,        // Shot
     &Grel::M_EdgeFall,    // EdgeFall
     &Grel::M_EdgeStart,   // EdgeStart
     &Grel::M_Land,        // Land
     &Grel::M_Smash,       // Smash
     &Grel::M_ToIdleAtEnd, // Shoot
     &Grel::M_ToIdleAtEnd, // ShootEnd
-    &Grel::M_ToIdleAtEnd, // KnockedForward
+    &Grel::M_KnockedForward, // KnockedForward
     &Grel::M_ToIdleAtEnd, // PullLever
     &Grel::M_ToIdleAtEnd, // LiftStart
     &Grel::M_ToIdleAtEnd, // LiftLeave
@@ -209,8 +212,79 @@ int16_t Grel::PadMotion()
         currentMotion = GrelMotion::StepStart;
         return 1;
     }
+    const uint32_t pressed = Pad().pressed;
+    if (pressed & PadBit::Action) {
+        // No lever is pulled by a guard yet: it refuses.
+        Grel_PlaySpeech(9, 0, voicePitch, this);
+        currentMotion = GrelMotion::SayRefuse;
+        return 1;
+    }
+    if (held & PadBit::Throw) {
+        const bool down = (held & PadBit::Down) && scale != kFixedOne && !(creatureFlags & CreatureFlag::Teleporting);
+        currentMotion = down ? GrelMotion::Shoot : GrelMotion::FireAhead;
+        nextMotion = -1;
+        motionTimer = gFrameCounter + 60;
+        return 1;
+    }
+    if (held & PadBit::Fart) {
+        currentMotion = GrelMotion::Beat;
+        motionTimer = gFrameCounter + 60;
+        return 1;
+    }
+    if ((held & PadBit::Up) && (pressed & PadBit::Up)) {
+        Grel_PlaySpeech(9, 0, voicePitch, this);
+        currentMotion = GrelMotion::SayRefuse;
+        return 1;
+    }
+    if (pressed & PadBit::Jump) {
+        Grel_PlaySpeech(11, 0, voicePitch, this);
+        currentMotion = GrelMotion::SayShout;
+        return 1;
+    }
     ToIdle();
     return 0;
+}
+
+int16_t Grel::SayWord(uint32_t pressed)
+{
+    if (Controlled()) {
+        if (Input_IsChantHeld()) {
+            if (chantLatch) {
+                return -1;
+            }
+            motionTimer = gFrameCounter + 30;
+            Sfx_Play(SfxId::PossessZap, 0, kFixedOne);
+            return GrelMotion::PossessedChant;
+        }
+        const bool demo = gPadInput.IsDemoPlaying() != 0;
+        struct Pick
+        {
+            uint32_t bit;
+            int16_t motion;
+        };
+        const Pick picks[] = {{PadBit::Word2, 20}, {PadBit::Word1, 21}, {PadBit::Word3, int16_t(demo ? 23 : 22)},
+                              {PadBit::Word4, int16_t(demo ? 22 : 23)}, {PadBit::Word8, 24}, {PadBit::Word6, 25},
+                              {PadBit::Word7, 26}, {PadBit::Word5, 27}};
+        nextMotion = -1;
+        for (const Pick& p : picks) {
+            if (pressed & p.bit) {
+                nextMotion = p.motion;
+                break;
+            }
+        }
+        static constexpr uint8_t kPushed[8] = {28, 27, 31, 29, 8, 5, 6, 7};
+        if (nextMotion >= 20 && nextMotion <= 27 && gWordMemory) {
+            gWordMemory->PushWord(kPushed[nextMotion - 20]);
+        }
+    }
+    static constexpr int16_t kRows[12] = {1, 0, 8, 2, 3, 5, 6, 7, 10, 9, 8, 11};
+    if (nextMotion >= GrelMotion::SayHeel && nextMotion <= GrelMotion::SayShout) {
+        Grel_PlaySpeech(kRows[nextMotion - GrelMotion::SayHeel], 0, voicePitch, this);
+        currentMotion = nextMotion;
+        nextMotion = -1;
+        return currentMotion;
+    }
+    return -1;
 }
 
 int16_t Grel::TakeNextMotion()
@@ -245,7 +319,17 @@ int16_t Grel::TakeNextMotion()
         deceleration = 0;
         vx = vy = 0;
         break;
+    case GrelMotion::WakeUp: currentMotion = nextMotion; break;
     default:
+        if (nextMotion >= GrelMotion::SayHeel && nextMotion <= GrelMotion::SayShout) {
+            if (SayWord(0) < 0) {
+                return 0;
+            }
+            if (brain != GrelBrain::FollowCommander) {
+                EventBoard_Post(Event::LoudNoise, this);
+            }
+            return 1;
+        }
         ToIdle();
         return 0;
     }
@@ -386,7 +470,21 @@ void Grel::M_Idle()
         deceleration = kEdgeDeceleration;
         return;
     }
-    TakeNextMotion();
+    const int16_t started = TakeNextMotion();
+    if (!started && Controlled()) {
+        const uint32_t pressed = Pad().pressed;
+        if (Input_IsChantHeld() && !chantLatch) {
+            currentMotion = GrelMotion::PossessedChant;
+            motionTimer = gFrameCounter + 30;
+            Sfx_Play(SfxId::PossessZap, 0, kFixedOne);
+            return;
+        }
+        if (!Input_IsChantHeld() && (pressed & 0x7FC00u)) {
+            pendingInput = pressed;
+            currentMotion = GrelMotion::SpeakStart;
+            return;
+        }
+    }
     if (currentMotion == GrelMotion::Idle && gFrameCounter >= motionTimer) {
         currentMotion = GrelMotion::Fidget;
     }
@@ -761,7 +859,7 @@ void Grel::M_Smash()
     }
 }
 
-// ---- Brains ----
+// ---- Patrol helpers ----
 
 bool Grel::FacesLeftNow() const
 {
@@ -776,95 +874,231 @@ bool Grel::NearPatrolBound() const
     return FacesLeftNow() ? wx - reach <= patrolLeft : wx + reach >= patrolRight;
 }
 
-int16_t Grel::RunBrain()
+// ---- Shooting, being shot, the possession chant, words, sleep ----
+
+void Grel::M_FireAhead()
 {
-    switch (brain) {
-    case GrelBrain::PatrolWalk: return B_PatrolWalk();
-    case GrelBrain::PatrolPause: return B_PatrolPause();
-    case GrelBrain::TurnAround: return B_TurnAround();
-    case GrelBrain::Patrol:
-    case GrelBrain::StandGuard: return B_Watch();
-    case GrelBrain::Dying:
-    case GrelBrain::FallToDeath:
-        if (gFrameCounter >= brainTimer && currentMotion != GrelMotion::Fall &&
-            currentMotion != GrelMotion::EdgeFall) {
-            flags |= ObjectFlag::Dead;
+    if (!LastFrame()) {
+        return;
+    }
+    if (Controlled()) {
+        const uint32_t held = Pad().held;
+        if (held & PadBit::Throw) {
+            const bool down = (held & PadBit::Down) && scale != kFixedOne;
+            if (!down) {
+                const uint32_t awayBit = FacesLeft() ? PadBit::Right : PadBit::Left;
+                const int32_t step = BlockPart(8);
+                auto clear = [this](int32_t distance) {
+                    return !IsWallAhead(0, distance) && !IsWallAhead(Math_FixedMul(kFixed(45), scale), distance);
+                };
+                if (held & awayBit) {
+                    if (clear(-Ahead(Block()))) {
+                        vx = -Ahead(step);
+                        currentMotion = GrelMotion::AimStep;
+                    }
+                    return;
+                }
+                if (gFrameCounter < motionTimer) {
+                    return;
+                }
+                if (clear(-Ahead(Block()))) {
+                    vx = -Ahead(step);
+                    currentMotion = GrelMotion::AimStep;
+                } else {
+                    vx = 0;
+                }
+                return;
+            }
         }
-        return 0;
-    default: return brainSubState;
+        Sound_PlaySequence(SeqId::Gun, 1, 0);
+        currentMotion = GrelMotion::LowerGun;
+        return;
+    }
+    if (nextMotion == GrelMotion::FireAhead || nextMotion == -1) {
+        return;
+    }
+    if (nextMotion == GrelMotion::Idle) {
+        nextMotion = -1;
+    }
+    Sound_PlaySequence(SeqId::Gun, 1, 0);
+    currentMotion = GrelMotion::LowerGun;
+}
+
+void Grel::M_AimStep()
+{
+    const int16_t motion = currentMotion;
+    MoveAlongFloor();
+    if (currentMotion != motion) {
+        Sfx_Play(5, scale == kFixedOne ? 0 : 85, kFixedOne);
+        return;
+    }
+    if (!LastFrame()) {
+        return;
+    }
+    CheckCameraEdge(1);
+    if (Controlled()) {
+        if (Pad().held & PadBit::Throw) {
+            vx = 0;
+            motionTimer = gFrameCounter + 60;
+            currentMotion = GrelMotion::FireAhead;
+            ContinueAs(GrelMotion::FireAhead, 2);
+        } else {
+            Sound_PlaySequence(SeqId::Gun, 1, 0);
+            currentMotion = GrelMotion::LowerGun;
+        }
+    } else if (nextMotion != -1) {
+        Sound_PlaySequence(SeqId::Gun, 1, 0);
+        currentMotion = GrelMotion::LowerGun;
+        nextMotion = -1;
     }
 }
 
-void Grel::StartPatrolWalk()
+// Blown apart: body parts, blood, sparks and the crunch; the dying brain then ends the guard unseen.
+void Grel::Explode()
 {
-    nextMotion = GrelMotion::Walk;
-    brain = GrelBrain::PatrolWalk;
-    if (NearPatrolBound()) {
-        PausePatrol();
-    } else {
-        B_PatrolWalk();
+    if (gGrelLinks.gibs) {
+        gGrelLinks.gibs(x, y, vx, vy, scale);
     }
-    Music_Request(MusicMood::Tension, this, 0, 0);
+    new (std::nothrow) BloodSpray(x, y - Math_FixedMul(kFixed(30), scale), 0, 0, scale, 20);
+    Effect_SpawnSparkSpray(x, y - Math_FixedMul(kFixed(30), scale), scale, 3, 128, 128, 128);
+    const bool half = scale != kFixedOne;
+    Sfx_Play(SfxId::BodyHit, half ? 80 : 127, kFixedOne);
+    Sfx_Play(SfxId::Crunch, half ? 60 : 90, kFixedOne);
+    anim.flags &= uint16_t(~AnimFlag::Visible);
+    currentMotion = GrelMotion::Idle;
+    vx = vy = 0;
+    health = 0;
+    Music_Request(MusicMood::None, this, 0, 0);
+    brain = GrelBrain::Dying;
+    brainTimer = gFrameCounter + 60;
+    updateDelay = 40;
+    creatureFlags &= uint16_t(~CreatureFlag::ClassBit1);
+    EventBoard_Post(Event::GuardDied, this);
 }
 
-void Grel::PausePatrol()
+void Grel::EndBurst()
 {
-    const int16_t least = FacesLeftNow() ? fields.pauseLeftMin : fields.pauseRightMin;
-    const int16_t most = FacesLeftNow() ? fields.pauseLeftMax : fields.pauseRightMax;
-    brainTimer = gFrameCounter + least;
-    if (most > least) {
-        brainTimer += gRandomTable[gRandomIndex++] % (most - least);
+    if (gGrelLinks.gibs) {
+        gGrelLinks.gibs(x, y, vx >= 0 ? Math_FixedMul(kFixed(20), scale) : -Math_FixedMul(kFixed(20), scale), 0,
+                        scale);
     }
-    nextMotion = GrelMotion::Idle;
-    brain = GrelBrain::PatrolPause;
+    Effect_SpawnSparkSpray(x, y - Math_FixedMul(kFixed(30), scale), scale, 3, 128, 128, 128);
+    const bool half = scale != kFixedOne;
+    Sfx_Play(SfxId::BodyHit, half ? 80 : 127, kFixedOne);
+    Sfx_Play(SfxId::Crunch, half ? 60 : 90, kFixedOne);
+    anim.flags &= uint16_t(~AnimFlag::Visible);
+    currentMotion = GrelMotion::Idle;
+    vx = vy = 0;
+    health = 0;
+    Music_Request(MusicMood::None, this, 0, 0);
+    updateDelay = 40;
+    brainTimer = gFrameCounter + 60;
+    brain = GrelBrain::Dying;
 }
 
-void Grel::StartTurnAround()
+void Grel::M_Shot()
 {
-    nextMotion = GrelMotion::Turn;
-    brain = GrelBrain::TurnAround;
+    if (!floorLine) {
+        FallStep();
+        if (currentMotion == GrelMotion::Land || currentMotion == GrelMotion::KnockedBack) {
+            currentMotion = GrelMotion::Shot;
+        }
+    }
+    if (gFrameCounter >= burstFrame && (anim.flags & AnimFlag::Visible)) {
+        EndBurst();
+        return;
+    }
+    if (gFrameCounter > fallOverFrame) {
+        const bool movesAsFacing = FacesLeft() ? vx < 0 : vx >= 0;
+        currentMotion = movesAsFacing ? GrelMotion::KnockedForward : GrelMotion::KnockedBack;
+    }
 }
 
-int16_t Grel::B_Watch()
+void Grel::M_PossessedChant()
 {
-    if (gFrameCounter >= brainTimer) {
-        StartPatrolWalk();
+    if (LastFrame() && !Input_IsChantHeld()) {
+        currentMotion = GrelMotion::ChantEnd;
+        return;
     }
-    return 0;
+    if (gFrameCounter % 4 == 0) {
+        Effect_SpawnFlare(x + Math_Random(-20, 20) * scale, y - Math_Random(20, 50) * scale, scale, layer);
+    }
+    if (gFrameCounter > motionTimer) {
+        Explode();
+    }
 }
 
-int16_t Grel::B_PatrolWalk()
+void Grel::M_Speak()
 {
-    const bool walking = currentMotion == GrelMotion::Walk || currentMotion == GrelMotion::WalkStart;
-    if (walking && NearPatrolBound()) {
-        PausePatrol();
-        return 0;
+    CollectPressed();
+    if (!LastFrame()) {
+        return;
     }
-    if (currentMotion == GrelMotion::Idle && nextMotion != GrelMotion::Walk) {
-        PausePatrol();
-        return 0;
+    const int16_t said = SayWord(pendingInput);
+    if (said == GrelMotion::PossessedChant) {
+        currentMotion = GrelMotion::PossessedChant;
+    } else if (said < 0) {
+        ToIdle();
+    } else if (brain != GrelBrain::FollowCommander) {
+        EventBoard_Post(Event::LoudNoise, this);
     }
-    // No stop records yet: a floor that ends within three blocks ahead ends the walk like a stop would.
-    if (walking && floorLine && IsGapAhead(FacesLeftNow() ? 1 : 0, 3)) {
-        PausePatrol();
-    }
-    return 0;
+    pendingInput = 0;
 }
 
-int16_t Grel::B_PatrolPause()
+void Grel::M_Sleep()
 {
-    if (currentMotion != GrelMotion::Idle || vx != 0 || gFrameCounter < brainTimer) {
-        return 0;
+    if (nextMotion == GrelMotion::WakeUp) {
+        currentMotion = GrelMotion::WakeUp;
+        nextMotion = -1;
+        return;
     }
-    StartTurnAround();
-    return 0;
+    const int32_t phase = gFrameCounter % 60;
+    if (phase != 0 && phase != 20) {
+        return;
+    }
+    Grel_PlaySound(phase == 0 ? 4 : 5, this);
+    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        const int32_t side = Math_FixedMul(kFixed(20), scale);
+        new (std::nothrow) SnoreZ(FacesLeft() ? x + side : x - side, y - Math_FixedMul(kFixed(10), scale),
+                                  anim.layer, scale);
+    }
 }
 
-int16_t Grel::B_TurnAround()
+void Grel::M_WakeUp()
 {
-    const bool turned = currentMotion == GrelMotion::Turn && LastFrame();
-    if (turned || (currentMotion == GrelMotion::Idle && nextMotion == -1)) {
-        StartPatrolWalk();
+    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+        if (o->type == uint16_t(ObjectType::SnoreZ)) {
+            static_cast<SnoreZ*>(o)->state = 2;
+        }
     }
-    return 0;
+    const int16_t frame = anim.frameIndex;
+    if (frame >= 2 && frame <= 10) {
+        Grel_PlaySound(0, this);
+    }
+    if (frame == 9) {
+        Grel_PlaySound(2, this);
+    }
+    if (frame == 9 || frame == 10 || frame == 11) {
+        static constexpr int32_t kSteps[3] = {7, 12, 6};
+        x += Ahead(Math_FixedMul(kFixed(kSteps[frame - 9]), scale));
+    }
+    if (LastFrame()) {
+        Music_Request(MusicMood::Tension, this, 0, 0);
+        TakeNextMotion();
+    }
+}
+
+void Grel::M_KnockedForward()
+{
+    if (!floorLine) {
+        FallStep();
+        if (currentMotion == GrelMotion::Land || currentMotion == GrelMotion::KnockedBack) {
+            currentMotion = GrelMotion::KnockedForward;
+        }
+        return;
+    }
+    if (anim.frameIndex == 4) {
+        Kiv_PlayMoveSound(6, 80, -200, this);
+    }
 }

@@ -316,21 +316,21 @@ TEST_F(GrelTest, PatrolTurnsAtWallsAndAtTheEndsOfItsFloor)
     }
 }
 
-// The patrol bounds turn it before a wall would.
+// The patrol bounds turn it before a wall would (the guard stays in view: out of it, it is removed).
 TEST_F(GrelTest, PatrolPausesTwoBlocksBeforeItsBounds)
 {
     Lines({{0, 200, 2000, 200, 0}});
     GrelRecord f;
     f.startKind = 1;
     f.facing = 1;
-    Grel* g = Make(f, 500, 195);
-    g->patrolLeft = 300;
-    g->patrolRight = 700;
+    Grel* g = Make(f, 200, 195);
+    g->patrolLeft = 60;
+    g->patrolRight = 340;
     const GuardTrace t = Run(g, 900);
     EXPECT_GE(t.Turns().size(), 2u);
     for (const GuardTraceRow& r : t.rows) {
-        EXPECT_GT(r.x, U(300));
-        EXPECT_LT(r.x, U(700));
+        EXPECT_GT(r.x, U(60));
+        EXPECT_LT(r.x, U(340));
     }
 }
 

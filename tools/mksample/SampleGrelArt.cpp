@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleGrelArt.h"
 
 #include "creatures/grel/Grel.h"
+#include "engine/world/records/ShadowZoneRecord.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/PathWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
@@ -142,6 +143,11 @@ RigMotion MotionFor(int motion)
         p.armBack = {70, 30};
         p.extra[0] = -90;
         m.keys = {{0, p}};
+        if (motion == GrelMotion::FireAhead) {
+            // The shot: entry 2 of the guard's events, the muzzle at the end of the raised arm.
+            constexpr int16_t dx = 16, dy = -26;
+            m.events.push_back({2, {2u, uint32_t(uint16_t(dx)) | (uint32_t(uint16_t(dy)) << 16)}});
+        }
         break;
     }
     case Kind::Talk: {
@@ -217,14 +223,19 @@ bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
 
 void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
 {
+    // The guard of the door: it watches the way on past the door, turns to what it hears, halts the hero and
+    // shoots when he comes on. A dark alcove left of the door is cover to sneak up in.
     GrelRecord guard;
-    guard.startKind = 1; // stands guard a moment, then patrols
-    guard.startWait = 30;
+    guard.startKind = 0;
     guard.facing = 1;
     guard.group = 7;
+    guard.challengeWait = 30;
+    guard.burstShots = 3;
+    guard.listenTime = 60;
+    guard.grumbleChance = 30;
     guard.pauseLeftMin = guard.pauseRightMin = 40;
     guard.pauseLeftMax = guard.pauseRightMax = 90;
-    const int16_t x = int16_t(cameraLeft + 180);
+    const int16_t x = int16_t(cameraLeft + 250);
     path->records.push_back(PathRecord_Of(MapRecordType::Grel, MapRect{x, int16_t(floorY - 10), int16_t(x + 20),
                                                                        int16_t(floorY)}, guard));
     // The group's left and right bounds (types 32 and 45), a block inside the camera's edges.
@@ -234,4 +245,11 @@ void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
         bound.U16(16, uint16_t(guard.group));
         path->records.push_back(bound);
     }
+    const MapRect alcove{int16_t(cameraLeft + 70), int16_t(floorY - 110), int16_t(cameraLeft + 178), int16_t(floorY)};
+    path->records.push_back(PathRecord_Plain(MapRecordType::HidingZone, alcove));
+    ShadowZoneRecord shade;
+    shade.red = shade.green = -70;
+    shade.blue = -40;
+    shade.layerFilter = 2;
+    path->records.push_back(PathRecord_Of(MapRecordType::ShadowZone, alcove, shade));
 }

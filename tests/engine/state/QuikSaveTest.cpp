@@ -118,14 +118,16 @@ TEST_F(QuikSaveTest, SaveThenLoadRestoresSwitchesGlobalsRecordsAndObjects)
     const int32_t savedNextId = gNextObjectId;
     ASSERT_TRUE(QuikSave_WriteBlock(gQuikSaveBlock));
 
-    // Layout: next id, place, switches, the saver's record, the terminator, then the class 1 and 2 words.
+    // Layout: next id, place, switches, the guard's and the saver's records, the terminator, then the class 1
+    // and 2 words.
     EXPECT_EQ(int32_t(LoadLE32(gQuikSaveBlock + 512)), savedNextId);
     EXPECT_EQ(LoadLE16(gQuikSaveBlock + 516 + 4), 1);
     EXPECT_EQ(LoadLE16(gQuikSaveBlock + 516 + 6), 2);
     EXPECT_EQ(LoadLE16(gQuikSaveBlock + 516 + 8), 1);
     EXPECT_EQ(gQuikSaveBlock[1116 + 10], 7);
-    EXPECT_EQ(LoadLE16(gQuikSaveBlock + 1372), kSaverType);
-    EXPECT_EQ(LoadLE32(gQuikSaveBlock + 1380), 0u);
+    EXPECT_EQ(LoadLE16(gQuikSaveBlock + 1372), uint16_t(ObjectType::Grel));
+    EXPECT_EQ(LoadLE16(gQuikSaveBlock + 1372 + kGrelSaveRecordSize), kSaverType);
+    EXPECT_EQ(LoadLE32(gQuikSaveBlock + 1380 + kGrelSaveRecordSize), 0u);
     // Camera name "MIP02C01" in double-byte characters: 'M' is 0x82 0x6C.
     EXPECT_EQ(gQuikSaveBlock[32], 0x82);
     EXPECT_EQ(gQuikSaveBlock[33], 0x6C);
@@ -166,8 +168,8 @@ TEST_F(QuikSaveTest, SaveThenLoadRestoresSwitchesGlobalsRecordsAndObjects)
     // The door (class 1) was saved with its marks clear, so its camera made it again, after the saved objects.
     ASSERT_EQ(Live<Door>().size(), 1u);
     EXPECT_LT(IndexOf(Live<Saver>()[0]), IndexOf(Live<Door>()[0]));
-    // The guard (class 2) kept its marks: it comes back only from a record of its own, which it did not write.
-    EXPECT_TRUE(Live<Grel>().empty());
+    // The guard (class 2) kept its marks: it comes back only from the record of its own that it wrote.
+    EXPECT_EQ(Live<Grel>().size(), 1u);
     EXPECT_TRUE(RecordOfType(MapRecordType::Grel).Has(MapRecordFlag::Created));
     EXPECT_EQ(ResourceHeap_CheckIntegrity(), "");
 }
