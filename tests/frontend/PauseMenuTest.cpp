@@ -6,6 +6,7 @@
 #include "engine/state/QuikSave.h"
 #include "engine/state/SaveFile.h"
 #include "frontend/CheatWatcher.h"
+#include "frontend/DevOverlay.h"
 #include "frontend/FrontEndSaveList.h"
 #include "frontend/PauseMenu.h"
 #include "hero/Kiv.h"
@@ -454,6 +455,66 @@ TEST_F(CheatTest, TheLevelSkipLoadsTheNextSaveAndAMissingOneLeavesTheWorld)
     Sequence({VK_UP, VK_UP, VK_RIGHT, VK_RIGHT, VK_UP, VK_UP});
     ASSERT_TRUE(StepUntil([&] { return Camera() == 5 && !gMapManager.pending; }, 200));
     EXPECT_EQ(LoadLE32(gQuikSaveBlock + kQuikSaveNextIdOffset), 1024u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PauseMenuTest, TheDeveloperOverlayActsOnlyWithTheDeveloperKeysAndFromTheSecondPad)
+{
+    ToPlay();
+    const std::vector<GameObject*> overlays = Harness_ObjectsOfType(ObjectType::DevOverlay);
+    ASSERT_EQ(overlays.size(), 1u);
+    auto* overlay = static_cast<DevOverlay*>(overlays[0]);
+    const uint8_t debugKeys = gShellState.debugKeys;
+    const auto press = [&](int pad, uint32_t bits) {
+        gPadInput.pads[0] = {};
+        gPadInput.pads[1] = {};
+        gPadInput.pads[pad].pressed = bits;
+        gPadInput.pads[pad].held = bits;
+        overlay->Update();
+    };
+
+    gShellState.debugKeys = 0;
+    for (uint32_t bits : {uint32_t(PadBit::Pause), uint32_t(PadBit::MenuConfirm), uint32_t(PadBit::DevPage)}) {
+        press(1, bits);
+        press(0, bits & PadBit::DevPage);
+        EXPECT_EQ(overlay->textLines, 0);
+        EXPECT_EQ(overlay->overlayFlags, 0);
+        EXPECT_EQ(gKivFreeMove, 0);
+    }
+
+    gShellState.debugKeys = 1;
+    press(1, PadBit::Pause);
+    EXPECT_EQ(overlay->overlayFlags & DevOverlayFlag::Shown, DevOverlayFlag::Shown);
+    EXPECT_EQ(overlay->textLines, 6);
+    for (int i = 0; i < 20; ++i) {
+        press(1, PadBit::Word2);
+    }
+    EXPECT_EQ(gTeleportLevel, 16);
+    press(1, PadBit::Sneak);
+    EXPECT_EQ(gTeleportLevel, 1);
+    EXPECT_EQ(gTeleportCamera, 4);
+    press(1, PadBit::Right);
+    EXPECT_EQ(gTeleportCamera, 5);
+    // Confirmed inside a frame: the change is made at its end and the hero put into the new camera after it.
+    gPadInput.pads[1].pressed = PadBit::MenuConfirm;
+    Harness_StepFrames(1);
+    EXPECT_EQ(Camera(), 5);
+    Harness_StepFrames(1);
+    int16_t ox = 0, oy = 0;
+    gMapManager.GetCameraOrigin(&ox, &oy);
+    EXPECT_EQ(gHero->x, (ox + 184) * 65536);
+    EXPECT_EQ(gKivFreeMove, 0);
+
+    // The active pad's page key switches free movement; switching it off stands the hero.
+    press(0, PadBit::DevPage);
+    EXPECT_EQ(gKivFreeMove, 1);
+    press(0, PadBit::DevPage);
+    EXPECT_EQ(gKivFreeMove, 0);
+    EXPECT_EQ(gHero->currentMotion, 3);
+    gShellState.debugKeys = debugKeys;
 }
 
 } // namespace
