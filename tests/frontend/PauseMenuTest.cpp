@@ -108,7 +108,8 @@ protected:
     {
         const bool ok = StepUntil([&] { return steps.empty() && gPauseMenuOpen == 0; }, limit);
         if (!ok) {
-            std::fprintf(stderr, "DBG steps %zu open %d quit %d menu %p page %d state %d name %s\n", steps.size(), gPauseMenuOpen, gQuitGame, (void*)gPauseMenu, gPauseMenu ? gPauseMenu->pageNumber : -1, gPauseMenu ? gPauseMenu->saveState : -1, gPauseMenu ? gPauseMenu->saveName : "");
+            std::fprintf(stderr, "script stopped with %zu steps left, menu open %d, page %d, save state %d\n", steps.size(),
+                         gPauseMenuOpen, gPauseMenu ? gPauseMenu->pageNumber : -1, gPauseMenu ? gPauseMenu->saveState : -1);
         }
         return ok;
     }
@@ -515,6 +516,34 @@ TEST_F(PauseMenuTest, TheDeveloperOverlayActsOnlyWithTheDeveloperKeysAndFromTheS
     EXPECT_EQ(gKivFreeMove, 0);
     EXPECT_EQ(gHero->currentMotion, 3);
     gShellState.debugKeys = debugKeys;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PauseMenuTest, TheHelpStepsThroughItsSixPagesAndQuittingReturnsToTheMainMenu)
+{
+    ToPlay();
+    std::vector<int16_t> helpPages;
+    int16_t wrapped = -1;
+    Keys({VK_ESCAPE, VK_UP}); // from "weiter" up to "verlassen"
+    Then([&] { wrapped = gPauseMenu->mainItem; });
+    Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}); // "steuerung"
+    for (int i = 0; i < 6; ++i) {
+        Then([&] { helpPages.push_back(gPauseMenu->pageNumber == PausePage::Help ? gPauseMenu->helpPage : -1); });
+        Keys({VK_RETURN});
+    }
+    Then([&] { helpPages.push_back(gPauseMenu->pageNumber); });
+    Keys({VK_UP, VK_UP, VK_UP, VK_RETURN, VK_RETURN}); // back over "weiter" to "verlassen", then yes
+    ASSERT_TRUE(RunScript());
+    EXPECT_EQ(wrapped, 7);
+    EXPECT_EQ(helpPages, (std::vector<int16_t>{0, 1, 2, 3, 4, 5, PausePage::Main}));
+    ASSERT_TRUE(StepUntil([&] { return Level() == 0 && Camera() == 1 && Menu(); }, 300))
+        << Level() << " " << Camera() << " " << (Menu() != nullptr) << " " << gMapManager.pending;
+    EXPECT_EQ(gPauseMenu, nullptr);
+    EXPECT_EQ(gUpdateLastObject, nullptr);
+    EXPECT_EQ(gActivePadIndex, 0);
 }
 
 } // namespace
