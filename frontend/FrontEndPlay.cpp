@@ -35,33 +35,38 @@ void FrontEnd_ScanSaves()
 {
     FrontEndSaveList& list = gFrontEndSaves;
     list.count = 0;
-    kiv_finddata_t found;
-    const intptr_t handle = kiv_findfirst("*.sav", &found);
-    if (handle != -1) {
-        do {
-            if ((found.attrib & 0x10) || list.count >= kSaveListCapacity) {
-                continue;
-            }
-            const int length = int(std::strlen(found.name)) - 4;
-            if (length <= 0 || size_t(length) >= sizeof list.entries[0].fileName) {
-                continue;
-            }
-            FrontEndSave& e = list.entries[list.count++];
-            std::memcpy(e.fileName, found.name, size_t(length));
-            e.fileName[length] = 0;
-            const int shown = std::min(length, kSaveShownLength);
-            std::memcpy(e.shown, found.name, size_t(shown));
-            e.shown[shown] = 0;
-            e.writeTime = found.time_write;
-        } while (kiv_findnext(handle, &found) == 0);
-        kiv_findclose(handle);
-    }
-    std::sort(list.entries, list.entries + list.count, [](const FrontEndSave& a, const FrontEndSave& b) {
+    // Every file is looked at, so that the newest are kept when there are more than the list holds.
+    static FrontEndSave found[kSaveListCapacity + 1];
+    const auto newer = [](const FrontEndSave& a, const FrontEndSave& b) {
         if (a.writeTime != b.writeTime) {
             return a.writeTime > b.writeTime;
         }
         return std::strcmp(a.fileName, b.fileName) < 0;
-    });
+    };
+    int32_t count = 0;
+    kiv_finddata_t entry;
+    const intptr_t handle = kiv_findfirst("*.sav", &entry);
+    if (handle != -1) {
+        do {
+            const int length = int(std::strlen(entry.name)) - 4;
+            if ((entry.attrib & 0x10) || length <= 0 || size_t(length) >= sizeof found[0].fileName) {
+                continue;
+            }
+            FrontEndSave& e = found[count];
+            std::memcpy(e.fileName, entry.name, size_t(length));
+            e.fileName[length] = 0;
+            const int shown = std::min(length, kSaveShownLength);
+            std::memcpy(e.shown, entry.name, size_t(shown));
+            e.shown[shown] = 0;
+            e.writeTime = entry.time_write;
+            // One spare place: the oldest of them drops out.
+            std::sort(found, found + count + 1, newer);
+            count = std::min(count + 1, kSaveListCapacity);
+        } while (kiv_findnext(handle, &entry) == 0);
+        kiv_findclose(handle);
+    }
+    std::copy(found, found + count, list.entries);
+    list.count = count;
     list.shownPosition = list.count == 0 ? -1 : std::clamp(list.shownPosition, 0, list.count - 1);
 }
 

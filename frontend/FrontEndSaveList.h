@@ -23,7 +23,7 @@ struct FrontEndSaveList
 
 extern FrontEndSaveList gFrontEndSaves;
 
-// Lists up to 128 "*.sav" files (no directories, no bare ".sav"), newest first and by name when equal.
+// Lists the newest 128 "*.sav" files (no directories, no bare ".sav"), newest first and by name when equal.
 void FrontEnd_ScanSaves();
 // Reads the entry's file into a scratch block and takes it only when it is a whole, valid save block.
 bool FrontEnd_LoadSave(const FrontEndSave& save);

@@ -1,5 +1,5 @@
 // Fuzz target: quick-save blocks as read from save files and 'NxtP' resources: the check, the restore walk of a
-// block that passes it, and the double-byte title reader.
+// block that passes it, the restart snapshot's check and the double-byte title reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char text[32];
     SaveTitle_FromConsoleText(data, size, text, sizeof text - 1);
     SaveBlock_Verify(block.data());
+    SaveFile_CheckSnapshot(block.data());
     return 0;
 }

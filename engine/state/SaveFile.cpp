@@ -9,8 +9,11 @@
 #include "engine/resources/ResourceHeap.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/state/QuikSave.h"
+#include "engine/world/LevelInfo.h"
+#include "platform/faults.h"
 #include "platform/winapi.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,18 +146,82 @@ bool SaveFile_IsValidName(const char* name)
         return false;
     }
     const size_t n = std::strlen(name);
-    if (n == 0 || n > 20) {
+    if (n == 0 || n > kSaveNameLength) {
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
-        const char c = name[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                        c == '-' || c == '_';
-        if (!ok) {
+        if (!SaveFile_IsNameChar(uint8_t(name[i]))) {
+            return false;
+        }
+    }
+    // Names of devices on some hosts: "NUL.sav" would be no file there.
+    char upper[8] = {};
+    size_t stem = 0;
+    while (stem < n && stem < sizeof upper - 1 && name[stem] != ' ') {
+        upper[stem] = char(std::toupper(uint8_t(name[stem])));
+        ++stem;
+    }
+    if (stem == n || name[stem] == ' ') {
+        upper[stem] = 0;
+        for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+            if (std::strcmp(upper, device) == 0) {
+                return false;
+            }
+        }
+        if (stem == 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0) &&
+            upper[3] >= '1' && upper[3] <= '9') {
             return false;
         }
     }
     return true;
+}
+
+bool SaveFile_IsNameChar(uint8_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_';
+}
+
+bool SaveFile_IsListedName(const char* name)
+{
+    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        return false;
+    }
+    for (const char* c = name; *c; ++c) {
+        if (*c == '/' || *c == '\\' || *c == ':' || uint8_t(*c) < 32) {
+            return false;
+        }
+    }
+    return std::strlen(name) < 250;
+}
+
+bool SaveFile_Exists(const char* name)
+{
+    return SaveFile_IsListedName(name) && kiv_access((std::string(name) + ".sav").c_str(), 0) == 0;
+}
+
+bool SaveFile_DeleteNamed(const char* name)
+{
+    return SaveFile_IsListedName(name) && kiv_remove((std::string(name) + ".sav").c_str()) == 0;
+}
+
+bool SaveFile_CheckSnapshot(const uint8_t* block)
+{
+    if (!block) {
+        return false;
+    }
+    const uint8_t* world = block + kSnapshotWorldOffset;
+    const int16_t level = int16_t(LoadLE16(world + 4));
+    const int16_t path = int16_t(LoadLE16(world + 6));
+    const int16_t camera = int16_t(LoadLE16(world + 8));
+    if (path < 1 || camera < 1 || camera > 99 || !LevelInfo_IsValidPath(level, path)) {
+        return false;
+    }
+    if (world[44] >= kRescueCounterCount) {
+        return false;
+    }
+    // The hero's record, written by himself: a zero snapshot holds none.
+    return LoadLE16(block + kSnapshotHeroOffset) == uint16_t(ObjectType::Kiv);
 }
 
 bool SaveFile_AcceptBlock(const uint8_t* bytes, size_t size)
@@ -192,14 +259,24 @@ bool SaveFile_SaveNamed(const char* name)
     if (!SaveFile_IsValidName(name)) {
         return false;
     }
+    // Written aside and renamed over the old file, so that a write that fails leaves the old save whole.
     const std::string path = std::string(name) + ".sav";
-    FILE* file = kiv_fopen(path.c_str(), "wb");
+    FILE* file = kiv_fopen(kSaveTempName, "wb");
     if (!file) {
         return false;
     }
-    const size_t put = std::fwrite(gQuikSaveBlock, 1, kQuikSaveBlockSize, file);
+    size_t put = std::fwrite(gQuikSaveBlock, 1, kQuikSaveBlockSize, file);
+    if (Fault_Hit("SaveFile.Write")) {
+        put = 0; // the disk is full
+    }
+    const bool flushed = std::fflush(file) == 0;
     const bool closed = std::fclose(file) == 0;
-    return put == kQuikSaveBlockSize && closed;
+    if (put != kQuikSaveBlockSize || !flushed || !closed || kiv_rename(kSaveTempName, path.c_str()) != 0) {
+        kiv_remove(kSaveTempName);
+        Resource_ReportError("SaveFile", "save file could not be written; the old one is kept");
+        return false;
+    }
+    return true;
 }
 
 void SaveIcons_Alloc()

@@ -56,12 +56,28 @@ extern SaveIconState gSaveIcons;
 void SaveIcons_Alloc();
 void SaveIcons_Free();
 
-// Save names typed by the player: letters, digits, space, '-' and '_', 1 to 20 characters.
+// Save names typed by the player: letters, digits, space, '-' and '_', 1 to 20 characters, no device name.
+// The file is name + ".sav" in the current directory; no such name can reach outside it.
+inline constexpr size_t kSaveNameLength = 20;
 bool SaveFile_IsValidName(const char* name);
+bool SaveFile_IsNameChar(uint8_t c);
+// A name read from the save directory's listing (without ".sav"): no separators, no "." or "..".
+bool SaveFile_IsListedName(const char* name);
+bool SaveFile_Exists(const char* name);
+bool SaveFile_DeleteNamed(const char* name);
+// The file a save is written to before it is renamed to its own name.
+inline constexpr const char* kSaveTempName = "kivsave.tmp";
+// The restart snapshot of the last continue point: its world record, the hero's record and the switches.
+inline constexpr size_t kSnapshotWorldOffset = 580;
+inline constexpr size_t kSnapshotHeroOffset = 644;
+inline constexpr size_t kSnapshotSwitchesOffset = 860;
+// True when the block holds a snapshot: a real level, path and camera and a hero record.
+bool SaveFile_CheckSnapshot(const uint8_t* block);
 // Reads name + ".sav" into gQuikSaveBlock. False, with the block untouched, for a bad name, a file that is not
 // exactly 8,192 bytes or a block that cannot be read.
 bool SaveFile_LoadNamed(const char* name);
-// Writes gQuikSaveBlock to name + ".sav"; true when all 8,192 bytes were written.
+// Writes gQuikSaveBlock to name + ".sav" through a temporary file; true when all 8,192 bytes were written.
+// On failure the old file (if any) is left as it was.
 bool SaveFile_SaveNamed(const char* name);
 // Takes a block read from outside (a file or an 'NxtP' resource): exactly 8,192 bytes that pass the block
 // check are copied into gQuikSaveBlock.

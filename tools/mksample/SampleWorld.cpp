@@ -16,6 +16,7 @@
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
+#include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
 
@@ -106,7 +107,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         }
         SampleFiles art;
         if (!SampleArt_StartLevel(&art, error) || !SampleEffectsArt_Add(&art, error) ||
-            !SampleHero_ConstructorFiles(&art, error)) {
+            !SampleHero_ConstructorFiles(&art, error) || !SamplePause_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
@@ -127,7 +128,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         SampleAmbience_MinesForeground(out);
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
-            !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error)) {
+            !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
