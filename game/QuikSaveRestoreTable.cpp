@@ -1,6 +1,7 @@
 // The quick-load restore table's rows: each class's restore function and record size, by ObjectType.
 #include "game/QuikSaveRestoreTable.h"
 
+#include "creatures/tessuk/Tessuk.h"
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/state/QuikSave.h"
@@ -11,5 +12,6 @@
 void QuikSaveRestoreTable_Install()
 {
     gQuikSaveRestoreTable[size_t(ObjectType::EndingSelector)] = {&EndingSelector_Restore, 16};
+    gQuikSaveRestoreTable[size_t(ObjectType::TessukRecord)] = {&Tessuk_Restore, uint16_t(kTessukSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
 }
