@@ -489,8 +489,7 @@ void Tessuk::Update()
         ToIdle();
     }
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        const int32_t wx = Whole(x), wy = Whole(y);
-        currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, wx, wy);
+        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {

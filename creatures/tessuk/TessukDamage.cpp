@@ -24,11 +24,6 @@ constexpr int32_t kFixed(int32_t units)
     return units * kFixedOne;
 }
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 constexpr int32_t kSlapDamage = 5046;     // 0.077
 constexpr int32_t kZubbleBite = 13172;    // 0.2
 constexpr int32_t kControlledHit = 3932;  // 0.06
@@ -280,8 +275,7 @@ void Tessuk::OnMapRecords(MapRecord first)
     if (!gPathData) {
         return;
     }
-    const int32_t wx = Whole(x), wy = Whole(y);
-    for (MapRecord r = first; r; r = gPathData->FindRecordAt(r, wx, wy, wx, wy)) {
+    for (MapRecord r = first; r; r = gPathData->FindRecordAt(r, x, y, x, y)) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             brain = TessukBrain::FallToDeath;
             brainSubState = 0;

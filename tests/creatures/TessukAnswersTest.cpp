@@ -101,8 +101,7 @@ TEST_F(TessukAnswersTest, TheSlapAnsweredInEveryMood)
             EXPECT_EQ(trace.rows[size_t(gesture) + 1].paletteKind, paletteOfMood[t->mood]) << where;
         }
         EXPECT_EQ(trace.rows.back().paletteKind, 0) << where << ": colours back after speaking";
-        Engine_DeleteAllObjects();
-        links = std::make_unique<FakeWorkerLinks>();
+        NextCase();
     }
 }
 

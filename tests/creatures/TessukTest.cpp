@@ -57,8 +57,7 @@ TEST_F(TessukObjectTest, ConstructionByKindAndMood)
         // Kind 0 takes the chisel, the others the brush.
         EXPECT_EQ(t->resources.items[2] != nullptr, c.kind == 0);
         EXPECT_EQ(t->resources.items[3] != nullptr, c.kind == 1 || c.kind == 2);
-        Engine_DeleteAllObjects();
-        links = std::make_unique<FakeWorkerLinks>();
+        NextCase();
     }
 }
 
@@ -72,7 +71,7 @@ TEST_F(TessukObjectTest, ScaleLayersAndTheFloorBelowTheRecord)
         EXPECT_LE(std::abs(t->y - U(half ? 150 : 200)), U(1));
         ASSERT_NE(t->floorLine, nullptr);
         EXPECT_EQ(t->anim.animSetOffset, kTessukMotions[0].frameSet);
-        Engine_DeleteAllObjects();
+        NextCase();
     }
 }
 
@@ -148,7 +147,7 @@ TEST_F(TessukObjectTest, DestructionKeepsTheCounts)
         EXPECT_EQ(gTessuksAtPortal, 0) << c.name;
         EXPECT_EQ(portal->removes, c.atPortal ? 1 : 0) << c.name;
         EXPECT_EQ(portal->begins, c.atPortal ? std::vector<int16_t>{1} : std::vector<int16_t>{}) << c.name;
-        Engine_DeleteAllObjects();
+        NextCase();
     }
 }
 
@@ -199,7 +198,7 @@ TEST_F(TessukObjectTest, CameraChangeKeepsOnlyKeepersAndLeavesThePortalCountOnce
             EXPECT_EQ(gTessuksAtPortal, 1) << "left once";
             EXPECT_EQ(portal->removes, 0);
         }
-        Engine_DeleteAllObjects();
+        NextCase();
     }
 }
 
@@ -215,7 +214,7 @@ TEST_F(TessukObjectTest, PossessionCuresTheSickUnlessTortureGoesOn)
         EXPECT_EQ(t->mood, tortured ? TessukMood::Sick : TessukMood::Calm);
         EXPECT_EQ(t->response, tortured ? Tessuk_ResponseEntry(TessukMood::Sick, TessukStimulus::Slapped)
                                         : Tessuk_ResponseEntry(0, 0));
-        Engine_DeleteAllObjects();
+        NextCase();
     }
 }
 

@@ -71,12 +71,14 @@ protected:
                                                             int16_t(atX + 10), int16_t(floorY + 5)},
                              f);
     }
-    // The n-th worker record of the path (in the camera at the origin).
+    // The n-th worker record of the path.
     MapRecord NthWorkerRecord(int n) const
     {
-        for (MapRecord r = gPathData->FirstRecordOfCamera(0, 0); r; r = gPathData->NextRecord(r)) {
-            if (r.type() == MapRecordType::Tessuk && n-- == 0) {
-                return r;
+        for (int32_t cell = 0; cell < 4; ++cell) {
+            for (MapRecord r = gPathData->FirstRecordOfCamera(cell % 2, cell / 2); r; r = gPathData->NextRecord(r)) {
+                if (r.type() == MapRecordType::Tessuk && n-- == 0) {
+                    return r;
+                }
             }
         }
         return MapRecord();
@@ -112,6 +114,14 @@ protected:
             trace.Record(t, gFrameCounter);
         }
         return trace;
+    }
+    // Every object gone and the fakes fresh, for the next case of a table.
+    void NextCase()
+    {
+        Engine_DeleteAllObjects();
+        links.reset();
+        links = std::make_unique<FakeWorkerLinks>();
+        events = new EventRecorder;
     }
     // Marked dead and deleted by the next frame, as the engine deletes every object.
     static void Remove(GameObject* object)
