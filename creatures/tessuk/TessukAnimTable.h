@@ -54,7 +54,7 @@ inline constexpr std::array<TessukMotionDef, kTessukMotionCount> kTessukMotions{
     {58788, 0, 3},   // 8 WalkToIdle
     {58748, 0, 3},   // 9 WalkToIdle2
     {11396, 1, 8},   // 10 PullLever
-    {5276, 2, 6},    // 11 Chisel
+    {5276, 2, 5},    // 11 Chisel (odd, so that its sparks come every other round)
     {5308, 2, 1},    // 12 ChiselStart
     {5320, 2, 4},    // 13 ChiselStop
     {9388, 3, 8},    // 14 Scrub
