@@ -117,7 +117,7 @@ Tessuk::Tessuk(MapRecord source, MapRecordId recordId_) : Creature(kTessukResour
     if (resources.count > 0) {
         resources.items[0] = TakeResource(kAnim, kTessukSlots[0].animId);
     }
-    InitAnimation(kTessukMotions[0].frameSet, 135, 80, static_cast<ResourceHandle>(resources.items[0]), 1, 0);
+    InitAnimation(kTessukMotions[0].frameSet, 135, 80, static_cast<ResourceHandle>(resources.items[0]), 1, 1);
     anim.flags |= AnimFlag::Visible;
 
     if (source) {

@@ -2,6 +2,7 @@
 // every mood through the real hit (voice, gesture, the mood's colours while it speaks, the new mood), the shared
 // cycle of answer delays and the sick worker's doubled voice.
 #include "engine/core/ControlledCharacter.h"
+#include "engine/core/WordMemory.h"
 #include "tests/creatures/WorkerFixture.h"
 
 #include <cstdio>
@@ -193,6 +194,33 @@ TEST_F(TessukAnswersTest, TheSickWorkersDoubledVoice)
         }
         EXPECT_EQ(said, c.notes) << c.mood << " " << c.voice;
     }
+}
+
+// A word is new once per ring position; the gap marker reads as nothing; off screen nothing is heard, though
+// the position is used up; a guard's warning is heard at any scale.
+TEST_F(TessukAnswersTest, HeardWordReadsEachNewWordOnce)
+{
+    Tessuk* t = MakeStanding();
+    auto* memory = new WordMemory;
+    WordMemory* before = gWordMemory;
+    gWordMemory = memory;
+    memory->ringPos = 1;
+    memory->lastWord = 6;
+    EXPECT_EQ(t->HeardWord(), 6);
+    EXPECT_EQ(t->HeardWord(), -2) << "no new word";
+    memory->ringPos = 2;
+    memory->lastWord = -1;
+    EXPECT_EQ(t->HeardWord(), -1) << "the gap marker";
+    EXPECT_EQ(t->HeardWord(), -1);
+    memory->ringPos = 3;
+    memory->lastWord = 9;
+    EXPECT_EQ(t->HeardWord(), -1) << "the hero's words need the hero at the worker's scale";
+    t->x = U(5000);
+    memory->ringPos = 4;
+    memory->lastWord = 6;
+    EXPECT_EQ(t->HeardWord(), -1) << "off screen";
+    EXPECT_EQ(t->lastWordPos, 4);
+    gWordMemory = before;
 }
 
 } // namespace
