@@ -2,6 +2,7 @@
 #include "game/QuikSaveRestoreTable.h"
 
 #include "creatures/grel/Grel.h"
+#include "creatures/tessuk/Tessuk.h"
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/state/QuikSave.h"
@@ -12,6 +13,7 @@
 void QuikSaveRestoreTable_Install()
 {
     gQuikSaveRestoreTable[size_t(ObjectType::EndingSelector)] = {&EndingSelector_Restore, 16};
+    gQuikSaveRestoreTable[size_t(ObjectType::TessukRecord)] = {&Tessuk_Restore, uint16_t(kTessukSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Grel)] = {&Grel_Restore, uint16_t(kGrelSaveRecordSize)};
 }

@@ -1,4 +1,893 @@
-// A worker: joins the object list and keeps its record id until its behaviour is written.
+// The worker object: construction from its record, the per-frame update around the brain and motion calls, the
+// counts kept at destruction and camera change, possession's cure, and the quick-save record with its restore.
 #include "creatures/tessuk/Tessuk.h"
 
-Tessuk::Tessuk(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::Tessuk, recordId_) {}
+#include "creatures/tessuk/TessukLinks.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
+#include "engine/render/CreatureShadow.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/sound/Sound.h"
+#include "engine/state/QuikSave.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
+#include "engine/world/MapManager.h"
+#include "engine/world/PathData.h"
+#include "engine/world/Platform.h"
+#include "hero/Kiv.h"
+#include "hero/KivLinks.h"
+#include "mechanisms/BirdPortal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+int16_t gTessuksListening = 0;
+int16_t gTessuksAtPortal = 0;
+int16_t gTessukDelayIndex = 0;
+int16_t gTessukAddressed = 0;
+TessukLinks gTessukLinks = {};
+
+namespace {
+
+constexpr uint32_t kAnim = ResourceType_Make("Anim");
+constexpr uint32_t kPalt = ResourceType_Make("Palt");
+constexpr int16_t kMoodOfIndex[5] = {TessukMood::Calm, TessukMood::Angry, TessukMood::Sad, TessukMood::Giddy,
+                                     TessukMood::Sick};
+constexpr int32_t kDefaultPowerDuration = 200000;
+constexpr int16_t kSeqTessukOhm = 11;
+
+// {level, red, green, blue} for levels 1-14 and the end row.
+constexpr uint8_t kTessukTint[] = {1,  87, 103, 67, 2,  87, 103, 67, 3,   87, 103, 67, 4,  87, 103, 67,
+                                   5,  87, 103, 67, 6,  87, 103, 67, 7,   87, 103, 67, 8,  87, 103, 67,
+                                   9,  87, 103, 67, 10, 87, 103, 67, 11,  87, 103, 67, 12, 87, 103, 67,
+                                   13, 87, 103, 67, 14, 87, 103, 67, 255, 87, 103, 67};
+
+constexpr int32_t kFixed(int32_t units)
+{
+    return units * kFixedOne;
+}
+
+int32_t Whole(int32_t fixed)
+{
+    return fixed / kFixedOne;
+}
+
+ResourceHandle TakeResource(uint32_t type, uint32_t id)
+{
+    return ResourceHeap_Find(type, id, 1, 0);
+}
+
+bool IsPlatformLine(const CollisionLine* line)
+{
+    return line && (line->type == 32 || line->type == 36);
+}
+
+BirdPortal* PortalFromId(int32_t id)
+{
+    GameObject* o = (id != -1 && gObjectIds) ? gObjectIds->Find(id) : nullptr;
+    return o && o->type == uint16_t(ObjectType::BirdPortal) ? static_cast<BirdPortal*>(o) : nullptr;
+}
+
+GameObject* WheelFromId(int32_t id)
+{
+    GameObject* o = (id != -1 && gObjectIds) ? gObjectIds->Find(id) : nullptr;
+    return o && o->type == uint16_t(ObjectType::WorkWheel) ? o : nullptr;
+}
+
+// The live id of the object of that type made with that original id; -1 when none.
+int32_t Relink(int32_t originalId, ObjectType type)
+{
+    if (originalId == -1 || !gObjectList) {
+        return -1;
+    }
+    for (int16_t i = 0; i < gObjectList->count; ++i) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+        if (!o) {
+            break;
+        }
+        if (o->originalId == originalId && o->type == uint16_t(type) && !(o->flags & ObjectFlag::Dead)) {
+            return o->id;
+        }
+    }
+    return -1;
+}
+
+int32_t OriginalIdOf(GameObject* object)
+{
+    return object ? object->originalId : -1;
+}
+
+} // namespace
+
+Tessuk::Tessuk(MapRecord source, MapRecordId recordId_) : Creature(kTessukResourceSlots)
+{
+    for (int16_t i = 0; i < resources.count; ++i) {
+        resources.items[i] = nullptr;
+    }
+    if (recordId_ != 0xffffffffu) {
+        originalId = int32_t(recordId_);
+    }
+    type = uint16_t(ObjectType::TessukRecord);
+    brain = 0;
+    brainSubState = 0;
+    nextMotion = -1;
+    if (resources.count > 0) {
+        resources.items[0] = TakeResource(kAnim, kTessukSlots[0].animId);
+    }
+    InitAnimation(kTessukMotions[0].frameSet, 135, 80, static_cast<ResourceHandle>(resources.items[0]), 1, 1);
+    anim.flags |= AnimFlag::Visible;
+
+    if (source) {
+        fields = RecordLayout_Read<TessukRecord>(source);
+    }
+    kind = fields.kind;
+    creatureFlags |= CreatureFlag::TriggersMines;
+    creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+    anim.flags |= AnimFlag::SemiTransparent;
+    renderFlags |= kRenderFlashBeforeMovie;
+    SetTintForLevel(kTessukTint, gMapManager.level);
+    flagsA = TessukFlagA::SpeechNoise;
+    if (fields.blind & 1) {
+        flagsA |= TessukFlagA::Blind;
+    }
+    pendingStimulus = TessukStimulus::None;
+    mood = kMoodOfIndex[std::clamp<int16_t>(fields.moodIndex, 0, 4)];
+    wordInHand = -1;
+    response = nullptr;
+
+    uint32_t workAnim = 0;
+    switch (kind) {
+    case TessukKind::Chiseller:
+        brain = TessukBrain::Chiselling;
+        workAnim = kTessukSlots[2].animId;
+        break;
+    case TessukKind::Scrubber:
+        brain = TessukBrain::Scrubbing;
+        workAnim = kTessukSlots[3].animId;
+        break;
+    case TessukKind::LeverWorker:
+        brain = TessukBrain::LeverWorker;
+        mood = TessukMood::Angry;
+        workAnim = kTessukSlots[3].animId;
+        break;
+    case TessukKind::PowerGiver:
+    case TessukKind::HealPowerGiver:
+        powerRingKind = kind == TessukKind::PowerGiver ? 2 : 11;
+        powerDuration = fields.powerDuration;
+        if (fields.flagA8000 & 1) {
+            flagsA |= TessukFlagA::OffersPower;
+        }
+        flagsB = 0;
+        brain = TessukBrain::PowerGiver;
+        resources.items[8] = TakeResource(kAnim, kTessukSlots[8].animId);
+        break;
+    default: break;
+    }
+    if (workAnim == kTessukSlots[2].animId) {
+        resources.items[2] = TakeResource(kAnim, workAnim);
+    } else if (workAnim != 0) {
+        resources.items[3] = TakeResource(kAnim, workAnim);
+    }
+    if (mood == TessukMood::Giddy) {
+        brain = TessukBrain::Listening;
+    }
+    for (int16_t slot : {4, 5, 6, 7, 9, 10, 11}) {
+        resources.items[slot] = TakeResource(kAnim, kTessukSlots[size_t(slot)].animId);
+    }
+    for (int16_t p = 0; p < 5; ++p) {
+        resources.items[kTessukPaletteSlot + p] = TakeResource(kPalt, uint32_t(530 + p));
+    }
+    if (flagsA & TessukFlagA::Blind) {
+        SetPalette(0);
+    }
+
+    if (fields.facing == 0) {
+        anim.flags |= AnimFlag::FlipX;
+    }
+    type = uint16_t(ObjectType::Tessuk);
+    voicePitch = fields.voicePitch;
+    rescueSwitch = fields.rescueSwitch;
+    switchId = fields.switchId;
+    if (fields.flagA0002 & 1) {
+        flagsA |= TessukFlagA::KeepsAcrossCameras;
+    }
+    if (fields.flagA0200 & 1) {
+        flagsA |= TessukFlagA::LeavesWheelOnSwitch;
+    }
+    if (fields.flagA0400 & 1) {
+        flagsA |= TessukFlagA::MaySadden;
+    }
+    if (fields.powerDuration & 1) {
+        flagsA |= TessukFlagA::WaitsForWord;
+    }
+    StaggerAmongSameType(int16_t(ObjectType::Tessuk));
+    if (mood == TessukMood::Sick) {
+        brain = TessukBrain::Sick;
+        creatureFlags |= CreatureFlag::MotionChanged;
+        currentMotion = TessukMotion::Crouch;
+    } else {
+        currentMotion = TessukMotion::Idle;
+    }
+
+    if (fields.scale == 1) {
+        scale = kFixedOne / 2;
+        layer = 0;
+        anim.layer = 9;
+    } else {
+        scale = kFixedOne;
+        layer = 1;
+        anim.layer = 28;
+    }
+    path = gMapManager.path;
+    level = gMapManager.level;
+    if (source) {
+        const MapRect r = source.rect();
+        x = kFixed((r.left + r.right) / 2);
+        y = kFixed(r.top);
+        CollisionLine* line = nullptr;
+        int32_t hx = 0, hy = 0;
+        if (gCollisionLines && gCollisionLines->Raycast(x, kFixed(r.top), x, kFixed(r.bottom), &line, &hx, &hy,
+                                                        scale == kFixedOne ? 1u : 16u)) {
+            floorLine = line;
+            x = hx;
+            y = hy;
+            if (IsPlatformLine(line)) {
+                BoardPlatformNear(5, 5);
+            }
+        }
+    }
+    currentRecord = source;
+    anim.eventCallbacks = gFrameEventTable;
+    lastFloorY = y;
+    if (brain == TessukBrain::Chiselling || brain == TessukBrain::Scrubbing) {
+        CheckCameraEdge(1);
+    }
+    flagsA |= TessukFlagA::ComesBack;
+    brainSubState = 0;
+    recordId = int32_t(recordId_);
+    workTimer = switchTimer = 0;
+    homeDrawOffset = drawOffsetX;
+    shadow = new (std::nothrow) CreatureShadow();
+    Update();
+}
+
+Tessuk::~Tessuk()
+{
+    if (health <= 0) {
+        ++gTessuksKilled;
+        if (gTallyArea >= 0 && gTallyArea < kRescueCounterCount) {
+            ++gTallyAreaGone[gTallyArea];
+        }
+    }
+    LetGoOfWheel();
+    StopListening();
+    if (flagsB & TessukFlagB::OwnsAddressed) {
+        flagsB &= uint16_t(~TessukFlagB::OwnsAddressed);
+        gTessukAddressed = 0;
+    }
+    LeavePortalCount();
+    const int32_t done =
+        ((flagsA & TessukFlagA::ComesBack) && health > 0 && !(creatureFlags & CreatureFlag::Dead)) ? 0 : 1;
+    MapRecord_SetState(MapRecordId(recordId), -1, 0, done);
+    // The power comes with the finished offer only, and only to a hero there is.
+    if (brain == TessukBrain::PowerGiver && brainSubState >= 6 && brainSubState <= 9) {
+        if (Kiv* hero = Kiv_Get()) {
+            hero->powerExpiry = gFrameCounter + (powerDuration ? powerDuration : kDefaultPowerDuration);
+            hero->destroyerPower = 0;
+            if (powerRingKind == 11) {
+                hero->kivFlags |= KivFlag::TessukPower;
+            }
+        }
+    }
+    if (currentMotion == TessukMotion::Chant) {
+        Sound_StopSequence(kSeqTessukOhm);
+    }
+    for (int16_t slot = 0; slot < resources.count; ++slot) {
+        if (resources.items[slot]) {
+            ResourceHeap_Release(static_cast<ResourceHandle>(resources.items[slot]));
+            resources.items[slot] = nullptr;
+        }
+    }
+}
+
+void Tessuk::LetGoOfWheel()
+{
+    if (GameObject* wheel = WheelFromId(wheelId)) {
+        if (gKivLinks.workWheel) {
+            gKivLinks.workWheel(wheel, 1);
+        }
+    }
+    wheelId = -1;
+}
+
+void Tessuk::LeavePortalCount()
+{
+    if (!(flagsB & TessukFlagB::AtPortal)) {
+        return;
+    }
+    flagsB &= uint16_t(~TessukFlagB::AtPortal);
+    if (gTessuksAtPortal > 0) {
+        --gTessuksAtPortal;
+    }
+    if (gTessuksAtPortal == 0) {
+        if (BirdPortal* portal = PortalFromId(portalId)) {
+            portal->RemoveEdges();
+            portal->Begin(1);
+        }
+    }
+    portalId = -1;
+}
+
+void Tessuk::StartListening()
+{
+    if (!(flagsA & TessukFlagA::Listening)) {
+        flagsA |= TessukFlagA::Listening;
+        ++gTessuksListening;
+    }
+}
+
+void Tessuk::StopListening()
+{
+    if (flagsA & TessukFlagA::Listening) {
+        flagsA &= uint16_t(~TessukFlagA::Listening);
+        if (gTessuksListening > 0) {
+            --gTessuksListening;
+        }
+    }
+}
+
+int32_t Tessuk::Block() const
+{
+    return Grid_BlockWidth(scale);
+}
+
+bool Tessuk::LastFrame() const
+{
+    return (anim.state & AnimState::LastFrame) != 0;
+}
+
+bool Tessuk::InCamera() const
+{
+    return gMapManager.IsPointInCamera(level, path, x, y, 0);
+}
+
+ResourceHandle Tessuk::AnimResourceForMotion(int16_t motion)
+{
+    if (motion < 0 || motion >= kTessukMotionCount) {
+        return nullptr;
+    }
+    const int16_t slot = kTessukMotions[size_t(motion)].slot;
+    if (slot >= resources.count) {
+        return nullptr;
+    }
+    if (!resources.items[slot] && kTessukSlots[size_t(slot)].onFirstUse) {
+        resources.items[slot] = TakeResource(kAnim, kTessukSlots[size_t(slot)].animId);
+    }
+    return static_cast<ResourceHandle>(resources.items[slot]);
+}
+
+void Tessuk::UpdateAnimationForMotion()
+{
+    if (currentMotion < 0 || currentMotion >= kTessukMotionCount) {
+        currentMotion = TessukMotion::Idle;
+    }
+    ResourceHandle set = AnimResourceForMotion(currentMotion);
+    if (!set) {
+        // A motion without its art stands in the idle frames.
+        set = AnimResourceForMotion(TessukMotion::Idle);
+        if (!set) {
+            return;
+        }
+        anim.SetAnimation(kTessukMotions[TessukMotion::Idle].frameSet, set);
+        return;
+    }
+    anim.SetAnimation(kTessukMotions[size_t(currentMotion)].frameSet, set);
+}
+
+void Tessuk::SetPalette(int16_t kindOf)
+{
+    paletteKind = kindOf;
+    int16_t tint = 63;
+    int16_t slot = -1;
+    switch (kindOf) {
+    case 1:
+    case 2: slot = 0; break;
+    case 3:
+    case 4: slot = 1; break;
+    case 5:
+    case 6:
+        slot = 2;
+        tint = 74;
+        break;
+    case 7: slot = 4; break;
+    default:
+        if (flagsA & TessukFlagA::Blind) {
+            slot = 3;
+        } else {
+            SetTintForLevel(kTessukTint, gMapManager.level);
+            anim.state &= uint16_t(~AnimState::PaletteReady);
+            return;
+        }
+        break;
+    }
+    red = green = blue = tint;
+    if (ResourceHandle palette = static_cast<ResourceHandle>(resources.items[kTessukPaletteSlot + slot])) {
+        anim.LoadPalette(palette, 0);
+        anim.state |= AnimState::PaletteReady;
+    }
+}
+
+void Tessuk::BoardPlatformNear(int32_t halfWidth, int32_t lowered)
+{
+    if (!gPlatformList) {
+        return;
+    }
+    const int16_t wx = int16_t(Whole(x)), wy = int16_t(Whole(y) + lowered);
+    const ObjectBox area{int16_t(wx - halfWidth), int16_t(wy - halfWidth), int16_t(wx + halfWidth),
+                         int16_t(wy + halfWidth)};
+    ForEachOverlapping(area, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
+}
+
+void Tessuk::Update()
+{
+    if (creatureFlags & CreatureFlag::JustRestored) {
+        creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+        if (savedLineType != -1 && gCollisionLines) {
+            CollisionLine* line = nullptr;
+            int32_t hx = 0, hy = 0;
+            if (gCollisionLines->Raycast(x, y - kFixed(20), x, y + kFixed(20), &line, &hx, &hy,
+                                         1u << (savedLineType & 31))) {
+                floorLine = line;
+                y = hy;
+                if (IsPlatformLine(line)) {
+                    BoardPlatformNear(5, 5);
+                }
+            }
+        }
+        savedLineType = -1;
+        portalId = Relink(portalId, ObjectType::BirdPortal);
+        if (BirdPortal* portal = PortalFromId(portalId)) {
+            ++gTessuksAtPortal;
+            flagsB |= TessukFlagB::AtPortal;
+            if (brain == TessukBrain::ToPortal && brainSubState == 3) {
+                portal->OpenEdges(1);
+                anim.layer = scale == kFixedOne ? 30 : 11;
+            }
+        }
+        wheelId = Relink(wheelId, ObjectType::WorkWheel);
+        if (GameObject* wheel = WheelFromId(wheelId)) {
+            if (gTessukLinks.startWheel) {
+                gTessukLinks.startWheel(wheel);
+            }
+        }
+    }
+    if (EventBoard_Get(Event::Reset)) {
+        flags |= ObjectFlag::Dead;
+        return;
+    }
+    if (const auto* controlled = static_cast<const AnimatedObject*>(
+            gControlledCharacter && (gControlledCharacter->flags & ObjectFlag::Animated) ? gControlledCharacter
+                                                                                         : nullptr)) {
+        if (std::abs(Whole(x - controlled->x)) > 750 || std::abs(Whole(y - controlled->y)) > 520) {
+            anim.flags &= uint16_t(~(AnimFlag::Animate | AnimFlag::Visible));
+            return;
+        }
+    }
+    if (health > 0) {
+        anim.flags |= AnimFlag::Animate | AnimFlag::Visible;
+    }
+    const int16_t before = currentMotion;
+    const int32_t oldX = x, oldY = y;
+    brainSubState = RunBrain();
+    if (currentMotion >= 0 && currentMotion < kTessukMotionCount) {
+        const TessukMotionFn motion = kTessukMotionTable[currentMotion];
+        (this->*motion)();
+    } else {
+        ToIdle();
+    }
+    if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
+        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        OnMapRecords(currentRecord);
+    }
+    if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
+        creatureFlags &= uint16_t(~CreatureFlag::MotionChanged);
+        UpdateAnimationForMotion();
+    } else if (resumeRequest) {
+        currentMotion = restoreMotion;
+        UpdateAnimationForMotion();
+        anim.SetFrame(restoreFrame);
+        resumeRequest = 0;
+    }
+}
+
+void Tessuk::OnCameraChange()
+{
+    GameObject::OnCameraChange();
+    if (brain == TessukBrain::PowerGiver || !(flagsA & TessukFlagA::KeepsAcrossCameras)) {
+        flags |= ObjectFlag::Dead;
+    }
+    if (flags & ObjectFlag::Dead) {
+        LeavePortalCount();
+    }
+}
+
+void Tessuk::OnPossessed()
+{
+    gControlledCharacter = Hero_Object();
+    if (mood == TessukMood::Sick &&
+        !(gTessukLinks.torturedAt && gTessukLinks.torturedAt(x, y - Math_FixedMul(kFixed(50), scale)))) {
+        mood = TessukMood::Calm;
+        if (response) {
+            response = Tessuk_ResponseEntry(0, 0);
+        }
+    }
+}
+
+void Tessuk::LeavePlatform()
+{
+    Platform* platform = Platform_FromId(platformId);
+    if (!platform) {
+        platformId = -1;
+        return;
+    }
+    if (!(creatureFlags & CreatureFlag::ClassBit1)) {
+        SetMotion(TessukMotion::WalkOffEdge);
+    }
+    platform->RemoveRider(this);
+    platformId = -1;
+}
+
+// ---- Brains ----
+
+int16_t Tessuk::RunBrain()
+{
+    switch (brain) {
+    case TessukBrain::Chiselling:
+    case TessukBrain::Scrubbing: return B_Work();
+    case TessukBrain::Listening: return B_Listening();
+    case TessukBrain::Dying: return B_Dying();
+    case TessukBrain::FallToDeath: return B_FallToDeath();
+    default: return B_Stand();
+    }
+}
+
+// Until the brains are built: stand, and come back to standing after a gesture.
+int16_t Tessuk::B_Stand()
+{
+    return brainSubState;
+}
+
+// The least working brain: a chiseller crouches to its chisel and keeps at it, a scrubber scrubs again each time
+// it is back in its crouch.
+int16_t Tessuk::B_Work()
+{
+    if (currentMotion == TessukMotion::KnockForward) {
+        if (health > 0 && gFrameCounter >= brainTimer) {
+            nextMotion = TessukMotion::Idle;
+        }
+        return brainSubState;
+    }
+    const int16_t work = brain == TessukBrain::Chiselling ? TessukMotion::Chisel : TessukMotion::Scrub;
+    if (nextMotion == -1 && (currentMotion == TessukMotion::Idle || currentMotion == TessukMotion::Crouch)) {
+        nextMotion = work;
+    }
+    return brainSubState;
+}
+
+// Carries out the answer it holds once its timer has passed: the voice and the gesture, then back to its resume
+// sub-state standing.
+int16_t Tessuk::B_Listening()
+{
+    if (brainSubState == 0 || !response || gFrameCounter < brainTimer) {
+        return brainSubState;
+    }
+    if (currentMotion != TessukMotion::Idle && currentMotion != TessukMotion::Crouch) {
+        return brainSubState;
+    }
+    if (response->voice >= 0) {
+        PlayVoice(response->voice);
+    }
+    if (response->motion != TessukMotion::Idle) {
+        nextMotion = currentMotion == TessukMotion::Crouch ? int16_t(TessukMotion::Idle) : response->motion;
+        if (currentMotion == TessukMotion::Crouch) {
+            motionAfterSpeaking = response->motion;
+            return brainSubState;
+        }
+    }
+    response = nullptr;
+    return 0;
+}
+
+// ---- Quick save ----
+
+namespace {
+
+void Put16(uint8_t* b, size_t at, int32_t v)
+{
+    const uint16_t u = uint16_t(v);
+    std::memcpy(b + at, &u, 2);
+}
+
+void Put32(uint8_t* b, size_t at, int32_t v)
+{
+    std::memcpy(b + at, &v, 4);
+}
+
+int16_t Get16(const uint8_t* b, size_t at)
+{
+    return int16_t(uint16_t(b[at] | (b[at + 1] << 8)));
+}
+
+int32_t Get32(const uint8_t* b, size_t at)
+{
+    return int32_t(uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
+                   (uint32_t(b[at + 3]) << 24));
+}
+
+constexpr int32_t kRestoreReach = kFixed(30000);
+constexpr int32_t kRestoreSpeed = kFixed(64);
+
+} // namespace
+
+int32_t Tessuk::WriteSaveRecord(uint8_t* b)
+{
+    if (creatureFlags & CreatureFlag::Dead) {
+        return 0;
+    }
+    Put16(b, 0, int16_t(ObjectType::TessukRecord));
+    Put32(b, 4, x);
+    Put32(b, 8, y);
+    Put32(b, 12, vx);
+    Put32(b, 16, vy);
+    Put16(b, 20, path);
+    Put16(b, 22, level);
+    Put32(b, 24, scale);
+    Put16(b, 28, red);
+    Put16(b, 30, green);
+    Put16(b, 32, blue);
+    Put16(b, 34, FacesLeft() ? 1 : 0);
+    Put16(b, 36, currentMotion);
+    Put16(b, 38, anim.frameIndex);
+    Put16(b, 40, anim.delayCount);
+    b[42] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    b[43] = (flags & ObjectFlag::Drawable) ? 1 : 0;
+    Put32(b, 44, health);
+    Put16(b, 48, currentMotion);
+    Put16(b, 50, nextMotion);
+    Put16(b, 52, Whole(lastFloorY));
+    Put16(b, 54, floorLine ? floorLine->type : -1);
+    b[60] = (creatureFlags & CreatureFlag::Possessable) ? 1 : 0;
+    b[61] = gControlledCharacter == this ? 1 : 0;
+    Put32(b, 64, recordId);
+    Put32(b, 68, slideDeceleration);
+    Put32(b, 72, reserved2);
+    Put32(b, 76, OriginalIdOf(PortalFromId(portalId)));
+    Put16(b, 80, switchId);
+    Put32(b, 84, workTimer);
+    Put32(b, 88, switchTimer);
+    Put16(b, 92, reserved1);
+    Put16(b, 94, voicePitch);
+    Put32(b, 96, OriginalIdOf(WheelFromId(wheelId)));
+    Put32(b, 100, reserved5);
+    Put16(b, 104, answerVoice);
+    Put16(b, 106, homeDrawOffset);
+    uint16_t w108 = 0;
+    if (reserved0 != -1) {
+        w108 |= 0x0002;
+    }
+    w108 |= uint16_t((flagsA & 0x03FF) << 3);
+    if (reserved6) {
+        w108 |= 0x2000;
+    }
+    if (resumeRequest) {
+        w108 |= 0x4000;
+    }
+    if (flagsA & 0x0400) {
+        w108 |= 0x8000;
+    }
+    Put16(b, 108, w108);
+    uint16_t w110 = uint16_t((flagsA >> 11) & 0x000F);
+    w110 |= uint16_t((flagsB & 0x0003) << 4);
+    Put16(b, 110, w110);
+    Put16(b, 112, resumeSubState);
+    Put16(b, 114, idleCounter);
+    Put16(b, 116, pendingStimulus);
+    Put16(b, 118, mood);
+    Put16(b, 120, wordInHand);
+    Put16(b, 122, motionAfterSpeaking);
+    Put16(b, 124, brain);
+    Put16(b, 126, brainSubState);
+    Put32(b, 128, brainTimer);
+    Put32(b, 132, ResponseOffset());
+    return int32_t(kTessukSaveRecordSize);
+}
+
+namespace {
+
+// Null when the record can be used, else what is wrong with it.
+const char* CheckRecord(const uint8_t* b, size_t size, MapRecord* outSource)
+{
+    if (!b || size < kTessukSaveRecordSize) {
+        return "short record";
+    }
+    if (uint16_t(Get16(b, 0)) != uint16_t(ObjectType::TessukRecord)) {
+        return "not a worker record";
+    }
+    const int16_t motion = Get16(b, 36);
+    const int16_t current = Get16(b, 48);
+    const int16_t next = Get16(b, 50);
+    if (motion < 0 || motion >= kTessukMotionCount || current < 0 || current >= kTessukMotionCount ||
+        next < -1 || next >= kTessukMotionCount) {
+        return "bad motion";
+    }
+    const int16_t brain = Get16(b, 124);
+    if (brain < 0 || brain >= TessukBrain::Count) {
+        return "bad brain";
+    }
+    const int16_t mood = Get16(b, 118);
+    if (mood < 0 || mood >= TessukMood::Count) {
+        return "bad mood";
+    }
+    const int16_t stimulus = Get16(b, 116);
+    if (stimulus < 0 || stimulus > TessukStimulus::None) {
+        return "bad stimulus";
+    }
+    const int32_t offset = Get32(b, 132);
+    if (offset != -1 && !Tessuk_ResponseFromOffset(offset)) {
+        return "bad response";
+    }
+    const int32_t s = Get32(b, 24);
+    if (s <= 0 || s > 2 * kFixedOne) {
+        return "bad scale";
+    }
+    if (!gPathData || !gPathData->IsBound()) {
+        return "no path";
+    }
+    const MapRecord source = gPathData->RecordFromId(MapRecordId(Get32(b, 64)));
+    if (!source || source.type() != MapRecordType::Tessuk) {
+        return "no worker map record";
+    }
+    *outSource = source;
+    return nullptr;
+}
+
+void LoadIfMissing(const char* file, uint32_t type, uint32_t id)
+{
+    if (ResourceHeap_Find(type, id, 0, 0) || !gResourceLoader) {
+        return;
+    }
+    gResourceLoader->RequestFile(file, nullptr, 0, nullptr, 0);
+    gResourceLoader->WaitUntilIdle(0);
+}
+
+} // namespace
+
+int32_t Tessuk_Restore(const uint8_t* b, size_t size)
+{
+    MapRecord source;
+    if (CheckRecord(b, size, &source)) {
+        return int32_t(kTessukSaveRecordSize);
+    }
+    const TessukRecord f = RecordLayout_Read<TessukRecord>(source);
+    const int16_t motion = Get16(b, 36);
+    LoadIfMissing("KIVBSIC1.BAN", kAnim, 55);
+    LoadIfMissing("KIVKNFD.BAN", kAnim, 27);
+    LoadIfMissing("KIVKNBK.BAN", kAnim, 26);
+    LoadIfMissing("KIVEDGE.BAN", kAnim, 43);
+    LoadIfMissing("SHADOW.BAN", kAnim, 2035);
+    LoadIfMissing("TSKIDLE.BAN", kAnim, 512);
+    LoadIfMissing("TSKPAL.BND", kPalt, 530);
+    if (f.kind == 0) {
+        LoadIfMissing("TSKCHSL.BAN", kAnim, 511);
+    } else {
+        LoadIfMissing("TSKSCRUB.BAN", kAnim, 510);
+    }
+    LoadIfMissing("TSKWORK.BND", kAnim, 514);
+    if (motion == TessukMotion::PullLever) {
+        LoadIfMissing("KIVPULL.BAN", kAnim, 11);
+    }
+    if (motion >= TessukMotion::WheelStart && motion <= TessukMotion::WheelEnd) {
+        LoadIfMissing("KIVWORK.BAN", kAnim, 515);
+    }
+
+    auto* t = new (std::nothrow) Tessuk(source, MapRecordId(Get32(b, 64)));
+    if (!t) {
+        return int32_t(kTessukSaveRecordSize);
+    }
+    // A worker is never the controlled character; the saved byte is not followed.
+    t->currentRecord = nullptr;
+    t->floorLine = nullptr;
+    if (Platform* platform = Platform_FromId(t->platformId)) {
+        platform->RemoveRider(t);
+    }
+    t->platformId = -1;
+    t->x = std::clamp(Get32(b, 4), -kRestoreReach, kRestoreReach);
+    t->y = std::clamp(Get32(b, 8), -kRestoreReach, kRestoreReach);
+    t->vx = std::clamp(Get32(b, 12), -kRestoreSpeed, kRestoreSpeed);
+    t->vy = std::clamp(Get32(b, 16), -kRestoreSpeed, kRestoreSpeed);
+    t->slideDeceleration = std::clamp(Get32(b, 68), 0, kFixedOne);
+    t->reserved2 = Get32(b, 72);
+    t->path = Get16(b, 20);
+    t->level = Get16(b, 22);
+    t->scale = Get32(b, 24);
+    t->red = Get16(b, 28);
+    t->green = Get16(b, 30);
+    t->blue = Get16(b, 32);
+    t->currentMotion = motion;
+    t->UpdateAnimationForMotion();
+    const int16_t frames = int16_t(t->anim.GetFrameCount());
+    // A frame past the set (a damaged record) shows its last frame.
+    t->anim.frameIndex = std::clamp<int16_t>(Get16(b, 38), -1, int16_t(frames > 0 ? frames - 1 : 0));
+    t->anim.delayCount = uint16_t(Get16(b, 40));
+    if (frames > 0 && t->anim.frameIndex == frames - 1) {
+        t->anim.state |= AnimState::LastFrame;
+    }
+    if (Get16(b, 34)) {
+        t->anim.flags |= AnimFlag::FlipX;
+    } else {
+        t->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    }
+    if (b[43]) {
+        t->flags |= ObjectFlag::Drawable;
+    } else {
+        t->flags &= uint16_t(~ObjectFlag::Drawable);
+    }
+    if (b[42]) {
+        t->anim.flags |= AnimFlag::Visible;
+    } else {
+        t->anim.flags &= uint16_t(~AnimFlag::Visible);
+    }
+    t->health = std::min(Get32(b, 44), kFixedOne);
+    t->currentMotion = Get16(b, 48);
+    t->nextMotion = Get16(b, 50);
+    t->lastFloorY = kFixed(std::clamp<int32_t>(Get16(b, 52), -30000, 30000));
+    if (b[60]) {
+        t->creatureFlags |= CreatureFlag::Possessable;
+    }
+    t->creatureFlags |= CreatureFlag::JustRestored;
+    t->savedLineType = Get16(b, 54);
+    t->portalId = Get32(b, 76);
+    t->switchId = Get16(b, 80);
+    t->workTimer = Get32(b, 84);
+    t->switchTimer = Get32(b, 88);
+    t->reserved1 = Get16(b, 92);
+    t->voicePitch = Get16(b, 94);
+    t->wheelId = Get32(b, 96);
+    t->reserved5 = Get32(b, 100);
+    t->answerVoice = Get16(b, 104);
+    t->homeDrawOffset = Get16(b, 106);
+    const uint16_t w108 = uint16_t(Get16(b, 108));
+    const uint16_t w110 = uint16_t(Get16(b, 110));
+    t->reserved0 = (w108 & 0x0002) ? 0 : -1;
+    // Listening is counted again below; what the constructor counted is given back first.
+    t->StopListening();
+    uint16_t a = uint16_t((t->flagsA & TessukFlagA::OffersPower) | ((w108 >> 3) & 0x03FF));
+    if (w108 & 0x8000) {
+        a |= 0x0400;
+    }
+    a |= uint16_t((w110 & 0x000F) << 11);
+    t->flagsA = uint16_t(a & ~TessukFlagA::Listening);
+    if (a & TessukFlagA::Listening) {
+        t->StartListening();
+    }
+    t->reserved6 = (w108 & 0x2000) ? 1 : 0;
+    t->resumeRequest = (w108 & 0x4000) ? 1 : 0;
+    t->flagsB = uint16_t((w110 >> 4) & 0x0003);
+    if (t->flagsB & TessukFlagB::OwnsAddressed) {
+        gTessukAddressed = 1;
+    }
+    t->resumeSubState = Get16(b, 112);
+    t->idleCounter = Get16(b, 114);
+    t->pendingStimulus = Get16(b, 116);
+    t->mood = Get16(b, 118);
+    t->wordInHand = Get16(b, 120);
+    t->motionAfterSpeaking = Get16(b, 122);
+    t->brain = Get16(b, 124);
+    t->brainSubState = Get16(b, 126);
+    t->brainTimer = Get32(b, 128);
+    t->response = Tessuk_ResponseFromOffset(Get32(b, 132));
+    return int32_t(kTessukSaveRecordSize);
+}

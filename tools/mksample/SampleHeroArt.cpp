@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SamplePalette.h"
+#include "tools/mksample/SampleTessukArt.h"
 
 #include <map>
 
@@ -530,36 +531,6 @@ RigMotion Motion(int m)
     }
 }
 
-// The Tessuk walks and stands on two sets of the hero's file, drawn as himself: heavier, with a cap.
-RigBody TessukBody()
-{
-    RigBody b = SampleHero_Body();
-    b.hipRadius = 10;
-    b.chestRadius = 11;
-    b.hairTuft = false;
-    b.shirt = kWood;
-    b.trousers = kStone;
-    b.extras = {{RigAttach::Head, RigShape::Cap, 0, -1, 5, 7, kGold}};
-    return b;
-}
-
-ArtSet TessukWalk(const PoseRig& rig)
-{
-    const RigPose a = P(0, 1, 6, 0, {20, 10}, {-20, 10}, {-20, -8}, {22, -4});
-    const RigPose b = P(0, 1, 6, 0, {-20, 10}, {20, 10}, {22, -4}, {-20, -8});
-    const RigPose pass = P(0, -1, 6, 0, {0, 10}, {0, 10}, {6, -45}, {-2, -2});
-    const RigPose pass2 = P(0, -1, 6, 0, {0, 10}, {0, 10}, {-2, -2}, {6, -45});
-    ArtSet s = rig.Render(RigMotion{58808, 16, {{0, a}, {4, pass}, {8, b}, {12, pass2}}, true, 2});
-    return s;
-}
-
-ArtSet TessukIdle(const PoseRig& rig)
-{
-    RigPose blink = Stand();
-    blink.face.eyes = RigEyes::Shut;
-    return rig.Render(RigMotion{58888, 4, {{0, Stand()}, {2, Moved(Stand(), 0, 1)}, {3, blink}}, true, 8});
-}
-
 // One rendering of every set, shared by every archive that holds the hero's files.
 const std::map<int, ArtAnim>& Sets()
 {
@@ -574,9 +545,9 @@ const std::map<int, ArtAnim>& Sets()
         for (int m = 0; m < kKivMotionCount; ++m) {
             sets[KivAnimSet_ForMotion(m)].sets.push_back(rig.Render(Motion(m)));
         }
-        const PoseRig tessuk(TessukBody());
-        sets[1].sets.push_back(TessukWalk(tessuk));
-        sets[1].sets.push_back(TessukIdle(tessuk));
+        for (int set = 0; set < kKivAnimSetCount; ++set) {
+            SampleTessukArt_AddToHeroSet(kKivAnimSets[size_t(set)].animId, &sets[set]);
+        }
         return sets;
     }();
     return kSets;

@@ -1,5 +1,6 @@
 // The hero's sprite art, drawn with the pose rig: every animation set of the hero's table, at the frame-set
-// offsets and frame counts the hero reads (hero/KivAnimTable.h), and the Tessuk's two sets beside his.
+// offsets and frame counts the hero reads (hero/KivAnimTable.h), and the worker's sets beside his
+// (tools/mksample/SampleTessukArt.h).
 #pragma once
 
 #include "tools/mksample/PoseRig.h"

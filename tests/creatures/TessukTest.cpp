@@ -1,0 +1,328 @@
+// The worker object on a synthetic level: construction from its record by kind and mood, freezing out of
+// range, the counts its destruction and camera changes keep, and the quick-save record with its restore.
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/EventBoard.h"
+#include "tests/creatures/WorkerFixture.h"
+
+namespace {
+
+using TessukObjectTest = WorkerTest;
+
+TEST_F(TessukObjectTest, ConstructionByKindAndMood)
+{
+    struct Case
+    {
+        int16_t kind, moodIndex;
+        int16_t brain, mood, motion;
+    } cases[] = {
+        {0, 0, TessukBrain::Chiselling, TessukMood::Calm, TessukMotion::Idle},
+        {1, 0, TessukBrain::Scrubbing, TessukMood::Calm, TessukMotion::Idle},
+        {2, 0, TessukBrain::LeverWorker, TessukMood::Angry, TessukMotion::Idle},
+        {3, 0, TessukBrain::PowerGiver, TessukMood::Calm, TessukMotion::Idle},
+        {4, 0, TessukBrain::PowerGiver, TessukMood::Calm, TessukMotion::Idle},
+        {0, 1, TessukBrain::Chiselling, TessukMood::Angry, TessukMotion::Idle},
+        {0, 2, TessukBrain::Chiselling, TessukMood::Sad, TessukMotion::Idle},
+        {0, 3, TessukBrain::Listening, TessukMood::Giddy, TessukMotion::Idle},
+        {1, 4, TessukBrain::Sick, TessukMood::Sick, TessukMotion::Crouch},
+    };
+    for (const Case& c : cases) {
+        TessukRecord f;
+        f.kind = c.kind;
+        f.moodIndex = c.moodIndex;
+        f.facing = 0;
+        f.voicePitch = 120;
+        f.powerDuration = 301;
+        Tessuk* t = Make(f, 300);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->type, uint16_t(ObjectType::Tessuk));
+        EXPECT_EQ(t->brain, c.brain) << c.kind << "/" << c.moodIndex;
+        EXPECT_EQ(t->mood, c.mood) << c.kind << "/" << c.moodIndex;
+        // The first update has run: a worker is on its way to work, and stands on the grid.
+        const bool works = c.brain == TessukBrain::Chiselling || c.brain == TessukBrain::Scrubbing;
+        EXPECT_EQ(t->currentMotion, works ? int16_t(TessukMotion::StandToCrouch) : c.motion);
+        EXPECT_TRUE(t->FacesLeft());
+        EXPECT_LE(std::abs(t->x - U(300)), Grid_BlockWidth(kFixedOne) / 2);
+        EXPECT_LE(std::abs(t->y - U(200)), U(1));
+        EXPECT_EQ(t->voicePitch, 120);
+        EXPECT_EQ(t->pendingStimulus, TessukStimulus::None);
+        EXPECT_TRUE(t->flagsA & TessukFlagA::ComesBack);
+        EXPECT_TRUE(t->flagsA & TessukFlagA::SpeechNoise);
+        EXPECT_TRUE(t->flagsA & TessukFlagA::WaitsForWord) << "bit 0 of the power duration";
+        EXPECT_TRUE(t->creatureFlags & CreatureFlag::TriggersMines);
+        EXPECT_EQ(t->powerRingKind, c.kind == 3 ? 2 : c.kind == 4 ? 11 : 0);
+        EXPECT_EQ(t->powerDuration, c.kind >= 3 ? 301 : 0);
+        EXPECT_EQ(t->red, 87);
+        EXPECT_EQ(t->green, 103);
+        EXPECT_EQ(t->blue, 67);
+        // Kind 0 takes the chisel, the others the brush.
+        EXPECT_EQ(t->resources.items[2] != nullptr, c.kind == 0);
+        EXPECT_EQ(t->resources.items[3] != nullptr, c.kind == 1 || c.kind == 2);
+        NextCase();
+    }
+}
+
+TEST_F(TessukObjectTest, ScaleLayersAndTheFloorBelowTheRecord)
+{
+    for (bool half : {false, true}) {
+        Tessuk* t = MakeStanding(half);
+        EXPECT_EQ(t->scale, half ? kFixedOne / 2 : kFixedOne);
+        EXPECT_EQ(t->layer, half ? 0 : 1);
+        EXPECT_EQ(t->anim.layer, half ? 9 : 28);
+        EXPECT_LE(std::abs(t->y - U(half ? 150 : 200)), U(1));
+        ASSERT_NE(t->floorLine, nullptr);
+        EXPECT_EQ(t->anim.animSetOffset, kTessukMotions[0].frameSet);
+        NextCase();
+    }
+}
+
+TEST_F(TessukObjectTest, FrozenOutOfRangeOfTheControlledCharacterAndGoneOnReset)
+{
+    TessukRecord f;
+    f.kind = 0;
+    Tessuk* t = Make(f, 300);
+    auto& hero = *new FakeAttacker(ObjectType::Kiv, t->x - U(751), U(200));
+    gControlledCharacter = &hero;
+    Run(t, 3);
+    const int16_t motion = t->currentMotion;
+    EXPECT_FALSE(t->anim.flags & AnimFlag::Visible);
+    EXPECT_FALSE(t->anim.flags & AnimFlag::Animate);
+    Run(t, 30);
+    EXPECT_EQ(t->currentMotion, motion) << "nothing moves while frozen";
+    hero.x = t->x - U(750);
+    Run(t, 30);
+    EXPECT_TRUE(t->anim.flags & AnimFlag::Visible);
+    EXPECT_NE(t->currentMotion, motion) << "the chiseller goes to work";
+    hero.x = U(300);
+    hero.y = U(200 + 521);
+    Run(t, 1);
+    EXPECT_FALSE(t->anim.flags & AnimFlag::Visible);
+    hero.y = U(200);
+    EventBoard_Post(Event::Reset, &hero);
+    Run(t, 2);
+    EXPECT_FALSE(Harness_IsLive(t));
+    gControlledCharacter = nullptr;
+}
+
+// What the destruction of a worker counts, frees or marks done.
+TEST_F(TessukObjectTest, DestructionKeepsTheCounts)
+{
+    struct Case
+    {
+        const char* name;
+        bool killed;
+        int16_t tallyArea;
+        bool listening;
+        bool atPortal;
+        int killedAfter;
+        int tallyAfter;
+    } cases[] = {
+        {"alive", false, 3, false, false, 0, 0},
+        {"killed", true, 3, false, false, 1, 1},
+        {"killed past the counters", true, 21, false, false, 1, 0},
+        {"listening", false, 3, true, false, 0, 0},
+        {"last at the portal", false, 3, false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Tessuk* t = MakeStanding();
+        gTallyArea = c.tallyArea;
+        gTessuksKilled = 0;
+        std::fill(std::begin(gTallyAreaGone), std::end(gTallyAreaGone), uint8_t(0));
+        auto* portal = new FakePortal(U(100), U(180));
+        if (c.killed) {
+            t->health = 0;
+        }
+        if (c.listening) {
+            t->StartListening();
+            EXPECT_EQ(gTessuksListening, 1);
+        }
+        if (c.atPortal) {
+            t->portalId = portal->id;
+            t->flagsB |= TessukFlagB::AtPortal;
+            gTessuksAtPortal = 1;
+        }
+        Remove(t);
+        EXPECT_EQ(gTessuksKilled, c.killedAfter) << c.name;
+        EXPECT_EQ(gTallyAreaGone[3], c.tallyAfter) << c.name;
+        EXPECT_EQ(gTessuksListening, 0) << c.name;
+        EXPECT_EQ(gTessuksAtPortal, 0) << c.name;
+        EXPECT_EQ(portal->removes, c.atPortal ? 1 : 0) << c.name;
+        EXPECT_EQ(portal->begins, c.atPortal ? std::vector<int16_t>{1} : std::vector<int16_t>{}) << c.name;
+        NextCase();
+    }
+}
+
+TEST_F(TessukObjectTest, TheWheelItHoldsIsLetGoAndTheAddressedClaimGivenBack)
+{
+    Tessuk* t = MakeStanding();
+    auto* wheel = new FakeWorkWheel(U(300), U(150));
+    wheel->StartTurning();
+    t->wheelId = wheel->id;
+    t->flagsB |= TessukFlagB::OwnsAddressed;
+    gTessukAddressed = 1;
+    Remove(t);
+    EXPECT_EQ(wheel->turning, 0);
+    EXPECT_EQ(wheel->stops, std::vector<int16_t>{1});
+    EXPECT_EQ(gTessukAddressed, 0);
+}
+
+// A camera change keeps a worker only with the keep flag and a brain; one counted at a portal leaves the count
+// once, though the destructor runs straight after.
+TEST_F(TessukObjectTest, CameraChangeKeepsOnlyKeepersAndLeavesThePortalCountOnce)
+{
+    struct Case
+    {
+        int16_t kind;
+        bool keeps;
+        bool survives;
+    } cases[] = {{0, true, true}, {0, false, false}, {3, true, false}};
+    for (const Case& c : cases) {
+        TessukRecord f;
+        f.kind = c.kind;
+        f.flagA0002 = c.keeps ? 1 : 0;
+        Tessuk* t = Make(f);
+        Tessuk* other = MakeFromPath();
+        auto* portal = new FakePortal(U(100), U(180));
+        for (Tessuk* w : {t, other}) {
+            w->portalId = portal->id;
+            w->flagsB |= TessukFlagB::AtPortal;
+        }
+        gTessuksAtPortal = 2;
+        gMapManager.nextLevel = gMapManager.level;
+        gMapManager.nextPath = gMapManager.path;
+        gMapManager.areaId = gMapManager.GetNextAreaId();
+        t->OnCameraChange();
+        EXPECT_EQ(!(t->flags & ObjectFlag::Dead), c.survives) << c.kind << c.keeps;
+        if (!c.survives) {
+            EXPECT_EQ(gTessuksAtPortal, 1);
+            Remove(t);
+            EXPECT_EQ(gTessuksAtPortal, 1) << "left once";
+            EXPECT_EQ(portal->removes, 0);
+        }
+        NextCase();
+    }
+}
+
+TEST_F(TessukObjectTest, PossessionCuresTheSickUnlessTortureGoesOn)
+{
+    for (bool tortured : {false, true}) {
+        TessukRecord f;
+        f.moodIndex = 4;
+        Tessuk* t = Make(f);
+        links->tortured = tortured;
+        t->response = Tessuk_ResponseEntry(TessukMood::Sick, TessukStimulus::Slapped);
+        t->OnPossessed();
+        EXPECT_EQ(t->mood, tortured ? TessukMood::Sick : TessukMood::Calm);
+        EXPECT_EQ(t->response, tortured ? Tessuk_ResponseEntry(TessukMood::Sick, TessukStimulus::Slapped)
+                                        : Tessuk_ResponseEntry(0, 0));
+        NextCase();
+    }
+}
+
+// A worker saved and restored comes back whole: place, motion and frame, mood, answer, brain and the flags, with
+// the listening count and the addressed claim taken again and its portal and wheel found by their original ids.
+TEST_F(TessukObjectTest, SaveRoundTrip)
+{
+    TessukRecord f;
+    f.kind = 0;
+    f.moodIndex = 1;
+    f.rescueSwitch = 44;
+    f.flagA0400 = 1;
+    Tessuk* t = Make(f);
+    auto* portal = new FakePortal(U(100), U(180));
+    portal->originalId = 7001;
+    auto* wheel = new FakeWorkWheel(U(300), U(150));
+    wheel->originalId = 7002;
+    Run(t, 12);
+    t->x += U(3);
+    t->StartListening();
+    t->flagsA |= TessukFlagA::Following | TessukFlagA::ScaredOnce;
+    t->flagsB |= TessukFlagB::OwnsAddressed | TessukFlagB::AtPortal;
+    gTessukAddressed = 1;
+    gTessuksAtPortal = 1;
+    t->portalId = portal->id;
+    t->wheelId = wheel->id;
+    t->brain = TessukBrain::ToPortal;
+    t->brainSubState = 3;
+    t->brainTimer = 555;
+    t->response = Tessuk_ResponseEntry(2, 7);
+    t->wordInHand = 10;
+    t->idleCounter = 77;
+    t->resumeSubState = 4;
+    std::vector<uint8_t> record(kTessukSaveRecordSize, 0xEE);
+    ASSERT_EQ(t->WriteSaveRecord(record.data()), int32_t(kTessukSaveRecordSize));
+    EXPECT_EQ(record[0] | record[1] << 8, int(ObjectType::TessukRecord));
+    EXPECT_EQ(record[2], 0xEE) << "bytes 2-3 are not written";
+    const int16_t motion = t->currentMotion, frame = t->anim.frameIndex;
+    const int32_t x = t->x;
+    Remove(t);
+    EXPECT_EQ(gTessuksListening, 0);
+    EXPECT_EQ(gTessuksAtPortal, 0);
+    gTessukAddressed = 0;
+
+    ASSERT_EQ(Tessuk_Restore(record.data(), record.size()), int32_t(kTessukSaveRecordSize));
+    std::vector<GameObject*> found = Harness_ObjectsOfType(ObjectType::Tessuk);
+    ASSERT_EQ(found.size(), 1u);
+    auto* back = static_cast<Tessuk*>(found[0]);
+    EXPECT_EQ(back->x, x);
+    EXPECT_EQ(back->currentMotion, motion);
+    EXPECT_EQ(back->anim.frameIndex, frame);
+    EXPECT_EQ(back->mood, TessukMood::Angry);
+    EXPECT_EQ(back->response, Tessuk_ResponseEntry(2, 7));
+    EXPECT_EQ(back->brain, TessukBrain::ToPortal);
+    EXPECT_EQ(back->brainSubState, 3);
+    EXPECT_EQ(back->brainTimer, 555);
+    EXPECT_EQ(back->wordInHand, 10);
+    EXPECT_EQ(back->idleCounter, 77);
+    EXPECT_EQ(back->resumeSubState, 4);
+    EXPECT_EQ(back->rescueSwitch, 44) << "from the map record";
+    EXPECT_TRUE(back->flagsA & TessukFlagA::Following);
+    EXPECT_TRUE(back->flagsA & TessukFlagA::ScaredOnce);
+    EXPECT_TRUE(back->flagsA & TessukFlagA::MaySadden);
+    EXPECT_EQ(gTessuksListening, 1);
+    EXPECT_EQ(gTessukAddressed, 1);
+    // The first update relinks: the portal counts it again and reopens its edges, the wheel turns again.
+    Harness_StepFrames(1);
+    EXPECT_EQ(back->portalId, portal->id);
+    EXPECT_EQ(back->wheelId, wheel->id);
+    EXPECT_EQ(gTessuksAtPortal, 1);
+    EXPECT_EQ(portal->opens, 1);
+    EXPECT_EQ(back->anim.layer, 30);
+    EXPECT_EQ(wheel->turning, 1);
+}
+
+// A damaged record is refused with nothing made and no count changed.
+TEST_F(TessukObjectTest, RestoreRefusesABadRecordWithNothingChanged)
+{
+    Tessuk* t = MakeStanding();
+    std::vector<uint8_t> good(kTessukSaveRecordSize, 0);
+    ASSERT_EQ(t->WriteSaveRecord(good.data()), int32_t(kTessukSaveRecordSize));
+    Remove(t);
+    struct Case
+    {
+        const char* name;
+        size_t at;
+        int32_t value;
+        int bytes;
+    } cases[] = {
+        {"type", 0, 80, 2},         {"saved motion", 36, 60, 2},  {"current motion", 48, -1, 2},
+        {"next motion", 50, 99, 2}, {"brain", 124, 10, 2},        {"mood", 118, 8, 2},
+        {"stimulus", 116, 18, 2},   {"response odd", 132, 12, 4}, {"response past", 132, 1088, 4},
+        {"scale", 24, 0, 4},        {"record id", 64, 12345, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        for (int i = 0; i < c.bytes; ++i) {
+            bad[c.at + size_t(i)] = uint8_t(uint32_t(c.value) >> (8 * i));
+        }
+        gTessuksListening = 0;
+        EXPECT_EQ(Tessuk_Restore(bad.data(), bad.size()), int32_t(kTessukSaveRecordSize)) << c.name;
+        EXPECT_TRUE(Harness_ObjectsOfType(ObjectType::Tessuk).empty()) << c.name;
+        EXPECT_EQ(gTessuksListening, 0) << c.name;
+    }
+    EXPECT_EQ(Tessuk_Restore(good.data(), 135), int32_t(kTessukSaveRecordSize));
+    EXPECT_TRUE(Harness_ObjectsOfType(ObjectType::Tessuk).empty());
+    EXPECT_EQ(Tessuk_Restore(good.data(), good.size()), int32_t(kTessukSaveRecordSize));
+    EXPECT_EQ(Harness_ObjectsOfType(ObjectType::Tessuk).size(), 1u);
+}
+
+} // namespace
