@@ -47,7 +47,7 @@ TEST_F(GrelDamageTest, ShotAlongThePlaneThrowsBloodTheWayTheBulletFlew)
 {
     for (int32_t range : {U(640), U(-640)}) {
         Grel* g = Standing();
-        FakeBullet bullet(2, range);
+        FakeGuardBullet bullet(2, range);
         const int32_t now = gFrameCounter;
         EXPECT_EQ(g->TakeDamage(&bullet), 1);
         EXPECT_EQ(g->health, 0);
@@ -88,7 +88,7 @@ TEST_F(GrelDamageTest, CoverStopsShotsFromTheBackgroundOnly)
             zone.push_back(PathRecord_Plain(MapRecordType::CoverZone, {150, 100, 260, 210}));
         }
         Grel* g = Standing(std::move(zone));
-        FakeBullet bullet(c.kind, U(640));
+        FakeGuardBullet bullet(c.kind, U(640));
         EXPECT_EQ(g->TakeDamage(&bullet), c.result) << c.kind << c.cover;
         EXPECT_EQ(g->health > 0, c.result == 0) << c.kind << c.cover;
         g->flags |= ObjectFlag::Dead;
@@ -150,7 +150,7 @@ TEST_F(GrelDamageTest, TeleportingRefusesAndAnExplosionLeavesNoBody)
 {
     Grel* g = Standing();
     g->creatureFlags |= CreatureFlag::Teleporting;
-    FakeBullet bullet(2, U(640));
+    FakeGuardBullet bullet(2, U(640));
     EXPECT_EQ(g->TakeDamage(&bullet), 0);
     EXPECT_GT(g->health, 0);
     g->creatureFlags &= uint16_t(~CreatureFlag::Teleporting);

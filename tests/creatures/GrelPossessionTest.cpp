@@ -47,13 +47,13 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
          false, int16_t(MusicMood::None), true},
         {"shot",
          [](GrelPossessionTest*, Grel* g, Kiv*) {
-             FakeBullet bullet(0, U(-640));
+             FakeGuardBullet bullet(0, U(-640));
              g->TakeDamage(&bullet);
          },
          250, true, false, int16_t(MusicMood::None), true},
         {"explosion",
          [](GrelPossessionTest* t, Grel* g, Kiv*) {
-             auto* blast = new FakeBullet(0, 0, 1);
+             auto* blast = new FakeGuardBullet(0, 0, 1);
              blast->type = uint16_t(ObjectType::Explosion);
              (void)t;
              g->TakeDamage(blast);

@@ -22,11 +22,11 @@ struct RecordedShot
 };
 
 // A shot as the guard's bullet slot made it: type Bullet, its kind and range readable by the one it hits.
-class FakeBullet : public GameObject
+class FakeGuardBullet : public GameObject
 {
 public:
     // On the object list (it ends after its first update) unless join is 0.
-    FakeBullet(int16_t kind_, int32_t range_, int16_t join = 0) : GameObject(join, 0), kind(kind_), range(range_)
+    FakeGuardBullet(int16_t kind_, int32_t range_, int16_t join = 0) : GameObject(join, 0), kind(kind_), range(range_)
     {
         type = uint16_t(ObjectType::Bullet);
     }
@@ -68,22 +68,22 @@ public:
     {
         HeroWorldTest::SetUp();
         for (int16_t slot = 0; slot <= 9; ++slot) {
-            std::vector<GuardArtEvent> events;
+            std::vector<GuardArtEvent> slotEvents;
             if (slot == 0) {
                 // Entry 2 of the guard's window with the muzzle at (20, -30).
-                events.push_back({GrelMotion::FireAhead, kShotFrame, {2u, uint32_t(20 & 0xFFFF) | (uint32_t(-30) << 16)}});
+                slotEvents.push_back({GrelMotion::FireAhead, kShotFrame, {2u, uint32_t(20 & 0xFFFF) | (uint32_t(-30) << 16)}});
             }
-            ASSERT_NE(GuardArt_MakeSlot(slot, events), nullptr);
+            ASSERT_NE(GuardArt_MakeSlot(slot, slotEvents), nullptr);
         }
         GrelWorld_Shots().clear();
         gGrelLinks = GrelLinks{};
         gGrelLinks.makeBullet = [](Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range,
                                    int32_t scale, int16_t) -> GameObject* {
             GrelWorld_Shots().push_back({gFrameCounter, shooter, kind, x, y, range, scale});
-            return new FakeBullet(kind, range, 1);
+            return new FakeGuardBullet(kind, range, 1);
         };
-        gGrelLinks.bulletKind = [](const GameObject* b) { return static_cast<const FakeBullet*>(b)->kind; };
-        gGrelLinks.bulletRange = [](const GameObject* b) { return static_cast<const FakeBullet*>(b)->range; };
+        gGrelLinks.bulletKind = [](const GameObject* b) { return static_cast<const FakeGuardBullet*>(b)->kind; };
+        gGrelLinks.bulletRange = [](const GameObject* b) { return static_cast<const FakeGuardBullet*>(b)->range; };
         gRandomIndex = 0;
         gGrelFollowerCount = 0;
         gMapManager.camera = 1;

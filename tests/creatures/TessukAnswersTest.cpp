@@ -73,7 +73,7 @@ TEST_F(TessukAnswersTest, TheSlapAnsweredInEveryMood)
     for (int16_t mood = 0; mood < 8; ++mood) {
         const TessukResponse want = Parse(kExpected[mood][TessukStimulus::Slapped]);
         Tessuk* t = MakeStanding();
-        auto* hero = new FakeAttacker(ObjectType::Kiv, t->x + U(20), t->y, 62);
+        auto* hero = new FakeCreatureAttacker(ObjectType::Kiv, t->x + U(20), t->y, 62);
         t->mood = mood;
         gTessuksListening = 0;
         SoundRecorder sounds;
@@ -153,7 +153,7 @@ TEST_F(TessukAnswersTest, ListeningIsCountedOnceAndGivenBackWhenTheWorkerGoes)
 {
     Tessuk* a = MakeStanding();
     Tessuk* b = MakeFromPath();
-    auto* hero = new FakeAttacker(ObjectType::Kiv, a->x + U(20), a->y, 62);
+    auto* hero = new FakeCreatureAttacker(ObjectType::Kiv, a->x + U(20), a->y, 62);
     a->TakeDamage(hero);
     a->TakeDamage(hero);
     b->TakeDamage(hero);

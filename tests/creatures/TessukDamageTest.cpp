@@ -45,7 +45,7 @@ TEST_F(TessukDamageTest, EachAttackerByItsType)
         f.kind = 0;
         f.blind = c.blind ? 1 : 0;
         Tessuk* t = Make(f);
-        auto* attacker = new FakeAttacker(c.attacker, t->x + U(30), t->y);
+        auto* attacker = new FakeCreatureAttacker(c.attacker, t->x + U(30), t->y);
         links->bulletKind = c.bulletKind;
         links->particleLoad = c.particleLoad;
         links->calls.clear();
@@ -94,7 +94,7 @@ TEST_F(TessukDamageTest, ShotsMissInCoverAndOutOfTheCamera)
         Floors(records);
         Tessuk* t = MakeFromPath();
         t->health = kFixedOne / 2;
-        auto* bullet = new FakeAttacker(ObjectType::Bullet, t->x + U(100), t->y);
+        auto* bullet = new FakeCreatureAttacker(ObjectType::Bullet, t->x + U(100), t->y);
         links->bulletKind = c.kind;
         EXPECT_EQ(t->TakeDamage(bullet), c.result) << c.kind << c.covered;
         EXPECT_EQ(t->health, c.result ? 0 : kFixedOne) << c.kind << c.covered;
@@ -111,7 +111,7 @@ TEST_F(TessukDamageTest, SlapsUntilDeath)
         f.kind = 0;
         f.moodIndex = sick ? 4 : 0;
         Tessuk* t = Make(f);
-        auto* hero = new FakeAttacker(ObjectType::Kiv, t->x + U(20), t->y, 62);
+        auto* hero = new FakeCreatureAttacker(ObjectType::Kiv, t->x + U(20), t->y, 62);
         int slaps = 0;
         while (t->health > 0 && slaps < 20) {
             t->TakeDamage(hero);
@@ -129,7 +129,7 @@ TEST_F(TessukDamageTest, SlapsUntilDeath)
     }
     // Consoling is a stimulus, and any other motion of the hero does nothing.
     Tessuk* t = MakeStanding();
-    auto* hero = new FakeAttacker(ObjectType::Kiv, t->x + U(20), t->y, 63);
+    auto* hero = new FakeCreatureAttacker(ObjectType::Kiv, t->x + U(20), t->y, 63);
     EXPECT_EQ(t->TakeDamage(hero), 1);
     EXPECT_EQ(t->pendingStimulus, TessukStimulus::Consoled);
     hero->currentMotion = 1;
@@ -155,7 +155,7 @@ TEST_F(TessukDamageTest, TheZubbleWearsAWorkerDown)
     };
     for (const Case& c : cases) {
         Tessuk* t = MakeStanding(false, c.facesLeft);
-        auto* zubble = new FakeAttacker(ObjectType::Zubble, t->x + U(c.zubbleDx), t->y);
+        auto* zubble = new FakeCreatureAttacker(ObjectType::Zubble, t->x + U(c.zubbleDx), t->y);
         SoundRecorder sounds;
         int bites = 0;
         while (t->health > 0 && bites < 10) {
@@ -179,7 +179,7 @@ TEST_F(TessukDamageTest, OtherAttackersSendItBackToWork)
             TessukRecord f;
             f.kind = kind;
             Tessuk* t = Make(f);
-            auto* grel = new FakeAttacker(ObjectType::Grel, t->x + U(30), t->y);
+            auto* grel = new FakeCreatureAttacker(ObjectType::Grel, t->x + U(30), t->y);
             gControlledCharacter = controlled ? grel : nullptr;
             t->StartListening();
             t->brain = TessukBrain::Listening;
@@ -207,7 +207,7 @@ TEST_F(TessukDamageTest, OtherAttackersSendItBackToWork)
 TEST_F(TessukDamageTest, DyingShrinksDarkensAndPuffs)
 {
     Tessuk* t = MakeStanding();
-    auto* rock = new FakeAttacker(ObjectType::FallingRock, t->x, t->y - U(40));
+    auto* rock = new FakeCreatureAttacker(ObjectType::FallingRock, t->x, t->y - U(40));
     const int32_t death = gFrameCounter;
     t->TakeDamage(rock);
     const WorkerTrace trace = Run(t, 200);

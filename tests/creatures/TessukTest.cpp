@@ -80,7 +80,7 @@ TEST_F(TessukObjectTest, FrozenOutOfRangeOfTheControlledCharacterAndGoneOnReset)
     TessukRecord f;
     f.kind = 0;
     Tessuk* t = Make(f, 300);
-    auto& hero = *new FakeAttacker(ObjectType::Kiv, t->x - U(751), U(200));
+    auto& hero = *new FakeCreatureAttacker(ObjectType::Kiv, t->x - U(751), U(200));
     gControlledCharacter = &hero;
     Run(t, 3);
     const int16_t motion = t->currentMotion;

@@ -84,7 +84,7 @@ bool WorkerArt_MakeAll()
         ByteWriter p;
         p.U32(16);
         for (int c = 0; c < 16; ++c) {
-            p.U16(uint32_t(0x8000 | (id - 530) * 0x0421 + c));
+            p.U16(uint32_t(0x8000 | ((id - 530) * 0x0421 + c)));
         }
         ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Palt"), id, uint32_t(p.Bytes().size()));
         if (!h) {
@@ -180,7 +180,7 @@ int16_t FakePortal::OpenEdges(int16_t)
     return 1;
 }
 
-FakeAttacker::FakeAttacker(ObjectType as, int32_t atX, int32_t atY, int16_t motion) : Creature(0)
+FakeCreatureAttacker::FakeCreatureAttacker(ObjectType as, int32_t atX, int32_t atY, int16_t motion) : Creature(0)
 {
     type = uint16_t(as);
     x = atX;

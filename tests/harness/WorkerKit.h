@@ -67,10 +67,10 @@ public:
 };
 
 // An attacker of any type, standing at a point, in a motion (the hero's slap and consoling are motions).
-class FakeAttacker : public Creature
+class FakeCreatureAttacker : public Creature
 {
 public:
-    FakeAttacker(ObjectType as, int32_t atX, int32_t atY, int16_t motion = 0);
+    FakeCreatureAttacker(ObjectType as, int32_t atX, int32_t atY, int16_t motion = 0);
 };
 
 // A mine lying at a point: counts what steps on it.
