@@ -4,6 +4,7 @@
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/state/QuikSave.h"
+#include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 
 #include <cstddef>
@@ -12,4 +13,5 @@ void QuikSaveRestoreTable_Install()
 {
     gQuikSaveRestoreTable[size_t(ObjectType::EndingSelector)] = {&EndingSelector_Restore, 16};
     gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::FartCloud)] = {&FartCloud_Restore, uint16_t(kFartCloudRecordSize)};
 }
