@@ -339,9 +339,11 @@ void Kiv::M_StoryStone()
             return;
         }
         // The record first: without one nothing is started that would have to be undone.
-        MapRecord stone = gPathData ? gPathData->FindRecordOfTypeAt(x, y, x, y, MapRecordType::StoryStone) : MapRecord{};
+        const int32_t wx = x >> 16, wy = y >> 16;
+        MapRecord stone =
+            gPathData ? gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::StoryStone) : MapRecord{};
         if (!stone && gPathData) {
-            stone = gPathData->FindRecordOfTypeAt(x, y, x, y, MapRecordType::SpotlitStoryStone);
+            stone = gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::SpotlitStoryStone);
         }
         if (!stone) {
             currentMotion = KivMotion::StoryStoneEnd;

@@ -1,12 +1,13 @@
 // The program on the sample world, headless: the hero dies by each cause, the death runs its steps, and the
 // quick load brings back the world as it was saved (his place and the switches); a death before any checkpoint
-// restarts the level from where he came in.
+// restarts the level from where he came in. The mines' story stone plays its movie.
 #include "POS/SYS.h"
 #include "PSXEmu/ByteReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Shell.h"
 #include "engine/core/SwitchTable.h"
+#include "engine/render/CameraBackground.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
@@ -14,6 +15,7 @@
 #include "platform/host/headless.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,54 @@ TEST_F(KivDeathRunTest, EachDeathEndsInTheQuickLoadOfTheSavedWorld)
         EXPECT_EQ(hero->health, kFixedOne);
         EXPECT_EQ(hero->scale, kFixedOne) << "the shrunken hero is rebuilt";
     }
+}
+
+TEST_F(KivDeathRunTest, AStoryStonePlaysItsMovie)
+{
+    using namespace sample;
+    RunFrames(5);
+    for (GameObject* o : Harness_Objects()) {
+        if (auto* menu = dynamic_cast<FrontEndMenu*>(o)) {
+            menu->KillStar();
+            menu->flags |= ObjectFlag::Dead;
+        }
+    }
+    ASSERT_EQ(gMapManager.RequestChange(1, 1, kMinesFirstCamera, 0, 0, 0), 1);
+    RunFrames(90);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    // At the stone by the far wall of camera 7.
+    hero->x = (kMinesRightWallX - 60) * 65536;
+    ASSERT_EQ(gMapManager.RequestChange(1, 1, 7, 0, 0, 0), 1);
+    RunFrames(30);
+    ASSERT_EQ(gMapManager.camera, 7);
+    ASSERT_TRUE(hero->IsStanding());
+    ASSERT_EQ(SwitchTable_Get(kSampleStoryStoneSwitch), 0);
+
+    hero->currentMotion = KivMotion::StoryStone;
+    hero->subState = 0;
+    hero->creatureFlags |= CreatureFlag::MotionChanged;
+    std::vector<int16_t> subStates{hero->subState};
+    bool moviePlayed = false;
+    for (int f = 0; f < 600 && hero->currentMotion == KivMotion::StoryStone; ++f) {
+        if (f == 40 && hero->subState == 0) {
+            hero->anim.flags |= AnimFlag::Ended; // the sample's reading animation may loop
+        }
+        const uint64_t shown = host_.FrameCount();
+        ASSERT_TRUE(Engine_RunFrame());
+        // The movie plays inside one frame of the game: its 30 pictures are shown then.
+        moviePlayed = moviePlayed || host_.FrameCount() - shown >= 20;
+        if (subStates.empty() || subStates.back() != hero->subState) {
+            subStates.push_back(hero->subState);
+        }
+    }
+    EXPECT_EQ(subStates, (std::vector<int16_t>{0, 1, 2, 3})) << "iris closing, the movie, the iris opening";
+    EXPECT_TRUE(moviePlayed);
+    EXPECT_EQ(hero->currentMotion, KivMotion::StoryStoneEnd);
+    EXPECT_EQ(SwitchTable_Get(kSampleStoryStoneSwitch), 1);
+    EXPECT_EQ(gStoryStoneHumVoices, 0u) << "the hum is stopped";
+    ASSERT_NE(gCameraBackground, nullptr);
+    EXPECT_EQ(gCameraBackground->active, 1);
 }
 
 } // namespace
