@@ -6,6 +6,7 @@
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/state/QuikSave.h"
+#include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 
 #include <cstddef>
@@ -16,4 +17,5 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::TessukRecord)] = {&Tessuk_Restore, uint16_t(kTessukSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Grel)] = {&Grel_Restore, uint16_t(kGrelSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::FartCloud)] = {&FartCloud_Restore, uint16_t(kFartCloudRecordSize)};
 }

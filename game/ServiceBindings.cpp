@@ -14,6 +14,7 @@
 #include "frontend/movie/MovieFileBackEnd.h"
 #include "frontend/movie/MovieObject.h"
 #include "frontend/movie/MoviePlayer.h"
+#include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BirdPortal.h"
 
@@ -89,6 +90,7 @@ GameObject* MakeCheatWatcher()
 void ServiceBindings_Install()
 {
     Kiv_InstallServices();
+    FartCloud_InstallLinks();
     gMechanismServices = MechanismServices{
         &MakeCameraTransition, &MakeMovieTransition,      &MakeForegroundOverlay, &MakeEffectAnimation,
         &Effect_SpawnFlash,    &ShadowZone_ApplyToColour, &PortalFieldsOf,        &PortalOpenEdges,

@@ -116,14 +116,15 @@ bool ScaleAllowed(int16_t word, int32_t scale)
 
 // Plays one row of the hero's tables; a source other than the hero is heard by where it is: in view centred,
 // above or below at 2/3, from a side neighbour louder on that side, elsewhere not at all.
-void PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, int16_t pitchMax,
-             const AnimatedObject* source)
+// Without a source the sound is heard at full strength from the middle.
+uint32_t PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, int16_t pitchMax,
+                 const AnimatedObject* source)
 {
-    if (source->scale != kFixedOne) {
+    if (source && source->scale != kFixedOne) {
         volume = int16_t(volume * 2 / 3);
     }
     int16_t left = volume, right = volume;
-    if (static_cast<const void*>(source) != static_cast<const void*>(gHero)) {
+    if (source && static_cast<const void*>(source) != static_cast<const void*>(gHero)) {
         const int16_t near = int16_t(volume * 2 / 3), far = int16_t(volume * 2 / 9);
         switch (CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y))) {
         case CameraSide::Current:
@@ -141,10 +142,10 @@ void PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, int16_
             right = near;
             break;
         default:
-            return;
+            return 0;
         }
     }
-    Sound_PlayNoteStereo(row.bankIndex, row.program, row.note, left, right, pitchMin, pitchMax);
+    return Sound_PlayNoteStereo(row.bankIndex, row.program, row.note, left, right, pitchMin, pitchMax);
 }
 
 bool PortalIdService(int32_t* out)
@@ -207,6 +208,7 @@ void Kiv_InstallServices()
     gFrameEventTable[3] = &FootstepEvent;
     gFrameEventTable[8] = &FootstepEvent;
     Kiv_InstallActionEvents();
+    gKivLinks.freeVantaxisAnims = [](Kiv* hero) { hero->FreeVantaxisAnims(); };
 }
 
 Kiv::Kiv(int32_t frameTableOffset, int16_t, int16_t, int16_t) : Creature(kKivResourceSlots)
@@ -459,6 +461,7 @@ void Kiv::Update()
         Kiv_WriteCheckpoint(gQuikSaveBlock);
         QuikSave_Save();
     }
+    SaveAtLevelStart();
 }
 
 void Kiv::AfterRestore()
@@ -724,25 +727,6 @@ void Kiv::RideLift()
     FollowCamera();
 }
 
-void Kiv::DieFromDrop()
-{
-    kivFlags |= KivFlag::Dying;
-    currentMotion = KivMotion::Dying;
-    motionTimer = 0;
-    health = 0;
-    Music_Request(MusicMood::None, this, 1, 0);
-}
-
-void Kiv::Die()
-{
-    kivFlags |= KivFlag::Dying;
-    creatureFlags &= uint16_t(~CreatureFlag::ClassBit1); // the pending hit
-    currentMotion = KivMotion::Dead;
-    motionTimer = 0;
-    health = 0;
-    Music_Request(MusicMood::Death, this, 1, 0);
-}
-
 int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
 {
     if (!owner->Has(ObjectFlag::IsCreature)) {
@@ -842,20 +826,20 @@ void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const Animat
     PlayRow(def, volume ? volume : def.defaultVolume, def.pitchMin, def.pitchMax, source);
 }
 
-void Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source)
+uint32_t Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source)
 {
     if (index == 8 && static_cast<const void*>(source) == static_cast<const void*>(gHero) &&
         gMapManager.level == 10) {
         index = 10;
     }
     if (index == 14 || index == 26) {
-        const int16_t v = source->scale != kFixedOne ? 90 : 127;
+        const int16_t v = source && source->scale != kFixedOne ? 90 : 127;
         Sound_PlaySequenceStereo(index == 14 ? SeqId::Oops : SeqId::StopIt, 1, v, v);
-        return;
+        return 0;
     }
     if (index < 0 || index >= 29 || kKivVoices[index].defaultVolume == 0) {
-        return;
+        return 0;
     }
     const SoundEffectDef& def = kKivVoices[index];
-    PlayRow(def, volume ? volume : def.defaultVolume, pitch, pitch, source);
+    return PlayRow(def, volume ? volume : def.defaultVolume, pitch, pitch, source);
 }

@@ -171,9 +171,29 @@ public:
     void SayPendingVoice();
     void UpdatePowers();
     void KnockBack(bool voice, bool request);
+    // ---- Deaths and special sequences (KivDeath.cpp) ----
     void DieFromDrop();
     // Every fatal hit: the death sequence of KivMotion::Dead starts.
     void Die();
+    void CaughtByZubble();
+    void ReleasedByZubble();
+    // The destroyer form is done; used: it struck, so the power is spent.
+    void EndVantaxis(int16_t used);
+    void LoadVantaxisAnims();
+    void FreeVantaxisAnims();
+    void SpawnRisingOrb(int16_t withSound);
+    // Entering a level whose start the save block does not hold: a save, so that a death before any checkpoint
+    // restarts the level from where he came in.
+    void SaveAtLevelStart();
+    void M_Dying();
+    void M_Dead();
+    void M_Smash();
+    void M_GasDeath();
+    void M_ZubbleHeld();
+    void M_StoryStone();
+    void M_StoryStoneEnd();
+    void M_MorphToVantaxis();
+    void M_MorphBack();
     // Pending voice said after a random 22-30 frames.
     void SayLater(int16_t voice);
     void UpFromIdle();
@@ -306,6 +326,7 @@ public:
     uint16_t kivFlags2 = 0;
     int16_t continuePointId = 0;
     const uint8_t* placementRecord = nullptr;
+    int16_t levelStartChecked = -1; // the level whose start save was looked at
 };
 
 // The hero when there is one, else null.
@@ -315,7 +336,8 @@ extern int16_t gKivFreeMove;
 // Frame-event entries 3 and 8: a footstep point of the owner, and for the hero a puff of dust. Returns 1.
 int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy);
 void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const AnimatedObject* source);
-void Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source);
+// The voices it started (0 none); a null source is heard from the middle.
+uint32_t Kiv_PlayVoice(int16_t index, int16_t volume, int16_t pitch, const AnimatedObject* source);
 inline constexpr int32_t kKivSaveRecordSize = 216;
 // Entry 69 of the quick-load table: rebuilds the hero (making him when there is none) from his record.
 int32_t Kiv_Restore(const uint8_t* record, size_t size);
@@ -324,6 +346,8 @@ inline constexpr size_t kCheckpointWorldOffset = 580;
 inline constexpr size_t kCheckpointHeroOffset = 644;
 inline constexpr size_t kCheckpointSwitchesOffset = 860;
 void Kiv_WriteCheckpoint(uint8_t* block);
+// The voices of a story stone's hum, so that it can be stopped.
+extern uint32_t gStoryStoneHumVoices;
 // Fills the engine's hero service table.
 void Kiv_InstallServices();
 // Frame-event entry 2: the item leaves the hand (dx, dy of the hand). Returns 1.

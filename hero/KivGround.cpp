@@ -101,9 +101,9 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_RunTurnTo, // RunTurnToWalk
     &Kiv::M_RunJumpLandToMove, // RunJumpLandToRun
     &Kiv::M_RunJumpLandToMove, // RunJumpLandToWalk
-    &Kiv::M_Nothing, // Dying
-    &Kiv::M_Nothing, // Dead
-    &Kiv::M_BackToIdle, // ZubbleHeld
+    &Kiv::M_Dying, // Dying
+    &Kiv::M_Dead, // Dead
+    &Kiv::M_ZubbleHeld, // ZubbleHeld
     &Kiv::M_Nothing, // Unused59
     &Kiv::M_BackToIdle, // Restore
     &Kiv::M_TurnToRun, // TurnToRun
@@ -129,10 +129,10 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_WellEnter, // WellEnter2
     &Kiv::M_ExpressWellTravel, // ExpressWellTravel
     &Kiv::M_ExpressWellArrive, // ExpressWellArrive
-    &Kiv::M_BackToIdle, // Smash
+    &Kiv::M_Smash, // Smash
     &Kiv::M_Fall, // FreeFall
-    &Kiv::M_BackToIdle, // StoryStone
-    &Kiv::M_BackToIdle, // StoryStoneEnd
+    &Kiv::M_StoryStone, // StoryStone
+    &Kiv::M_StoryStoneEnd, // StoryStoneEnd
     &Kiv::M_UseMachine, // UseMachine
     &Kiv::M_PressButton, // PressButton
     &Kiv::M_PressButtonEnd, // PressButtonEnd
@@ -164,8 +164,8 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_MineCarEnter, // MineCarEnter
     &Kiv::M_MineCarDrive, // MineCarDrive
     &Kiv::M_MineCarExit, // MineCarExit
-    &Kiv::M_BackToIdle, // MorphToVantaxis
-    &Kiv::M_BackToIdle, // MorphBack
+    &Kiv::M_MorphToVantaxis, // MorphToVantaxis
+    &Kiv::M_MorphBack, // MorphBack
     &Kiv::M_LiftStart, // LiftStart
     &Kiv::M_LiftLeave, // LiftLeave
     &Kiv::M_LiftStand, // LiftStand
@@ -174,7 +174,7 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_WheelStart, // WheelStart
     &Kiv::M_TurnWheel, // TurnWheel
     &Kiv::M_WheelEnd, // WheelEnd
-    &Kiv::M_BackToIdle, // GasDeath
+    &Kiv::M_GasDeath, // GasDeath
 };
 
 bool Kiv::Held(int16_t action) const

@@ -61,6 +61,14 @@ struct KivLinks
     void (*gibs)(int32_t x, int32_t y, int32_t scale, int16_t kind);
     // SparkleSwarm::Disperse.
     void (*disperseSwarm)(GameObject* swarm);
+    // InvisibilityFader::RestoreNow: the hero's colours back at once.
+    void (*restoreFaderNow)(GameObject* fader);
+    // Vantaxis_Create: the destroyer form made at the hero.
+    void (*createVantaxis)(Kiv* hero);
+    // Explosion::Explosion at a 16.16 point and scale; small 0 the big blast. Null when none is made.
+    GameObject* (*explosion)(int32_t x, int32_t y, int32_t scale, int16_t small);
+    // Blast_DamageCreaturesInRect: the blast's damage to the creatures in a rectangle (whole units) from a source.
+    void (*blastDamage)(GameObject* source, int16_t left, int16_t top, int16_t right, int16_t bottom);
 };
 
 extern KivLinks gKivLinks;

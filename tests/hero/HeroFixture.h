@@ -68,13 +68,19 @@ protected:
         }
         return trace;
     }
-    // The hero taken off the list (and gHero back to none).
+    // The hero taken off the list (and gHero back to none), with the shakes and orbs of a death he died.
     void Remove(Kiv* hero)
     {
         gPadInput.StopDemo();
         hero->flags |= ObjectFlag::Dead;
         Harness_StepFrames(1);
         ASSERT_EQ(gHero, kNoHero);
+        for (ObjectType left : {ObjectType::ScreenShake, ObjectType::RisingOrb}) {
+            for (GameObject* o : Harness_ObjectsOfType(left)) {
+                o->flags |= ObjectFlag::Dead;
+            }
+        }
+        Harness_StepFrames(1); // and the shake's last event read
     }
 
     SoundRecorder sounds;

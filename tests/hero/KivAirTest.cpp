@@ -86,12 +86,6 @@ protected:
         Face(hero, left);
         return hero;
     }
-    void Remove(Kiv* hero)
-    {
-        gPadInput.StopDemo();
-        hero->flags |= ObjectFlag::Dead;
-        Harness_StepFrames(1);
-    }
     static int16_t After(const HeroTrace& trace, int16_t motion)
     {
         const std::vector<int16_t> chain = trace.Motions();

@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleTessukArt.h"
+#include "tools/mksample/SampleHeroPlaces.h"
 
 #include <iterator>
 #include <utility>
@@ -186,5 +187,6 @@ PathDescription SamplePath_Mines()
     SampleAmbience_MinesTransitions(d);
     SampleDoors_AddWells(&d);
     SampleTessukArt_AddRecords(&d, MinesCellLeft(4), kMinesFloorY);
+    SampleHeroPlaces_AddRecords(&d);
     return d;
 }

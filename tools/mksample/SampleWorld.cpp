@@ -15,6 +15,7 @@
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroArt.h"
+#include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePause.h"
@@ -166,6 +167,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     out->push_back({"sounds.dat", std::move(sound.soundsDat)});
     out->push_back(SampleMovie_PictureLogo());
     out->push_back(SampleMovie_SoundLogo());
+    out->push_back(SampleHeroPlaces_StoryMovie());
     return true;
 }
 

@@ -1,0 +1,16 @@
+// Places of the hero's special sequences in the sample mines: a story stone by the tunnel's far wall that plays a
+// sample movie, and the movie it plays.
+#pragma once
+
+#include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleFiles.h"
+
+#include <cstdint>
+
+// The mines' movie (index into its level's movie table) that the story stone plays, and the switch it sets.
+inline constexpr int16_t kSampleStoryStoneMovie = 1;
+inline constexpr int16_t kSampleStoryStoneSwitch = 60;
+
+void SampleHeroPlaces_AddRecords(PathDescription* d);
+// The movie file of that entry.
+SampleFile SampleHeroPlaces_StoryMovie();
