@@ -15,6 +15,7 @@
 #include "frontend/movie/MovieObject.h"
 #include "frontend/movie/MoviePlayer.h"
 #include "hero/Kiv.h"
+#include "hero/items/Throwables.h"
 #include "mechanisms/BirdPortal.h"
 
 #include <new>
@@ -89,6 +90,7 @@ GameObject* MakeCheatWatcher()
 void ServiceBindings_Install()
 {
     Kiv_InstallServices();
+    Throwables_InstallLinks();
     gMechanismServices = MechanismServices{
         &MakeCameraTransition, &MakeMovieTransition,      &MakeForegroundOverlay, &MakeEffectAnimation,
         &Effect_SpawnFlash,    &ShadowZone_ApplyToColour, &PortalFieldsOf,        &PortalOpenEdges,
