@@ -36,7 +36,7 @@ Meat::Meat(int32_t atX, int32_t atY, int16_t count_) : Throwable(count_, 0)
         Throwables_LoadForPath(level, path);
     }
     ResourceHandle art = AttachResource(kAnim, 2023);
-    if (!InitAnimation(488, 17, 9, art, 1, 0)) {
+    if (!InitAnimation(488, 17, 9, art, 1, 1)) {
         return;
     }
     anim.flags &= uint16_t(~(AnimFlag::SemiTransparent | AnimFlag::Visible));

@@ -53,7 +53,7 @@ RollingThrowable::RollingThrowable(ObjectType objectType, int32_t atX, int32_t a
         Throwables_LoadForPath(level, path);
     }
     ResourceHandle art = AttachResource(kAnim, animId);
-    if (!InitAnimation(animSet, maxWidth, maxHeight, art, 1, 0)) {
+    if (!InitAnimation(animSet, maxWidth, maxHeight, art, 1, 1)) {
         return;
     }
     anim.flags &= uint16_t(~(AnimFlag::SemiTransparent | AnimFlag::Visible));

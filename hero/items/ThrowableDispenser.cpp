@@ -43,7 +43,7 @@ ThrowableDispenser::ThrowableDispenser(const DispenserKind& kind, MapRecord reco
     if (kind.randomIdleSteps) {
         StopIdleDelay(art, kind.idleSet);
     }
-    if (!InitAnimation(kind.idleSet, kind.maxWidth, kind.maxHeight, art, 1, 0)) {
+    if (!InitAnimation(kind.idleSet, kind.maxWidth, kind.maxHeight, art, 1, 1)) {
         return;
     }
     if (kind.opaque) {

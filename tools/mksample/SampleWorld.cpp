@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -127,7 +128,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         SampleAmbience_MinesForeground(out);
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
-            !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error)) {
+            !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SampleItems_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
