@@ -101,6 +101,9 @@
 #include "mechanisms/TrapDoor.h"
 #include "mechanisms/TriggerZone.h"
 #include "mechanisms/Well.h"
+#include "hero/items/BoneBag.h"
+#include "hero/items/MeatSack.h"
+#include "hero/items/RockSack.h"
 #include "mechanisms/WorkWheel.h"
 
 #include <algorithm>
@@ -712,7 +715,7 @@ constexpr FactoryRow kRows[] = {
      CreateLift},
     {T::Well, kWellFiles, nullptr, CreateWell},
     {T::Bird, {}, nullptr, CreateBirds},
-    {T::RockSack, {List("RTHROW.BND", kAnims<12, 14, 350>)}, nullptr, NotYetMade},
+    {T::RockSack, {List("RTHROW.BND", kAnims<12, 14, 350>)}, nullptr, Make<RockSack>},
     {T::FallingRock, kFallingRockFiles + Loads{File(FallingRockBurst, 301)}, nullptr, Make<FallingRock>},
     {T::PullRing, {File("KIVHOIST.BAN", 42), File(RopeArt, 1000), File("PULLRING.BAN", 1014)}, nullptr,
      Make<PullRing>},
@@ -747,7 +750,7 @@ constexpr FactoryRow kRows[] = {
     {T::GrelSpawner, kGuardFiles, kGuardSkips, Make<GrelSpawner>},
     {T::ElectricWall, {File("ELECWALL.BAN", 6000)}, nullptr, Make<ElectricWall>},
     {T::LiftMover, {}, nullptr, Make<LiftMover>},
-    {T::MeatSack, {List("MTHROW.BND", kAnims<12, 14, 2023>)}, nullptr, NotYetMade},
+    {T::MeatSack, {List("MTHROW.BND", kAnims<12, 14, 2023>)}, nullptr, Make<MeatSack>},
     {T::Vorsk, kVorskFiles, nullptr, CreateVorsk},
     {T::Unused42},
     {T::BoundLeft},
@@ -811,7 +814,7 @@ constexpr FactoryRow kRows[] = {
      Make<FlyingGrelSpawner>},
     {T::MineCar, {File("BAYROLL.BAN", 6013), File("KIVCAR.BAN", 113), File("METAL.BAN", 365), File("EXPLO2.BAN", 301),
                   File("KIVBLOW.BAN", 25)}, nullptr, NotYetMade},
-    {T::BoneBag, {File("BONEBAG.BAN", 590), List("BTHROW.BND", kAnims<12, 14, 591>)}, nullptr, NotYetMade},
+    {T::BoneBag, {File("BONEBAG.BAN", 590), List("BTHROW.BND", kAnims<12, 14, 591>)}, nullptr, Make<BoneBag>},
     {T::RockFallController, Loads{File("DRPROCK.BAN", 357)} + kFallingRockFiles + Loads{File("EXPLO2.BAN", 301)},
      nullptr, ConfigureRockFall},
     {T::TimedSwitchGroup, {}, nullptr, Make<TimedSwitchGroup>},

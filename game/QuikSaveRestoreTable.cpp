@@ -8,6 +8,10 @@
 #include "engine/state/QuikSave.h"
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
+#include "hero/items/Bone.h"
+#include "hero/items/Meat.h"
+#include "hero/items/Rock.h"
+#include "hero/items/ThrowableInventory.h"
 
 #include <cstddef>
 
@@ -18,4 +22,9 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Grel)] = {&Grel_Restore, uint16_t(kGrelSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::FartCloud)] = {&FartCloud_Restore, uint16_t(kFartCloudRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Bone)] = {&Bone_Restore, uint16_t(kBoneRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Meat)] = {&Meat_Restore, uint16_t(kMeatRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Rock)] = {&Rock_Restore, uint16_t(kRockRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::ThrowableInventory)] = {&ThrowableInventory_Restore,
+                                                                     uint16_t(kThrowableInventoryRecordSize)};
 }

@@ -16,6 +16,7 @@
 #include "frontend/movie/MoviePlayer.h"
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
+#include "hero/items/Throwables.h"
 #include "mechanisms/BirdPortal.h"
 
 #include <new>
@@ -91,6 +92,7 @@ void ServiceBindings_Install()
 {
     Kiv_InstallServices();
     FartCloud_InstallLinks();
+    Throwables_InstallLinks();
     gMechanismServices = MechanismServices{
         &MakeCameraTransition, &MakeMovieTransition,      &MakeForegroundOverlay, &MakeEffectAnimation,
         &Effect_SpawnFlash,    &ShadowZone_ApplyToColour, &PortalFieldsOf,        &PortalOpenEdges,

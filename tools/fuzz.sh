@@ -16,7 +16,7 @@ limits() {
     fuzz_disc_stream | fuzz_stream_ring) echo 40960 3 ;; # a frame of up to 16 sectors of 2,336 bytes
     fuzz_font) echo 65536 3 ;;
     fuzz_frame_codec) echo 32768 3 ;;
-    fuzz_game_records | fuzz_logic_gate | fuzz_map_records) echo 1024 3 ;;
+    fuzz_game_records | fuzz_item_records | fuzz_logic_gate | fuzz_map_records) echo 1024 3 ;;
     fuzz_input_script | fuzz_settings) echo 8192 3 ;;
     fuzz_lvl_directory) echo 10244 3 ;;    # the size word and the whole directory: 425 entries
     fuzz_lvl_archive) echo 32768 3 ;;      # the whole directory and a few files

@@ -13,6 +13,7 @@
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
+#include "tools/mksample/SampleItems.h"
 
 #include <iterator>
 #include <utility>
@@ -188,5 +189,6 @@ PathDescription SamplePath_Mines()
     SampleDoors_AddWells(&d);
     SampleTessukArt_AddRecords(&d, MinesCellLeft(4), kMinesFloorY);
     SampleHeroPlaces_AddRecords(&d);
+    SampleItems_AddRecords(&d);
     return d;
 }

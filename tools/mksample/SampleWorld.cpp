@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
@@ -131,7 +132,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
-            !SampleTessukArt_Add(&art, error)) {
+            !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));

@@ -1,0 +1,316 @@
+#include "hero/items/Meat.h"
+
+#include "PSXEmu/ByteReader.h"
+#include "effects/EffectAnimation.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
+#include "engine/render/CreatureShadow.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/sound/Sound.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
+#include "engine/world/Platform.h"
+#include "hero/items/RollingThrowable.h"
+#include "hero/items/Throwables.h"
+
+#include <new>
+
+namespace {
+
+constexpr uint32_t kAnim = ResourceType_Make("Anim");
+constexpr int32_t kOne = 0x10000;
+constexpr int32_t kFallCap = 18 * kOne;
+
+int32_t Whole(int32_t v)
+{
+    return v >> 16;
+}
+
+} // namespace
+
+Meat::Meat(int32_t atX, int32_t atY, int16_t count_) : Throwable(count_, 0)
+{
+    type = uint16_t(ObjectType::Meat);
+    if (!ResourceHeap_Find(kAnim, 2023, 0, 0)) {
+        Throwables_LoadForPath(level, path);
+    }
+    ResourceHandle art = AttachResource(kAnim, 2023);
+    if (!InitAnimation(488, 17, 9, art, 1, 1)) {
+        return;
+    }
+    anim.flags &= uint16_t(~(AnimFlag::SemiTransparent | AnimFlag::Visible));
+    flags &= uint16_t(~ObjectFlag::HeroCanTake);
+    x = previousX = atX;
+    y = previousY = atY;
+    vx = vy = 0;
+    glintFrame = 0;
+    expiryFrame = gFrameCounter + 600;
+    shadow = new (std::nothrow) CreatureShadow();
+}
+
+void Meat::Throw(int32_t throwVx, int32_t throwVy)
+{
+    vx = throwVx;
+    vy = throwVy;
+    anim.flags |= AnimFlag::Visible;
+    state = count ? MeatState::Tossed : MeatState::Thrown;
+}
+
+void Meat::OnCameraChange()
+{
+    if (gMapManager.nextLevel != gMapManager.level || gMapManager.nextPath != gMapManager.path) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+void Meat::LeavePlatform()
+{
+    if (Platform* platform = Platform_FromId(platformId)) {
+        platform->RemoveRider(this);
+    }
+    platformId = -1;
+    if (state == MeatState::Landed || state == MeatState::Resting) {
+        state = MeatState::Tossed;
+    }
+}
+
+void Meat::LandingSound(bool events)
+{
+    Sfx_PlayPitched(36, 0, -650, kOne);
+    if (events) {
+        EventBoard_Post(Event::Noise, this);
+        EventBoard_Post(Event::SuspiciousNoise, this);
+    }
+}
+
+void Meat::SetTakeBox()
+{
+    const int32_t bw = Grid_BlockWidth(scale);
+    takeRect[0] = x - bw / 2;
+    takeRect[1] = y - bw;
+    takeRect[2] = x + bw / 2;
+    takeRect[3] = y;
+}
+
+void Meat::BoardLiftBelow()
+{
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (!gCollisionLines || !gPlatformList ||
+        !gCollisionLines->Raycast(x, y - 20 * kOne, x, y + 20 * kOne, &line, &hx, &hy, layer == 1 ? 15u : 240u) ||
+        !line || (line->type != 32 && line->type != 36)) {
+        return;
+    }
+    for (int16_t i = 0; i < gPlatformList->count; ++i) {
+        auto* p = static_cast<Platform*>(gPlatformList->items[i]);
+        if (!p || p->type != uint16_t(ObjectType::Lift)) {
+            continue;
+        }
+        const ObjectBox box = p->GetBoundingBox(1);
+        if (Whole(x) > box.left && Whole(x) < box.right && box.bottom > Whole(y)) {
+            p->AddRider(this);
+            platformId = p->id;
+            return;
+        }
+    }
+}
+
+void Meat::FlightStep()
+{
+    previousX = x;
+    previousY = y;
+    if (vy < kFallCap) {
+        vy += kOne;
+    }
+    x += vx;
+    y += vy;
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (!gCollisionLines ||
+        !gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, layer == 1 ? 15u : 240u) || !line) {
+        return;
+    }
+    ownLine = line;
+    const uint8_t t = line->type;
+    if ((t == 0 || t == 4 || t == 32 || t == 36) && vy > 0) {
+        x = Grid_SnapX(scale, Whole(hx)) * kOne;
+        y = hy;
+        vx = vy = 0;
+        state = MeatState::Landed;
+        LandingSound(true);
+        BoardLiftBelow();
+        return;
+    }
+    if (t == 1 || t == 5 || t == 2 || t == 6) {
+        if (((t == 1 || t == 5) && vx < 0) || ((t == 2 || t == 6) && vx > 0)) {
+            x = hx;
+            y = hy;
+            vx = -vx / 4;
+            LandingSound(true);
+            if (vy < 0) {
+                vy = 0;
+            }
+        }
+        ownLine = nullptr;
+        return;
+    }
+    if ((t == 3 || t == 7) && vy < 0) {
+        x = hx;
+        y = hy + kOne;
+        vy = 0;
+        LandingSound(true);
+    }
+}
+
+int16_t Meat::HitObject(AnimatedObject* other)
+{
+    if (other == this || !other->Has(ObjectFlag::HitByThrowables) || other->type == uint16_t(ObjectType::LandMine) ||
+        other->type == uint16_t(ObjectType::PatternMine) || other->type == uint16_t(ObjectType::Bomb)) {
+        return 1; // meat never sets off mines or bombs
+    }
+    const ObjectBox box = other->GetBoundingBox(1);
+    const int32_t px = Whole(previousX);
+    if (px >= box.left && px <= box.right) {
+        y -= vy;
+        vy = -vy / 2;
+    } else {
+        x -= vx;
+        vx = -vx / 2;
+    }
+    other->OnThrowableHit(this);
+    LandingSound(false);
+    return 0;
+}
+
+void Meat::Update()
+{
+    Platform* platform = Platform_FromId(platformId);
+    if (gFreezeCounter) {
+        return;
+    }
+    if (EventBoard_Get(Event::Reset)) {
+        flags |= ObjectFlag::Dead;
+    }
+    if (creatureFlags & CreatureFlag::JustRestored) {
+        creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+        // The lift it lay on is not in the record: one below carries it again.
+        if (state == MeatState::Resting && !platform) {
+            BoardLiftBelow();
+        }
+    }
+    switch (state) {
+    case MeatState::Tossed: FlightStep(); break;
+    case MeatState::Thrown: {
+        FlightStep();
+        ObjectBox box = GetBoundingBox(1);
+        box.top = int16_t(box.top + 5);
+        box.bottom = int16_t(box.bottom + 5);
+        ForEachOverlapping(box, gObjectList, 1, static_cast<OverlapCallback>(&Meat::HitObject));
+        break;
+    }
+    case MeatState::Landed:
+        anim.flags &= uint16_t(~AnimFlag::Loop);
+        vx = 0;
+        SetTakeBox();
+        flags |= ObjectFlag::HeroCanTake;
+        state = MeatState::Resting;
+        break;
+    case MeatState::Resting:
+        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+            expiryFrame = gFrameCounter + 600;
+        }
+        if (gFrameCounter > expiryFrame) {
+            flags |= ObjectFlag::Dead;
+        }
+        if (gFrameCounter > glintFrame && !platform) {
+            Effect_SpawnDimFlare(x + scale, y - 7 * scale, 0x4CCC, 36);
+            glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
+        }
+        break;
+    case MeatState::DroppingOut:
+        vy += kOne;
+        x += vx;
+        y += vy;
+        if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+            flags |= ObjectFlag::Dead;
+        }
+        break;
+    default: break;
+    }
+    // Meat that misses every floor (the sack's too) leaves the world and gives its count back.
+    if ((state == MeatState::Tossed || state == MeatState::Thrown || state == MeatState::DroppingOut) &&
+        IsBelowPath()) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+int32_t Meat::WriteSaveRecord(uint8_t* b)
+{
+    StoreLE16(b, type);
+    StoreLE32(b + 4, uint32_t(originalId));
+    StoreLE32(b + 8, uint32_t(x));
+    StoreLE32(b + 12, uint32_t(y));
+    StoreLE32(b + 16, uint32_t(vx));
+    StoreLE32(b + 20, uint32_t(vy));
+    StoreLE32(b + 24, uint32_t(scale));
+    StoreLE16(b + 28, uint16_t(path));
+    StoreLE16(b + 30, uint16_t(level));
+    StoreLE16(b + 32, uint16_t(((anim.flags & AnimFlag::Visible) ? 1 : 0) | (Has(ObjectFlag::Drawable) ? 2 : 0) |
+                                ((anim.flags & AnimFlag::Loop) ? 4 : 0) | (Has(ObjectFlag::HeroCanTake) ? 8 : 0)));
+    StoreLE32(b + 36, uint32_t(platformId));
+    StoreLE16(b + 40, uint16_t(ownLine ? int16_t(ownLine->type) : int16_t(-1)));
+    StoreLE16(b + 42, uint16_t(count));
+    StoreLE16(b + 44, uint16_t(state));
+    StoreLE32(b + 48, uint32_t(previousX));
+    StoreLE32(b + 52, uint32_t(previousY));
+    StoreLE32(b + 56, uint32_t(expiryFrame));
+    return kMeatRecordSize;
+}
+
+Meat* Meat_Create(int32_t x, int32_t y, int16_t count)
+{
+    return new (std::nothrow) Meat(x, y, count);
+}
+
+int32_t Meat_Restore(const uint8_t* b, size_t size)
+{
+    if (!ThrowableRecord_IsSound(b, size, kMeatRecordSize, ObjectType::Meat, MeatState::DroppingOut)) {
+        return kMeatRecordSize; // refused: nothing made
+    }
+    ByteReader r(b, size);
+    r.Seek(8);
+    const int32_t atX = r.S32(), atY = r.S32();
+    r.Seek(42);
+    auto* meat = static_cast<Meat*>(Throwable_Made(new (std::nothrow) Meat(atX, atY, r.S16())));
+    if (!meat) {
+        return kMeatRecordSize;
+    }
+    r.Seek(4);
+    meat->originalId = r.S32();
+    meat->x = r.S32();
+    meat->y = r.S32();
+    meat->SetTakeBox();
+    meat->vx = r.S32();
+    meat->vy = r.S32();
+    meat->scale = r.S32();
+    meat->path = r.S16();
+    meat->level = r.S16();
+    meat->layer = meat->scale > 0xC000 ? 1 : 0;
+    const uint16_t bits = r.U16();
+    meat->anim.flags = uint16_t((meat->anim.flags & ~(AnimFlag::Visible | AnimFlag::Loop)) |
+                                ((bits & 1) ? AnimFlag::Visible : 0) | ((bits & 4) ? AnimFlag::Loop : 0));
+    // Drawable stays as made: the sprite's lists are left by it.
+    meat->flags = uint16_t((meat->flags & ~ObjectFlag::HeroCanTake) | ((bits & 8) ? ObjectFlag::HeroCanTake : 0));
+    meat->creatureFlags |= CreatureFlag::JustRestored;
+    meat->glintFrame = gFrameCounter;
+    r.Seek(40);
+    meat->savedLineType = r.S16();
+    meat->count = r.S16();
+    meat->state = r.S16();
+    r.Seek(48);
+    meat->previousX = r.S32();
+    meat->previousY = r.S32();
+    meat->expiryFrame = r.S32();
+    return kMeatRecordSize;
+}

@@ -1,0 +1,455 @@
+#include "hero/items/RollingThrowable.h"
+
+#include "PSXEmu/ByteReader.h"
+#include "effects/EffectAnimation.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
+#include "engine/render/CreatureShadow.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/sound/Sound.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
+#include "engine/world/Platform.h"
+#include "hero/items/Throwables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kAnim = ResourceType_Make("Anim");
+constexpr int32_t kOne = 0x10000;
+constexpr int32_t kRockGravity = 0x1028F;
+constexpr int32_t kFallLimit = 30 * kOne;
+constexpr int32_t kGlintScale = 0x4CCC; // 0.3
+constexpr int16_t kGlintLayer = 36;
+
+int32_t Whole(int32_t v)
+{
+    return v >> 16;
+}
+
+bool IsFloorType(uint8_t t)
+{
+    return t == 0 || t == 4 || t == 32 || t == 36;
+}
+
+bool IsMine(const GameObject* o)
+{
+    return o->type == uint16_t(ObjectType::LandMine) || o->type == uint16_t(ObjectType::PatternMine);
+}
+
+} // namespace
+
+RollingThrowable::RollingThrowable(ObjectType objectType, int32_t atX, int32_t atY, int16_t count_, uint32_t animId,
+                                   int32_t animSet, int16_t maxWidth, int16_t maxHeight)
+    : Throwable(count_, 0)
+{
+    type = uint16_t(objectType);
+    if (!ResourceHeap_Find(kAnim, animId, 0, 0)) {
+        Throwables_LoadForPath(level, path);
+    }
+    ResourceHandle art = AttachResource(kAnim, animId);
+    if (!InitAnimation(animSet, maxWidth, maxHeight, art, 1, 1)) {
+        return;
+    }
+    anim.flags &= uint16_t(~(AnimFlag::SemiTransparent | AnimFlag::Visible));
+    flags &= uint16_t(~ObjectFlag::HeroCanTake);
+    x = previousX = atX;
+    y = previousY = atY;
+    vx = vy = 0;
+    if (IsBone()) {
+        hitFlags = 0;
+        expiryFrame = gFrameCounter + 300;
+    }
+    shadow = new (std::nothrow) CreatureShadow();
+}
+
+int32_t RollingThrowable::Gravity() const
+{
+    return IsBone() ? kOne : kRockGravity;
+}
+
+void RollingThrowable::Throw(int32_t throwVx, int32_t throwVy)
+{
+    vx = throwVx;
+    vy = throwVy;
+    anim.flags |= AnimFlag::Visible;
+    state = count ? BoneState::Tossed : BoneState::Thrown;
+}
+
+void RollingThrowable::OnCameraChange()
+{
+    if (gMapManager.nextLevel != gMapManager.level || gMapManager.nextPath != gMapManager.path) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+void RollingThrowable::BounceSound()
+{
+    Sfx_Play(26, int16_t(std::max(40, 80 - 20 * bounceCount)), kOne);
+    EventBoard_Post(Event::Noise, this);
+    EventBoard_Post(Event::SuspiciousNoise, this);
+}
+
+void RollingThrowable::FlightStep()
+{
+    previousX = x;
+    previousY = y;
+    if (vy > kFallLimit) {
+        flags |= ObjectFlag::Dead;
+    }
+    vy += Gravity();
+    x += vx;
+    y += vy;
+    if (!gCollisionLines) {
+        return;
+    }
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    const bool front = layer == 1;
+    if (gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, front ? 9u : 144u) && line) {
+        if (IsFloorType(line->type) && vy > 0) {
+            if (!IsBone()) {
+                if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+                    return; // a floor out of sight does not hold a rock
+                }
+                if (state == BoneState::Thrown && vy < 5 * kOne) {
+                    state = BoneState::DroppingOut;
+                    return;
+                }
+            }
+            if (vy < kOne && (IsBone() || state == BoneState::Tossed)) {
+                // The hit point, also on a slope, so that the roll follows the line itself.
+                y = hy;
+                vy = 0;
+                state = BoneState::Rolling;
+                floorLine = line;
+                if (std::abs(vx) < kOne) {
+                    vx = vx < 0 ? -kOne : kOne;
+                }
+                return;
+            }
+            y = IsBone() ? hy - 6553 : hy;
+            vy = -vy / 2;
+            vx = vx / 2;
+            BounceSound();
+            ++bounceCount;
+        } else if ((line->type == 3 || line->type == 7) && vy < 0) {
+            y = hy;
+            vy = -vy / 2;
+            BounceSound();
+        }
+    }
+    line = nullptr;
+    if (gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, front ? 6u : 96u) && line) {
+        const bool faceRight = line->type == 1 || line->type == 5;
+        const bool faceLeft = line->type == 2 || line->type == 6;
+        if ((faceRight && vx < 0) || (faceLeft && vx > 0)) {
+            vx = -vx / 2;
+            x = hx;
+            y = hy;
+            BounceSound();
+        }
+    }
+}
+
+void RollingThrowable::TestObjects()
+{
+    ObjectBox box = GetBoundingBox(1);
+    if (!IsBone() || layer == 1) {
+        box.top = int16_t(box.top + 5);
+        box.bottom = int16_t(box.bottom + 5);
+    }
+    ForEachOverlapping(box, gObjectList, 1, static_cast<OverlapCallback>(&RollingThrowable::HitObject));
+}
+
+int16_t RollingThrowable::HitObject(AnimatedObject* other)
+{
+    if (other == this || !other->Has(ObjectFlag::HitByThrowables)) {
+        return 1;
+    }
+    if (IsBone()) {
+        if ((hitFlags & 1) && !IsMine(other)) {
+            return 1;
+        }
+        const auto* controlled = dynamic_cast<const AnimatedObject*>(gControlledCharacter);
+        if (other->type == uint16_t(ObjectType::SecurityOrb) && controlled && other->layer != controlled->layer) {
+            return 1;
+        }
+    }
+    const ObjectBox box = other->GetBoundingBox(1);
+    const int32_t px = Whole(previousX);
+    if (px >= box.left && px <= box.right) {
+        // From above or below.
+        if (IsBone()) {
+            if (vy > 0) {
+                vy = -vy / 2;
+                y += vy;
+            }
+        } else {
+            y -= vy;
+            vy = -vy / 2;
+        }
+    } else {
+        x -= vx;
+        vx = -vx / 2;
+    }
+    other->OnThrowableHit(this);
+    Sfx_Play(24, 80, kOne);
+    if (IsBone()) {
+        hitFlags |= 1;
+        if (IsMine(other)) {
+            flags |= ObjectFlag::Dead;
+        }
+    }
+    return 0;
+}
+
+void RollingThrowable::SetTakeBox()
+{
+    const int32_t bw = Grid_BlockWidth(scale);
+    takeRect[0] = x - bw / 2;
+    takeRect[1] = y - bw;
+    takeRect[2] = x + bw / 2;
+    takeRect[3] = y;
+}
+
+void RollingThrowable::BoardPlatformBelow()
+{
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (!gCollisionLines || !gPlatformList ||
+        !gCollisionLines->Raycast(x, y - 20 * kOne, x, y + 20 * kOne, &line, &hx, &hy, layer == 1 ? 15u : 240u) ||
+        !line || (line->type != 32 && line->type != 36)) {
+        return;
+    }
+    for (int16_t i = 0; i < gPlatformList->count; ++i) {
+        auto* p = static_cast<Platform*>(gPlatformList->items[i]);
+        if (!p || (p->type != uint16_t(ObjectType::Lift) && p->type != uint16_t(ObjectType::TrapDoor))) {
+            continue;
+        }
+        const ObjectBox box = p->GetBoundingBox(1);
+        if (Whole(x) > box.left && Whole(x) < box.right && box.bottom > Whole(y)) {
+            p->AddRider(this);
+            platformId = p->id;
+            return;
+        }
+    }
+}
+
+void RollingThrowable::ThrownStep()
+{
+    FlightStep();
+    TestObjects();
+    if (IsBone()) {
+        if (IsBelowPath()) {
+            flags |= ObjectFlag::Dead;
+        }
+    } else if (vy > kFallLimit) {
+        state = BoneState::DroppingOut;
+    }
+}
+
+void RollingThrowable::RollStep()
+{
+    if (IsBone()) {
+        TestObjects();
+        if (IsWallAhead(5 * kOne, vx)) {
+            vx = -vx;
+        }
+    }
+    if (std::abs(vx) < kOne) {
+        const int32_t line = Grid_SnapX(scale, Whole(x)) * kOne;
+        if (std::abs(x - line) <= kOne) {
+            vx = 0;
+            SetTakeBox();
+            flags |= ObjectFlag::HeroCanTake;
+            state = BoneState::Resting;
+            anim.flags &= uint16_t(~AnimFlag::Loop);
+            glintFrame = gFrameCounter;
+            if (IsBone()) {
+                BoardPlatformBelow();
+            }
+            return;
+        }
+    } else {
+        const int32_t friction = IsBone() ? Math_FixedDiv(655, scale) : 655;
+        vx = vx > 0 ? std::max(0, vx - friction) : std::min(0, vx + friction);
+    }
+    CollisionLine* next = floorLine ? floorLine->MoveAlong(&x, &y, vx) : nullptr;
+    floorLine = next;
+    if (!next) {
+        // Off the end of the line: it falls.
+        anim.flags |= AnimFlag::Loop;
+        state = BoneState::Thrown;
+    }
+}
+
+void RollingThrowable::RestStep()
+{
+    Platform* platform = Platform_FromId(platformId);
+    if (IsBone()) {
+        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+            expiryFrame = gFrameCounter + 300;
+        }
+        if (gFrameCounter > expiryFrame) {
+            flags |= ObjectFlag::Dead;
+        }
+    }
+    if (gFrameCounter > glintFrame && !platform) {
+        Effect_SpawnDimFlare(x + scale, y - 7 * scale, kGlintScale, kGlintLayer);
+        glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
+    }
+}
+
+void RollingThrowable::DropStep()
+{
+    vy += Gravity();
+    x += vx;
+    y += vy;
+    const bool seen = gMapManager.IsPointInCamera(level, path, x, y, 0) ||
+                      (!IsBone() && gMapManager.IsPointInCamera(level, path, x, y + 240 * kOne, 0));
+    if (!seen) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+void RollingThrowable::Update()
+{
+    if (EventBoard_Get(Event::Reset)) {
+        flags |= ObjectFlag::Dead;
+    }
+    if (creatureFlags & CreatureFlag::JustRestored) {
+        creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
+        floorLine = nullptr;
+        CollisionLine* line = nullptr;
+        int32_t hx = 0, hy = 0;
+        if (savedLineType != -1 && gCollisionLines &&
+            gCollisionLines->Raycast(x, y - 10 * kOne, x, y + 10 * kOne, &line, &hx, &hy,
+                                     LineType_Mask(uint32_t(savedLineType))) &&
+            line) {
+            floorLine = line;
+            x = hx;
+            y = hy;
+        }
+        savedLineType = 0;
+        // The platform it lay on is not in the record: a lift or trap door below carries it again.
+        if (IsBone() && state == BoneState::Resting) {
+            BoardPlatformBelow();
+        }
+    }
+    switch (state) {
+    case BoneState::Tossed: FlightStep(); break;
+    case BoneState::Thrown: ThrownStep(); break;
+    case BoneState::Rolling: RollStep(); break;
+    case BoneState::Resting: RestStep(); break;
+    case BoneState::DroppingOut: DropStep(); break;
+    default: break;
+    }
+    // Whatever misses every floor leaves the world and gives its count back, so the givers give again.
+    if ((state == BoneState::Tossed || state == BoneState::Thrown || state == BoneState::DroppingOut) &&
+        IsBelowPath()) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+namespace {
+
+constexpr int32_t kRestoreReach = 30000 * kOne;
+constexpr int32_t kRestoreSpeed = 256 * kOne;
+
+uint16_t SavedFlagBits(const RollingThrowable& item)
+{
+    return uint16_t(((item.anim.flags & AnimFlag::Visible) ? 1 : 0) | (item.Has(ObjectFlag::Drawable) ? 2 : 0) |
+                    ((item.anim.flags & AnimFlag::Loop) ? 4 : 0) | (item.Has(ObjectFlag::HeroCanTake) ? 8 : 0));
+}
+
+} // namespace
+
+bool ThrowableRecord_IsSound(const uint8_t* record, size_t size, size_t recordSize, ObjectType objectType,
+                             int16_t lastState)
+{
+    ByteReader r(record, size);
+    const uint16_t savedType = r.U16();
+    r.Seek(8);
+    const int32_t sx = r.S32(), sy = r.S32(), svx = r.S32(), svy = r.S32(), sscale = r.S32();
+    r.Seek(42);
+    const int16_t savedCount = r.S16(), savedState = r.S16();
+    r.Seek(40);
+    const int16_t lineType = r.S16();
+    if (!record || size < recordSize || !r.Ok() || savedType != uint16_t(objectType)) {
+        return false;
+    }
+    auto within = [](int32_t v, int32_t bound) { return v >= -bound && v <= bound; };
+    return within(sx, kRestoreReach) && within(sy, kRestoreReach) && within(svx, kRestoreSpeed) &&
+           within(svy, kRestoreSpeed) && sscale >= kOne / 4 && sscale <= 2 * kOne && savedCount >= 0 &&
+           savedState >= 0 && savedState <= lastState && lineType >= -1 && lineType < 64;
+}
+
+int32_t RollingThrowable::WriteSaveRecord(uint8_t* b)
+{
+    StoreLE16(b, type);
+    StoreLE32(b + 4, uint32_t(originalId));
+    StoreLE32(b + 8, uint32_t(x));
+    StoreLE32(b + 12, uint32_t(y));
+    StoreLE32(b + 16, uint32_t(vx));
+    StoreLE32(b + 20, uint32_t(vy));
+    StoreLE32(b + 24, uint32_t(scale));
+    StoreLE16(b + 28, uint16_t(path));
+    StoreLE16(b + 30, uint16_t(level));
+    StoreLE16(b + 32, uint16_t(SavedFlagBits(*this) | (IsBone() && (hitFlags & 1) ? 16 : 0)));
+    StoreLE32(b + 36, uint32_t(platformId));
+    StoreLE16(b + 40, uint16_t(floorLine ? int16_t(floorLine->type) : int16_t(-1)));
+    StoreLE16(b + 42, uint16_t(count));
+    StoreLE16(b + 44, uint16_t(state));
+    StoreLE16(b + 46, uint16_t(bounceCount));
+    StoreLE32(b + 48, uint32_t(previousX));
+    StoreLE32(b + 52, uint32_t(previousY));
+    if (IsBone()) {
+        StoreLE32(b + 56, uint32_t(expiryFrame));
+        return kBoneRecordSize;
+    }
+    return kRockRecordSize;
+}
+
+bool RollingThrowable::ReadRecord(const uint8_t* b, size_t size, size_t recordSize, RollingThrowable* item)
+{
+    if (!Throwable_Made(item)) {
+        return false;
+    }
+    ByteReader r(b, size);
+    item->originalId = (r.Seek(4), r.S32());
+    item->x = (r.Seek(8), r.S32());
+    item->y = r.S32();
+    item->vx = r.S32();
+    item->vy = r.S32();
+    item->scale = r.S32();
+    item->path = r.S16();
+    item->level = r.S16();
+    item->layer = item->scale > 0xC000 ? 1 : 0;
+    item->SetTakeBox();
+    const uint16_t bits = r.U16();
+    item->anim.flags = uint16_t((item->anim.flags & ~(AnimFlag::Visible | AnimFlag::Loop)) |
+                                ((bits & 1) ? AnimFlag::Visible : 0) | ((bits & 4) ? AnimFlag::Loop : 0));
+    // Drawable stays as made: the sprite's lists are left by it, and an item is always drawn.
+    item->flags = uint16_t((item->flags & ~ObjectFlag::HeroCanTake) | ((bits & 8) ? ObjectFlag::HeroCanTake : 0));
+    item->creatureFlags |= CreatureFlag::JustRestored;
+    item->glintFrame = gFrameCounter;
+    r.Seek(40);
+    item->savedLineType = r.S16();
+    item->count = r.S16();
+    item->state = r.S16();
+    item->bounceCount = r.S16();
+    item->previousX = r.S32();
+    item->previousY = r.S32();
+    if (recordSize >= size_t(kBoneRecordSize)) {
+        item->expiryFrame = r.S32();
+        item->hitFlags = uint16_t((bits & 16) ? 1 : 0);
+    }
+    (void)size;
+    return true;
+}

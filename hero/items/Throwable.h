@@ -1,0 +1,38 @@
+// What the hero and the creatures call on a carried item without knowing its class: the throw, the state
+// queries, the count it stands for and its consumption when picked up. Bone, Rock, Meat (and the grenade) derive
+// from it; the count and the used mark come first after the creature part.
+#pragma once
+
+#include "engine/core/Creature.h"
+
+#include <cstdint>
+
+class Throwable : public Creature
+{
+public:
+    Throwable(int16_t count, int16_t resourceSlotCount);
+    // An item that goes without being picked up takes what it stood for off the inventory.
+    ~Throwable() override;
+
+    void OnPickUp() override { Consume(); }
+
+    virtual void Throw(int32_t throwVx, int32_t throwVy) = 0;
+    virtual int16_t HasLanded() const = 0;
+    virtual int16_t IsDroppingOut() const = 0;
+    virtual void ShortenFuse() {}
+    virtual int16_t GetCount() const { return count; }
+    virtual void Consume();
+    virtual int16_t IsInPlay() const { return 0; }
+
+    // Below the bottom edge of the current path (never while there is no path).
+    bool IsBelowPath() const;
+
+    int16_t count = 0;
+    int16_t used = 0;
+};
+
+// A newly made item, or null when its making failed: a failed one is never in play, takes nothing off the
+// inventory and is left to the delete pass (or deleted when it never got onto the list).
+Throwable* Throwable_Made(Throwable* item);
+// The object as a throwable when it is one of the item classes, else null (also for null).
+Throwable* Throwable_From(GameObject* object);
