@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleWallLight.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
 
@@ -184,5 +185,6 @@ PathDescription SamplePath_Mines()
     SampleGrelArt_AddRecords(&d, MinesCellLeft(5), kMinesFloorY);
     SampleAmbience_MinesTransitions(d);
     SampleDoors_AddWells(&d);
+    SampleWallLight_AddRecords(&d);
     return d;
 }
