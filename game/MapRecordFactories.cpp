@@ -662,9 +662,7 @@ void SetTessukTally(MapRecord, PathData*, MapRecordId id)
 
 void CreateShimmerSurface(MapRecord record, PathData*, MapRecordId id)
 {
-    if (!gShimmerSurface) {
-        new (std::nothrow) ShimmerSurface(39, 2, record, id);
-    }
+    ShimmerSurface_Create(39, record, id);
 }
 
 void CreateDemoPlayer(MapRecord, PathData*, MapRecordId)

@@ -3,6 +3,7 @@
 
 #include "creatures/grel/Grel.h"
 #include "creatures/tessuk/Tessuk.h"
+#include "effects/ExpandingRing.h"
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/state/QuikSave.h"
@@ -27,4 +28,6 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Rock)] = {&Rock_Restore, uint16_t(kRockRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::ThrowableInventory)] = {&ThrowableInventory_Restore,
                                                                      uint16_t(kThrowableInventoryRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::ExpandingRing)] = {&ExpandingRing_Restore,
+                                                                uint16_t(kExpandingRingRecordSize)};
 }

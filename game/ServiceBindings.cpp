@@ -3,6 +3,7 @@
 
 #include "effects/CameraTransition.h"
 #include "effects/EffectAnimation.h"
+#include "effects/ExpandingRing.h"
 #include "effects/ForegroundOverlay.h"
 #include "effects/ShadowZone.h"
 #include "engine/core/ObjectType.h"
@@ -17,6 +18,7 @@
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 #include "hero/items/Throwables.h"
+#include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
 
 #include <new>
@@ -81,6 +83,16 @@ GameObject* MakeTransitionMovie(const TransitionMovie& movie)
     return new (std::nothrow) MovieObject(movie.discPosition, token, movie.flags, movie.extraFlags, movie.volume);
 }
 
+GameObject* MakeExpandingRing(int32_t x, int32_t y, int16_t kind, int32_t scale)
+{
+    return ExpandingRing_Create(x, y, kind, scale);
+}
+
+void MakeSparkSpray(int32_t x, int32_t y, int32_t scale, int16_t count, int16_t red, int16_t green, int16_t blue)
+{
+    Effect_SpawnSparkSpray(x, y, scale, count, uint8_t(red), uint8_t(green), uint8_t(blue));
+}
+
 GameObject* MakeCheatWatcher()
 {
     return new (std::nothrow) CheatWatcher();
@@ -105,4 +117,6 @@ void ServiceBindings_Install()
     gFrontEndServices.stopMovieSound = &Movie_StopSound;
     gFrontEndServices.restartMovieSound = &Movie_RestartSound;
     gCameraTransitionMovieMaker = &MakeTransitionMovie;
+    gKivLinks.expandingRing = &MakeExpandingRing;
+    gKivLinks.sparkSpray = &MakeSparkSpray;
 }

@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleWallLight.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleTessukArt.h"
@@ -190,5 +191,6 @@ PathDescription SamplePath_Mines()
     SampleTessukArt_AddRecords(&d, MinesCellLeft(4), kMinesFloorY);
     SampleHeroPlaces_AddRecords(&d);
     SampleItems_AddRecords(&d);
+    SampleWallLight_AddRecords(&d);
     return d;
 }

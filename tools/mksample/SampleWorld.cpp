@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleGibsArt.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleTessukArt.h"
@@ -132,7 +133,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
-            !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error)) {
+            !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
