@@ -55,11 +55,11 @@ ShimmerSurface* ShimmerSurface_Create(int16_t layer, MapRecord record, MapRecord
     return gShimmerCount == 0 ? new (std::nothrow) ShimmerSurface(layer, record, id) : nullptr;
 }
 
-ShimmerSurface::ShimmerSurface(int16_t layer_, MapRecord record, MapRecordId id) : GameObject(1, 0)
+ShimmerSurface::ShimmerSurface(int16_t layer_, MapRecord record, MapRecordId mapRecordId) : GameObject(1, 0)
 {
     type = uint16_t(ObjectType::ShimmerSurface);
     ++gShimmerCount;
-    recordId = id;
+    recordId = mapRecordId;
     layer = layer_;
     const ShimmerSurfaceRecord fields = RecordLayout_Read<ShimmerSurfaceRecord>(record);
     fade = fields.fade ? 1 : 0;

@@ -5,6 +5,9 @@
 #include "effects/EffectAnimation.h"
 #include "effects/ExpandingRing.h"
 #include "effects/ForegroundOverlay.h"
+#include "effects/Gibs.h"
+#include "effects/SparkleSwarm.h"
+#include "creatures/grel/Grel.h"
 #include "effects/ShadowZone.h"
 #include "engine/core/ObjectType.h"
 #include "engine/services/FrontEndServices.h"
@@ -16,6 +19,7 @@
 #include "frontend/movie/MovieObject.h"
 #include "frontend/movie/MoviePlayer.h"
 #include "hero/FartCloud.h"
+#include "hero/items/Bullet.h"
 #include "hero/Kiv.h"
 #include "hero/items/Throwables.h"
 #include "hero/KivLinks.h"
@@ -100,6 +104,39 @@ GameObject* MakeCheatWatcher()
 
 } // namespace
 
+namespace {
+
+GameObject* MakeBullet(Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range, int32_t scale,
+                       int16_t aimOffset)
+{
+    return new (std::nothrow) Bullet(shooter, kind, x, y, range, 0, scale, aimOffset);
+}
+
+const Bullet* AsBullet(const GameObject* object)
+{
+    return dynamic_cast<const Bullet*>(object);
+}
+
+bool BulletFields(GameObject* object, int16_t* kind, int32_t* hitY, int32_t* direction)
+{
+    const Bullet* bullet = AsBullet(object);
+    if (!bullet) {
+        return false;
+    }
+    *kind = bullet->kind;
+    *hitY = bullet->y;
+    *direction = bullet->range;
+    return true;
+}
+
+void MakeGibs(GibsKind kind, int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale)
+{
+    auto* gibs = new (std::nothrow) Gibs(kind, x, y, vx, vy, scale, 0);
+    (void)gibs; // it joins the object list and ends itself
+}
+
+} // namespace
+
 void ServiceBindings_Install()
 {
     Kiv_InstallServices();
@@ -119,4 +156,19 @@ void ServiceBindings_Install()
     gCameraTransitionMovieMaker = &MakeTransitionMovie;
     gKivLinks.expandingRing = &MakeExpandingRing;
     gKivLinks.sparkSpray = &MakeSparkSpray;
+    gKivLinks.bulletFields = &BulletFields;
+    gKivLinks.gibs = [](int32_t x, int32_t y, int32_t scale, int16_t kind) {
+        MakeGibs(GibsKind(kind), x, y, 0, 0, scale);
+    };
+    gKivLinks.disperseSwarm = [](GameObject* swarm) {
+        if (auto* s = dynamic_cast<SparkleSwarm*>(swarm)) {
+            s->Disperse();
+        }
+    };
+    gGrelLinks.makeBullet = &MakeBullet;
+    gGrelLinks.bulletKind = [](const GameObject* b) { return AsBullet(b) ? AsBullet(b)->kind : int16_t(0); };
+    gGrelLinks.bulletRange = [](const GameObject* b) { return AsBullet(b) ? AsBullet(b)->range : 0; };
+    gGrelLinks.gibs = [](int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale) {
+        MakeGibs(GibsKind::Grel, x, y, vx, vy, scale);
+    };
 }

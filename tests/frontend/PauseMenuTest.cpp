@@ -12,9 +12,11 @@
 #include "hero/Kiv.h"
 #include "tests/frontend/FrontEndFixture.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -202,13 +204,16 @@ TEST_F(PauseMenuTest, QuickSaveAndQuickLoadOnF5AndF6)
     EXPECT_EQ(gHero->x, x0);
 
     // A request waits while the hero may not save (here: a pick-up pending), then is carried out.
+    // (Entering the level saved once already: the block must not change until the request is carried out.)
+    const std::vector<uint8_t> levelStart(gQuikSaveBlock, gQuikSaveBlock + kQuikSaveBlockSize);
     SwitchTable_Set(21, 3);
     gHero->pickUpTargetId = 12345;
     Tap(VK_F5);
     Harness_StepFrames(3);
-    EXPECT_EQ(LoadLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 4), 0) << "not saved yet";
+    EXPECT_TRUE(std::equal(levelStart.begin(), levelStart.end(), gQuikSaveBlock)) << "not saved yet";
     gHero->pickUpTargetId = -1;
     Harness_StepFrames(2);
+    EXPECT_FALSE(std::equal(levelStart.begin(), levelStart.end(), gQuikSaveBlock));
     EXPECT_EQ(LoadLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 4), 1);
 
     SwitchTable_Set(21, 4);
@@ -224,7 +229,8 @@ TEST_F(PauseMenuTest, QuickSaveAndQuickLoadOnF5AndF6)
 TEST_F(PauseMenuTest, RestartingThePathGoesBackToTheLastContinuePoint)
 {
     ToPlay();
-    // No continue point reached yet: the item is refused and the menu stays.
+    // No continue point (entering the level wrote one: wipe it): the item is refused and the menu stays.
+    std::fill(gQuikSaveBlock, gQuikSaveBlock + kQuikSaveBlockSize, uint8_t(0));
     int16_t openAfterRefusal = 0;
     OpenMainItem(6);
     Then([&] { openAfterRefusal = gPauseMenuOpen; });
