@@ -15,7 +15,9 @@
 #include "frontend/movie/MovieObject.h"
 #include "frontend/movie/MoviePlayer.h"
 #include "hero/Kiv.h"
+#include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/WorkWheel.h"
 
 #include <new>
 
@@ -61,7 +63,8 @@ bool PortalFieldsOf(const GameObject* object, PortalFields* out)
     if (!portal) {
         return false;
     }
-    *out = PortalFields{portal->state, portal->x, portal->y, portal->side};
+    // Creatures stand on the floor to go in: they are matched against the floor under the portal.
+    *out = PortalFields{portal->state, portal->x, portal->floorY, portal->side};
     return true;
 }
 
@@ -101,4 +104,5 @@ void ServiceBindings_Install()
     gFrontEndServices.stopMovieSound = &Movie_StopSound;
     gFrontEndServices.restartMovieSound = &Movie_RestartSound;
     gCameraTransitionMovieMaker = &MakeTransitionMovie;
+    gKivLinks.workWheel = &WorkWheel_Release;
 }

@@ -11,6 +11,7 @@
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleMechanisms.h"
 
 #include <iterator>
 #include <utility>
@@ -184,5 +185,6 @@ PathDescription SamplePath_Mines()
     SampleGrelArt_AddRecords(&d, MinesCellLeft(5), kMinesFloorY);
     SampleAmbience_MinesTransitions(d);
     SampleDoors_AddWells(&d);
+    SampleMechanisms_AddMinesRecords(&d);
     return d;
 }

@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroArt.h"
+#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePictures.h"
@@ -115,7 +116,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
-        if (!PathBundle(1, {SamplePath_Mines()}, false, &bundle, error)) {
+        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath()}, false, &bundle, error) ||
+            !SampleMechanisms_AddDeepCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -127,7 +129,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         SampleAmbience_MinesForeground(out);
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
-            !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error)) {
+            !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) ||
+            !SampleMechanisms_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
