@@ -6,7 +6,7 @@
 
 #include <new>
 
-EffectAnimation::EffectAnimation(int32_t x_, int32_t y_, int16_t frameTable, int16_t width, int16_t height,
+EffectAnimation::EffectAnimation(int32_t x_, int32_t y_, int32_t frameTable, int16_t width, int16_t height,
                                  ResourceHandle art)
     : AnimatedObject(0)
 {

@@ -8,7 +8,7 @@ class EffectAnimation : public AnimatedObject
 public:
     // x, y: 16.16; the animation's frame table, largest width and height, and its 'Anim' block (kept with a
     // reference while the effect lives). Marks itself dead when the animation cannot be set up.
-    EffectAnimation(int32_t x, int32_t y, int16_t frameTable, int16_t width, int16_t height, ResourceHandle anim);
+    EffectAnimation(int32_t x, int32_t y, int32_t frameTable, int16_t width, int16_t height, ResourceHandle anim);
 
     // Moves and grows; dies in the update that shows the last frame, so that frame is drawn at most once.
     void Update() override;

@@ -54,6 +54,7 @@
 #include "effects/Alarm.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BarMeter.h"
+#include "mechanisms/BirdPortal.h"
 #include "mechanisms/BrakSpawner.h"
 #include "mechanisms/BrewMachine.h"
 #include "mechanisms/ClimbableWeb.h"
@@ -587,7 +588,8 @@ void CreateBirdPortal(MapRecord record, PathData* pathData, MapRecordId id)
         ClearMarks(id);
         return;
     }
-    NotYetMade(record, pathData, id);
+    (void)pathData;
+    BirdPortal_Create(record, id);
 }
 
 void CreateFrontEndMenu(MapRecord record, PathData* pathData, MapRecordId id)

@@ -24,6 +24,9 @@
 #include "hero/items/Throwables.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/Explosion.h"
+#include "mechanisms/MechanismLinks.h"
+#include "mechanisms/WorkWheel.h"
 
 #include <new>
 
@@ -69,7 +72,8 @@ bool PortalFieldsOf(const GameObject* object, PortalFields* out)
     if (!portal) {
         return false;
     }
-    *out = PortalFields{portal->state, portal->x, portal->y, portal->side};
+    // Creatures stand on the floor to go in: they are matched against the floor under the portal.
+    *out = PortalFields{portal->state, portal->x, portal->floorY, portal->side};
     return true;
 }
 
@@ -171,4 +175,27 @@ void ServiceBindings_Install()
     gGrelLinks.gibs = [](int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale) {
         MakeGibs(GibsKind::Grel, x, y, vx, vy, scale);
     };
+    gKivLinks.workWheel = &WorkWheel_Release;
+    gKivLinks.explosion = [](int32_t x, int32_t y, int32_t scale, int16_t small) -> GameObject* {
+        return new (std::nothrow) Explosion(x, y, scale, uint16_t(small));
+    };
+    gKivLinks.blastDamage = [](GameObject* source, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+        if (auto* animated = dynamic_cast<AnimatedObject*>(source)) {
+            Blast_DamageCreaturesInRect(animated, BlastBox{left, top, right, bottom});
+        }
+    };
+    gMechanismLinks.gibs = [](int16_t kind, int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale,
+                              int16_t small) {
+        auto* gibs = new (std::nothrow) Gibs(GibsKind(kind), x, y, vx, vy, scale, small);
+        (void)gibs; // it joins the object list and ends itself
+    };
+    gMechanismLinks.sparkleSwarm = [](int32_t x, int32_t y, int32_t scale, int16_t variant) -> GameObject* {
+        return new (std::nothrow) SparkleSwarm(x, y, scale, variant);
+    };
+    gMechanismLinks.retargetSwarm = [](GameObject* swarm, int32_t x, int32_t y, int32_t scale, GameObject* target) {
+        if (auto* s = dynamic_cast<SparkleSwarm*>(swarm)) {
+            s->Retarget(x, y, scale, dynamic_cast<AnimatedObject*>(target));
+        }
+    };
+    gMechanismLinks.loadVantaxisAnims = [](Kiv* hero) { hero->LoadVantaxisAnims(); };
 }

@@ -579,7 +579,7 @@ int16_t Kiv::JumpIntoPortal()
         anim.flags = uint16_t(left ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
         const int32_t block = Grid_BlockWidth(scale);
         x = left ? portal->x + block : portal->x - block;
-        y = lastFloorY = portal->y;
+        y = lastFloorY = portal->floorY;
         vy = 0;
         airDrag = 0;
         break;

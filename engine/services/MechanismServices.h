@@ -24,7 +24,7 @@ struct PortalFields
 {
     int16_t state;
     int32_t x; // 16.16
-    int32_t y;
+    int32_t y; // the floor under the portal, where a creature stands to go in
     int16_t side;         // 1: the creature comes out facing left
     int16_t refusing = 0; // the portal turns the hero away
 };

@@ -167,11 +167,12 @@ int WorkerTrace::First(int16_t motion, size_t from) const
     return -1;
 }
 
-FakePortal::FakePortal(int32_t atX, int32_t atY)
+FakePortal::FakePortal(int32_t atX, int32_t atY) : BirdPortal(MapRecord(nullptr), 0)
 {
     type = uint16_t(ObjectType::BirdPortal);
     x = atX;
     y = atY;
+    floorY = atY; // where creatures stand to go in
 }
 
 int16_t FakePortal::OpenEdges(int16_t)

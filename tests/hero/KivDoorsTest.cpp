@@ -245,9 +245,9 @@ TEST_F(KivDoorsTest, MissingArrivalPlacesHimOnceAndLetsHimFallSoftly)
 
 TEST_F(KivDoorsTest, VanishedPortalLetsTheJumpFallOn)
 {
-    Level({Floor(0, 740, 200)}, {});
+    const auto placed = Level({Floor(0, 740, 200)}, {PathRecord_Plain(MapRecordType::BirdPortal, MapRect{300, 150, 340, 200})});
     Kiv* hero = DropHero(kFull, 200, 180, 40);
-    auto* portal = new BirdPortal();
+    auto* portal = new BirdPortal(Record(placed, 0), Id(placed, 0));
     hero->portalId = portal->id;
     hero->portalJumpStep = 1;
     hero->anim.flags &= uint16_t(~AnimFlag::Visible);

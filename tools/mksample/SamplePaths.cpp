@@ -15,6 +15,7 @@
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
+#include "tools/mksample/SampleMechanisms.h"
 
 #include <iterator>
 #include <utility>
@@ -192,5 +193,6 @@ PathDescription SamplePath_Mines()
     SampleHeroPlaces_AddRecords(&d);
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
+    SampleMechanisms_AddMinesRecords(&d);
     return d;
 }

@@ -97,7 +97,8 @@ const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 const std::vector<int16_t> kStartRows = {
     SeqId::OptionsAmbience, SeqId::Ohm, SeqId::SkellionRally, 134, 135, 136, 138, 139};
 const std::vector<int16_t> kMinesRows = {
-    SeqId::MinesAmbience, 128, 129, 130, 131, 132, 133, 140, 141, 142, SeqId::TessukOhm, SeqId::Oops, SeqId::StopIt};
+    SeqId::MinesAmbience, 128, 129, 130, 131, 132, 133, 140, 141, 142, SeqId::TessukOhm, SeqId::Oops, SeqId::StopIt,
+    SeqId::GrelBomb, SeqId::GrelBomb2};
 
 struct Bank
 {

@@ -263,6 +263,11 @@ std::vector<uint8_t> SampleMusic_Sequence(int16_t row)
         return VoiceLine(24, {{63, 120}, {58, 240}});
     case SeqId::StopIt:
         return VoiceLine(23, {{70, 150}, {66, 140}, {62, 280}});
+    // The two blasts: a low roar.
+    case SeqId::GrelBomb:
+        return VoiceLine(24, {{40, 260}});
+    case SeqId::GrelBomb2:
+        return VoiceLine(24, {{36, 300}});
     case SeqId::SkellionRally: // the Skellion's word on its front-end page
         return VoiceLine(24, {{57, 90}, {62, 90}, {65, 220}});
     // The start level: an opening, two calm pieces, a tense one and a quick one.

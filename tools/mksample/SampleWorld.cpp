@@ -18,6 +18,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
+#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePause.h"
@@ -120,7 +121,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
-        if (!PathBundle(1, {SamplePath_Mines()}, false, &bundle, error)) {
+        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath()}, false, &bundle, error) ||
+            !SampleMechanisms_AddDeepCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -133,7 +135,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         SampleFiles art;
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
-            !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error)) {
+            !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
+            !SampleMechanisms_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));

@@ -1,4 +1,4 @@
-// The bird portal record: where a trip through the portal leads, its kind, and the switch it waits for.
+// The bird portal record: where a trip through the portal leads, its kind, and the switches it waits for.
 #pragma once
 
 #include "engine/world/RecordLayout.h"
@@ -14,6 +14,7 @@ struct BirdPortalRecord
     int16_t kind = 0;         // 0 travel, 1 rescue, 2 power
     int16_t counter = 0;      // kind 2: workers to rescue
     int16_t appearSwitch = 0; // the factory makes the portal only while this switch is on
+    int16_t doneSwitch = 0;   // a portal that goes away while this switch is on is not made again
 
     static constexpr auto Fields()
     {
@@ -21,6 +22,7 @@ struct BirdPortalRecord
         return RecordFields(RecordField{&R::side, 16}, RecordField{&R::destinationLevel, 18},
                             RecordField{&R::destinationPath, 20}, RecordField{&R::destinationCamera, 22},
                             RecordField{&R::scale, 24}, RecordField{&R::movie, 26}, RecordField{&R::kind, 28},
-                            RecordField{&R::counter, 30}, RecordField{&R::appearSwitch, 32});
+                            RecordField{&R::counter, 30}, RecordField{&R::appearSwitch, 32},
+                            RecordField{&R::doneSwitch, 34});
     }
 };

@@ -259,9 +259,9 @@ TEST_F(CreatureTest, PortalAheadMustBeFacedOpenNearAndLevel)
 {
     KitCreature* c = Make(U(100), U(300));
     auto portal = [](int32_t x, int32_t y, int16_t side, int16_t state) {
-        auto* p = new BirdPortal();
+        auto* p = new BirdPortal(nullptr, 0);
         p->x = U(x);
-        p->y = U(y);
+        p->floorY = U(y);
         p->side = side;
         p->state = state;
         return p;
@@ -274,7 +274,10 @@ TEST_F(CreatureTest, PortalAheadMustBeFacedOpenNearAndLevel)
     BirdPortal* open = portal(150, 291, 1, 6);
     EXPECT_EQ(c->FindPortalAhead(2), open);
     EXPECT_EQ(c->anim.layer, 30);
-    EXPECT_EQ(closed->edgeRequests + wrongSide->edgeRequests + tooHigh->edgeRequests + tooFar->edgeRequests, 0);
+    for (BirdPortal* refused : {closed, wrongSide, tooHigh, tooFar}) {
+        EXPECT_EQ(refused->edgeIds[0], -1); // no clips made for a portal not taken
+    }
+    EXPECT_NE(open->edgeIds[0], -1);
     c->anim.flags |= AnimFlag::FlipX; // facing away
     EXPECT_EQ(c->FindPortalAhead(2), nullptr);
     BirdPortal* behind = portal(60, 300, 0, 6);

@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(Harness_Boot(HarnessBoot::ListsOnly));
         hero = new RecordingObject(nullptr, "hero");
         gHero = reinterpret_cast<Kiv*>(hero);
-        portal = new BirdPortal();
+        portal = new BirdPortal(nullptr, 0);
         GameCall_SetHeroPortalId(portal->id);
         gMapManager.level = 10;
         gMapManager.path = 1;

@@ -1,0 +1,309 @@
+// The sample world headless with the real hero: the trip through the gallery's bird portal to the deep mine and
+// out of its exit, the same trip with the portal gone mid-way, the deep mine's wheel opening its door, and a blast
+// drawn, sounded and hurting what stands in it.
+#include "POS/SYS.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Shell.h"
+#include "engine/core/SwitchTable.h"
+#include "engine/resources/ResourceHeap.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundTables.h"
+#include "engine/world/Grid.h"
+#include "engine/world/MapManager.h"
+#include "frontend/FrontEndMenu.h"
+#include "hero/Kiv.h"
+#include "mechanisms/BirdPortal.h"
+#include "mechanisms/DoorBase.h"
+#include "mechanisms/Explosion.h"
+#include "mechanisms/WorkWheel.h"
+#include "platform/host/headless.h"
+#include "platform/winapi.h"
+#include "tests/harness/HeroRecorders.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleWorld.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sample;
+
+constexpr int32_t U(int32_t units)
+{
+    return units * 0x10000;
+}
+
+template <class T> T* FindFirst(ObjectType type)
+{
+    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+        if (o->type == uint16_t(type) && !o->Has(ObjectFlag::Dead)) {
+            return static_cast<T*>(o);
+        }
+    }
+    return nullptr;
+}
+
+class PortalRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kiv_portal_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string error;
+        std::filesystem::create_directories(dir_);
+        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
+        std::filesystem::current_path(dir_);
+        Host_Set(&host_);
+        static char commandLine[] = "";
+        SYS_Init(0);
+        Shell_Init(commandLine, commandLine);
+        SYS_SetExitCallback(Shell_OnExit);
+        SYS_SetWindowHook(Shell_WindowProc);
+        shellUp_ = true;
+        ObjectIds_StaticInit();
+        ASSERT_TRUE(Engine_Startup());
+        engineUp_ = true;
+        host_.SetKeepFrames(1);
+        RunFrames(5);
+        ASSERT_EQ(gMapManager.RequestChange(1, 1, 4, 0, 0, 0), 1);
+        RunFrames(40);
+        ASSERT_NE(gHero, kNoHero) << "the hero starts in camera 4";
+        // The title page that was left for the mines would play the logo movies after its five seconds.
+        for (int16_t i = 0; i < gObjectList->count && gObjectList->items[i]; ++i) {
+            if (auto* menu = dynamic_cast<FrontEndMenu*>(static_cast<GameObject*>(gObjectList->items[i]))) {
+                menu->flags |= ObjectFlag::Dead;
+            }
+        }
+        RunFrames(1);
+        hero = gHero;
+    }
+    void TearDown() override
+    {
+        if (engineUp_) {
+            Engine_DeleteAllObjects();
+            Engine_Shutdown();
+        }
+        if (shellUp_) {
+            SYS_Shutdown();
+        }
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        Host_Set(nullptr);
+    }
+    void RunFrames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(Engine_RunFrame());
+        }
+    }
+    // The hero put down at a floor of another camera, landing there.
+    void PutHero(int16_t path, int16_t camera, int x, int floorY)
+    {
+        hero->x = U(x);
+        hero->y = U(floorY - 4);
+        hero->vx = hero->vy = 0;
+        hero->floorLine = nullptr;
+        hero->SetMotionFall();
+        ASSERT_EQ(gMapManager.RequestChange(1, path, camera, 0, 0, 0), 1);
+        RunFrames(40);
+        ASSERT_EQ(gMapManager.path, path);
+        ASSERT_EQ(gMapManager.camera, camera);
+        ASSERT_NEAR(hero->y, U(floorY), U(1)) << "stands on the floor";
+    }
+    // In the gallery, the portal opened by a chant; the hero beside it facing it, ready to jump.
+    BirdPortal* OpenGalleryPortal()
+    {
+        PutHero(1, kMinesPortalCamera, kMinesPortalX + 100, kMinesGalleryY);
+        auto* portal = FindFirst<BirdPortal>(ObjectType::BirdPortal);
+        EXPECT_NE(portal, nullptr);
+        if (!portal) {
+            return nullptr;
+        }
+        EXPECT_EQ(portal->state, int16_t(BirdPortalState::Perched)) << "the birds are not scared 100 units away";
+        for (int i = 0; i < 60 && portal->state != int16_t(BirdPortalState::Open); ++i) {
+            EventBoard_Post(Event::Chanting, hero);
+            RunFrames(1);
+        }
+        EXPECT_EQ(portal->state, int16_t(BirdPortalState::Open));
+        hero->x = U(kMinesPortalX + 40);
+        hero->anim.flags |= AnimFlag::FlipX;
+        return portal;
+    }
+    // Space held for three frames (a demo pad would end in the front end).
+    void Jump()
+    {
+        host_.KeyDown(VK_SPACE);
+        RunFrames(3);
+        host_.KeyUp(VK_SPACE);
+    }
+    bool Visible() const { return (hero->anim.flags & AnimFlag::Visible) != 0; }
+
+    HeadlessHost host_;
+    std::filesystem::path dir_;
+    bool shellUp_ = false;
+    bool engineUp_ = false;
+    Kiv* hero = nullptr;
+};
+
+TEST_F(PortalRunTest, TheHeroJumpsThroughThePortalToTheDeepMineAndOut)
+{
+    BirdPortal* portal = OpenGalleryPortal();
+    ASSERT_NE(portal, nullptr);
+    const int32_t portalId = portal->id;
+    Jump();
+
+    bool hidden = false, departed = false, visibleAgain = false;
+    int32_t outX = 0, outY = 0;
+    int16_t outLevel = 0, outPath = 0;
+    for (int f = 0; f < 400 && !visibleAgain; ++f) {
+        RunFrames(1);
+        auto* p = static_cast<BirdPortal*>(gObjectIds->Find(portalId));
+        ASSERT_NE(p, nullptr) << "the portal lives through the whole trip, frame " << f;
+        hidden = hidden || (!Visible() && hero->portalId == portalId);
+        departed = departed || p->state == int16_t(BirdPortalState::Departed);
+        if (hidden && Visible() && hero->portalId == -1) {
+            visibleAgain = true;
+            outX = hero->x;
+            outY = hero->y;
+            outLevel = gMapManager.level;
+            outPath = gMapManager.path;
+            EXPECT_EQ(p->state, int16_t(BirdPortalState::CloseWait));
+        }
+        if (!hidden) {
+            EXPECT_EQ(gMapManager.path, 1) << "no change before he is in, frame " << f;
+        }
+    }
+    EXPECT_TRUE(hidden) << "unseen once past the portal's middle";
+    EXPECT_TRUE(departed);
+    ASSERT_TRUE(visibleAgain);
+    EXPECT_EQ(outLevel, 1);
+    EXPECT_EQ(outPath, kDeepPath);
+    EXPECT_EQ(gMapManager.camera, 1);
+    // Facing right out of an exit whose far side is to the right: one block left of it, on its floor.
+    EXPECT_EQ(outX, U(kDeepExitX) - Grid_BlockWidth(0x10000));
+    EXPECT_NEAR(outY, U(kDeepFloorY), U(1));
+    EXPECT_FALSE(hero->FacesLeft());
+    EXPECT_EQ(hero->currentMotion, KivMotion::StandingJumpStart);
+
+    // The portal closes behind him and goes; he stands on the deep mine's floor, drawn at his own layer.
+    RunFrames(90);
+    EXPECT_EQ(gObjectIds->Find(portalId), nullptr);
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(hero->anim.layer, 32);
+    EXPECT_NEAR(hero->y, U(kDeepFloorY), U(1));
+    EXPECT_GT(hero->x, U(kDeepExitX)) << "he jumped out past the exit";
+}
+
+TEST_F(PortalRunTest, APortalDeletedMidTripLetsTheHeroFallOnVisible)
+{
+    BirdPortal* portal = OpenGalleryPortal();
+    ASSERT_NE(portal, nullptr);
+    Jump();
+    for (int f = 0; f < 60 && Visible(); ++f) {
+        RunFrames(1);
+    }
+    ASSERT_FALSE(Visible()) << "he went in";
+    ASSERT_EQ(hero->portalJumpStep, 1);
+    portal->flags |= ObjectFlag::Dead;
+    RunFrames(2);
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(hero->portalId, -1);
+    RunFrames(60);
+    EXPECT_EQ(gMapManager.path, 1) << "no trip without the portal";
+    EXPECT_NEAR(hero->y, U(kMinesGalleryY), U(1)) << "fell on to the gallery's floor";
+    EXPECT_TRUE(Visible());
+}
+
+TEST_F(PortalRunTest, TheDeepMinesWheelOpensItsDoor)
+{
+    SwitchTable_Set(kDeepWheelSwitch, 0);
+    PutHero(kDeepPath, 2, kDeepWheelX - 30, kDeepFloorY);
+    auto* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
+    auto* door = FindFirst<DoorBase>(ObjectType::Door);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->IsOpen(), 0);
+    EXPECT_TRUE(door->anim.flags & AnimFlag::Visible);
+    wheel->StartTurning();
+    RunFrames(kDeepWheelThreshold);
+    EXPECT_EQ(SwitchTable_Get(kDeepWheelSwitch), 0) << "not before the threshold";
+    RunFrames(2);
+    EXPECT_EQ(SwitchTable_Get(kDeepWheelSwitch), 1);
+    RunFrames(40);
+    EXPECT_EQ(door->IsOpen(), 1);
+    EXPECT_FALSE(door->anim.flags & AnimFlag::Visible) << "an open door shows the doorway behind it";
+    WorkWheel_Release(wheel, 1);
+    RunFrames(2);
+    EXPECT_EQ(SwitchTable_Get(kDeepWheelSwitch), 1) << "this wheel's record keeps its switch when let go";
+}
+
+// A creature of a class not built yet, keeping the blasts that hit it.
+class Bystander : public Creature
+{
+public:
+    Bystander(int32_t atX, int32_t atY) : Creature(0)
+    {
+        type = uint16_t(ObjectType::Grel);
+        x = atX;
+        y = atY;
+    }
+    int16_t TakeDamage(GameObject* attacker) override
+    {
+        attackers.push_back(attacker);
+        return 1;
+    }
+    void OnCameraChange() override {}
+    std::vector<GameObject*> attackers;
+};
+
+TEST_F(PortalRunTest, ABlastIsDrawnSoundedAndHurtsWhatStandsInIt)
+{
+    ASSERT_EQ(ResourceHeap_LoadFile("EXPLO2.BAN", nullptr), 1);
+    RunFrames(2);
+    const HeadlessFrame before = *host_.LastFrame();
+    SoundRecorder sounds;
+    const int32_t bx = hero->x + U(120), by = hero->y - U(40);
+    auto* near = new Bystander(bx + U(15), by);
+    auto* far = new Bystander(bx + U(100), by);
+    auto* blast = new Explosion(bx, by, 0x10000, 0);
+    ASSERT_FALSE(blast->Has(ObjectFlag::Dead));
+    RunFrames(4);
+    const HeadlessFrame during = *host_.LastFrame();
+
+    // Fire colours around the blast's point on the screen that were not there before.
+    int16_t camX = 0, camY = 0;
+    gMapManager.GetCameraOrigin(&camX, &camY);
+    const int sx = ((bx >> 16) - camX) * 640 / 368, sy = (by >> 16) - camY;
+    int fire = 0;
+    for (int y = std::max(0, sy - 40); y < std::min(240, sy + 40); ++y) {
+        for (int x = std::max(0, sx - 80); x < std::min(640, sx + 80); ++x) {
+            uint8_t r, g, b, r0, g0, b0;
+            during.Rgb(x * during.width / 640, y * during.height / 240, r, g, b);
+            before.Rgb(x * before.width / 640, y * before.height / 240, r0, g0, b0);
+            fire += r > 200 && g > 90 && b < g && (r != r0 || g != g0);
+        }
+    }
+    EXPECT_GT(fire, 400) << "the fire ball shows";
+    EXPECT_EQ(sounds.CountSequence(SoundCallKind::Sequence, SeqId::GrelBomb), 1);
+    EXPECT_TRUE(Sound_IsSequencePlaying(SeqId::GrelBomb));
+    ASSERT_FALSE(near->attackers.empty());
+    EXPECT_EQ(near->attackers[0], blast);
+    EXPECT_TRUE(far->attackers.empty());
+    RunFrames(30);
+    near->flags |= ObjectFlag::Dead;
+    far->flags |= ObjectFlag::Dead;
+    RunFrames(1);
+}
+
+} // namespace
