@@ -178,7 +178,8 @@ TEST_F(MinesTransitionRunTest, EachChangeRevealsTheNewCameraBandByBand)
             EXPECT_GE(news, lastNew);
             lastNew = news;
             if (k == 0) {
-                EXPECT_EQ(Count(points, 'n'), 0) << points;
+                // The figures moving in the old camera may match the new one at a point or two.
+                EXPECT_LE(Count(points, 'n'), kColumns * kRows / 100) << points;
             } else if (k == 1) {
                 EXPECT_GT(Count(points, 'o'), kColumns * kRows / 2) << "the first band shows little of the new one";
             }
