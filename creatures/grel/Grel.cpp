@@ -94,8 +94,9 @@ Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlot
     if (resources.count > 0) {
         resources.items[0] = TakeAnim(kGrelSlots[0].animId);
     }
+    // With a palette of its own: the guard's 'Palt' is loaded into it just below.
     InitAnimation(kGrelMotions[GrelMotion::Idle].frameSet, 160, 68, static_cast<ResourceHandle>(resources.items[0]),
-                  1, 0);
+                  1, 1);
     type = uint16_t(ObjectType::Grel);
     creatureFlags &= uint16_t(~(CreatureFlag::Possessed | CreatureFlag::JustRestored));
     creatureFlags |= CreatureFlag::Possessable | CreatureFlag::TriggersMines;

@@ -16,17 +16,20 @@ namespace {
 
 using namespace sample_colour;
 
+// What the guard's animation is made to hold (its constructor sets it up so).
+constexpr int kGrelLargestFrameWidth = 160, kGrelLargestFrameHeight = 68;
+
 // Grey-green skin, a stone-grey armour coat, dark blue trousers, a steel helmet and a rifle held across the body.
 RigBody GuardBody()
 {
     RigBody b;
     // The guard's frames must fit its largest frame, 160 x 68.
-    b.thigh = 12;
-    b.shin = 12;
-    b.torso = 17;
+    b.thigh = 9;
+    b.shin = 10;
+    b.torso = 15;
     b.chestRadius = 10;
     b.hipRadius = 8;
-    b.headRadius = 7;
+    b.headRadius = 6;
     b.armRadius = 3;
     b.skin = kGreen;
     b.hair = kStone;
@@ -181,6 +184,13 @@ bool BuildSlot(int slot, std::vector<uint8_t>* out, std::string* error)
         }
         done[def.frameSet] = true;
         art.sets.push_back(rig.Render(MotionFor(m)));
+        for (const ArtFrame& f : art.sets.back().frames) {
+            if (f.canvas.Width() > kGrelLargestFrameWidth || f.canvas.Height() > kGrelLargestFrameHeight) {
+                *error = "guard motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
+                         " x " + std::to_string(f.canvas.Height()) + " is larger than the guard's largest frame";
+                return false;
+            }
+        }
     }
     return SampleAnim_Build(art, out, error);
 }
