@@ -162,6 +162,7 @@ public:
     void M_RunTurn();
     void M_RunTurnToRun();
     void M_Sneak();
+    void WalkSneakChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame);
     void M_WalkToSneak();
     void M_SneakToWalk();
     void M_IdleToSneak();

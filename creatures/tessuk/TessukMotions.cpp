@@ -717,14 +717,16 @@ void Tessuk::M_Sneak()
     }
 }
 
-void Tessuk::M_WalkToSneak()
+// Between walking and sneaking: at the end of the short motion the long one takes over, from its start for the
+// first kind or continued at the given frame for the second.
+void Tessuk::WalkSneakChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame)
 {
-    vx = Ahead(BlockPart(this, 10));
+    vx = Ahead(BlockPart(this, speedDivisor));
     if (LastFrame()) {
-        if (currentMotion == TessukMotion::WalkToSneak2) {
-            ContinueAs(TessukMotion::Sneak, 10);
+        if (currentMotion == second) {
+            ContinueAs(next, continueFrame);
         } else {
-            currentMotion = TessukMotion::Sneak;
+            currentMotion = next;
         }
     }
     if (WallAhead()) {
@@ -734,21 +736,14 @@ void Tessuk::M_WalkToSneak()
     MoveOnFloor();
 }
 
+void Tessuk::M_WalkToSneak()
+{
+    WalkSneakChange(10, TessukMotion::WalkToSneak2, TessukMotion::Sneak, 10);
+}
+
 void Tessuk::M_SneakToWalk()
 {
-    vx = Ahead(BlockPart(this, 9));
-    if (LastFrame()) {
-        if (currentMotion == TessukMotion::SneakToWalk2) {
-            ContinueAs(TessukMotion::Walk, 9);
-        } else {
-            currentMotion = TessukMotion::Walk;
-        }
-    }
-    if (WallAhead()) {
-        ToIdle();
-        return;
-    }
-    MoveOnFloor();
+    WalkSneakChange(9, TessukMotion::SneakToWalk2, TessukMotion::Walk, 9);
 }
 
 void Tessuk::M_IdleToSneak()
