@@ -1,6 +1,5 @@
 // The program started in the process on the sample world and paced as in play (no "-qvnoskip") on the headless
 // host: every frame is shown, each spans a paced frame's 33 ms, and music plays at its tempo against the frames.
-#include "POS/SYS.h"
 #include "POS/TMR.h"
 #include "PSXEmu/LIBSND.h"
 #include "engine/core/Engine.h"
@@ -8,17 +7,15 @@
 #include "engine/core/Shell.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
-#include "platform/host/headless.h"
 #include "tools/datakit/SoundWriter.h"
 #include "tools/mksample/SampleSoundMusic.h"
-#include "tools/mksample/SampleWorld.h"
+
+#include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,48 +25,10 @@ constexpr int kFrames = 90;
 constexpr uint32_t kPacedFrameMs = 33;
 constexpr uint32_t kClickEveryMs = 500;
 
-class PacedRunTest : public ::testing::Test
+class PacedRunTest : public SampleProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("kiv_paced_" + std::to_string(::getpid()));
-        std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        KEY_ResumeChars();
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
-    }
-    void TearDown() override
-    {
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
-    }
+    PacedRunTest() : SampleProgramTest("paced", true) {}
 
     // Where a sound starts after at least 200 ms of quiet, in milliseconds from the capture's start.
     std::vector<double> Onsets() const
@@ -94,10 +53,6 @@ protected:
         return at;
     }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
 };
 
 TEST_F(PacedRunTest, EveryFrameIsShownAndMusicKeepsItsTempo)

@@ -2,20 +2,16 @@
 // is kept and compared, point by point, with the last frame of the old camera and the first settled frame of the
 // new one, so each transition shows its bands revealing the new camera. A few frames are checked against small
 // goldens (KIV_UPDATE_GOLDEN=1 writes them).
-#include "POS/SYS.h"
 #include "effects/CameraTransition.h"
 #include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Shell.h"
 #include "engine/world/MapManager.h"
-#include "platform/host/headless.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/mksample/SampleGeometry.h"
-#include "tools/mksample/SampleWorld.h"
 
+#include "tests/harness/SampleProgramTest.h"
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,25 +50,16 @@ int Count(const std::string& s, char c)
     return int(std::count(s.begin(), s.end(), c));
 }
 
-class MinesTransitionRunTest : public ::testing::Test
+class MinesTransitionRunTest : public SampleProgramTest
 {
 protected:
+    MinesTransitionRunTest() : SampleProgramTest("mines_fx") {}
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / ("kiv_mines_fx_" + std::to_string(::getpid()));
-        std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
+        SampleProgramTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         host_.SetKeepFrames(1);
         host_.SetFrameHook([this](uint64_t) {
             if (recording_) {
@@ -82,32 +69,7 @@ protected:
             }
         });
     }
-    void TearDown() override
-    {
-        host_.SetFrameHook(nullptr);
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
-    }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
     bool recording_ = false;
     std::vector<HeadlessFrame> frames_;
 };

@@ -168,7 +168,7 @@ FakeTessuk::FakeTessuk(int32_t atX, int32_t atY) : Creature(0)
     }
 }
 
-FakeKivLinks::FakeKivLinks()
+FakeKivLinks::FakeKivLinks() : saved_(gKivLinks)
 {
     gLinks = this;
     gKivLinks.expandingRing = [](int32_t atX, int32_t atY, int16_t kind, int32_t atScale) -> GameObject* {
@@ -292,7 +292,7 @@ FakeKivLinks::FakeKivLinks()
 
 FakeKivLinks::~FakeKivLinks()
 {
-    gKivLinks = KivLinks{};
+    gKivLinks = saved_;
     gLinks = nullptr;
 }
 

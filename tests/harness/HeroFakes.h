@@ -148,4 +148,7 @@ public:
     std::vector<std::string> calls;
     // The item Throwables_CreateThrown gives (a FakeLevelObject of type Rock), or none when false.
     bool makeItems = true;
+
+private:
+    KivLinks saved_; // the bindings in place before, put back on destruction
 };

@@ -1,73 +1,32 @@
 // The program on the sample world, headless: the hero dies by each cause, the death runs its steps, and the
 // quick load brings back the world as it was saved (his place and the switches); a death before any checkpoint
 // restarts the level from where he came in. The mines' story stone plays its movie.
-#include "POS/SYS.h"
 #include "PSXEmu/ByteReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
-#include "engine/core/Shell.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/MapManager.h"
-#include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
-#include "platform/host/headless.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroPlaces.h"
-#include "tools/mksample/SampleWorld.h"
+
+#include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-class KivDeathRunTest : public ::testing::Test
+class KivDeathRunTest : public SampleProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("kiv_death_" + std::to_string(::getpid()));
-        std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
-    }
-    void TearDown() override
-    {
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
-    }
+    KivDeathRunTest() : SampleProgramTest("death") {}
     // Frames until the hero stands again after a quick load, with the frames at which each step of his death
     // began (index = step).
     std::vector<int32_t> DieAndReload()
@@ -94,25 +53,13 @@ protected:
         return steps;
     }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
 };
 
 TEST_F(KivDeathRunTest, EachDeathEndsInTheQuickLoadOfTheSavedWorld)
 {
     using namespace sample;
     RunFrames(5);
-    // Straight into the mines: the menu goes, as when play begins.
-    for (GameObject* o : Harness_Objects()) {
-        if (auto* menu = dynamic_cast<FrontEndMenu*>(o)) {
-            menu->KillStar();
-            menu->flags |= ObjectFlag::Dead;
-        }
-    }
-    ASSERT_EQ(gMapManager.RequestChange(1, 1, kMinesFirstCamera, 0, 0, 0), 1);
-    RunFrames(90);
+    EnterMines(1, kMinesFirstCamera, 90);
     Kiv* hero = Kiv_Get();
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(hero->IsStanding());
@@ -189,14 +136,7 @@ TEST_F(KivDeathRunTest, AStoryStonePlaysItsMovie)
 {
     using namespace sample;
     RunFrames(5);
-    for (GameObject* o : Harness_Objects()) {
-        if (auto* menu = dynamic_cast<FrontEndMenu*>(o)) {
-            menu->KillStar();
-            menu->flags |= ObjectFlag::Dead;
-        }
-    }
-    ASSERT_EQ(gMapManager.RequestChange(1, 1, kMinesFirstCamera, 0, 0, 0), 1);
-    RunFrames(90);
+    EnterMines(1, kMinesFirstCamera, 90);
     Kiv* hero = Kiv_Get();
     ASSERT_NE(hero, nullptr);
     // At the stone by the far wall of camera 7.

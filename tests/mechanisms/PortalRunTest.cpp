@@ -1,10 +1,8 @@
 // The sample world headless with the real hero: the trip through the gallery's bird portal to the deep mine and
 // out of its exit, the same trip with the portal gone mid-way, the deep mine's wheel opening its door, and a blast
 // drawn, sounded and hurting what stands in it.
-#include "POS/SYS.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
-#include "engine/core/Shell.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/resources/ResourceHeap.h"
 #include "engine/sound/Sound.h"
@@ -17,15 +15,14 @@
 #include "mechanisms/DoorBase.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/WorkWheel.h"
-#include "platform/host/headless.h"
 #include "platform/winapi.h"
 #include "tests/harness/HeroRecorders.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMechanisms.h"
-#include "tools/mksample/SampleWorld.h"
+
+#include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -51,28 +48,16 @@ template <class T> T* FindFirst(ObjectType type)
     return nullptr;
 }
 
-class PortalRunTest : public ::testing::Test
+class PortalRunTest : public SampleProgramTest
 {
 protected:
+    PortalRunTest() : SampleProgramTest("portal") {}
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kiv_portal_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        std::filesystem::create_directories(dir_);
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
+        SampleProgramTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         host_.SetKeepFrames(1);
         RunFrames(5);
         ASSERT_EQ(gMapManager.RequestChange(1, 1, 4, 0, 0, 0), 1);
@@ -86,26 +71,6 @@ protected:
         }
         RunFrames(1);
         hero = gHero;
-    }
-    void TearDown() override
-    {
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
     }
     // The hero put down at a floor of another camera, landing there.
     void PutHero(int16_t path, int16_t camera, int x, int floorY)
@@ -149,10 +114,6 @@ protected:
     }
     bool Visible() const { return (hero->anim.flags & AnimFlag::Visible) != 0; }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
     Kiv* hero = nullptr;
 };
 

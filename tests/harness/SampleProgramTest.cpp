@@ -1,0 +1,76 @@
+#include "tests/harness/SampleProgramTest.h"
+
+#include "POS/SYS.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Shell.h"
+#include "engine/world/MapManager.h"
+#include "frontend/FrontEndMenu.h"
+#include "tests/harness/EngineHarness.h"
+#include "tools/mksample/SampleWorld.h"
+
+#include <unistd.h>
+
+void SampleProgramTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kiv_" + name_ + "_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "run"));
+    std::string error;
+    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
+    std::filesystem::current_path(dir_);
+    Host_Set(&host_);
+    static char commandLine[] = "";
+    SYS_Init(0);
+    if (typed_) {
+        KEY_ResumeChars();
+    }
+    Shell_Init(commandLine, commandLine);
+    SYS_SetExitCallback(Shell_OnExit);
+    SYS_SetWindowHook(Shell_WindowProc);
+    shellUp_ = true;
+    ObjectIds_StaticInit();
+    ASSERT_TRUE(Engine_Startup());
+    engineUp_ = true;
+}
+
+void SampleProgramTest::TearDown()
+{
+    host_.SetFrameHook(nullptr);
+    if (engineUp_) {
+        Engine_DeleteAllObjects();
+        Engine_Shutdown();
+    }
+    if (shellUp_) {
+        SYS_Shutdown();
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    Host_Set(nullptr);
+}
+
+void SampleProgramTest::RunFrames(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(Engine_RunFrame());
+    }
+}
+
+void SampleProgramTest::EndMenus()
+{
+    for (GameObject* o : Harness_Objects()) {
+        if (auto* menu = dynamic_cast<FrontEndMenu*>(o)) {
+            menu->KillStar();
+            menu->flags |= ObjectFlag::Dead;
+        }
+    }
+}
+
+void SampleProgramTest::EnterMines(int16_t path, int16_t camera, int settleFrames)
+{
+    EndMenus();
+    ASSERT_EQ(gMapManager.RequestChange(1, path, camera, 0, 0, 0), 1);
+    RunFrames(settleFrames);
+}

@@ -1,0 +1,36 @@
+// The program started in the test's process on the sample world, headless: the data written to a folder of its
+// own, the shell and the engine up, and all of it torn down again whatever the test left behind.
+#pragma once
+
+#include "platform/host/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class SampleProgramTest : public ::testing::Test
+{
+protected:
+    // name: the folder's prefix; typed: the shell takes typed characters, as the menus' name fields need.
+    explicit SampleProgramTest(std::string name, bool typed = false) : name_(std::move(name)), typed_(typed) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void RunFrames(int n);
+    // Ends the front-end menus (the title page would play its logo movies after its five seconds) and asks for a
+    // camera of a path of level 1, as when play begins there.
+    void EndMenus();
+    void EnterMines(int16_t path, int16_t camera, int settleFrames);
+
+    HeadlessHost host_;
+    std::filesystem::path dir_;
+
+private:
+    std::string name_;
+    bool typed_ = false;
+    bool shellUp_ = false;
+    bool engineUp_ = false;
+};
