@@ -2,9 +2,11 @@
 // only once they are no nearer than the screen.
 #include "effects/Gibs.h"
 
+#include "creatures/tessuk/TessukLevelTint.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/render/CameraBackground.h"
+#include "hero/KivLevelTint.h"
 
 #include <cstdlib>
 
@@ -13,14 +15,6 @@ namespace {
 constexpr uint32_t kPalt = ResourceType_Make("Palt");
 constexpr uint32_t kSecondLookPalette = 533;
 constexpr int32_t kScreenDepth = 100 * 65536;
-
-// The hero's per-level tint rows {level, red, green, blue}, ended by the default row 255.
-constexpr uint8_t kHeroTint[] = {1,  102, 102, 102, 2,  102, 102, 80,  3,   120, 90,  120, 4,   102, 70,  90,
-                                 5,  120, 102, 82,  6,  102, 102, 102, 7,   102, 70,  90,  8,   102, 102, 102,
-                                 9,  102, 102, 102, 10, 102, 102, 102, 11,  120, 90,  120, 12,  120, 102, 82,
-                                 13, 102, 102, 102, 14, 120, 90,  80,  255, 102, 102, 102};
-// The Tessuk's rows are his own; until they are here, his parts keep the default grey.
-constexpr uint8_t kTessukTint[] = {255, 127, 127, 127};
 
 } // namespace
 
@@ -81,10 +75,10 @@ Gibs::Gibs(GibsKind kind_, int32_t x_, int32_t y_, int32_t vx_, int32_t vy_, int
     speeds(&vx, &vy, &vz);
     switch (kind) {
     case GibsKind::Hero:
-        SetTintForLevel(kHeroTint, gMapManager.level);
+        SetTintForLevel(kKivLevelTint, gMapManager.level);
         break;
     case GibsKind::Tessuk:
-        SetTintForLevel(kTessukTint, gMapManager.level);
+        SetTintForLevel(kTessukLevelTint, gMapManager.level);
         break;
     case GibsKind::TessukSecondLook:
         red = green = blue = 63;

@@ -4,6 +4,7 @@
 #include "effects/CameraTransition.h"
 #include "effects/EffectAnimation.h"
 #include "effects/ExpandingRing.h"
+#include "effects/FloatingNumeral.h"
 #include "effects/ForegroundOverlay.h"
 #include "effects/Gibs.h"
 #include "effects/SparkleSwarm.h"
@@ -198,4 +199,9 @@ void ServiceBindings_Install()
         }
     };
     gMechanismLinks.loadVantaxisAnims = [](Kiv* hero) { hero->LoadVantaxisAnims(); };
+    gKivLinks.numeralShown = [] { return gRisingNumeralCount > 0; };
+    gKivLinks.floatingNumeral = [](int32_t x, int32_t y, int16_t value, int16_t layer) {
+        auto* numeral = new (std::nothrow) FloatingNumeral(x, y, layer, value, 1);
+        (void)numeral; // it rises, fades and ends itself
+    };
 }

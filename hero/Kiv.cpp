@@ -1,6 +1,7 @@
 // The hero object: construction and destruction, the per-frame update around the motion call, rendering, the
 // animation-set slots, camera and level reactions, the records he reacts to, and his sound tables.
 #include "hero/Kiv.h"
+#include "hero/KivLevelTint.h"
 
 #include "effects/EffectAnimation.h"
 #include "engine/world/Footsteps.h"
@@ -37,12 +38,6 @@ namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int32_t kOriginalId = -0x10000;
-
-// {level, red, green, blue}, ended by the default row 255.
-constexpr uint8_t kKivLevelTint[] = {1,  102, 102, 102, 2,  102, 102, 80,  3,   120, 90,  120, 4,   102, 70,  90,
-                                     5,  120, 102, 82,  6,  102, 102, 102, 7,   102, 70,  90,  8,   102, 102, 102,
-                                     9,  102, 102, 102, 10, 102, 102, 102, 11,  120, 90,  120, 12,  120, 102, 82,
-                                     13, 102, 102, 102, 14, 120, 90,  80,  255, 102, 102, 102};
 
 // Rows of the movement sounds and voices, by row number; rows the hero never plays stay empty.
 constexpr SoundEffectDef kNoRow{0, 0, 0, 0, 0, 0};

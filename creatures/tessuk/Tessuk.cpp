@@ -1,6 +1,7 @@
 // The worker object: construction from its record, the per-frame update around the brain and motion calls, the
 // counts kept at destruction and camera change, possession's cure, and the quick-save record with its restore.
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/tessuk/TessukLevelTint.h"
 
 #include "creatures/tessuk/TessukLinks.h"
 #include "engine/core/ControlledCharacter.h"
@@ -38,12 +39,6 @@ constexpr int16_t kMoodOfIndex[5] = {TessukMood::Calm, TessukMood::Angry, Tessuk
                                      TessukMood::Sick};
 constexpr int32_t kDefaultPowerDuration = 200000;
 constexpr int16_t kSeqTessukOhm = 11;
-
-// {level, red, green, blue} for levels 1-14 and the end row.
-constexpr uint8_t kTessukTint[] = {1,  87, 103, 67, 2,  87, 103, 67, 3,   87, 103, 67, 4,  87, 103, 67,
-                                   5,  87, 103, 67, 6,  87, 103, 67, 7,   87, 103, 67, 8,  87, 103, 67,
-                                   9,  87, 103, 67, 10, 87, 103, 67, 11,  87, 103, 67, 12, 87, 103, 67,
-                                   13, 87, 103, 67, 14, 87, 103, 67, 255, 87, 103, 67};
 
 constexpr int32_t kFixed(int32_t units)
 {
@@ -128,7 +123,7 @@ Tessuk::Tessuk(MapRecord source, MapRecordId recordId_) : Creature(kTessukResour
     creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
     anim.flags |= AnimFlag::SemiTransparent;
     renderFlags |= kRenderFlashBeforeMovie;
-    SetTintForLevel(kTessukTint, gMapManager.level);
+    SetTintForLevel(kTessukLevelTint, gMapManager.level);
     flagsA = TessukFlagA::SpeechNoise;
     if (fields.blind & 1) {
         flagsA |= TessukFlagA::Blind;
@@ -407,7 +402,7 @@ void Tessuk::SetPalette(int16_t kindOf)
         if (flagsA & TessukFlagA::Blind) {
             slot = 3;
         } else {
-            SetTintForLevel(kTessukTint, gMapManager.level);
+            SetTintForLevel(kTessukLevelTint, gMapManager.level);
             anim.state &= uint16_t(~AnimState::PaletteReady);
             return;
         }

@@ -10,6 +10,7 @@
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/PathWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleGeometry.h"
 
@@ -19,27 +20,8 @@
 
 namespace {
 
-struct Frame
-{
-    SampleCanvas canvas;
-    AnimWriterPoint origin; // the canvas's top left from the effect's point
-};
-
-struct Set
-{
-    uint32_t offset;
-    uint16_t delay;
-    bool loop;
-    std::vector<Frame> frames;
-};
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text;
-    }
-    return false;
-}
+using Frame = ArtFrame;
+using Set = ArtSet;
 
 // A ramp of the 16-entry palette from dark to light, entries 1-15; semi marks the colours semi-transparent.
 std::vector<uint16_t> Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi)
@@ -52,57 +34,10 @@ std::vector<uint16_t> Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, boo
     return colours;
 }
 
-std::vector<uint8_t> Rows(const SampleCanvas& c, int bitsPerPixel)
-{
-    const size_t rowBytes = FrameCodec_RowBytes(c.Width(), bitsPerPixel);
-    std::vector<uint8_t> rows(rowBytes * size_t(c.Height()), 0);
-    for (int y = 0; y < c.Height(); ++y) {
-        for (int x = 0; x < c.Width(); ++x) {
-            const uint8_t v = c.At(x, y);
-            if (bitsPerPixel == 4) {
-                rows[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t((v & 15) << ((x & 1) * 4));
-            } else {
-                rows[size_t(y) * rowBytes + size_t(x)] = v;
-            }
-        }
-    }
-    return rows;
-}
-
 bool AddFile(SampleFiles* out, const char* name, uint32_t id, int bitsPerPixel, FrameCompression kind,
-             const std::vector<uint16_t>& palette, const std::vector<Set>& sets, std::string* error)
+             const std::vector<uint16_t>& palette, std::vector<Set> sets, std::string* error)
 {
-    AnimWriter w;
-    for (const Set& s : sets) {
-        if (!w.ReserveSet(s.offset, uint16_t(s.frames.size()))) {
-            return Fail(error, std::string(name) + ": no room for the frame set at " + std::to_string(s.offset));
-        }
-    }
-    const uint32_t paletteAt = w.AddPalette(palette);
-    for (const Set& s : sets) {
-        std::vector<AnimWriterFrame> frames;
-        for (const Frame& f : s.frames) {
-            AnimWriterFrame record;
-            record.image = w.AddImage(paletteAt, f.canvas.Width(), f.canvas.Height(), bitsPerPixel, kind,
-                                      Rows(f.canvas, bitsPerPixel));
-            if (!record.image) {
-                return Fail(error, std::string(name) + ": a frame does not fit its compression kind");
-            }
-            int left = 0, top = 0, right = 0, bottom = 0;
-            f.canvas.Bounds(&left, &top, &right, &bottom);
-            record.points = {f.origin,
-                             {int16_t(f.origin.x + left), int16_t(f.origin.y + top)},
-                             {int16_t(f.origin.x + right), int16_t(f.origin.y + bottom)}};
-            frames.push_back(record);
-        }
-        if (!w.AddSet(s.offset, s.delay, 0, s.loop, frames)) {
-            return Fail(error, std::string(name) + ": frame set " + std::to_string(s.offset) + " was not written");
-        }
-    }
-    ResourceFileWriter file;
-    file.Add("Anim", id, w.Bytes());
-    out->push_back({name, file.Bytes()});
-    return true;
+    return SampleAnim_AddFile(out, name, id, ArtAnim{name, bitsPerPixel, kind, palette, std::move(sets)}, error);
 }
 
 // A star: rays from the centre and a round core, brightest (15) in the middle.

@@ -12,6 +12,7 @@
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -139,19 +140,8 @@ RgbPicture DeepPicture(int camera)
 
 // ---- Art ----
 
-struct Frame
-{
-    SampleCanvas canvas;
-    AnimWriterPoint origin; // the canvas's top left from the object's point
-};
-
-struct Set
-{
-    uint32_t offset;
-    uint16_t delay;
-    bool loop;
-    std::vector<Frame> frames;
-};
+using Frame = ArtFrame;
+using Set = ArtSet;
 
 std::vector<uint16_t> Ramp(int count, std::initializer_list<SampleRgb> stops, bool semi)
 {
@@ -166,55 +156,10 @@ std::vector<uint16_t> Ramp(int count, std::initializer_list<SampleRgb> stops, bo
     return colours;
 }
 
-std::vector<uint8_t> Rows(const SampleCanvas& c, int bitsPerPixel)
-{
-    const size_t rowBytes = FrameCodec_RowBytes(c.Width(), bitsPerPixel);
-    std::vector<uint8_t> rows(rowBytes * size_t(c.Height()), 0);
-    for (int y = 0; y < c.Height(); ++y) {
-        for (int x = 0; x < c.Width(); ++x) {
-            const uint8_t v = c.At(x, y);
-            if (bitsPerPixel == 4) {
-                rows[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t((v & 15) << ((x & 1) * 4));
-            } else {
-                rows[size_t(y) * rowBytes + size_t(x)] = v;
-            }
-        }
-    }
-    return rows;
-}
-
 bool MakeAnim(const char* name, int bitsPerPixel, FrameCompression kind, const std::vector<uint16_t>& palette,
-              const std::vector<Set>& sets, std::vector<uint8_t>* out, std::string* error)
+              std::vector<Set> sets, std::vector<uint8_t>* out, std::string* error)
 {
-    AnimWriter w;
-    for (const Set& s : sets) {
-        if (!w.ReserveSet(s.offset, uint16_t(s.frames.size()))) {
-            return Fail(error, std::string(name) + ": no room for the frame set at " + std::to_string(s.offset));
-        }
-    }
-    const uint32_t paletteAt = w.AddPalette(palette);
-    for (const Set& s : sets) {
-        std::vector<AnimWriterFrame> frames;
-        for (const Frame& f : s.frames) {
-            AnimWriterFrame record;
-            record.image = w.AddImage(paletteAt, f.canvas.Width(), f.canvas.Height(), bitsPerPixel, kind,
-                                      Rows(f.canvas, bitsPerPixel));
-            if (!record.image) {
-                return Fail(error, std::string(name) + ": a frame does not fit its compression kind");
-            }
-            int left = 0, top = 0, right = 0, bottom = 0;
-            f.canvas.Bounds(&left, &top, &right, &bottom);
-            record.points = {f.origin,
-                             {int16_t(f.origin.x + left), int16_t(f.origin.y + top)},
-                             {int16_t(f.origin.x + right), int16_t(f.origin.y + bottom)}};
-            frames.push_back(record);
-        }
-        if (!w.AddSet(s.offset, s.delay, 0, s.loop, frames)) {
-            return Fail(error, std::string(name) + ": frame set " + std::to_string(s.offset) + " was not written");
-        }
-    }
-    *out = w.Bytes();
-    return true;
+    return SampleAnim_Build(ArtAnim{name, bitsPerPixel, kind, palette, std::move(sets)}, out, error);
 }
 
 void AddFile(SampleFiles* out, const char* name, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& anims)
