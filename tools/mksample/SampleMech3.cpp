@@ -158,7 +158,7 @@ PathDescription SampleMech3_Path()
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kShopDoorSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kShopLeverX, 15, 40), lever));
+    d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kShopLeverX, 30, 20), lever));
     d.records.push_back(DoorTo(kShopDoorX, kDoorId, 3, kBackDoorId, kShopDoorSwitch));
     PathRecordDesc arrival = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopArrivalWellX));
     arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
