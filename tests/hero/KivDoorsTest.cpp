@@ -126,6 +126,26 @@ TEST_F(KivDoorsTest, ArrivalAsksTheFaderToRestoreThePaletteAtOnce)
     Harness_StepFrames(1);
 }
 
+// A transition index outside the table of nine changes without a transition instead of reading past it.
+TEST_F(KivDoorsTest, TransitionIndexOutsideTheTableStillLeadsThrough)
+{
+    for (int16_t index : {int16_t(9), int16_t(-1), int16_t(300)}) {
+        SCOPED_TRACE(index);
+        const auto placed = Level({Floor(0, 740, 200)}, {DoorAt(180, 1, 2).S16(50, index), DoorAt(300, 2, 1)});
+        Kiv* hero = DropHero(kFull, 200, 180, 40);
+        ASSERT_EQ(hero->StartDoorOrWell(Record(placed, 0), true), 1);
+        bool out = false;
+        for (int f = 0; f < 90 && !out; ++f) {
+            Harness_StepFrames(1);
+            out = hero->currentMotion == KivMotion::DoorExit;
+        }
+        EXPECT_TRUE(out);
+        EXPECT_EQ(hero->x, U(Grid_SnapX(hero->scale, 320))) << "at the matching door";
+        hero->flags |= ObjectFlag::Dead;
+        Harness_StepFrames(1);
+    }
+}
+
 TEST_F(KivDoorsTest, ClosedDoorGivesAShrug)
 {
     ASSERT_NE(Mech_MakeAnim(2012, {{8692, 1}, {8704, 4}}), nullptr);
