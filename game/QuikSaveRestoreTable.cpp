@@ -13,6 +13,8 @@
 #include "hero/items/Meat.h"
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
+#include "mechanisms/BirdPortal.h"
+#include "mechanisms/WorkWheel.h"
 
 #include <cstddef>
 
@@ -30,4 +32,6 @@ void QuikSaveRestoreTable_Install()
                                                                      uint16_t(kThrowableInventoryRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::ExpandingRing)] = {&ExpandingRing_Restore,
                                                                 uint16_t(kExpandingRingRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::BirdPortal)] = {&BirdPortal_Restore, uint16_t(kBirdPortalRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::WorkWheel)] = {&WorkWheel_Restore, uint16_t(kWorkWheelRecordSize)};
 }

@@ -177,6 +177,7 @@ void ServiceBindings_Install()
         MakeGibs(GibsKind::Grel, x, y, vx, vy, scale);
     };
     gKivLinks.workWheel = &WorkWheel_Release;
+    gKivLinks.startWorkWheel = &WorkWheel_Start;
     gKivLinks.explosion = [](int32_t x, int32_t y, int32_t scale, int16_t small) -> GameObject* {
         return new (std::nothrow) Explosion(x, y, scale, uint16_t(small));
     };

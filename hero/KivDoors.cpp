@@ -11,6 +11,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/DoorRecord.h"
 #include "hero/Kiv.h"
+#include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/DoorBase.h"
 
@@ -271,7 +272,12 @@ void Kiv::M_DoorEnter()
         powerExpiry = 0;
         if (GameObject* fader = gObjectIds ? gObjectIds->Find(faderId) : nullptr) {
             if (!fader->Has(ObjectFlag::Dead)) {
-                fader->flags |= ObjectFlag::Dead;
+                // The fader puts his palette back itself; without it, it just goes.
+                if (gKivLinks.restoreFaderNow) {
+                    gKivLinks.restoreFaderNow(fader);
+                } else {
+                    fader->flags |= ObjectFlag::Dead;
+                }
                 creatureFlags &= uint16_t(~CreatureFlag::Invisible);
                 faderId = -1;
                 invisibilityEnd = 0;

@@ -1,5 +1,6 @@
 // The hero's quick-save record, his rebuild from it (entry 69 of the quick-load table) and the restart copy he
 // writes into the save block at a checkpoint.
+#include "effects/PaletteFlash.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -98,6 +99,22 @@ struct SavedCounters
     }
 };
 
+// The colour a palette flash on the hero keeps for him while it shows its own; null when none names him.
+const PaletteFlash* FlashOn(const Kiv* hero)
+{
+    if (!(hero->creatureFlags & CreatureFlag::ColourOverridden)) {
+        return nullptr;
+    }
+    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
+        auto* o = static_cast<const GameObject*>(gObjectList->items[i]);
+        if (o->type == uint16_t(ObjectType::PaletteFlash) && !o->Has(ObjectFlag::Dead) &&
+            static_cast<const PaletteFlash*>(o)->target == hero->id) {
+            return static_cast<const PaletteFlash*>(o);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int32_t Kiv::WriteSaveRecord(uint8_t* b)
@@ -111,10 +128,11 @@ int32_t Kiv::WriteSaveRecord(uint8_t* b)
     Put16(b, 22, level);
     Put32(b, 24, scale);
     Put16(b, 28, layer);
-    // No palette flash names the hero while his colour is his own.
-    Put16(b, 30, red);
-    Put16(b, 32, green);
-    Put16(b, 34, blue);
+    // Under a palette flash his own colour is the one the flash gives back.
+    const PaletteFlash* flash = FlashOn(this);
+    Put16(b, 30, flash ? flash->savedRed : red);
+    Put16(b, 32, flash ? flash->savedGreen : green);
+    Put16(b, 34, flash ? flash->savedBlue : blue);
     Put16(b, 36, (anim.flags & AnimFlag::FlipX) ? 1 : 0);
     Put16(b, 38, currentMotion);
     Put16(b, 40, anim.frameIndex);

@@ -3,6 +3,7 @@
 // fading. Timers pass when the frame counter is past them; chirps and power-up birds come when it reaches them.
 #include "mechanisms/BirdPortal.h"
 
+#include "PSXEmu/ByteReader.h"
 #include "effects/Bird.h"
 #include "effects/EffectAnimation.h"
 #include "effects/FloatingNumeral.h"
@@ -12,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/ClipRect.h"
+#include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/core/SwitchTable.h"
@@ -22,6 +24,7 @@
 #include "mechanisms/MechanismLinks.h"
 #include "mechanisms/PortalHalf.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -116,6 +119,7 @@ BirdPortal::BirdPortal(MapRecord record, MapRecordId recordId_) : GameObject(1, 
     movieId = r.movie;
     kind = r.kind;
     counter = r.counter;
+    recordCounter = r.counter;
     switchId = r.doneSwitch;
     level = gMapManager.level;
     path = gMapManager.path;
@@ -682,4 +686,68 @@ void BirdPortal::OnCameraChange()
 void BirdPortal_Create(MapRecord record, MapRecordId id)
 {
     new (std::nothrow) BirdPortal(record, id);
+}
+
+int32_t BirdPortal::WriteSaveRecord(uint8_t* b)
+{
+    std::fill_n(b, kBirdPortalRecordSize, uint8_t(0));
+    StoreLE16(b, uint16_t(ObjectType::BirdPortal));
+    b[2] = uint8_t(state);
+    b[3] = uint8_t(recordCounter - counter);
+    StoreLE32(b + 4, uint32_t(recordId));
+    return kBirdPortalRecordSize;
+}
+
+void BirdPortal::ResumeAt(BirdPortalState saved)
+{
+    if (saved >= S::Gather && saved <= S::Open) {
+        SetState(S::Open);
+    } else if (saved >= S::PowerUp && saved <= S::GrantPower) {
+        SetState(S::GrantPower);
+        timer = gFrameCounter + 20;
+    } else {
+        return;
+    }
+    MakeHalves();
+    OpenHalves();
+    MoveHalves(Scaled(45, scale));
+}
+
+namespace {
+
+void LoadIfMissing(const char* file, uint32_t id)
+{
+    if (ResourceHeap_Find(kAnim, id, 0, 0) || !gResourceLoader) {
+        return;
+    }
+    gResourceLoader->RequestFile(file, nullptr, 0, nullptr, 0);
+    gResourceLoader->WaitUntilIdle(0);
+}
+
+} // namespace
+
+int32_t BirdPortal_Restore(const uint8_t* b, size_t size)
+{
+    if (!b || size < size_t(kBirdPortalRecordSize) || LoadLE16(b) != uint16_t(ObjectType::BirdPortal) ||
+        b[2] > uint8_t(S::Fading)) {
+        return kBirdPortalRecordSize;
+    }
+    const MapRecordId id = MapRecordId(LoadLE32(b + 4));
+    const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
+    if (!record || record.type() != MapRecordType::BirdPortal) {
+        return kBirdPortalRecordSize;
+    }
+    LoadIfMissing("PORTAL.BND", kPortalBirdAnim);
+    if (RecordLayout_Read<BirdPortalRecord>(record).kind == 2) {
+        LoadIfMissing("SPLINE.BAN", 355);
+        LoadIfMissing("VANTPORT.BND", 117);
+    }
+    auto* portal = new (std::nothrow) BirdPortal(record, id);
+    if (!portal || portal->Has(ObjectFlag::ConstructionFailed)) {
+        return kBirdPortalRecordSize;
+    }
+    portal->updateDelay = 1;
+    portal->counter = int16_t(portal->counter - b[3]);
+    portal->ResumeAt(S(b[2]));
+    return kBirdPortalRecordSize;
 }

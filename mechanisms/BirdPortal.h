@@ -47,6 +47,7 @@ public:
     void Update() override;
     void OnCameraChange() override;
     void SilenceSounds() override;
+    int32_t WriteSaveRecord(uint8_t* buffer) override;
 
     // requireOpen non-zero: 0 unless the portal is open; otherwise makes the two screen-edge clips (unless they
     // exist) and answers 1.
@@ -89,6 +90,10 @@ public:
     int16_t level = 0;
     int16_t path = 0;
     uint32_t humVoices = 0;
+    int16_t recordCounter = 0; // the record's counter: the charges used are saved against it
+
+    // After a quick load: open again (or granting the power), the halves parted; else from the start.
+    void ResumeAt(BirdPortalState saved);
 
 private:
     void SetState(BirdPortalState s) { state = int16_t(s); }
@@ -112,5 +117,10 @@ private:
     void PowerUpStep();
 };
 
+inline constexpr int32_t kBirdPortalRecordSize = 8;
+
 // Made by the factory; the hero and the creatures reach a portal through its operations.
 void BirdPortal_Create(MapRecord record, MapRecordId id);
+// The quick-load entry: the portal made again from its map record with the charges used taken off. A record
+// that does not fit the current path (or is damaged) makes nothing; the size is returned either way.
+int32_t BirdPortal_Restore(const uint8_t* record, size_t size);

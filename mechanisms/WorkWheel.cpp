@@ -1,14 +1,20 @@
 // The work wheel: still or turning, the turned-frame count against threshold and limit, the wheel's sound.
 #include "mechanisms/WorkWheel.h"
 
+#include "PSXEmu/ByteReader.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
+#include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/state/EndingSelector.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/PathData.h"
 #include "engine/world/records/WorkWheelRecord.h"
+
+#include <algorithm>
+#include <new>
 
 namespace {
 
@@ -17,6 +23,16 @@ constexpr uint32_t kWheelAnim = 320;
 constexpr int32_t kStillSet = 2716;
 constexpr int32_t kTurningSet = 2728;
 constexpr int16_t kBreweryEnder = 10;
+constexpr uint32_t kHeroWorkAnim = 515;
+
+void LoadIfMissing(const char* file, uint32_t id)
+{
+    if (ResourceHeap_Find(kAnim, id, 0, 0) || !gResourceLoader) {
+        return;
+    }
+    gResourceLoader->RequestFile(file, nullptr, 0, nullptr, 0);
+    gResourceLoader->WaitUntilIdle(0);
+}
 
 } // namespace
 
@@ -117,4 +133,45 @@ void WorkWheel_Release(GameObject* wheel, int16_t clear)
     if (wheel && wheel->type == uint16_t(ObjectType::WorkWheel)) {
         static_cast<WorkWheel*>(wheel)->StopTurning(clear);
     }
+}
+
+void WorkWheel_Start(GameObject* wheel)
+{
+    if (wheel && wheel->type == uint16_t(ObjectType::WorkWheel)) {
+        static_cast<WorkWheel*>(wheel)->StartTurning();
+    }
+}
+
+int32_t WorkWheel::WriteSaveRecord(uint8_t* b)
+{
+    std::fill_n(b, kWorkWheelRecordSize, uint8_t(0));
+    StoreLE16(b, uint16_t(ObjectType::WorkWheel));
+    StoreLE32(b + 4, uint32_t(recordId));
+    StoreLE16(b + 8, turnedFrames);
+    StoreLE16(b + 12, uint16_t(turning));
+    return kWorkWheelRecordSize;
+}
+
+int32_t WorkWheel_Restore(const uint8_t* b, size_t size)
+{
+    if (!b || size < size_t(kWorkWheelRecordSize) || LoadLE16(b) != uint16_t(ObjectType::WorkWheel)) {
+        return kWorkWheelRecordSize;
+    }
+    const MapRecordId id = MapRecordId(LoadLE32(b + 4));
+    const int16_t turning = LoadS16(b + 12);
+    const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
+    if (!record || record.type() != MapRecordType::WorkWheel || (turning != 0 && turning != 1)) {
+        return kWorkWheelRecordSize;
+    }
+    LoadIfMissing("KIVWORK.BAN", kHeroWorkAnim);
+    LoadIfMissing("WORKWHEL.BAN", kWheelAnim);
+    auto* wheel = new (std::nothrow) WorkWheel(record, id);
+    if (!wheel || wheel->Has(ObjectFlag::ConstructionFailed)) {
+        return kWorkWheelRecordSize;
+    }
+    if (turning) {
+        wheel->StartTurning();
+    }
+    wheel->turnedFrames = LoadLE16(b + 8);
+    return kWorkWheelRecordSize;
 }

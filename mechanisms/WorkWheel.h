@@ -14,6 +14,7 @@ public:
 
     void Update() override;
     void OnCameraChange() override;
+    int32_t WriteSaveRecord(uint8_t* buffer) override;
 
     virtual void StartTurning();
     // clear non-zero: the switch is cleared when the record asks for it.
@@ -28,5 +29,11 @@ public:
     uint16_t wheelFlags = 0;
 };
 
-// The hero's link: StopTurning with his clear request.
+inline constexpr int32_t kWorkWheelRecordSize = 16;
+
+// The hero's links: StopTurning with his clear request; StartTurning.
 void WorkWheel_Release(GameObject* wheel, int16_t clear);
+void WorkWheel_Start(GameObject* wheel);
+// The quick-load entry: the wheel made again from its map record, turning on with its count when it was turned.
+// A record that does not fit the current path (or is damaged) makes nothing; the size is returned either way.
+int32_t WorkWheel_Restore(const uint8_t* record, size_t size);

@@ -5,6 +5,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/records/DoorRecord.h"
 #include "mechanisms/BirdPortal.h"
+#include "hero/KivLinks.h"
 #include "mechanisms/Door.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
@@ -91,6 +92,55 @@ TEST_F(KivDoorsTest, OpenDoorLeadsToTheMatchingDoor)
         EXPECT_EQ(gMapManager.arriveAtDoor, 0);
         EXPECT_EQ(hero->currentMotion, KivMotion::Idle);
         EXPECT_TRUE(hero->anim.flags & AnimFlag::Visible);
+        hero->flags |= ObjectFlag::Dead;
+        Harness_StepFrames(1);
+    }
+}
+
+// An invisibility fader still at work when he arrives puts his palette back itself, at once.
+TEST_F(KivDoorsTest, ArrivalAsksTheFaderToRestoreThePaletteAtOnce)
+{
+    static std::vector<GameObject*> restored;
+    restored.clear();
+    const auto saved = gKivLinks.restoreFaderNow;
+    gKivLinks.restoreFaderNow = [](GameObject* fader) { restored.push_back(fader); };
+    const auto placed = Level({Floor(0, 740, 200)}, {DoorAt(180, 1, 2), DoorAt(300, 2, 1)});
+    Kiv* hero = DropHero(kFull, 200, 180, 40);
+    std::vector<std::string> log;
+    auto* fader = new RecordingObject(&log, "fader");
+    hero->faderId = fader->id;
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->invisibilityEnd = 900;
+    ASSERT_EQ(hero->StartDoorOrWell(Record(placed, 0), true), 1);
+    for (int f = 0; f < 90 && hero->currentMotion != KivMotion::DoorExit; ++f) {
+        Harness_StepFrames(1);
+    }
+    gKivLinks.restoreFaderNow = saved;
+    EXPECT_EQ(restored, std::vector<GameObject*>{fader});
+    EXPECT_TRUE(Harness_IsLive(fader)) << "the fader ends itself once the palette is back";
+    EXPECT_EQ(hero->faderId, -1);
+    EXPECT_EQ(hero->invisibilityEnd, 0);
+    EXPECT_FALSE(hero->creatureFlags & CreatureFlag::Invisible);
+    fader->flags |= ObjectFlag::Dead;
+    hero->flags |= ObjectFlag::Dead;
+    Harness_StepFrames(1);
+}
+
+// A transition index outside the table of nine changes without a transition instead of reading past it.
+TEST_F(KivDoorsTest, TransitionIndexOutsideTheTableStillLeadsThrough)
+{
+    for (int16_t index : {int16_t(9), int16_t(-1), int16_t(300)}) {
+        SCOPED_TRACE(index);
+        const auto placed = Level({Floor(0, 740, 200)}, {DoorAt(180, 1, 2).S16(50, index), DoorAt(300, 2, 1)});
+        Kiv* hero = DropHero(kFull, 200, 180, 40);
+        ASSERT_EQ(hero->StartDoorOrWell(Record(placed, 0), true), 1);
+        bool out = false;
+        for (int f = 0; f < 90 && !out; ++f) {
+            Harness_StepFrames(1);
+            out = hero->currentMotion == KivMotion::DoorExit;
+        }
+        EXPECT_TRUE(out);
+        EXPECT_EQ(hero->x, U(Grid_SnapX(hero->scale, 320))) << "at the matching door";
         hero->flags |= ObjectFlag::Dead;
         Harness_StepFrames(1);
     }

@@ -1,5 +1,6 @@
 // The hero's 216-byte save record: every field at its offset, the bytes it leaves alone, the rebuild from it in
 // several motions, the rebuild with no hero present, and the restart copy written only at a checkpoint.
+#include "effects/PaletteFlash.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/CreatureShadow.h"
 #include "engine/state/QuikSave.h"
@@ -120,6 +121,23 @@ TEST_F(KivSaveTest, EveryFieldAtItsOffsetAndTheGapsUntouched)
     for (size_t at : {2u, 3u, 47u, 69u, 70u, 71u, 118u, 119u, 165u, 166u, 167u, 203u, 206u, 207u}) {
         EXPECT_EQ(b[at], kFill) << "byte " << at << " is never written";
     }
+}
+
+// Under a palette flash the record keeps the colour the flash will give back, not the flash's white.
+TEST_F(KivSaveTest, ColourUnderAPaletteFlashIsHisOwn)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    auto* flash = new PaletteFlash(hero, 0, 0);
+    Harness_StepFrames(1);
+    ASSERT_TRUE(hero->creatureFlags & CreatureFlag::ColourOverridden);
+    ASSERT_EQ(hero->red, 255);
+    const auto b = Write(hero);
+    for (size_t at : {30u, 32u, 34u}) {
+        EXPECT_EQ(b[at] | (b[at + 1] << 8), flash->savedRed) << "offset " << at;
+    }
+    EXPECT_NE(flash->savedRed, 255);
+    flash->flags |= ObjectFlag::Dead;
+    Harness_StepFrames(1);
 }
 
 TEST_F(KivSaveTest, RoundTripInSeveralMotions)

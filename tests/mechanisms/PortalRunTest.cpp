@@ -1,12 +1,14 @@
 // The sample world headless with the real hero: the trip through the gallery's bird portal to the deep mine and
-// out of its exit, the same trip with the portal gone mid-way, the deep mine's wheel opening its door, and a blast
-// drawn, sounded and hurting what stands in it.
+// out of its exit, the same trip with the portal gone mid-way, the deep mine's wheel opening its door, a portal and
+// a wheel through a quick save and load, the workshop's wheel changing the level, and a blast drawn, sounded and
+// hurting what stands in it.
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/resources/ResourceHeap.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
+#include "engine/state/QuikSave.h"
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
@@ -14,10 +16,12 @@
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/DoorBase.h"
 #include "mechanisms/Explosion.h"
+#include "mechanisms/PortalHalf.h"
 #include "mechanisms/WorkWheel.h"
 #include "platform/winapi.h"
 #include "tests/harness/HeroRecorders.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
 
 #include "tests/harness/SampleProgramTest.h"
@@ -35,6 +39,18 @@ using namespace sample;
 constexpr int32_t U(int32_t units)
 {
     return units * 0x10000;
+}
+
+template <class T> std::vector<T*> FindAll(ObjectType type)
+{
+    std::vector<T*> found;
+    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+        if (o->type == uint16_t(type) && !o->Has(ObjectFlag::Dead)) {
+            found.push_back(static_cast<T*>(o));
+        }
+    }
+    return found;
 }
 
 template <class T> T* FindFirst(ObjectType type)
@@ -207,6 +223,83 @@ TEST_F(PortalRunTest, TheDeepMinesWheelOpensItsDoor)
     WorkWheel_Release(wheel, 1);
     RunFrames(2);
     EXPECT_EQ(SwitchTable_Get(kDeepWheelSwitch), 1) << "this wheel's record keeps its switch when let go";
+}
+
+TEST_F(PortalRunTest, AnOpenPortalComesBackOpenFromAQuickLoad)
+{
+    BirdPortal* portal = OpenGalleryPortal();
+    ASSERT_NE(portal, nullptr);
+    const int32_t record = portal->originalId;
+    const int32_t centreY = portal->y;
+    ASSERT_TRUE(QuikSave_Save());
+    // Closed and gone before the load, so only the save can bring it back.
+    portal->flags |= ObjectFlag::Dead;
+    RunFrames(2);
+    ASSERT_TRUE(QuikSave_Load());
+    RunFrames(40);
+
+    const auto portals = FindAll<BirdPortal>(ObjectType::BirdPortal);
+    ASSERT_EQ(portals.size(), 1u) << "made by its save record only, not again by its camera";
+    EXPECT_EQ(portals[0]->originalId, record);
+    EXPECT_EQ(portals[0]->state, int16_t(BirdPortalState::Open));
+    const auto halves = FindAll<PortalHalf>(ObjectType::PortalHalf);
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(halves[1]->y - halves[0]->y, U(90)) << "parted as an opening parts them";
+    EXPECT_EQ(portals[0]->y, centreY);
+    EXPECT_EQ(portals[0]->OpenEdges(1), 1) << "workers and the hero may use it at once";
+    portals[0]->RemoveEdges();
+}
+
+TEST_F(PortalRunTest, ATurningWheelTurnsOnThroughAQuickLoad)
+{
+    SwitchTable_Set(kDeepWheelSwitch, 0);
+    PutHero(kDeepPath, 2, kDeepWheelX - 30, kDeepFloorY);
+    auto* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
+    ASSERT_NE(wheel, nullptr);
+    wheel->StartTurning();
+    RunFrames(kDeepWheelThreshold - 10);
+    const uint16_t turned = wheel->turnedFrames;
+    ASSERT_TRUE(QuikSave_Save());
+    wheel->StopTurning(0);
+    ASSERT_TRUE(QuikSave_Load());
+    RunFrames(2);
+    const auto wheels = FindAll<WorkWheel>(ObjectType::WorkWheel);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0]->turning, 1);
+    EXPECT_GE(wheels[0]->turnedFrames, turned) << "the count goes on from the saved one";
+    EXPECT_EQ(SwitchTable_Get(kDeepWheelSwitch), 0);
+    RunFrames(12);
+    EXPECT_EQ(SwitchTable_Get(kDeepWheelSwitch), 1) << "past its threshold without starting again";
+}
+
+// The workshop's wheel sets the switch of the camera's level change in its first turned frame: the hero's turn
+// waits for the change, the screen fades, and he comes down at the tunnel's hero start.
+TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
+{
+    SwitchTable_Set(kShopWheelSwitch, 0);
+    PutHero(kShopPath, 2, kShopWheelX, kShopFloorY);
+    ASSERT_NE(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr);
+    SoundRecorder sounds;
+    host_.KeyDown(VK_UP);
+    bool turned = false, waited = false;
+    for (int f = 0; f < 200 && gMapManager.path == kShopPath; ++f) {
+        RunFrames(1);
+        turned = turned || hero->currentMotion == KivMotion::TurnWheel;
+        waited = waited || (hero->currentMotion == KivMotion::TurnWheel && hero->subState == 2);
+    }
+    host_.KeyUp(VK_UP);
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(waited) << "the switch was on as he began to turn";
+    EXPECT_EQ(SwitchTable_Get(kShopWheelSwitch), 1);
+    EXPECT_GE(sounds.CountSequence(SoundCallKind::Sequence, SeqId::Positive1), 1);
+    ASSERT_EQ(gMapManager.path, kShopChangePath);
+    EXPECT_EQ(gMapManager.camera, kShopChangeCamera);
+    RunFrames(60);
+    EXPECT_EQ(hero->health, 0x10000) << "a soft landing";
+    EXPECT_NEAR(hero->y, U(kMinesFloorY), U(1)) << "on the tunnel's floor";
+    EXPECT_NEAR(hero->x, U(837), U(13)) << "under the hero start";
+    EXPECT_EQ(hero->workWheelId, -1);
+    EXPECT_EQ(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the wheel stayed behind";
 }
 
 // A creature of a class not built yet, keeping the blasts that hit it.

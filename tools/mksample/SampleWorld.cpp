@@ -18,6 +18,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
+#include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
@@ -121,8 +122,9 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
-        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath()}, false, &bundle, error) ||
-            !SampleMechanisms_AddDeepCameras(out, error)) {
+        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path()}, false, &bundle,
+                        error) ||
+            !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});

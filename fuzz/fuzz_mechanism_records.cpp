@@ -1,0 +1,95 @@
+// Fuzz target: the bird portal's and the work wheel's quick-save records restored through the restore table over
+// a path holding one record of each, whose fields come from the input's tail; what is made is updated and saved
+// again. Input: byte 0 picks the record (even: portal, odd: wheel); bytes 1-16 the saved record; the rest the
+// map records' fields.
+#include "engine/core/Engine.h"
+#include "engine/state/QuikSave.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/PathData.h"
+#include "fuzz/ObjectFuzz.h"
+#include "mechanisms/BirdPortal.h"
+#include "mechanisms/WorkWheel.h"
+#include "tools/datakit/PathWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
+constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
+constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = FuzzObjects_SetUp();
+    (void)ready;
+    ResourceHeap_Init();
+    const bool portal = size == 0 || (data[0] & 1) == 0;
+    const ObjectType type = portal ? ObjectType::BirdPortal : ObjectType::WorkWheel;
+    const size_t recordSize = portal ? size_t(kBirdPortalRecordSize) : size_t(kWorkWheelRecordSize);
+    std::vector<uint8_t> saved(recordSize, 0);
+    if (size > 1) {
+        std::memcpy(saved.data(), data + 1, std::min(size - 1, saved.size()));
+    }
+
+    PathRecordDesc portalRecord = PathRecord_Plain(MapRecordType::BirdPortal, MapRect{300, 100, 340, 200});
+    PathRecordDesc wheelRecord = PathRecord_Plain(MapRecordType::WorkWheel, MapRect{90, 190, 130, 200});
+    const size_t tail = size > 17 ? size - 17 : 0;
+    for (size_t i = 0; i < std::min<size_t>(tail, 40); ++i) {
+        (i < 20 ? portalRecord : wheelRecord).U8(uint32_t(16 + i % 20), data[17 + i]);
+    }
+    PathDescription d;
+    d.level = 1;
+    d.path = 3;
+    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
+    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
+    d.records = {portalRecord, wheelRecord};
+    std::vector<uint8_t> bytes;
+    std::vector<PathRecordPlacement> placed;
+    std::string error;
+    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 2) {
+        return 0;
+    }
+    PathData path;
+    if (!path.Bind(&kInfo, 1, 3, 1, bytes.data(), bytes.size())) {
+        return 0;
+    }
+    CollisionLines* lines = CollisionLines_Create(&kLines, bytes.data(), bytes.size());
+    gCollisionLines = lines;
+    gPathData = &path;
+    gMapManager.level = 1;
+    gMapManager.path = 3;
+
+    // A clear second bit keeps the type and the record id right, so the rest of the record is reached.
+    if (size > 0 && (data[0] & 2) == 0) {
+        saved[0] = uint8_t(type);
+        saved[1] = 0;
+        const uint32_t id = MapRecordId_Make(1, 3, placed[portal ? 0 : 1].offset);
+        std::memcpy(&saved[4], &id, 4);
+    }
+    const QuikSaveRestoreEntry entry = gQuikSaveRestoreTable[size_t(type)];
+    if (entry.restore) {
+        entry.restore(saved.data(), saved.size());
+    }
+    for (int i = 0; gObjectList && i < gObjectList->count; ++i) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+        if (o && o->type == uint16_t(type) && !o->Has(ObjectFlag::Dead)) {
+            for (int f = 0; f < 3 && !o->Has(ObjectFlag::Dead); ++f) {
+                ++gFrameCounter;
+                o->Update();
+            }
+            std::vector<uint8_t> out(recordSize, 0);
+            o->WriteSaveRecord(out.data());
+        }
+    }
+    FuzzObjects_DeleteAll();
+    gPathData = nullptr;
+    gCollisionLines = nullptr;
+    delete lines;
+    return 0;
+}

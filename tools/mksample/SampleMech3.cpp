@@ -1,0 +1,203 @@
+// The workshop of path 3: its records (lines, lever, doors, wells, wheel and level change) and its pictures,
+// plank walls with the door frames, the wells' mouths, the ledge and the wheel's post drawn in.
+#include "tools/mksample/SampleMech3.h"
+
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/LeverRecord.h"
+#include "engine/world/records/WorkWheelRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePictureCanvas.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+using namespace sample;
+
+namespace {
+
+constexpr int16_t kDoorId = 31;
+constexpr int16_t kBackDoorId = 32;
+constexpr int16_t kArrivalWellId = 6;
+
+MapRect Standing(int x, int halfWidth, int height)
+{
+    return MapRect{int16_t(x - halfWidth), int16_t(kShopFloorY - height), int16_t(x + halfWidth),
+                   int16_t(kShopFloorY)};
+}
+
+MapRect WellMouth(int x)
+{
+    return Standing(x, 20, 50);
+}
+
+PathRecordDesc DoorTo(int x, int16_t doorId, int16_t toCamera, int16_t toDoorId, int16_t switchId)
+{
+    DoorRecord door;
+    door.destinationLevel = 1;
+    door.destinationPath = kShopPath;
+    door.destinationCamera = toCamera;
+    door.doorId = doorId;
+    door.switchId = switchId;
+    door.targetDoorId = toDoorId;
+    door.openWhenOn = switchId != 0 ? 1 : 0; // a door with a switch opens on it; one without stands open
+    return PathRecord_Of(MapRecordType::Door, Standing(x, 20, 70), door);
+}
+
+int CellLeft(int camera)
+{
+    return (camera - 1) * kCellWidth;
+}
+
+// ---- Pictures: warm plank walls over a stone floor ----
+
+SampleRgb ShopPixel(double wx, double wy)
+{
+    const int top = kShopRow * kCellHeight;
+    const double grain = SampleNoise_Fractal(71, wx / 90.0, wy / 6.0, 3);
+    const int plank = int(std::floor(wy / 18.0));
+    SampleRgb wood = SampleRgb_Mix({70, 44, 24}, {128, 86, 48}, grain);
+    if (plank % 2) {
+        wood = SampleRgb_Scale(wood, 0.88);
+    }
+    if (std::fmod(wy, 18.0) < 1.0) {
+        wood = SampleRgb_Scale(wood, 0.6); // the seams
+    }
+    const SampleRgb stone = SampleRgb_Mix({60, 58, 56}, {110, 104, 96}, SampleNoise_Fractal(73, wx / 30.0, wy / 20.0, 2));
+    if (wx < kShopLeftWallX || wx >= kShopRightWallX) {
+        return stone;
+    }
+    if (wy >= kShopFloorY) {
+        return wy < kShopFloorY + 2 ? SampleRgb{190, 170, 130} : SampleRgb_Scale(stone, 0.9 - (wy - kShopFloorY) / 80.0);
+    }
+    if (wy < top + 20) {
+        return SampleRgb_Scale(stone, 0.7); // the ceiling beam
+    }
+    // The two doors' frames and dark openings.
+    for (int dx : {kShopDoorX, kShopBackDoorX}) {
+        if (std::abs(wx - dx) < 26 && wy > kShopFloorY - 78) {
+            return std::abs(wx - dx) < 20 && wy > kShopFloorY - 72 ? SampleRgb{14, 12, 10} : SampleRgb{150, 140, 120};
+        }
+    }
+    // The wells' stone rims and black mouths.
+    for (int x : {kShopWellX, kShopArrivalWellX, kShopExpressWellX}) {
+        if (std::abs(wx - x) < 22 && wy > kShopFloorY - 14) {
+            return std::abs(wx - x) < 16 && wy > kShopFloorY - 10 ? SampleRgb{4, 4, 6} : SampleRgb{130, 130, 140};
+        }
+    }
+    // The ledge, a thick shelf on two brackets.
+    if (wx >= kShopLedgeLeft && wx < kShopLedgeRight) {
+        if (wy >= kShopLedgeY && wy < kShopLedgeY + 6) {
+            return {170, 120, 70};
+        }
+        if ((wx < kShopLedgeLeft + 5 || wx >= kShopLedgeRight - 5) && wy >= kShopLedgeY + 6 && wy < kShopLedgeY + 24) {
+            return {90, 60, 30};
+        }
+    }
+    // The lever's base and the wheel's post.
+    if (std::abs(wx - kShopLeverX) < 10 && wy > kShopFloorY - 6) {
+        return {80, 80, 90};
+    }
+    if (std::abs(wx - kShopWheelX) < 3 && wy > kShopFloorY - 52) {
+        return {60, 40, 20};
+    }
+    return wood;
+}
+
+RgbPicture ShopPicture(int camera)
+{
+    constexpr int kWidth = 640, kHeight = 240;
+    const int left = CellLeft(camera), top = kShopRow * kCellHeight;
+    SamplePictureCanvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            c.Plot(x, y, ShopPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
+        }
+    }
+    return c.Take();
+}
+
+} // namespace
+
+PathDescription SampleMech3_Path()
+{
+    PathDescription d;
+    d.level = 1;
+    d.path = kShopPath;
+    for (int camera : kShopCameras) {
+        d.cameras.push_back({camera - 1, kShopRow, camera, {}});
+    }
+    for (int i = 0; i < 3; ++i) {
+        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kShopFloorY), int16_t((i + 1) * kCellWidth),
+                           int16_t(kShopFloorY)};
+        floor.type = uint8_t(LineType::Floor);
+        floor.previous = int16_t(i > 0 ? i - 1 : -1);
+        floor.next = int16_t(i < 2 ? i + 1 : -1);
+        d.lines.push_back(floor);
+    }
+    const int top = kShopRow * kCellHeight + 20;
+    PathLineDesc left{int16_t(kShopLeftWallX), int16_t(top), int16_t(kShopLeftWallX), int16_t(kShopFloorY)};
+    left.type = uint8_t(LineType::WallA);
+    PathLineDesc right{int16_t(kShopRightWallX), int16_t(top), int16_t(kShopRightWallX), int16_t(kShopFloorY)};
+    right.type = uint8_t(LineType::WallB);
+    PathLineDesc ledge{int16_t(kShopLedgeLeft), int16_t(kShopLedgeY), int16_t(kShopLedgeRight), int16_t(kShopLedgeY)};
+    ledge.type = uint8_t(LineType::Floor);
+    d.lines.push_back(left);
+    d.lines.push_back(right);
+    d.lines.push_back(ledge);
+
+    // Camera 1: the hero's start; the lever toggles the door's switch; the door leads to the far end (camera 3);
+    // the express well's arrival throws him back toward the start.
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kShopStartX, 10, 20)));
+    LeverRecord lever;
+    lever.switchOp = 2; // toggle
+    lever.onSound = 3;
+    lever.offSound = 3;
+    lever.switchId = kShopDoorSwitch;
+    d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kShopLeverX, 30, 20), lever));
+    d.records.push_back(DoorTo(kShopDoorX, kDoorId, 3, kBackDoorId, kShopDoorSwitch));
+    PathRecordDesc arrival = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopArrivalWellX));
+    arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
+    d.records.push_back(arrival);
+
+    // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the tunnel.
+    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopWellX));
+    well.S16(24, int16_t((kShopLedgeLeft + kShopLedgeRight) / 2)).S16(26, int16_t(kShopLedgeY));
+    d.records.push_back(well);
+    WorkWheelRecord wheel;
+    wheel.switchId = kShopWheelSwitch;
+    wheel.threshold = kShopWheelThreshold;
+    d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel, Standing(kShopWheelX, 20, 10), wheel));
+    d.records.push_back(PathRecord_Plain(MapRecordType::LevelChangeTrigger, Standing(kShopWheelX + 30, 5, 10))
+                            .S16(16, kShopWheelSwitch)
+                            .S16(18, 1)
+                            .S16(20, kShopChangePath)
+                            .S16(22, kShopChangeCamera));
+
+    // Camera 3: the door back (always open) and the express well to the first camera.
+    d.records.push_back(DoorTo(kShopBackDoorX, kBackDoorId, 1, kDoorId, 0));
+    PathRecordDesc express = PathRecord_Plain(MapRecordType::ExpressWell, WellMouth(kShopExpressWellX));
+    express.S16(28, 1).S16(30, kShopPath).S16(32, 1).S16(34, kArrivalWellId);
+    express.S16(36, 1).S16(38, kShopPath).S16(40, 1).S16(42, kArrivalWellId);
+    d.records.push_back(express);
+    return d;
+}
+
+bool SampleMech3_AddCameras(SampleFiles* out, std::string* error)
+{
+    for (int camera : kShopCameras) {
+        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(ShopPicture(camera), kShopPath, camera);
+        if (bytes.empty()) {
+            if (error) {
+                *error = "workshop camera " + std::to_string(camera) + " was not encoded";
+            }
+            return false;
+        }
+        out->push_back({CameraEncoder_FileName("MI", kShopPath, camera), std::move(bytes)});
+    }
+    return true;
+}
