@@ -21,6 +21,7 @@
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
+#include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
@@ -121,8 +122,9 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
-        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath()}, false, &bundle, error) ||
-            !SampleMechanisms_AddDeepCameras(out, error)) {
+        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleGrel3_BeatPath()}, false, &bundle,
+                        error) ||
+            !SampleMechanisms_AddDeepCameras(out, error) || !SampleGrel3_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
