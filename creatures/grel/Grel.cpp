@@ -8,6 +8,8 @@
 #include "engine/core/Math.h"
 #include "engine/input/PadInput.h"
 #include "engine/render/CreatureShadow.h"
+#include "engine/render/Vram.h"
+#include "engine/services/MechanismServices.h"
 #include "engine/sound/MusicController.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
@@ -134,6 +136,10 @@ Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlot
         anim.layer = 14;
     }
     SetTintAndPalette(kGrelTint, gMapManager.level, kGrelPalette);
+    if (anim.paletteSlot.size == 64) {
+        Palette_Download(anim.paletteSlot, basePalette, nullptr);
+        hasBasePalette = true;
+    }
 
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
@@ -334,11 +340,63 @@ void Grel::BeginDying()
     brainTimer = gFrameCounter + 60;
 }
 
+uint16_t Grel_RecolourEntry(uint16_t colour, int16_t red, int16_t green, int16_t blue)
+{
+    const int16_t tint[3] = {red, green, blue};
+    uint16_t out = uint16_t(colour & 0x8000);
+    for (int c = 0; c < 3; ++c) {
+        const int32_t part = (colour >> (5 * c)) & 31;
+        out = uint16_t(out | (std::min<int32_t>(31, part * std::max<int16_t>(tint[c], 0) / 128) << (5 * c)));
+    }
+    if (out == 0x8000) {
+        return 0x8001; // would read as see-through black
+    }
+    if (out == 0 && colour != 0) {
+        return 1; // a colour never becomes the transparent one
+    }
+    return out;
+}
+
+void Grel::RecolourPalette(int16_t r, int16_t g, int16_t b)
+{
+    lastTint[0] = r;
+    lastTint[1] = g;
+    lastTint[2] = b;
+    for (int i = 0; i < 64; ++i) {
+        palette[i] = Grel_RecolourEntry(basePalette[i], r, g, b);
+    }
+    Palette_Upload(anim.paletteSlot, palette, nullptr);
+    paletteCopied = true;
+}
+
 void Grel::Render(uint32_t* orderingTable)
 {
-    // The tint recolours the frame through the sprite's colour (the per-guard palette copy is not kept).
-    renderFlags |= kRenderTintByShadowZones;
+    if (!hasBasePalette || anim.paletteSlot.size != 64) {
+        // No palette of its own to recolour: the tint goes through the sprite's colour.
+        renderFlags |= kRenderTintByShadowZones;
+        AnimatedObject::Render(orderingTable);
+        return;
+    }
+    if (!(anim.flags & AnimFlag::Visible) || path != gMapManager.path || level != gMapManager.level ||
+        GetOffscreenSide() != CameraSide::Current) {
+        return;
+    }
+    int16_t r = red, g = green, b = blue;
+    const ObjectBox box = GetBoundingBox(1);
+    if (gMechanismServices.applyShadowZones) {
+        gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+    }
+    if (!paletteCopied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2]) {
+        RecolourPalette(r, g, b);
+    }
+    // The recoloured copy carries the tint; the frame itself is drawn neutral.
+    const int16_t own[3] = {red, green, blue};
+    red = green = blue = 127;
+    renderFlags &= int16_t(~kRenderTintByShadowZones);
     AnimatedObject::Render(orderingTable);
+    red = own[0];
+    green = own[1];
+    blue = own[2];
 }
 
 void Grel::OnCameraChange()

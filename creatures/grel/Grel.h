@@ -59,6 +59,8 @@ struct GrelLinks
 };
 extern GrelLinks gGrelLinks;
 
+class Platform;
+
 class Grel : public Creature
 {
 public:
@@ -132,6 +134,20 @@ public:
     void M_WakeUp();
     void M_KnockedForward();
     void M_AimStep();
+    void M_Shoot();
+    void M_PullLever();
+    void M_LiftStart();
+    void M_LiftLeave();
+    void M_LiftStand();
+    void M_LiftRide();
+    void M_Beat();
+    // The lift the guard rides (live, of type Lift), or null.
+    Platform* RiddenLift() const;
+    // On a lift within half a block of the middle of its floor line.
+    bool OnLiftMiddle() const;
+    void StayOnPlatform();
+    // The lift is gone from under the guard: it stands, or falls when no floor is left.
+    void LostLift();
     // A motion whose own behaviour comes with the later guard work: back to standing at its end.
     void M_ToIdleAtEnd();
     void Explode();
@@ -159,6 +175,15 @@ public:
     int16_t RunBrain();
     int16_t HearWord();
     int16_t HearsCommander();
+    bool IsChosenToAnswer(int16_t word);
+    void StartScript(int16_t row, int16_t next);
+    bool IsLeverAhead() const;
+    bool IsLiftAhead() const;
+    // The lever one block to the side (dir -1 left, 1 right, 0 ahead), 5 units above the feet; null when none.
+    AnimatedObject* LeverAt(int dir) const;
+    int16_t FollowListening(GameObject* commander);
+    int16_t FollowWalking(const Creature* commander);
+    void FollowWord(int16_t word, const Creature* commander, bool wallAhead);
     void HandBack();
     void ComputeReply();
     void StartPatrolWalk();
@@ -236,6 +261,10 @@ public:
     int16_t sawGrel = 0;
     int32_t wordCounter = -1;
     uint16_t palette[64] = {};
+    // The guard's colours before the tint, read back once its palette is loaded; the copy is made from them.
+    uint16_t basePalette[64] = {};
+    bool hasBasePalette = false;
+    bool paletteCopied = false;
     int16_t lastTint[3] = {-1, -1, -1};
     int32_t commanderId = 0;
     int16_t scriptNext = -1;
@@ -250,6 +279,8 @@ public:
     int32_t replyMotion = 0;
 
     void SetUp(MapRecord source);
+    // Recolours the base colours by the tint into the palette copy and uploads it.
+    void RecolourPalette(int16_t red, int16_t green, int16_t blue);
     // The first update after a restore: the floor of the saved line type, the lift, the commander by id.
     void AfterRestore();
     GrelRecord fields;
@@ -258,6 +289,9 @@ public:
 using GrelMotionFn = void (Grel::*)();
 extern const GrelMotionFn kGrelMotionTable[kGrelMotionCount];
 
+// One colour of the guard's palette recoloured by a tint (128 keeps a channel): each 5-bit channel scaled and
+// capped at 31, the see-through bit kept, never turned into the transparent or the see-through black colour.
+uint16_t Grel_RecolourEntry(uint16_t colour, int16_t red, int16_t green, int16_t blue);
 // Frame event of the shot along the guard's own plane: args hold the muzzle offset (dx, dy) in unscaled pixels.
 int32_t Grel_OnShootFrame(GameObject* owner, ByteReader args);
 // Entry of the quick-load table: a guard rebuilt from its 164-byte record; returns the record size.

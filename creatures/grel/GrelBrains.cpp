@@ -161,28 +161,6 @@ int16_t Grel::HearWord()
     return gWordMemory->lastWord;
 }
 
-// No class speaks the commander's words yet; the word is still read, so the ring position stays current.
-int16_t Grel::HearsCommander()
-{
-    const int16_t word = HearWord();
-    const AnimatedObject* speaker = Intruder();
-    if (!speaker || speaker == this || !IsType(speaker, ObjectType::Morbath) || speaker->scale != scale) {
-        return 0;
-    }
-    const bool near = IsWithinX(Block() / 2, speaker);
-    const bool faced = speaker->IsFacing(this) != 0;
-    const bool all = word == int16_t(SpokenWord::MorbathAllOfYou);
-    if (!all && !(word == int16_t(SpokenWord::MorbathHey) && (near || faced))) {
-        return 0;
-    }
-    ++gGrelFollowerCount;
-    commanderId = speaker->id;
-    commandFlags = uint16_t(all ? commandFlags | 0x4 : commandFlags & ~0x4u);
-    brain = GrelBrain::FollowCommander;
-    brainSubState = 0;
-    return 1;
-}
-
 void Grel::HandBack()
 {
     if (gControlledCharacter != this) {
@@ -605,23 +583,6 @@ void Grel::OnReleased()
     nextMotion = GrelMotion::Idle;
     brainTimer = Now() + 180;
     Music_Request(MusicMood::None, this, 0, 0);
-}
-
-// A follower goes back to guarding when its commander is gone; no commander speaks words yet.
-int16_t Grel::B_FollowCommander()
-{
-    commandFlags &= uint16_t(~0x8u);
-    const GameObject* commander = gObjectIds ? gObjectIds->Find(commanderId) : nullptr;
-    if (!commander || !commander->Has(ObjectFlag::Drawable) || brainSubState == 9) {
-        PausePatrol();
-        nextMotion = GrelMotion::SayLaugh;
-        commandFlags &= uint16_t(~0x1u);
-        if (gGrelFollowerCount > 0) {
-            --gGrelFollowerCount;
-        }
-        return 0;
-    }
-    return 1;
 }
 
 // ---- Guarding ----

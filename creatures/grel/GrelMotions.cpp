@@ -1,5 +1,4 @@
-// The guard's motion table and its motions, with the steps they share. Motions whose own behaviour is not built
-// yet (the lever, the lifts, the beating, the shot towards the screen) go back to standing at their end.
+// The guard's motion table and its motions, with the steps they share.
 #include "creatures/grel/Grel.h"
 
 #include "engine/core/ControlledCharacter.h"
@@ -18,9 +17,14 @@
 #include "effects/BloodSpray.h"
 #include "effects/EffectAnimation.h"
 #include "effects/SnoreZ.h"
+#include "effects/Bird.h"
+#include "engine/core/ObjectType.h"
+#include "hero/KivLinks.h"
+#include "mechanisms/LeverBase.h"
 #include "engine/core/WordMemory.h"
 #include "hero/Kiv.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -127,16 +131,16 @@ const GrelMotionFn kGrelMotionTable[kGrelMotionCount] = {
     &Grel::M_EdgeStart,   // EdgeStart
     &Grel::M_Land,        // Land
     &Grel::M_Smash,       // Smash
-    &Grel::M_ToIdleAtEnd, // Shoot
+    &Grel::M_Shoot,       // Shoot
     &Grel::M_ToIdleAtEnd, // ShootEnd
     &Grel::M_KnockedForward, // KnockedForward
-    &Grel::M_ToIdleAtEnd, // PullLever
-    &Grel::M_ToIdleAtEnd, // LiftStart
-    &Grel::M_ToIdleAtEnd, // LiftLeave
-    &Grel::M_ToIdleAtEnd, // LiftStand
-    &Grel::M_ToIdleAtEnd, // LiftUp
-    &Grel::M_ToIdleAtEnd, // LiftDown
-    &Grel::M_ToIdleAtEnd, // Beat
+    &Grel::M_PullLever,   // PullLever
+    &Grel::M_LiftStart,   // LiftStart
+    &Grel::M_LiftLeave,   // LiftLeave
+    &Grel::M_LiftStand,   // LiftStand
+    &Grel::M_LiftRide,    // LiftUp
+    &Grel::M_LiftRide,    // LiftDown
+    &Grel::M_Beat,        // Beat
 };
 
 // ---- Shared steps ----
@@ -214,7 +218,14 @@ int16_t Grel::PadMotion()
     }
     const uint32_t pressed = Pad().pressed;
     if (pressed & PadBit::Action) {
-        // No lever is pulled by a guard yet: it refuses.
+        AnimatedObject* lever = LeverAt(0);
+        if (lever && !(creatureFlags & CreatureFlag::Teleporting)) {
+            if (auto* l = dynamic_cast<LeverBase*>(lever)) {
+                l->Pull(x < lever->x ? 1 : 0);
+            }
+            currentMotion = GrelMotion::PullLever;
+            return 1;
+        }
         Grel_PlaySpeech(9, 0, voicePitch, this);
         currentMotion = GrelMotion::SayRefuse;
         return 1;
@@ -231,10 +242,24 @@ int16_t Grel::PadMotion()
         motionTimer = gFrameCounter + 60;
         return 1;
     }
-    if ((held & PadBit::Up) && (pressed & PadBit::Up)) {
-        Grel_PlaySpeech(9, 0, voicePitch, this);
-        currentMotion = GrelMotion::SayRefuse;
-        return 1;
+    if (held & PadBit::Down) {
+        if (OnLiftMiddle()) {
+            currentMotion = GrelMotion::LiftStart;
+            return 1;
+        }
+        ToIdle();
+        return 0;
+    }
+    if (held & PadBit::Up) {
+        if (OnLiftMiddle()) {
+            currentMotion = GrelMotion::LiftStart;
+            return 1;
+        }
+        if (pressed & PadBit::Up) {
+            Grel_PlaySpeech(9, 0, voicePitch, this);
+            currentMotion = GrelMotion::SayRefuse;
+            return 1;
+        }
     }
     if (pressed & PadBit::Jump) {
         Grel_PlaySpeech(11, 0, voicePitch, this);
@@ -1100,5 +1125,235 @@ void Grel::M_KnockedForward()
     }
     if (anim.frameIndex == 4) {
         Kiv_PlayMoveSound(6, 80, -200, this);
+    }
+}
+
+// ---- The shot towards the screen, the lever, the lifts, the baton ----
+
+// Half-scale guards only: the shot goes from the background into the foreground.
+void Grel::M_Shoot()
+{
+    const bool controlled = Controlled();
+    if (anim.frameIndex == 7) {
+        const int32_t muzzleY = y - kFixed(12);
+        // The shots still to come walk the aim in; none left counts as the last.
+        const int32_t toCome = std::max<int32_t>(0, int32_t(fields.burstShots) - shotCount - 1);
+        if (gGrelLinks.makeBullet) {
+            gGrelLinks.makeBullet(this, controlled ? 1 : 3, x, muzzleY, kFixed(40), scale, int16_t(toCome));
+        }
+        Effect_SpawnShotFlash(x, muzzleY, scale);
+        Sfx_Play(5, scale == kFixedOne ? 0 : 85, kFixedOne);
+        Bird_ScatterAll(0);
+        EventBoard_Post(Event::ShotOrExplosion, this);
+        EventBoard_Post(Event::Scare, this);
+    }
+    if (!LastFrame()) {
+        return;
+    }
+    const uint32_t held = Pad().held;
+    const bool holding = (held & PadBit::Throw) && (held & PadBit::Down);
+    if (!controlled || holding) {
+        if (nextMotion == -1) {
+            return;
+        }
+        nextMotion = -1;
+    }
+    Sound_PlaySequence(SeqId::Gun, 1, 0);
+    currentMotion = GrelMotion::ShootEnd;
+}
+
+void Grel::M_PullLever()
+{
+    if (!LastFrame()) {
+        return;
+    }
+    if (creatureFlags & CreatureFlag::Teleporting) {
+        Grel_PlaySpeech(11, 0, voicePitch, this);
+        currentMotion = GrelMotion::SayShout;
+        return;
+    }
+    ToIdle();
+}
+
+Platform* Grel::RiddenLift() const
+{
+    Platform* p = Platform_FromId(platformId);
+    return p && p->type == uint16_t(ObjectType::Lift) && !p->Has(ObjectFlag::Dead) ? p : nullptr;
+}
+
+bool Grel::OnLiftMiddle() const
+{
+    if (!RiddenLift() || !floorLine) {
+        return false;
+    }
+    const int32_t middle = ((int32_t(floorLine->x1) + floorLine->x2) * kFixedOne) / 2;
+    return std::abs(x - middle) < Block() / 2;
+}
+
+void Grel::StayOnPlatform()
+{
+    if (Platform* lift = RiddenLift()) {
+        vy = lift->vy;
+        FollowCamera();
+    }
+}
+
+void Grel::LostLift()
+{
+    // The lift's own line goes with the lift: standing on it is standing on nothing.
+    const bool onLiftLine = IsPlatformType(floorLine);
+    LeavePlatform();
+    if (floorLine && !onLiftLine) {
+        ToIdle();
+        return;
+    }
+    floorLine = nullptr;
+    lastFloorY = y;
+    currentMotion = GrelMotion::EdgeFall;
+}
+
+namespace {
+
+void LiftVelocity(Platform* lift, int32_t vy)
+{
+    if (lift && gKivLinks.liftSetVelocity) {
+        gKivLinks.liftSetVelocity(lift, 0, vy, 0);
+    }
+}
+
+// which: 0 any stop, 1 the top, 2 the bottom.
+bool LiftAt(Platform* lift, int16_t which)
+{
+    return lift && gKivLinks.liftAtStop && gKivLinks.liftAtStop(lift, which) != 0;
+}
+
+constexpr int32_t kLiftSpeed = kFixed(4);
+
+} // namespace
+
+void Grel::M_LiftStart()
+{
+    Platform* lift = RiddenLift();
+    if (!lift) {
+        LostLift();
+        return;
+    }
+    LiftVelocity(lift, 0);
+    vy = 0;
+    if (!LastFrame()) {
+        return;
+    }
+    if (Controlled()) {
+        const uint32_t held = Pad().held;
+        if (held & PadBit::Up) {
+            currentMotion = LiftAt(lift, 1) ? GrelMotion::LiftStand : GrelMotion::LiftUp;
+        } else if (held & PadBit::Down) {
+            currentMotion = LiftAt(lift, 2) ? GrelMotion::LiftStand : GrelMotion::LiftDown;
+        } else {
+            currentMotion = GrelMotion::LiftStand;
+        }
+    } else if (LiftAt(lift, 1)) {
+        currentMotion = GrelMotion::LiftDown;
+    } else if (LiftAt(lift, 2)) {
+        currentMotion = GrelMotion::LiftUp;
+    }
+}
+
+void Grel::M_LiftLeave()
+{
+    vy = 0;
+    if (LastFrame()) {
+        ToIdle();
+    }
+}
+
+void Grel::M_LiftStand()
+{
+    Platform* lift = RiddenLift();
+    if (!lift) {
+        LostLift();
+        return;
+    }
+    StayOnPlatform();
+    LiftVelocity(lift, 0);
+    vy = 0;
+    // The active pad is read whether or not the guard is driven by it.
+    const uint32_t held = Pad().held;
+    if (held & PadBit::Up) {
+        if (!LiftAt(lift, 1)) {
+            currentMotion = GrelMotion::LiftUp;
+        }
+    } else if (held & PadBit::Down) {
+        if (!LiftAt(lift, 2)) {
+            currentMotion = GrelMotion::LiftDown;
+        }
+    } else if (LiftAt(lift, 0)) {
+        currentMotion = GrelMotion::LiftLeave;
+    }
+}
+
+void Grel::M_LiftRide()
+{
+    Platform* lift = RiddenLift();
+    if (!lift) {
+        currentMotion = GrelMotion::LiftStand;
+        return;
+    }
+    const bool up = currentMotion == GrelMotion::LiftUp;
+    LiftVelocity(lift, up ? -kLiftSpeed : kLiftSpeed);
+    StayOnPlatform();
+    if (anim.frameIndex != 5 && !LastFrame()) {
+        return;
+    }
+    if (LiftAt(lift, up ? 1 : 2)) {
+        currentMotion = GrelMotion::LiftStand;
+        return;
+    }
+    if (!Controlled()) {
+        return;
+    }
+    const uint32_t held = Pad().held;
+    if (held & PadBit::Up) {
+        currentMotion = GrelMotion::LiftUp;
+    } else if (held & PadBit::Down) {
+        currentMotion = GrelMotion::LiftDown;
+    } else if (held && LiftAt(lift, 0)) {
+        currentMotion = GrelMotion::LiftLeave;
+    } else {
+        LiftVelocity(lift, 0);
+        currentMotion = GrelMotion::LiftStand;
+    }
+}
+
+void Grel::M_Beat()
+{
+    const int16_t frame = anim.frameIndex;
+    if (frame == 5) {
+        Sfx_PlayPitched(SfxId::BulletHit, 90, -300, kFixedOne);
+    }
+    if (frame == 8) {
+        const int32_t wx = Whole(x), reach = Whole(Block());
+        const ObjectBox baton{int16_t(FacesLeft() ? wx - reach : wx), int16_t(Whole(y) - 2 * reach),
+                              int16_t(FacesLeft() ? wx : wx + reach), int16_t(Whole(y))};
+        for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
+            auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+            if ((o->type != uint16_t(ObjectType::Tessuk) && o->type != uint16_t(ObjectType::CrawlingGrel)) ||
+                o->Has(ObjectFlag::Dead) || !o->Has(ObjectFlag::IsCreature)) {
+                continue;
+            }
+            auto* victim = static_cast<Creature*>(o);
+            const ObjectBox box = victim->GetBoundingBox(1);
+            if (victim->health <= 0 || victim->layer != layer || box.right < baton.left || box.left > baton.right ||
+                box.bottom < baton.top || box.top > baton.bottom) {
+                continue;
+            }
+            victim->TakeDamage(this);
+            EventBoard_Post(Event::Noise, this);
+            Sfx_Play(SfxId::Crunch, 60, kFixedOne);
+            return;
+        }
+    }
+    if (LastFrame()) {
+        currentMotion = GrelMotion::Idle;
     }
 }

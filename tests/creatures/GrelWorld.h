@@ -19,6 +19,7 @@ struct RecordedShot
     const Creature* shooter;
     int16_t kind;
     int32_t x, y, range, scale;
+    int16_t shooterFrame; // the shooter's animation frame as it fired
 };
 
 // A shot as the guard's bullet slot made it: type Bullet, its kind and range readable by the one it hits.
@@ -79,7 +80,7 @@ public:
         gGrelLinks = GrelLinks{};
         gGrelLinks.makeBullet = [](Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range,
                                    int32_t scale, int16_t) -> GameObject* {
-            GrelWorld_Shots().push_back({gFrameCounter, shooter, kind, x, y, range, scale});
+            GrelWorld_Shots().push_back({gFrameCounter, shooter, kind, x, y, range, scale, shooter->anim.frameIndex});
             return new FakeGuardBullet(kind, range, 1);
         };
         gGrelLinks.bulletKind = [](const GameObject* b) { return static_cast<const FakeGuardBullet*>(b)->kind; };

@@ -2,8 +2,8 @@
 
 #include "creatures/tessuk/TessukLinks.h"
 #include "hero/KivLinks.h"
+#include "tests/harness/CreatureKit.h"
 #include "tests/harness/HeroFakes.h"
-#include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/ByteWriter.h"
 
 #include <algorithm>
@@ -27,50 +27,7 @@ ResourceHandle WorkerArt_MakeSlot(int16_t slot)
     if (slot < 0 || slot >= int16_t(kTessukSlots.size())) {
         return nullptr;
     }
-    AnimWriter w;
-    std::vector<uint16_t> colours(16);
-    for (size_t c = 0; c < colours.size(); ++c) {
-        colours[c] = uint16_t(c * 0x0421);
-    }
-    const uint32_t paletteAt = w.AddPalette(colours);
-    auto sharedWithEarlier = [slot](size_t m) {
-        for (size_t o = 0; o < m; ++o) {
-            if (kTessukMotions[o].slot == slot && kTessukMotions[o].frameSet == kTessukMotions[m].frameSet) {
-                return true;
-            }
-        }
-        return false;
-    };
-    for (size_t m = 0; m < kTessukMotions.size(); ++m) {
-        const TessukMotionDef& def = kTessukMotions[m];
-        if (def.slot == slot && !sharedWithEarlier(m) && !w.ReserveSet(uint32_t(def.frameSet), def.frames)) {
-            return nullptr;
-        }
-    }
-    const int width = 16, height = 40;
-    std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(width, 4)) * height, 0x22);
-    const uint32_t image = w.AddImage(paletteAt, width, height, 4, FrameCompression::Raw, rows);
-    for (size_t m = 0; m < kTessukMotions.size(); ++m) {
-        const TessukMotionDef& def = kTessukMotions[m];
-        if (def.slot != slot || sharedWithEarlier(m)) {
-            continue;
-        }
-        std::vector<AnimWriterFrame> frames(def.frames);
-        for (AnimWriterFrame& f : frames) {
-            f.image = image;
-            f.points = {{-8, -40}, {-8, -40}, {8, 0}};
-        }
-        if (!w.AddSet(uint32_t(def.frameSet), 1, 0, true, frames)) {
-            return nullptr;
-        }
-    }
-    const std::vector<uint8_t>& bytes = w.Bytes();
-    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kTessukSlots[size_t(slot)].animId,
-                                          uint32_t(bytes.size()));
-    if (h) {
-        std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
-    }
-    return h;
+    return CreatureKit_MakeSlotArt(kTessukSlots[size_t(slot)].animId, slot, CreatureKit_Sets(kTessukMotions), 0x22);
 }
 
 bool WorkerArt_MakeAll()
@@ -97,17 +54,7 @@ bool WorkerArt_MakeAll()
 
 std::vector<uint8_t> WorkerKit_Record(const TessukRecord& fields, int16_t left, int16_t top, int16_t bottom)
 {
-    constexpr uint32_t kSize = 48;
-    std::vector<uint8_t> out(kSize, 0);
-    out[2] = uint8_t(kSize);
-    const uint32_t t = uint32_t(MapRecordType::Tessuk);
-    std::memcpy(&out[4], &t, 4);
-    const int16_t rect[4] = {left, top, int16_t(left + 20), bottom};
-    std::memcpy(&out[8], rect, 8);
-    RecordLayout_ForEachValue(fields, [&out](uint32_t offset, uint32_t size, uint32_t value) {
-        std::memcpy(&out[offset], &value, size);
-    });
-    return out;
+    return CreatureKit_Record(fields, MapRecordType::Tessuk, 48, left, top, int16_t(left + 20), bottom);
 }
 
 VoiceNote WorkerKit_VoiceNote(int16_t voice)
@@ -137,34 +84,17 @@ void WorkerTrace::Record(const Tessuk* t, int32_t frame)
 
 std::vector<int16_t> WorkerTrace::Motions() const
 {
-    std::vector<int16_t> out;
-    for (const WorkerTraceRow& r : rows) {
-        if (out.empty() || out.back() != r.motion) {
-            out.push_back(r.motion);
-        }
-    }
-    return out;
+    return CreatureKit_Runs(rows, &WorkerTraceRow::motion);
 }
 
 std::vector<int16_t> WorkerTrace::Brains() const
 {
-    std::vector<int16_t> out;
-    for (const WorkerTraceRow& r : rows) {
-        if (out.empty() || out.back() != r.brain) {
-            out.push_back(r.brain);
-        }
-    }
-    return out;
+    return CreatureKit_Runs(rows, &WorkerTraceRow::brain);
 }
 
 int WorkerTrace::First(int16_t motion, size_t from) const
 {
-    for (size_t i = from; i < rows.size(); ++i) {
-        if (rows[i].motion == motion) {
-            return int(i);
-        }
-    }
-    return -1;
+    return CreatureKit_First(rows, motion, from);
 }
 
 FakePortal::FakePortal(int32_t atX, int32_t atY) : BirdPortal(MapRecord(nullptr), 0)

@@ -6,6 +6,8 @@
 #include "tests/engine/WorldKit.h"
 #include "tests/harness/HeroRecorders.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,24 @@ TEST_F(BulletTest, AFarAimOffsetMissesWithoutOverflow)
     Harness_StepFrames(1);
     EXPECT_TRUE(target->attackers.empty());
     EXPECT_EQ(Sfx(0) + Sfx(1), 1);
+}
+
+// Nothing of the shot travels on screen: the bullet is no drawn object, puts nothing into the ordering table and
+// casts no shadow; the shooter shows the muzzle flash.
+TEST_F(BulletTest, DrawsNothingAndCastsNoShadow)
+{
+    auto* shooter = new KitCreature(shooterArt, U(100), U(155));
+    auto* bullet = new Bullet(shooter, 2, U(100), U(150), U(200), 0, 0x10000, 0);
+    EXPECT_FALSE(bullet->Has(ObjectFlag::Animated));
+    EXPECT_FALSE(bullet->Has(ObjectFlag::Drawable));
+    uint32_t table[8];
+    std::fill(std::begin(table), std::end(table), 0xA5A5A5A5u);
+    bullet->Render(table);
+    for (uint32_t entry : table) {
+        EXPECT_EQ(entry, 0xA5A5A5A5u);
+    }
+    Harness_StepFrames(1);
+    EXPECT_FALSE(Harness_IsLive(bullet));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleMech3.h"
@@ -122,9 +123,11 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
-        if (!PathBundle(1, {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path()}, false, &bundle,
-                        error) ||
-            !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error)) {
+        if (!PathBundle(1,
+                        {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath()},
+                        false, &bundle, error) ||
+            !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
+            !SampleGrel3_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});

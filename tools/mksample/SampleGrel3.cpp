@@ -1,0 +1,148 @@
+#include "tools/mksample/SampleGrel3.h"
+
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/GrelRecord.h"
+#include "engine/world/records/ShadowZoneRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePictureCanvas.h"
+
+#include <cmath>
+
+using namespace sample;
+
+namespace {
+
+constexpr int kGroup = 9;
+constexpr int kPassageTop = kBeatFloorY - 110;
+constexpr int kRecessRight = 95;
+
+MapRect Rect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
+
+// Brown rock with timber props; the passage along the floor darker, the recess nearly black.
+SampleRgb BeatPixel(double wx, double wy)
+{
+    const int top = kBeatRow * kCellHeight;
+    const double n = SampleNoise_Fractal(71, wx / 36.0, wy / 24.0, 3);
+    const SampleRgb rock = SampleRgb_Mix({52, 38, 26}, {112, 86, 60}, std::floor(n * 5.0) / 4.0);
+    if (wx < kBeatLeftWallX || wx >= kBeatRightWallX) {
+        return SampleRgb_Scale(rock, 1.15);
+    }
+    if (wy >= kBeatFloorY) {
+        return wy < kBeatFloorY + 2 ? SampleRgb{170, 140, 100}
+                                    : SampleRgb_Scale(rock, 0.9 - 0.4 * (wy - kBeatFloorY) / 40.0);
+    }
+    if (wy < top + 22 + 8 * SampleNoise_Value(73, wx / 44.0, 0.5)) {
+        return SampleRgb_Scale(rock, 0.7);
+    }
+    // Props every 150 units with a beam over the passage.
+    const double prop = std::fmod(wx + 1000.0, 150.0);
+    if (wx < kBeatPassageRight && std::abs(wy - kPassageTop) < 4) {
+        return {96, 64, 34};
+    }
+    if (prop < 8 && wy > kPassageTop) {
+        return {120, 82, 44};
+    }
+    SampleRgb back = SampleRgb_Scale(rock, 0.8);
+    if (wx < kRecessRight && wy > kPassageTop) {
+        return SampleRgb_Scale(back, 0.25);
+    }
+    if (wx < kBeatPassageRight && wy > kPassageTop) {
+        return SampleRgb_Scale(back, 0.55);
+    }
+    // Lamps on the wall above the passage.
+    const double lx = std::fmod(wx + 1075.0, 150.0) - 75.0, ly = wy - (kPassageTop - 30);
+    const double glow = std::exp(-(lx * lx + ly * ly) / 60.0);
+    return SampleRgb_Mix(back, {255, 220, 140}, std::min(1.0, glow * 1.5));
+}
+
+RgbPicture BeatPicture(int camera)
+{
+    constexpr int kWidth = 640, kHeight = 240;
+    const int left = (camera - 1) * kCellWidth, top = kBeatRow * kCellHeight;
+    SamplePictureCanvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            c.Plot(x, y, BeatPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
+        }
+    }
+    return c.Take();
+}
+
+} // namespace
+
+PathDescription SampleGrel3_BeatPath()
+{
+    PathDescription d;
+    d.level = 1;
+    d.path = kBeatPath;
+    for (int camera : kBeatCameras) {
+        d.cameras.push_back({camera - 1, kBeatRow, camera, {}});
+    }
+    for (int i = 0; i < 3; ++i) {
+        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kBeatFloorY), int16_t((i + 1) * kCellWidth),
+                           int16_t(kBeatFloorY)};
+        floor.type = uint8_t(LineType::Floor);
+        floor.previous = int16_t(i > 0 ? i - 1 : -1);
+        floor.next = int16_t(i < 2 ? i + 1 : -1);
+        d.lines.push_back(floor);
+    }
+    const int top = kBeatRow * kCellHeight + 20;
+    PathLineDesc left{int16_t(kBeatLeftWallX), int16_t(top), int16_t(kBeatLeftWallX), int16_t(kBeatFloorY)};
+    left.type = uint8_t(LineType::WallA);
+    PathLineDesc right{int16_t(kBeatRightWallX), int16_t(top), int16_t(kBeatRightWallX), int16_t(kBeatFloorY)};
+    right.type = uint8_t(LineType::WallB);
+    d.lines.push_back(left);
+    d.lines.push_back(right);
+
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
+
+    // The guard stands a moment, then walks between its bounds, pausing and turning at each.
+    GrelRecord guard;
+    guard.startKind = 1;
+    guard.facing = 1;
+    guard.group = kGroup;
+    guard.challengeWait = 30;
+    guard.burstShots = 3;
+    guard.listenTime = 60;
+    guard.pauseLeftMin = guard.pauseRightMin = 30;
+    guard.pauseLeftMax = guard.pauseRightMax = 60;
+    d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kBeatGuardX, kBeatFloorY - 10, kBeatGuardX + 20,
+                                                                kBeatFloorY),
+                                      guard));
+    for (auto [type, at] : {std::pair{32u, kBeatBoundLeftX}, std::pair{45u, kBeatBoundRightX}}) {
+        PathRecordDesc bound =
+            PathRecord_Plain(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY));
+        bound.U16(16, uint16_t(kGroup));
+        d.records.push_back(bound);
+    }
+    // The recess and the passage hide the hero; the recess is darker.
+    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
+                                         Rect(0, kBeatRow * kCellHeight, kBeatPassageRight, kBeatFloorY + 5)));
+    ShadowZoneRecord shade;
+    shade.red = shade.green = -60;
+    shade.blue = -40;
+    shade.layerFilter = 2;
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::ShadowZone, Rect(kBeatLeftWallX, kPassageTop, kRecessRight, kBeatFloorY), shade));
+    return d;
+}
+
+bool SampleGrel3_AddCameras(SampleFiles* out, std::string* error)
+{
+    for (int camera : kBeatCameras) {
+        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(BeatPicture(camera), kBeatPath, camera);
+        if (bytes.empty()) {
+            if (error) {
+                *error = "guard's beat camera " + std::to_string(camera) + " was not encoded";
+            }
+            return false;
+        }
+        out->push_back({CameraEncoder_FileName("MI", kBeatPath, camera), std::move(bytes)});
+    }
+    return true;
+}
