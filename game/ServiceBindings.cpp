@@ -19,7 +19,9 @@
 #include "frontend/movie/MovieFileBackEnd.h"
 #include "frontend/movie/MovieObject.h"
 #include "frontend/movie/MoviePlayer.h"
+#include "creatures/tessuk/TessukLinks.h"
 #include "hero/FartCloud.h"
+#include "hero/InvisibilityFader.h"
 #include "hero/items/Bullet.h"
 #include "hero/Kiv.h"
 #include "hero/items/Throwables.h"
@@ -205,4 +207,10 @@ void ServiceBindings_Install()
         auto* numeral = new (std::nothrow) FloatingNumeral(x, y, layer, value, 1);
         (void)numeral; // it rises, fades and ends itself
     };
+    // The hero's chant: answers from portals and workers, the workers' chant puffs, the invisibility fader.
+    gMechanismLinks.chantAnswered = [](Kiv* hero, int16_t answer) { hero->ChantAnswered(answer); };
+    gTessukLinks.chantPuff = &Kiv_SpawnChantPuffAt;
+    gKivLinks.makeInvisibilityFader = [](Kiv* hero) { return InvisibilityFader_MakeDarkened(hero); };
+    gKivLinks.fadeBack = &InvisibilityFader_FadeBack;
+    gKivLinks.restoreFaderNow = &InvisibilityFader_RestoreNow;
 }

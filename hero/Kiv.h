@@ -206,8 +206,24 @@ public:
     void StopShortOfWall();
     // Voice 7, a word in the word memory, noise; the brew's cloud, or a green puff behind and above him.
     void Fart(int32_t behind, int32_t up);
-    // Checks of later motions: false (or nothing) until their classes are built.
+    // ---- Words, the slap and sympathy (KivSpeech.cpp) ----
+    // The standing word of the latched bits: its voice and word, and the motion that shows it; -1 for none.
+    int16_t SpeakWord(uint32_t bits);
+    // The crouched word of the pressed bits gathered into the latch; true when one was said.
     bool SpeakCrouched();
+    void M_Speak();
+    void M_Slap();
+    void M_Sympathize();
+    void M_SympathizeEnd();
+    // ---- The chant, possession and the powers it releases (KivChant.cpp) ----
+    Creature* FindChantTarget() const;
+    void TakeBackControl();
+    void ChantAnswered(int16_t answered);
+    void M_Chant();
+    void M_ChantEnd();
+    void ChantCharge();
+    void ChantUsePowers();
+    void EndChant();
     // ---- His hands: throwing, taking, levers, rings, lifts, wheels, machines, the mine car (KivActions.cpp) ----
     bool TryBoardMineCar();
     // 1 when an object was found under the hand at (x, y), both 16.16.
@@ -350,6 +366,9 @@ void Kiv_WriteCheckpoint(uint8_t* block);
 extern uint32_t gStoryStoneHumVoices;
 // Fills the engine's hero service table.
 void Kiv_InstallServices();
+// A flare above a chanting creature (at a 16.16 point and scale for callers without one).
+void Kiv_SpawnChantPuff(const AnimatedObject* creature);
+void Kiv_SpawnChantPuffAt(int32_t x, int32_t y, int32_t scale);
 // Frame-event entry 2: the item leaves the hand (dx, dy of the hand). Returns 1.
 int16_t Kiv_OnThrowFrame(AnimatedObject* owner, int16_t dx, int16_t dy);
 void Kiv_InstallActionEvents();

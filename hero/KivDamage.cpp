@@ -349,7 +349,7 @@ int16_t Kiv::TakeDamage(GameObject* attacker)
         auto* steered = static_cast<Creature*>(gControlledCharacter);
         if (steered->creatureFlags & CreatureFlag::Possessed) {
             steered->OnReleased();
-            ControlledCharacter_HandBack();
+            TakeBackControl();
         }
     }
     return result;

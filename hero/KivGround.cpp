@@ -52,11 +52,11 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_WalkToIdle, // WalkToIdle
     &Kiv::M_WalkToIdle, // WalkToIdle2
     &Kiv::M_IdleToWalk, // IdleToWalk
-    &Kiv::M_BackToIdle, // Speak1
-    &Kiv::M_BackToIdle, // Speak2
-    &Kiv::M_BackToIdle, // Speak3
-    &Kiv::M_BackToIdle, // Speak4
-    &Kiv::M_BackToIdle, // SpeakStart
+    &Kiv::M_Speak, // Speak1
+    &Kiv::M_Speak, // Speak2
+    &Kiv::M_Speak, // Speak3
+    &Kiv::M_Speak, // Speak4
+    &Kiv::M_Speak, // SpeakStart
     &Kiv::M_Nothing, // Unused12
     &Kiv::M_JumpUpStart, // JumpUpStart
     &Kiv::M_JumpUpRise, // JumpUpRise
@@ -107,9 +107,9 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_Nothing, // Unused59
     &Kiv::M_BackToIdle, // Restore
     &Kiv::M_TurnToRun, // TurnToRun
-    &Kiv::M_BackToIdle, // Slap
-    &Kiv::M_BackToIdle, // Sympathize
-    &Kiv::M_BackToIdle, // SympathizeEnd
+    &Kiv::M_Slap, // Slap
+    &Kiv::M_Sympathize, // Sympathize
+    &Kiv::M_SympathizeEnd, // SympathizeEnd
     &Kiv::M_ClimbUp, // ClimbUp
     &Kiv::M_HoistDown, // HoistDown
     &Kiv::M_HangOnLedge, // HangOnLedge
@@ -157,8 +157,8 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_ShotFall, // ShotCrouched
     &Kiv::M_ShotFall, // ShotStanding
     &Kiv::M_PickUp, // PickUp
-    &Kiv::M_BackToIdle, // Chant
-    &Kiv::M_BackToIdle, // ChantEnd
+    &Kiv::M_Chant, // Chant
+    &Kiv::M_ChantEnd, // ChantEnd
     &Kiv::M_DoorEnter, // DoorEnter
     &Kiv::M_DoorExit, // DoorExit
     &Kiv::M_MineCarEnter, // MineCarEnter
@@ -1154,11 +1154,4 @@ void Kiv::M_RollEnd()
         currentMotion = KivMotion::Crouch;
         vx = 0;
     }
-}
-
-// ---- Checks and actions of later motions: nothing happens until their classes are built ----
-
-bool Kiv::SpeakCrouched()
-{
-    return false;
 }

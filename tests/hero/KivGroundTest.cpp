@@ -353,7 +353,7 @@ TEST_F(KivGroundTest, HubPriorities)
         EXPECT_EQ(trace.rows[1].motion, c.expected) << c.script;
         Remove(hero);
     }
-    EXPECT_EQ(sounds.CountSequence(SoundCallKind::Sequence, SeqId::Ohm), 1);
+    EXPECT_GE(sounds.CountSequence(SoundCallKind::Sequence, SeqId::Ohm), 1) << "the chant's sound, kept playing while he chants";
 
     Kiv* hero = MakeHero(0x10000, 100);
     const HeroTrace trace = Run(hero, "hold Right 20; tap Jump at 10; wait 30", 50);

@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleWallLight.h"
+#include "tools/mksample/SampleChant.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleTessukArt.h"
@@ -194,5 +195,6 @@ PathDescription SamplePath_Mines()
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
+    SampleChant_AddRecords(&d);
     return d;
 }
