@@ -13,6 +13,8 @@
 #include "hero/items/Meat.h"
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
+#include "mechanisms/Lift.h"
+#include "mechanisms/LiftMover.h"
 
 #include <cstddef>
 
@@ -30,4 +32,6 @@ void QuikSaveRestoreTable_Install()
                                                                      uint16_t(kThrowableInventoryRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::ExpandingRing)] = {&ExpandingRing_Restore,
                                                                 uint16_t(kExpandingRingRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
 }
