@@ -15,6 +15,7 @@
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
+#include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleMechanisms.h"
 
 #include <iterator>
@@ -194,5 +195,6 @@ PathDescription SamplePath_Mines()
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
+    SampleLift_AddRecords(&d);
     return d;
 }
