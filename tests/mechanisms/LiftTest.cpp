@@ -4,6 +4,7 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordFactory.h"
 #include "engine/world/records/LiftMoverRecord.h"
 #include "engine/world/records/LiftStopRecord.h"
 #include "hero/KivLinks.h"
@@ -368,6 +369,35 @@ TEST_F(LiftTest, MoverSaveRecordRelinksToItsLift)
     Harness_StepFrames(1);
     EXPECT_EQ(back->relink, 0);
     EXPECT_EQ(back->liftObjectId, lift->id);
+}
+
+// The lift-stop factory makes one lift for the shaft: at the home stop while it was never moved, afterwards at
+// the stop where it docked, once its last lift has gone.
+TEST_F(LiftTest, TheShaftMakesItsLiftAtHomeThenWhereItDocked)
+{
+    const auto placed = Shaft();
+    gMapManager.gridX = 0;
+    gMapManager.gridY = 0;
+    const auto makeLifts = [&] {
+        PathData_CreateCameraObjects(&path_, 0, 0, FactoryMode::Create, int32_t(MapRecordType::LiftStop));
+        Harness_StepFrames(1);
+        return Harness_ObjectsOfType(ObjectType::Lift);
+    };
+    auto lifts = makeLifts();
+    ASSERT_EQ(lifts.size(), 1u) << "one lift for both stops";
+    auto* lift = static_cast<Lift*>(lifts[0]);
+    EXPECT_EQ(lift->LineY(), kBottom) << "at its home stop";
+    lift->SetVelocity(0, -U(4), 0);
+    RunUntilStill(lift);
+    ASSERT_TRUE(lift->IsAtTopStop());
+    EXPECT_EQ(makeLifts().size(), 1u) << "no second lift while it lives";
+    lift->flags |= ObjectFlag::Dead;
+    Harness_StepFrames(1);
+    EXPECT_EQ(Record(placed, 0).state(), 3);
+    EXPECT_EQ(Record(placed, 1).state(), 1);
+    lifts = makeLifts();
+    ASSERT_EQ(lifts.size(), 1u);
+    EXPECT_EQ(static_cast<Lift*>(lifts[0])->LineY(), kTop) << "made again where it docked";
 }
 
 // The real hero: he walks onto the lift at the bottom, rides it up with UP held (the ride decides on frame 5
