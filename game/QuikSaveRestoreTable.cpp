@@ -15,6 +15,8 @@
 #include "hero/items/ThrowableInventory.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/WorkWheel.h"
+#include "mechanisms/Lift.h"
+#include "mechanisms/LiftMover.h"
 
 #include <cstddef>
 
@@ -34,4 +36,6 @@ void QuikSaveRestoreTable_Install()
                                                                 uint16_t(kExpandingRingRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::BirdPortal)] = {&BirdPortal_Restore, uint16_t(kBirdPortalRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::WorkWheel)] = {&WorkWheel_Restore, uint16_t(kWorkWheelRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
 }

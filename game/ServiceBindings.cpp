@@ -28,7 +28,9 @@
 #include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/Explosion.h"
+#include "mechanisms/Lift.h"
 #include "mechanisms/MechanismLinks.h"
+#include "mechanisms/PullRing.h"
 #include "mechanisms/WorkWheel.h"
 
 #include <new>
@@ -213,4 +215,10 @@ void ServiceBindings_Install()
     gKivLinks.makeInvisibilityFader = [](Kiv* hero) { return InvisibilityFader_MakeDarkened(hero); };
     gKivLinks.fadeBack = &InvisibilityFader_FadeBack;
     gKivLinks.restoreFaderNow = &InvisibilityFader_RestoreNow;
+    // Lifts and pull rings the hero rides and pulls.
+    gKivLinks.liftSetVelocity = &Lift_SetVelocityOf;
+    gKivLinks.liftAtStop = &Lift_AtStopOf;
+    gKivLinks.pullRing = [](GameObject* ring, Kiv* hero) { return PullRing_PullBy(ring, hero); };
+    gKivLinks.pullRingFree = &PullRing_IsFreeOf;
+    gKivLinks.releasePullRing = &PullRing_ReleaseOf;
 }

@@ -1,4 +1,152 @@
-// A lift mover: joins the object list and keeps its record id until its behaviour is written.
+// The lift mover's states: idle, setting off, travelling, halted, and the way back.
 #include "mechanisms/LiftMover.h"
 
-LiftMover::LiftMover(MapRecord, MapRecordId recordId_) : MapRecordObject(ObjectType::LiftMover, recordId_) {}
+#include "PSXEmu/ByteReader.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
+#include "engine/core/SwitchTable.h"
+#include "engine/world/PathData.h"
+#include "engine/world/records/LiftMoverRecord.h"
+#include "mechanisms/Lift.h"
+
+#include <algorithm>
+#include <new>
+
+LiftMover::LiftMover(MapRecord record, MapRecordId recordId_) : GameObject(1, 0)
+{
+    type = uint16_t(ObjectType::LiftMover);
+    originalId = int32_t(recordId_);
+    flags |= ObjectFlag::UpdateEnabled;
+    const LiftMoverRecord r = RecordLayout_Read<LiftMoverRecord>(record);
+    switchId = r.switchId;
+    liftId = r.liftId;
+    recordId = recordId_;
+    velocity = r.startUpwards ? -4 * kFixedOne : 4 * kFixedOne;
+}
+
+LiftMover::~LiftMover()
+{
+    MapRecord_SetState(recordId, -1, 0, 0);
+}
+
+Lift* LiftMover::FindLift(bool byIdFirst)
+{
+    if (!byIdFirst) {
+        if (Lift* lift = Lift_From(liftObjectId != -1 && gObjectIds ? gObjectIds->Find(liftObjectId) : nullptr)) {
+            return lift;
+        }
+    }
+    for (int16_t i = 0; gCreatureList && i < gCreatureList->count && gCreatureList->items[i]; ++i) {
+        Lift* lift = Lift_From(static_cast<GameObject*>(gCreatureList->items[i]));
+        if (lift && lift->liftId == uint16_t(uint8_t(liftId))) {
+            return lift;
+        }
+    }
+    return nullptr;
+}
+
+void LiftMover::SetOff(Lift* lift, LiftMoverState next)
+{
+    if (lift->IsAtStop()) {
+        lift->SetVelocity(0, velocity, 0);
+        if ((velocity < 0 && lift->IsAtTopStop()) || (velocity > 0 && lift->IsAtBottomStop())) {
+            state = next;
+        }
+    } else {
+        state = next;
+        lift->RequestStop();
+    }
+}
+
+void LiftMover::Travel(Lift* lift, bool back)
+{
+    if (lift->IsAtHaltingStop()) {
+        lift->SetVelocity(0, 0, 0);
+        if (back) {
+            velocity = -velocity;
+            state = LiftMoverState::Idle;
+        } else {
+            state = LiftMoverState::Halted;
+        }
+    } else {
+        lift->SetVelocity(0, velocity, 0);
+    }
+}
+
+void LiftMover::Update()
+{
+    if (relink) {
+        Lift* lift = FindLift(true);
+        if (!lift) {
+            return;
+        }
+        liftObjectId = lift->id;
+        relink = 0;
+    }
+    Lift* lift = FindLift(false);
+    if (lift && lift->Has(ObjectFlag::Dead)) {
+        flags |= ObjectFlag::Dead;
+        liftObjectId = -1;
+        lift = nullptr;
+    }
+    switch (state) {
+    case LiftMoverState::Idle:
+        if (SwitchTable_Get(switchId) != 0 && lift) {
+            liftObjectId = lift->id;
+            state = LiftMoverState::Start;
+        }
+        break;
+    case LiftMoverState::Start:
+    case LiftMoverState::ReturnStart:
+        if (!lift) {
+            return;
+        }
+        SetOff(lift, state == LiftMoverState::Start ? LiftMoverState::Travel : LiftMoverState::Return);
+        break;
+    case LiftMoverState::Travel:
+    case LiftMoverState::Return:
+        if (!lift) {
+            return;
+        }
+        Travel(lift, state == LiftMoverState::Return);
+        break;
+    case LiftMoverState::Halted:
+        if (SwitchTable_Get(switchId) == 0) {
+            velocity = -velocity;
+            state = LiftMoverState::ReturnStart;
+        }
+        break;
+    }
+    if (EventBoard_Get(Event::Reset)) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+int32_t LiftMover::WriteSaveRecord(uint8_t* b)
+{
+    std::fill_n(b, kLiftMoverRecordSize, uint8_t(0));
+    StoreLE16(b, uint16_t(ObjectType::LiftMover));
+    StoreLE32(b + 4, uint32_t(recordId));
+    StoreLE16(b + 8, uint16_t(state));
+    return kLiftMoverRecordSize;
+}
+
+int32_t LiftMover_Restore(const uint8_t* b, size_t size)
+{
+    if (!b || size < size_t(kLiftMoverRecordSize) || LoadLE16(b) != uint16_t(ObjectType::LiftMover) || !gPathData) {
+        return kLiftMoverRecordSize;
+    }
+    const auto id = MapRecordId(LoadLE32(b + 4));
+    const int16_t saved = LoadS16(b + 8);
+    MapRecord record = gPathData->RecordFromId(id);
+    if (!record || record.type() != MapRecordType::LiftMover || saved < 0 || saved > 5) {
+        return kLiftMoverRecordSize;
+    }
+    auto* mover = new (std::nothrow) LiftMover(record, id);
+    if (!mover) {
+        return kLiftMoverRecordSize;
+    }
+    mover->state = LiftMoverState(saved);
+    mover->relink = saved != 0 ? 1 : 0;
+    return kLiftMoverRecordSize;
+}

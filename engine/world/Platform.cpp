@@ -12,7 +12,8 @@ Platform::~Platform()
     if (gPlatformList) {
         gPlatformList->Remove(this);
     }
-    if (line && level == gMapManager.level && path == gMapManager.path) {
+    // The lines may be gone already when the map manager shut down first.
+    if (line && gCollisionLines && level == gMapManager.level && path == gMapManager.path) {
         CollisionLines_RemoveLine(line);
     }
     line = nullptr;

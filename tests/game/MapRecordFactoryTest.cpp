@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -159,11 +161,33 @@ void PutBirdArt()
     std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
 }
 
+// The lift's platform and wheels, resident as the level's lift bundle leaves them.
+void PutLiftArt()
+{
+    for (const auto& [id, sets] : {std::pair<uint32_t, std::vector<uint32_t>>{1032, {1936}}, {1001, {4760, 4784}}}) {
+        AnimWriter w;
+        for (uint32_t set : sets) {
+            ASSERT_TRUE(w.ReserveSet(set, 1));
+        }
+        AnimWriterFrame frame;
+        frame.image =
+            w.AddImage(0, 8, 4, 16, FrameCompression::Raw, std::vector<uint8_t>(FrameCodec_RowBytes(8, 16) * 4, 0x7F));
+        frame.points = {{-4, 0}, {-4, 0}, {4, 4}};
+        for (uint32_t set : sets) {
+            ASSERT_TRUE(w.AddSet(set, 1, 0, true, {frame}));
+        }
+        ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), id, uint32_t(w.Bytes().size()));
+        ASSERT_NE(h, nullptr);
+        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+    }
+}
+
 TEST_F(FactoryWalkTest, DecidingFactoriesOnACamera)
 {
     // The guard's first animation, as its bundle leaves it resident.
     ASSERT_NE(GuardArt_MakeSlot(0), nullptr);
     PutBirdArt();
+    PutLiftArt();
     gMapManager.Init(1, 2, 3, 0, 0, 0);
     // One lift for the two stops of lift 5.
     ASSERT_EQ(Live<Lift>().size(), 1u);

@@ -16,6 +16,7 @@
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
+#include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleMechanisms.h"
 
 #include <iterator>
@@ -196,5 +197,6 @@ PathDescription SamplePath_Mines()
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
     SampleChant_AddRecords(&d);
+    SampleLift_AddRecords(&d);
     return d;
 }

@@ -18,6 +18,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleHeroArt.h"
+#include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
@@ -141,7 +142,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
-            !SampleMechanisms_AddArt(&art, error)) {
+            !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));

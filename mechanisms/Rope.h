@@ -1,0 +1,30 @@
+// A hanging rope drawn as a column of copies of one small frame, from its y (the lowest segment) up to its top
+// and clipped to its top and bottom. Pull rings and lifts own ropes: they move y, top and bottom and end it.
+#pragma once
+
+#include "engine/core/AnimatedObject.h"
+
+#include <cstdint>
+
+class SpriteCopy;
+struct PolyFT4;
+
+class Rope : public AnimatedObject
+{
+public:
+    // x whole units; top and bottom whole units; scale 16.16 (full scale, or any other for the far layer).
+    Rope(int16_t x, int16_t top, int16_t bottom, int32_t scale);
+    ~Rope() override;
+
+    void Render(uint32_t* orderingTable) override;
+
+    uint16_t segmentCount = 0;
+    int16_t segmentHeight = 15;
+    SpriteCopy* segments = nullptr; // null when it could not be had: the rope draws nothing
+    int16_t ropeX = 0;
+    int16_t top = 0;
+    int16_t bottom = 0;
+};
+
+// Clips a drawn segment's quad to the screen rows top..bottom, moving its texture rows along.
+void Rope_ClipQuad(PolyFT4* quad, int16_t top, int16_t bottom);
