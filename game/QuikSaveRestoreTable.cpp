@@ -3,6 +3,7 @@
 
 #include "creatures/grel/Grel.h"
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/welcomer/Welcomer.h"
 #include "effects/ExpandingRing.h"
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
@@ -30,4 +31,5 @@ void QuikSaveRestoreTable_Install()
                                                                      uint16_t(kThrowableInventoryRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::ExpandingRing)] = {&ExpandingRing_Restore,
                                                                 uint16_t(kExpandingRingRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
 }

@@ -24,6 +24,7 @@
 #include "hero/items/Throwables.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/BrewMachine.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/MechanismLinks.h"
 #include "mechanisms/WorkWheel.h"
@@ -198,4 +199,6 @@ void ServiceBindings_Install()
         }
     };
     gMechanismLinks.loadVantaxisAnims = [](Kiv* hero) { hero->LoadVantaxisAnims(); };
+    // The brew machine's count, read and taken by the hero.
+    gKivLinks.brewCount = &BrewMachine_Count;
 }

@@ -13,6 +13,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleTessukArt.h"
+#include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleMechanisms.h"
@@ -194,5 +195,6 @@ PathDescription SamplePath_Mines()
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
+    SampleWelcome_AddRecords(&d);
     return d;
 }
