@@ -55,7 +55,7 @@ BrewMachine::BrewMachine(MapRecord record, MapRecordId recordId_) : AnimatedObje
     madeInCamera = gMapManager.camera;
     path = gMapManager.path;
     level = gMapManager.level;
-    if (!button || !InitAnimation(kButtonSet, 19, 11, button, 1, 0)) {
+    if (!button || !InitAnimation(kButtonSet, 19, 11, button, 1, 1)) {
         flags |= ObjectFlag::Dead;
         return;
     }

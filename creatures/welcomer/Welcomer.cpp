@@ -66,7 +66,7 @@ Welcomer::Welcomer(MapRecord record, MapRecordId recordId_) : Creature(0)
     const WelcomerRecord f = record ? RecordLayout_Read<WelcomerRecord>(record) : WelcomerRecord{};
     scale = f.scale == 0 ? kFixedOne : kFixedOne / 2;
     ResourceHandle art = AttachResource(kAnim, kWelcomerAnimId);
-    if (!art || !InitAnimation(kWelcomerPatrolSet, 65, 60, art, 1, 0)) {
+    if (!art || !InitAnimation(kWelcomerPatrolSet, 65, 60, art, 1, 1)) {
         flags |= ObjectFlag::ConstructionFailed | ObjectFlag::Dead;
         return;
     }

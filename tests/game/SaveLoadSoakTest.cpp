@@ -70,6 +70,7 @@ protected:
         std::string error;
         ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
         std::filesystem::current_path(dir_);
+        host_.SetKeepFrames(1);
         Host_Set(&host_);
         static char commandLine[] = "";
         SYS_Init(0);

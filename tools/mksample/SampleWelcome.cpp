@@ -44,12 +44,12 @@ RigBody RobotBody()
     b.shin = 3;
     b.legRadius = 2;
     b.footLength = 2;
-    b.torso = 20;
+    b.torso = 17;
     b.hipRadius = 11;
     b.chestRadius = 12;
     b.headRadius = 8;
-    b.upperArm = 8;
-    b.forearm = 8;
+    b.upperArm = 7;
+    b.forearm = 6;
     b.armRadius = 2;
     b.handRadius = 3;
     b.hairTuft = false;
@@ -60,8 +60,8 @@ RigBody RobotBody()
     b.face = {kInk, kWhite, kRed, kInk, kRed, kBlue};
     b.extras = {
         {RigAttach::Hips, RigShape::Blob, 0, -1, 6, 9, kWood, true},
-        {RigAttach::Head, RigShape::Stick, 170, 0, 12, 1, kStone},
-        {RigAttach::Head, RigShape::Blob, 170, 0, 14, 3, kGold},
+        {RigAttach::Head, RigShape::Stick, 170, -1, 9, 1, kStone},
+        {RigAttach::Head, RigShape::Blob, 170, -1, 11, 3, kGold},
     };
     return b;
 }
