@@ -64,11 +64,22 @@ struct World
 class SaveLoadSoakTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The sample world is written once for the suite.
+    static void SetUpTestSuite()
     {
         dir_ = std::filesystem::temp_directory_path() / ("kiv_soak_" + std::to_string(::getpid()));
         std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
+        written_ = SampleWorld_Write(dir_, &error);
+        writeError_ = error;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(written_) << writeError_;
         std::filesystem::current_path(dir_);
         host_.SetKeepFrames(1);
         Host_Set(&host_);
@@ -102,8 +113,6 @@ protected:
             SYS_Shutdown();
         }
         std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
         Host_Set(nullptr);
     }
     void RunFrames(int n)
@@ -144,7 +153,9 @@ protected:
     }
 
     HeadlessHost host_;
-    std::filesystem::path dir_;
+    static inline std::filesystem::path dir_;
+    static inline bool written_ = false;
+    static inline std::string writeError_;
     bool shellUp_ = false;
     bool engineUp_ = false;
 };
