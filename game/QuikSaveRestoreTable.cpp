@@ -3,6 +3,7 @@
 
 #include "creatures/grel/Grel.h"
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/welcomer/Welcomer.h"
 #include "effects/ExpandingRing.h"
 #include "engine/core/ObjectType.h"
 #include "engine/state/EndingSelector.h"
@@ -38,4 +39,5 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::WorkWheel)] = {&WorkWheel_Restore, uint16_t(kWorkWheelRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
 }

@@ -27,6 +27,7 @@
 #include "hero/items/Throwables.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/BrewMachine.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/MechanismLinks.h"
@@ -221,4 +222,6 @@ void ServiceBindings_Install()
     gKivLinks.pullRing = [](GameObject* ring, Kiv* hero) { return PullRing_PullBy(ring, hero); };
     gKivLinks.pullRingFree = &PullRing_IsFreeOf;
     gKivLinks.releasePullRing = &PullRing_ReleaseOf;
+    // The brew machine's count, read and taken by the hero.
+    gKivLinks.brewCount = &BrewMachine_Count;
 }

@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleTessukArt.h"
+#include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleLift.h"
@@ -198,5 +199,6 @@ PathDescription SamplePath_Mines()
     SampleMechanisms_AddMinesRecords(&d);
     SampleChant_AddRecords(&d);
     SampleLift_AddRecords(&d);
+    SampleWelcome_AddRecords(&d);
     return d;
 }

@@ -27,6 +27,7 @@
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
+#include "tools/mksample/SampleWelcome.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
-            !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error)) {
+            !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
+            !SampleWelcome_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
