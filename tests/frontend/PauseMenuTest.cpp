@@ -3,11 +3,10 @@
 // and the button-sequence cheats.
 #include "PSXEmu/PSXEMU.h"
 #include "engine/core/ControlledCharacter.h"
-#include "engine/resources/ResourceHeader.h"
-#include "engine/resources/ResourceHeap.h"
-#include "tools/datakit/ByteWriter.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/DisplayBuffers.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/resources/ResourceHeap.h"
 #include "engine/state/QuikSave.h"
 #include "engine/state/SaveFile.h"
 #include "frontend/CheatWatcher.h"
@@ -18,6 +17,7 @@
 #include "hero/Kiv.h"
 #include "hero/items/ThrowableInventory.h"
 #include "tests/frontend/FrontEndFixture.h"
+#include "tools/datakit/ByteWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -153,6 +153,9 @@ TEST_F(PauseMenuTest, SavingUnderATypedNameAndLoadingItBringsTheWorldBack)
     ToPlay();
     SwitchTable_Set(20, 5);
     gTessuksRescued = 7;
+    gHero->throwableCount = 2;
+    ASSERT_NE(ThrowableInventory_Get(), nullptr);
+    gThrowableInventory->Add(2);
     const int32_t x0 = gHero->x;
     const int32_t y0 = gHero->y;
 
@@ -183,6 +186,8 @@ TEST_F(PauseMenuTest, SavingUnderATypedNameAndLoadingItBringsTheWorldBack)
     // Play on: the world changes.
     SwitchTable_Set(20, 9);
     gTessuksRescued = 8;
+    gHero->throwableCount = 5;
+    gThrowableInventory->Add(3);
     Walk(VK_RIGHT, 40);
     ASSERT_NE(gHero->x, x0);
 
@@ -198,6 +203,9 @@ TEST_F(PauseMenuTest, SavingUnderATypedNameAndLoadingItBringsTheWorldBack)
     EXPECT_EQ(gHero->y, y0);
     EXPECT_EQ(SwitchTable_Get(20), 5);
     EXPECT_EQ(gTessuksRescued, 7);
+    EXPECT_EQ(gHero->throwableCount, 2);
+    ASSERT_NE(gThrowableInventory, nullptr);
+    EXPECT_EQ(gThrowableInventory->count, 2);
     EXPECT_NE(gPauseMenu, nullptr) << "the menu outlives the load";
 }
 
@@ -224,7 +232,9 @@ TEST_F(PauseMenuTest, QuickSaveAndQuickLoadOnF5AndF6)
     EXPECT_FALSE(std::equal(levelStart.begin(), levelStart.end(), gQuikSaveBlock));
     EXPECT_EQ(LoadLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 4), 1);
 
+    const int16_t rescuedAtSave = gTessuksRescued;
     SwitchTable_Set(21, 4);
+    gTessuksRescued = int16_t(rescuedAtSave + 3);
     Walk(VK_RIGHT, 30);
     ASSERT_NE(gHero->x, x0);
     Tap(VK_F6);
@@ -232,6 +242,7 @@ TEST_F(PauseMenuTest, QuickSaveAndQuickLoadOnF5AndF6)
     Harness_StepFrames(2);
     EXPECT_EQ(gHero->x, x0);
     EXPECT_EQ(SwitchTable_Get(21), 3);
+    EXPECT_EQ(gTessuksRescued, rescuedAtSave);
 }
 
 TEST_F(PauseMenuTest, RestartingThePathGoesBackToTheLastContinuePoint)
