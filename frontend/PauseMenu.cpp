@@ -21,6 +21,7 @@
 #include "engine/state/SaveFile.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
+#include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 
 #include <cctype>
@@ -321,8 +322,9 @@ bool PauseMenu_MayAct()
             return false;
         }
     }
-    // The steered cloud of a brew: its state is its own, and it is controlled only while steered.
-    if (gControlledCharacter && gControlledCharacter->type == uint16_t(ObjectType::FartCloud)) {
+    // A steered cloud may be paused, but not while the chant is setting it off.
+    if (gControlledCharacter && gControlledCharacter->type == uint16_t(ObjectType::FartCloud) &&
+        static_cast<const FartCloud*>(gControlledCharacter)->mode == FartCloudMode::Detonating) {
         return false;
     }
     return hero->pickUpTargetId == -1;
@@ -359,6 +361,11 @@ PauseMenu::PauseMenu() : AnimatedObject(0)
     }
     for (uint32_t animId : {201u, 202u, 203u}) {
         AttachResource(kAnimType, animId);
+    }
+    // The icon the saves carry into the list; without it they carry none.
+    if (LvlFileEntry entry; gLvlArchive.Find(kSaveIconFile, &entry)) {
+        ResourceHeap_LoadFile(kSaveIconFile, nullptr);
+        AttachResource(kSaveIconResourceType, kSaveIconResourceId);
     }
     if (ResourceHandle normal = ResourceHeap_Find(kAnimType, 203, 0, 0)) {
         moodReady = mood.Init(1248, this, 54, 47, normal, 1) != 0;

@@ -6,6 +6,9 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/input/Controls.h"
 #include "engine/input/PadInput.h"
+#include "engine/render/DisplayBuffers.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/resources/ResourceHeap.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/state/QuikSave.h"
@@ -15,8 +18,11 @@
 #include "frontend/FrontEndSaveList.h"
 #include "frontend/PauseMenu.h"
 #include "hero/Kiv.h"
+#include "hero/items/ThrowableInventory.h"
+#include "hero/items/Throwables.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -38,6 +44,11 @@ const PauseMenuItem kOverwriteItems[] = {
 };
 
 constexpr int16_t kLoadRows[6] = {5, 30, 55, 80, 105, 130};
+// The icons stand left of the names, one per row; the list position whose icon is in slot 0 (none: INT32_MIN).
+constexpr int16_t kIconX[6] = {40, 40, 40, 40, 40, 40};
+constexpr int16_t kIconY[6] = {7, 32, 57, 82, 107, 132};
+int32_t gIconsFrom = INT32_MIN;
+constexpr int16_t kMenuLayer = 41;
 const char* const kLoadHints[3] = {"\x01\x02  Ausw\x84hlen", "Eingabe Laden        Entf  L\x94schen",
                                    "Esc  Abbrechen       F6  QuikSave laden"};
 
@@ -158,8 +169,12 @@ void OpenSave(PauseMenu* menu)
     menu->saveState = 0;
     menu->menuFlags &= uint16_t(~(PauseFlag::Cleared2 | PauseFlag::Cleared8));
     menu->menuFlags |= PauseFlag::FilePage;
-    // The file holds the world as it was when the page was opened.
+    // The file holds the world as it was when the page was opened, and the save list's icon.
     QuikSave_Save();
+    if (ResourceHandle icon = ResourceHeap_Find(kSaveIconResourceType, kSaveIconResourceId, 0, 0)) {
+        const ResourceHeader* header = ResourceHeap_GetHeader(icon);
+        SaveIcons_Stamp(gQuikSaveBlock, ResourceHeap_Data(icon), header ? header->size - sizeof(ResourceHeader) : 0);
+    }
     char name[kCameraFileNameSize] = {};
     LevelInfo_FormatCameraName(name, sizeof name, gMapManager.level, gMapManager.path, gMapManager.camera);
     name[8] = 0;
@@ -219,6 +234,9 @@ void SaveRender(PauseMenu* menu, uint32_t* orderingTable)
 void OpenLoad(PauseMenu* menu)
 {
     FrontEnd_ScanSaves();
+    // The front end gives the icon area back when it is left, which may be after this menu reserved it.
+    SaveIcons_Alloc();
+    gIconsFrom = INT32_MIN;
     if (gFrontEndSaves.count > 0 && gFrontEndSaves.shownPosition < 0) {
         gFrontEndSaves.shownPosition = 0;
     }
@@ -276,6 +294,7 @@ void LoadUpdate(PauseMenu* menu, uint32_t pressed)
     if ((pressed & PadBit::MenuDelete) && list.count > 0) {
         SaveFile_DeleteNamed(list.entries[list.shownPosition].fileName);
         FrontEnd_ScanSaves();
+        gIconsFrom = INT32_MIN;
     }
 }
 
@@ -299,6 +318,20 @@ void LoadRender(PauseMenu* menu, uint32_t* orderingTable)
     menu->loadItems[n++] = Blue(213, kLoadHints[2]);
     menu->loadItems[n] = kEnd;
     menu->DrawItems(orderingTable, menu->loadItems, 2);
+    // Each shown file's icon from its header, read again only when the rows show other files.
+    const int32_t first = list.shownPosition - 2;
+    if (first != gIconsFrom) {
+        for (int row = 0; row < 6; ++row) {
+            const int32_t entry = first + row;
+            if (list.count > 0 && entry >= 0 && entry < list.count) {
+                SaveIcons_UploadFile(row, list.entries[entry].fileName);
+            } else {
+                SaveIcons_Clear(row);
+            }
+        }
+        gIconsFrom = first;
+    }
+    SaveIcons_Draw(orderingTable + kMenuLayer, kIconX, kIconY, 6, 2, gDisplayBuffers.currentBuffer);
 }
 
 } // namespace PauseFiles
@@ -316,9 +349,18 @@ bool PauseMenu_RestartPath()
     std::memcpy(gSwitches, block + kSnapshotSwitchesOffset, kSwitchCount);
     Kiv_Restore(block + kSnapshotHeroOffset, kKivSaveRecordSize);
     QuikSave_ReadWorld(world);
-    gMapManager.RequestChange(int16_t(LoadLE16(world + 4)), int16_t(LoadLE16(world + 6)),
-                              int16_t(LoadLE16(world + 8)), 0, 1, 1);
+    const int16_t level = int16_t(LoadLE16(world + 4));
+    const int16_t path = int16_t(LoadLE16(world + 6));
+    gMapManager.RequestChange(level, path, int16_t(LoadLE16(world + 8)), 0, 1, 1);
     gMapManager.restoreLevel = 1;
+    // The inventory went with the world; what the hero carried at the continue point is counted in again.
+    Kiv* hero = Kiv_Get();
+    if (hero && hero->throwableCount > 0) {
+        Throwables_LoadForPath(level, path);
+        if (ThrowableInventory* inventory = ThrowableInventory_Get()) {
+            inventory->Add(hero->throwableCount);
+        }
+    }
     gStopUpdatePass = 1;
     return true;
 }

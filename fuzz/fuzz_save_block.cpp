@@ -1,5 +1,5 @@
 // Fuzz target: quick-save blocks as read from save files and 'NxtP' resources: the check, the restore walk of a
-// block that passes it, the restart snapshot's check and the double-byte title reader.
+// block that passes it, the restart snapshot's check, the double-byte title reader and the header's icon.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,5 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SaveTitle_FromConsoleText(data, size, text, sizeof text - 1);
     SaveBlock_Verify(block.data());
     SaveFile_CheckSnapshot(block.data());
+    std::vector<uint8_t> stamped(kQuikSaveBlockSize, 0);
+    SaveIcons_Stamp(stamped.data(), data, size);
+    SaveIcons_FrameCount(stamped.data());
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceLoader.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/LevelInfo.h"
+#include "PSXEmu/LIBGPU.h"
 #include "platform/faults.h"
 #include "platform/winapi.h"
 
@@ -325,4 +326,102 @@ void SaveIcons_Free()
     Palette_Free(gSaveIcons.palette);
     Vram_Free(gSaveIcons.rect);
     gSaveIcons = SaveIconState{};
+}
+
+int SaveIcons_FrameCount(const uint8_t* header)
+{
+    const int frames = header ? header[kSaveIconCountOffset] : 0;
+    return frames >= 1 && frames <= kSaveIconMaxFrames ? frames : 0;
+}
+
+void SaveIcons_Clear(int entry)
+{
+    if (entry >= 0 && entry < kSaveIconEntries) {
+        gSaveIcons.frames[entry] = 0;
+    }
+}
+
+void SaveIcons_Upload(int entry, const uint8_t* header)
+{
+    if (!gSaveIcons.prims || entry < 0 || entry >= kSaveIconEntries) {
+        return;
+    }
+    const int frames = SaveIcons_FrameCount(header);
+    gSaveIcons.frames[entry] = uint8_t(frames);
+    if (frames == 0) {
+        return;
+    }
+    uint16_t colours[16];
+    for (int i = 0; i < 16; ++i) {
+        colours[i] = LoadLE16(header + kSaveIconPaletteOffset + 2 * i);
+    }
+    const PaletteSlot slot{int16_t(gSaveIcons.palette.x + 16 * entry), gSaveIcons.palette.y, 16};
+    Palette_Upload(slot, colours, nullptr);
+    // A 16-pixel row of 4-bit pixels is four 16-bit units, copied as they are (they are no colours).
+    for (int f = 0; f < frames; ++f) {
+        uint16_t units[64];
+        const uint8_t* frame = header + kSaveIconFramesOffset + kSaveIconFrameBytes * size_t(f);
+        for (int i = 0; i < 64; ++i) {
+            units[i] = LoadLE16(frame + 2 * i);
+        }
+        const VramRect rect{int16_t(gSaveIcons.rect.x + 4 * f), int16_t(gSaveIcons.rect.y + 16 * entry), 4, 16};
+        LoadImage(rect, reinterpret_cast<const NativePixel*>(units));
+    }
+}
+
+void SaveIcons_UploadFile(int entry, const char* name)
+{
+    SaveIcons_Clear(entry);
+    if (!SaveFile_IsListedName(name)) {
+        return;
+    }
+    const std::string path = std::string(name) + ".sav";
+    FILE* file = kiv_fopen(path.c_str(), "rb");
+    if (!file) {
+        return;
+    }
+    uint8_t header[kSaveHeaderSize];
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (got == sizeof header) {
+        SaveIcons_Upload(entry, header);
+    }
+}
+
+void SaveIcons_Draw(uint32_t* entry, const int16_t* x, const int16_t* y, int count, int selected, int buffer)
+{
+    SaveIconPrims* prims = gSaveIcons.prims;
+    if (!prims || !entry) {
+        return;
+    }
+    const int counter = gSaveList.iconFrame;
+    gSaveList.iconFrame = int16_t(counter >= 23 ? 0 : counter + 1);
+    bool any = false;
+    for (int k = 0; k < count && k < kSaveIconEntries; ++k) {
+        const int frames = gSaveIcons.frames[k];
+        if (frames == 0) {
+            continue;
+        }
+        SpriteP& s = prims->sprites[2 * k + (buffer & 1)];
+        s.x = x[k];
+        s.y = y[k];
+        s.u = uint8_t((gSaveIcons.rect.x % 64) * 4 + 16 * (counter * frames / 24));
+        s.c.r = s.c.g = s.c.b = uint8_t(k == selected ? 159 : 95);
+        AddPrimToList(entry, &s);
+        any = true;
+    }
+    // Linked last, so drawn first: the sprites take their pixels from the icon area's page.
+    if (any) {
+        AddPrimToList(entry, &prims->pages[buffer & 1]);
+    }
+}
+
+void SaveIcons_Stamp(uint8_t* block, const uint8_t* icon, size_t size)
+{
+    if (!block || !icon || size < kSaveHeaderSize || SaveIcons_FrameCount(icon) == 0) {
+        return;
+    }
+    block[kSaveIconCountOffset] = icon[kSaveIconCountOffset];
+    std::memcpy(block + kSaveIconPaletteOffset, icon + kSaveIconPaletteOffset,
+                kSaveHeaderSize - kSaveIconPaletteOffset);
 }

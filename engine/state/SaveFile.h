@@ -4,6 +4,7 @@
 
 #include "PSXEmu/LIBGPU.h"
 #include "engine/render/Vram.h"
+#include "engine/resources/ResourceHeader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,12 +50,38 @@ struct SaveIconState
     VramSlotRect rect;
     PaletteSlot palette;
     SaveIconPrims* prims = nullptr; // in the arena, where ordering tables can link them
+    uint8_t frames[kSaveIconEntries] = {}; // frames uploaded for each entry; 0 is not drawn
 };
 extern SaveIconState gSaveIcons;
 // Reserves the area and the colour slot and prepares the primitives; nothing when they are reserved already or
 // either cannot be had (then nothing is kept).
 void SaveIcons_Alloc();
 void SaveIcons_Free();
+
+// The icon a save's 512-byte header may carry: its frame count (1-3; any other value: none) at byte 2, 16 colours
+// at byte 96 and 16 x 16 frames of 4-bit pixels (two a byte, the left one in the low half) from byte 128.
+inline constexpr size_t kSaveHeaderSize = 512;
+inline constexpr size_t kSaveIconCountOffset = 2;
+inline constexpr size_t kSaveIconPaletteOffset = 96;
+inline constexpr size_t kSaveIconFramesOffset = 128;
+inline constexpr size_t kSaveIconFrameBytes = 128;
+inline constexpr int kSaveIconMaxFrames = 3;
+int SaveIcons_FrameCount(const uint8_t* header);
+// The resource of the icon the game's saves carry: a header image as above ("SAVEICON.BAN").
+inline constexpr uint32_t kSaveIconResourceType = ResourceType_Make("SvIc");
+inline constexpr uint32_t kSaveIconResourceId = 1;
+inline constexpr const char* kSaveIconFile = "SAVEICON.BAN";
+// Uploads a header's icon for a list entry (colours and frames); an entry whose header has none is not drawn.
+void SaveIcons_Upload(int entry, const uint8_t* header);
+// The same from the first 512 bytes of name + ".sav"; nothing is drawn for a file that cannot be read.
+void SaveIcons_UploadFile(int entry, const char* name);
+void SaveIcons_Clear(int entry);
+// Links the sprites of entries 0 to count - 1 at screen points (x[k], y[k]) into an ordering-table entry: each
+// shows the frame of the list's animation counter (advanced once a call, wrapping after 23), the selected entry
+// brighter than the others. buffer chooses the primitive set.
+void SaveIcons_Draw(uint32_t* entry, const int16_t* x, const int16_t* y, int count, int selected, int buffer);
+// Copies the icon part of a header image (size bytes; nothing when it holds no icon) into a block's header.
+void SaveIcons_Stamp(uint8_t* block, const uint8_t* icon, size_t size);
 
 // Save names typed by the player: letters, digits, space, '-' and '_', 1 to 20 characters, no device name.
 // The file is name + ".sav" in the current directory; no such name can reach outside it.

@@ -102,6 +102,22 @@ inline std::vector<uint8_t> File(uint32_t animId, const std::vector<uint8_t>& an
     return f.Bytes();
 }
 
+// The icon the fixture's saves carry: colour 1 everywhere but a white 4 x 4 square that moves right by frame.
+inline std::vector<uint8_t> SaveIconHeader()
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (int f = 0; f < 3; ++f) {
+        std::vector<uint8_t> pixels(256, 1);
+        for (int y = 6; y < 10; ++y) {
+            for (int x = 4 * f; x < 4 * f + 4; ++x) {
+                pixels[size_t(y * 16 + x)] = 2;
+            }
+        }
+        frames.push_back(pixels);
+    }
+    return SaveBlockWriter_IconHeader(frames, {0, uint16_t(16 | 8 << 5 | 4 << 10), 0x7FFF});
+}
+
 inline std::vector<uint8_t> StartAnims()
 {
     FrameArt cursor;
@@ -217,6 +233,7 @@ protected:
             st.Add("KIVSPEAK.BAN", File(FrontEndArt::kAnimKivSpeak, HeadFile(FrontEndArt::kSlotSpeak)));
         }
         st.Add("STARTANM.BND", StartAnims());
+        st.Add("SAVEICON.BAN", SaveBlockWriter_IconFile(SaveIconHeader()));
         ASSERT_TRUE(st.WriteFile(dir / "st.lvl"));
 
         PathDescription mines = Mines();
@@ -225,6 +242,7 @@ protected:
         for (int camera : {4, 5}) {
             mi.Add(CameraEncoder_FileName("MI", 1, camera), fe_fixture::CameraFile(1, camera));
         }
+        mi.Add("SAVEICON.BAN", SaveBlockWriter_IconFile(SaveIconHeader()));
         ASSERT_TRUE(mi.WriteFile(dir / "mi.lvl"));
     }
 

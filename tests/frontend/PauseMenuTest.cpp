@@ -2,17 +2,25 @@
 // menu's own loop; saving under a typed name and loading it back, F5 and F6, the path restart, the list of saves,
 // and the button-sequence cheats.
 #include "PSXEmu/PSXEMU.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/SwitchTable.h"
+#include "engine/render/DisplayBuffers.h"
+#include "engine/resources/ResourceHeader.h"
+#include "engine/resources/ResourceHeap.h"
 #include "engine/state/QuikSave.h"
 #include "engine/state/SaveFile.h"
 #include "frontend/CheatWatcher.h"
 #include "frontend/DevOverlay.h"
 #include "frontend/FrontEndSaveList.h"
 #include "frontend/PauseMenu.h"
+#include "hero/FartCloud.h"
 #include "hero/Kiv.h"
+#include "hero/items/ThrowableInventory.h"
 #include "tests/frontend/FrontEndFixture.h"
+#include "tools/datakit/ByteWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -145,6 +153,9 @@ TEST_F(PauseMenuTest, SavingUnderATypedNameAndLoadingItBringsTheWorldBack)
     ToPlay();
     SwitchTable_Set(20, 5);
     gTessuksRescued = 7;
+    gHero->throwableCount = 2;
+    ASSERT_NE(ThrowableInventory_Get(), nullptr);
+    gThrowableInventory->Add(2);
     const int32_t x0 = gHero->x;
     const int32_t y0 = gHero->y;
 
@@ -175,6 +186,8 @@ TEST_F(PauseMenuTest, SavingUnderATypedNameAndLoadingItBringsTheWorldBack)
     // Play on: the world changes.
     SwitchTable_Set(20, 9);
     gTessuksRescued = 8;
+    gHero->throwableCount = 5;
+    gThrowableInventory->Add(3);
     Walk(VK_RIGHT, 40);
     ASSERT_NE(gHero->x, x0);
 
@@ -190,6 +203,9 @@ TEST_F(PauseMenuTest, SavingUnderATypedNameAndLoadingItBringsTheWorldBack)
     EXPECT_EQ(gHero->y, y0);
     EXPECT_EQ(SwitchTable_Get(20), 5);
     EXPECT_EQ(gTessuksRescued, 7);
+    EXPECT_EQ(gHero->throwableCount, 2);
+    ASSERT_NE(gThrowableInventory, nullptr);
+    EXPECT_EQ(gThrowableInventory->count, 2);
     EXPECT_NE(gPauseMenu, nullptr) << "the menu outlives the load";
 }
 
@@ -216,7 +232,9 @@ TEST_F(PauseMenuTest, QuickSaveAndQuickLoadOnF5AndF6)
     EXPECT_FALSE(std::equal(levelStart.begin(), levelStart.end(), gQuikSaveBlock));
     EXPECT_EQ(LoadLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 4), 1);
 
+    const int16_t rescuedAtSave = gTessuksRescued;
     SwitchTable_Set(21, 4);
+    gTessuksRescued = int16_t(rescuedAtSave + 3);
     Walk(VK_RIGHT, 30);
     ASSERT_NE(gHero->x, x0);
     Tap(VK_F6);
@@ -224,6 +242,7 @@ TEST_F(PauseMenuTest, QuickSaveAndQuickLoadOnF5AndF6)
     Harness_StepFrames(2);
     EXPECT_EQ(gHero->x, x0);
     EXPECT_EQ(SwitchTable_Get(21), 3);
+    EXPECT_EQ(gTessuksRescued, rescuedAtSave);
 }
 
 TEST_F(PauseMenuTest, RestartingThePathGoesBackToTheLastContinuePoint)
@@ -241,8 +260,14 @@ TEST_F(PauseMenuTest, RestartingThePathGoesBackToTheLastContinuePoint)
 
     SwitchTable_Set(22, 1);
     const int32_t x0 = gHero->x;
+    // He carries three at the continue point, then throws one and picks up two more.
+    gHero->throwableCount = 3;
+    ASSERT_NE(ThrowableInventory_Get(), nullptr);
+    gThrowableInventory->Add(3);
     Kiv_WriteCheckpoint(gQuikSaveBlock); // what the hero writes at a continue point
     SwitchTable_Set(22, 2);
+    gHero->throwableCount = 4;
+    gThrowableInventory->Add(1);
     Walk(VK_RIGHT, 30);
     ASSERT_NE(gHero->x, x0);
 
@@ -252,6 +277,181 @@ TEST_F(PauseMenuTest, RestartingThePathGoesBackToTheLastContinuePoint)
     Harness_StepFrames(2);
     EXPECT_EQ(SwitchTable_Get(22), 1);
     EXPECT_EQ(gHero->x, x0);
+    EXPECT_EQ(gHero->throwableCount, 3);
+    ASSERT_NE(gThrowableInventory, nullptr) << "the inventory is made again for what he carries";
+    EXPECT_EQ(gThrowableInventory->count, 3);
+
+    // Restarting with empty hands leaves no inventory behind.
+    gHero->throwableCount = 0;
+    Kiv_WriteCheckpoint(gQuikSaveBlock);
+    OpenMainItem(6);
+    ASSERT_TRUE(RunScript());
+    ASSERT_TRUE(Settled());
+    Harness_StepFrames(2);
+    EXPECT_EQ(gThrowableInventory, nullptr);
+}
+
+TEST_F(PauseMenuTest, TheLoadListShowsEachSavesIconAnimatedAndTheSelectedOneBrighter)
+{
+    // Video memory, so that the icons' frames and colours can be looked at where the sprites take them from.
+    ASSERT_EQ(PSXEMU_SetDispType(DISPTYPE_RGB565), 0);
+    ASSERT_EQ(PSXEMU_VideoAlloc(), 0);
+    ToPlay();
+    // A save made by the page carries the game's icon in its header.
+    OpenMainItem(4);
+    for (int i = 0; i < 8; ++i) {
+        Pressed(VK_BACK);
+    }
+    Typed("Mit Bild");
+    Pressed(VK_RETURN);
+    ASSERT_TRUE(RunScript());
+    const std::vector<uint8_t> icon = fe_fixture::SaveIconHeader();
+    std::vector<uint8_t> saved(kQuikSaveBlockSize);
+    std::ifstream(dir / "Mit Bild.sav", std::ios::binary).read(reinterpret_cast<char*>(saved.data()), kQuikSaveBlockSize);
+    EXPECT_EQ(saved[kSaveIconCountOffset], 3);
+    EXPECT_TRUE(std::equal(icon.begin() + kSaveIconPaletteOffset, icon.end(), saved.begin() + kSaveIconPaletteOffset));
+
+    // Newest first: "Mit Bild" in the selected row 2, a copy of it in row 3, a save without an icon in row 4.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::copy_file(dir / "Mit Bild.sav", dir / "Auch Bild.sav");
+    std::vector<uint8_t> plain = saved;
+    std::fill(plain.begin(), plain.begin() + kSaveHeaderSize, uint8_t(0));
+    std::ofstream(dir / "Ohne Bild.sav", std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), long(plain.size()));
+    std::filesystem::last_write_time(dir / "Mit Bild.sav", now);
+    std::filesystem::last_write_time(dir / "Auch Bild.sav", now - std::chrono::seconds(10));
+    std::filesystem::last_write_time(dir / "Ohne Bild.sav", now - std::chrono::seconds(20));
+
+    struct Shot
+    {
+        int selectedFrame, otherFrame;
+        uint8_t selectedColour, otherColour;
+        int16_t x, y;
+        uint8_t drawn[6];
+    };
+    std::vector<Shot> shots;
+    std::vector<uint16_t> area(4 * 16);
+    std::vector<ConsolePixel> colours(16);
+    OpenMainItem(5);
+    for (int f = 0; f < 30; ++f) {
+        Then([&] {
+            const SaveIconPrims& p = *gSaveIcons.prims;
+            const int b = gDisplayBuffers.currentBuffer & 1;
+            const SpriteP& selected = p.sprites[2 * 2 + b];
+            const SpriteP& other = p.sprites[2 * 3 + b];
+            const int base = (gSaveIcons.rect.x % 64) * 4;
+            Shot s{(selected.u - base) / 16, (other.u - base) / 16, selected.c.r, other.c.r, selected.x, selected.y, {}};
+            std::copy(gSaveIcons.frames, gSaveIcons.frames + 6, s.drawn);
+            shots.push_back(s);
+        });
+    }
+    Then([&] {
+        // The frames are 4-bit indices, kept as they are; the colours go through the screen layout.
+        const uint16_t* vram = PSXEMU_VramLock();
+        for (int i = 0; vram && i < 64; ++i) {
+            area[size_t(i)] = vram[size_t(gSaveIcons.rect.y + 32 + i / 4) * 1024 + size_t(gSaveIcons.rect.x + i % 4)];
+        }
+        PSXEMU_VramUnlock();
+        ReadImage16(VramRect{int16_t(gSaveIcons.palette.x + 32), gSaveIcons.palette.y, 16, 1}, colours.data());
+    });
+    Keys({VK_ESCAPE, VK_ESCAPE}); // back to the main page, then closed
+    ASSERT_TRUE(RunScript());
+    ASSERT_EQ(shots.size(), 30u);
+
+    // Row 2's slot holds the file's first frame and its colours.
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(area[size_t(i)], LoadLE16(icon.data() + kSaveIconFramesOffset + 2 * i)) << i;
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(colours[size_t(i)], LoadLE16(icon.data() + kSaveIconPaletteOffset + 2 * i)) << i;
+    }
+    const Shot& last = shots.back();
+    EXPECT_EQ(std::vector<int>(last.drawn, last.drawn + 6), std::vector<int>({0, 0, 3, 3, 0, 0}))
+        << "rows 2 and 3 have icons, row 4's file none, the other rows no file";
+    EXPECT_EQ(last.selectedColour, 159);
+    EXPECT_EQ(last.otherColour, 95);
+    EXPECT_EQ(last.x, 40);
+    EXPECT_EQ(last.y, 57);
+    // Both icons step through their three frames together, eight frames each.
+    std::vector<int> frames;
+    for (const Shot& shot : shots) {
+        EXPECT_EQ(shot.selectedFrame, shot.otherFrame);
+        if (frames.empty() || frames.back() != shot.selectedFrame) {
+            frames.push_back(shot.selectedFrame);
+        }
+    }
+    ASSERT_GE(frames.size(), 4u);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i], (frames[i - 1] + 1) % 3) << i;
+    }
+}
+
+// The cloud's 'Anim' 6017: one small frame at its frame set 3532.
+ResourceHandle MakeCloudArt()
+{
+    ByteWriter w;
+    w.Zeros(28);
+    w.U32(16);
+    for (int c = 0; c < 16; ++c) {
+        w.U16(uint32_t(c * 0x0421));
+    }
+    w.Zeros(3532 - w.Bytes().size());
+    const size_t frameTable = w.Bytes().size() + 8;
+    w.U16(1).U16(1).U16(0).U16(2);
+    w.Zeros(4);
+    w.AlignTo(4);
+    const uint32_t frameAt = uint32_t(w.Bytes().size());
+    std::memcpy(&w.Bytes()[frameTable], &frameAt, 4);
+    w.U32(frameAt + 8 + 12).S16(3).S16(0);
+    w.S16(0).S16(0).S16(-10).S16(-20).S16(10).S16(0);
+    w.U32(28).U8(16).U8(20).U8(4).U8(0);
+    w.Zeros(size_t(8 * 20));
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), 6017, uint32_t(w.Bytes().size()));
+    if (h) {
+        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+    }
+    return h;
+}
+
+TEST_F(PauseMenuTest, ASteeredCloudMayBePausedButNotWhileTheChantSetsItOff)
+{
+    ToPlay();
+    ASSERT_NE(MakeCloudArt(), nullptr);
+    FartCloud* cloud = FartCloud_Spawn();
+    ASSERT_NE(cloud, nullptr);
+    cloud->OnPossessed();
+    Harness_StepFrames(2); // the chant that took it over is let go
+    ASSERT_EQ(cloud->mode, FartCloudMode::Steered);
+    ASSERT_EQ(gControlledCharacter, cloud);
+
+    // Steered: F5 saves at once and the pause button opens the menu.
+    std::vector<uint8_t> before(gQuikSaveBlock, gQuikSaveBlock + kQuikSaveBlockSize);
+    SwitchTable_Set(23, 1);
+    Tap(VK_F5);
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), gQuikSaveBlock)) << "saved while steered";
+    int16_t openWhileSteered = 0;
+    Keys({VK_ESCAPE});
+    Then([&] { openWhileSteered = gPauseMenuOpen; });
+    Keys({VK_ESCAPE});
+    ASSERT_TRUE(RunScript());
+    EXPECT_EQ(openWhileSteered, 1);
+
+    // The chant held while it stands still sets it off: F5 and pause wait until the hero has control again.
+    host->KeyDown('0');
+    ASSERT_TRUE(StepUntil([&] { return cloud->mode == FartCloudMode::Detonating; }, 10));
+    before.assign(gQuikSaveBlock, gQuikSaveBlock + kQuikSaveBlockSize);
+    SwitchTable_Set(23, 2);
+    Tap(VK_F5);
+    int16_t openWhileSetOff = 0;
+    Keys({VK_ESCAPE});
+    Then([&] { openWhileSetOff = gPauseMenuOpen; });
+    Keys({VK_ESCAPE}); // closes the menu should it have opened
+    ASSERT_TRUE(RunScript());
+    EXPECT_EQ(openWhileSetOff, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), gQuikSaveBlock)) << "not saved while it is set off";
+    ASSERT_TRUE(StepUntil([&] { return gControlledCharacter == gHero; }, 120));
+    host->KeyUp('0');
+    Harness_StepFrames(2);
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), gQuikSaveBlock)) << "the waiting F5 is carried out";
 }
 
 TEST_F(PauseMenuTest, TheLoadListShowsTheNewest128NewestFirstAndDeletes)

@@ -81,3 +81,28 @@ std::vector<uint8_t> SaveBlockWriter_NxtPFile(const std::vector<uint8_t>& block)
     file.Add("NxtP", 0, block);
     return file.Bytes();
 }
+
+std::vector<uint8_t> SaveBlockWriter_IconHeader(const std::vector<std::vector<uint8_t>>& frames,
+                                                const std::vector<uint16_t>& colours)
+{
+    std::vector<uint8_t> header(512, 0);
+    const size_t count = std::min<size_t>(frames.size(), 3);
+    header[2] = uint8_t(count);
+    for (size_t i = 0; i < colours.size() && i < 16; ++i) {
+        header[96 + 2 * i] = uint8_t(colours[i]);
+        header[97 + 2 * i] = uint8_t(colours[i] >> 8);
+    }
+    for (size_t f = 0; f < count; ++f) {
+        for (size_t p = 0; p + 1 < frames[f].size() && p < 256; p += 2) {
+            header[128 + 128 * f + p / 2] = uint8_t((frames[f][p] & 15) | (frames[f][p + 1] & 15) << 4);
+        }
+    }
+    return header;
+}
+
+std::vector<uint8_t> SaveBlockWriter_IconFile(const std::vector<uint8_t>& header)
+{
+    ResourceFileWriter file;
+    file.Add("SvIc", 1, header);
+    return file.Bytes();
+}

@@ -26,3 +26,10 @@ std::vector<uint8_t> SaveBlockWriter_Write(const SaveBlockDesc& desc);
 std::vector<uint8_t> SaveBlockWriter_Record(uint16_t type, const std::vector<uint8_t>& payload);
 // A level-skip or attract save: a resource file whose 'NxtP' resource 0 is the block.
 std::vector<uint8_t> SaveBlockWriter_NxtPFile(const std::vector<uint8_t>& block);
+
+// A save header image carrying an icon: its frames (16 x 16 colour indices 0-15, row by row; at most three) and
+// 16 colours (16-bit video-memory colours, 0 transparent). The rest of the 512 bytes is 0.
+std::vector<uint8_t> SaveBlockWriter_IconHeader(const std::vector<std::vector<uint8_t>>& frames,
+                                                const std::vector<uint16_t>& colours);
+// The resource file the game's saves take their icon from ("SAVEICON.BAN", 'SvIc' 1).
+std::vector<uint8_t> SaveBlockWriter_IconFile(const std::vector<uint8_t>& header);

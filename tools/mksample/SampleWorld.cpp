@@ -25,6 +25,7 @@
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePause.h"
+#include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
 #include "tools/mksample/SampleWelcome.h"
@@ -116,7 +117,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         }
         SampleFiles art;
         if (!SampleArt_StartLevel(&art, error) || !SampleEffectsArt_Add(&art, error) ||
-            !SampleHero_ConstructorFiles(&art, error) || !SamplePause_Add(&art, error)) {
+            !SampleHero_ConstructorFiles(&art, error) || !SamplePause_Add(&art, error) ||
+            !SampleSaveIcon_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
@@ -144,7 +146,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
-            !SampleWelcome_AddArt(&art, error)) {
+            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
