@@ -30,7 +30,6 @@ public:
     Meat(int32_t atX, int32_t atY, int16_t count);
 
     void Update() override;
-    void OnCameraChange() override;
     int32_t WriteSaveRecord(uint8_t* buffer) override;
     void LeavePlatform() override;
 
@@ -40,7 +39,6 @@ public:
     int16_t GetCount() const override { return state == MeatState::Resting && count == 0 ? 1 : count; }
     int16_t IsInPlay() const override { return state != MeatState::Held; }
 
-    void SetTakeBox();
     // The floor line it lies on; null while it flies.
     const CollisionLine* LyingOn() const
     {
@@ -58,7 +56,6 @@ public:
 private:
     void FlightStep();
     void LandingSound(bool events);
-    void BoardLiftBelow();
     int16_t HitObject(AnimatedObject* other);
 };
 

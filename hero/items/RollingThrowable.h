@@ -24,7 +24,6 @@ class RollingThrowable : public Throwable
 {
 public:
     void Update() override;
-    void OnCameraChange() override;
     int32_t WriteSaveRecord(uint8_t* buffer) override;
 
     void Throw(int32_t throwVx, int32_t throwVy) override;
@@ -54,10 +53,7 @@ protected:
     void DropStep();
     void TestObjects();
     int16_t HitObject(AnimatedObject* other);
-    void SetTakeBox();
     void BounceSound();
-    // The bone's own: a lift or trap door below it carries it when it comes to rest.
-    void BoardPlatformBelow();
 };
 
 // The size of a bone's record and a rock's.

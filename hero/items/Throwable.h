@@ -5,6 +5,7 @@
 
 #include "engine/core/Creature.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class Throwable : public Creature
@@ -15,6 +16,8 @@ public:
     ~Throwable() override;
 
     void OnPickUp() override { Consume(); }
+    // Gone when the coming level or path is another.
+    void OnCameraChange() override;
 
     virtual void Throw(int32_t throwVx, int32_t throwVy) = 0;
     virtual int16_t HasLanded() const = 0;
@@ -26,9 +29,20 @@ public:
 
     // Below the bottom edge of the current path (never while there is no path).
     bool IsBelowPath() const;
+    // The box the hero's hand tests: one block wide, one block high, standing on the item's point.
+    void SetTakeBox();
+    // The first 44 bytes of an item record read back into a newly made item; the record's flag bits.
+    uint16_t ReadRecordHead(const uint8_t* b, size_t size);
+
 
     int16_t count = 0;
     int16_t used = 0;
+
+protected:
+    // A lift (or, with trapDoorsToo, a trap door) right below the item takes it as a rider.
+    void BoardPlatformBelow(bool trapDoorsToo);
+    // The first 44 bytes of every item record, type to count; classBits go above the four shared flag bits.
+    void WriteRecordHead(uint8_t* b, uint16_t classBits, const CollisionLine* line) const;
 };
 
 // A newly made item, or null when its making failed: a failed one is never in play, takes nothing off the
