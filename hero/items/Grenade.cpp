@@ -108,11 +108,7 @@ void Grenade::BounceSound()
 
 int16_t Grenade::FlightStep(int16_t hitMode)
 {
-    previousX = x;
-    previousY = y;
-    vy += kOne;
-    x += vx;
-    y += vy;
+    FlightMove(kOne);
     for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, x, y, x, y) : MapRecord(); r;
          r = gPathData->FindRecordAt(r, x, y, x, y)) {
         if (r.type() == MapRecordType::DeadlyDrop) {
@@ -188,14 +184,6 @@ void Grenade::Explode(int16_t small)
     state = GrenadeState::Exploding;
     auto* parts = new (std::nothrow) Gibs(GibsKind::Metal, x, y, 0, 5 * kOne, scale, small);
     (void)parts; // it joins the object list and ends itself
-}
-
-void Grenade::TestObjects(OverlapCallback callback)
-{
-    ObjectBox box = GetBoundingBox(1);
-    box.top = int16_t(box.top + 5);
-    box.bottom = int16_t(box.bottom + 5);
-    ForEachOverlapping(box, gObjectList, 1, callback);
 }
 
 int16_t Grenade::HitObject(AnimatedObject* other)
@@ -291,7 +279,7 @@ void Grenade::Update()
         if (!FlightStep(0)) {
             state = GrenadeState::ArmedRolling;
         } else if (!BurnFuse()) {
-            TestObjects(static_cast<OverlapCallback>(&Grenade::HitObject));
+            TestObjects(static_cast<OverlapCallback>(&Grenade::HitObject), 5);
         }
         break;
     case GrenadeState::ArmedRolling: {
@@ -314,7 +302,7 @@ void Grenade::Update()
     case GrenadeState::Spent: flags |= ObjectFlag::Dead; break;
     case GrenadeState::Lobbed:
         FlightStep(1);
-        TestObjects(static_cast<OverlapCallback>(&Grenade::TouchObject));
+        TestObjects(static_cast<OverlapCallback>(&Grenade::TouchObject), 5);
         if (hitFlag) {
             Explode(1);
         }

@@ -51,8 +51,6 @@ public:
     int16_t state = GrenadeState::Armed;
     int16_t fuse = kGrenadeFuse; // also for a machine's or a creature's grenade, should it ever be armed
     int16_t bounceCount = 0;
-    int32_t previousX = 0;
-    int32_t previousY = 0;
     int16_t bare = 0;
     int16_t thrownByCreature = 0;
     int16_t hitFlag = 0;
@@ -63,7 +61,6 @@ private:
     int16_t FlightStep(int16_t hitMode);
     void BounceSound();
     void Roll();
-    void TestObjects(OverlapCallback callback);
     int16_t HitObject(AnimatedObject* other);
     int16_t TouchObject(AnimatedObject* other);
 };

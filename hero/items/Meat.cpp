@@ -1,7 +1,6 @@
 #include "hero/items/Meat.h"
 
 #include "PSXEmu/ByteReader.h"
-#include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
@@ -79,13 +78,7 @@ void Meat::LandingSound(bool events)
 
 void Meat::FlightStep()
 {
-    previousX = x;
-    previousY = y;
-    if (vy < kFallCap) {
-        vy += kOne;
-    }
-    x += vx;
-    y += vy;
+    FlightMove(vy < kFallCap ? kOne : 0);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (!gCollisionLines ||
@@ -130,15 +123,7 @@ int16_t Meat::HitObject(AnimatedObject* other)
         other->type == uint16_t(ObjectType::PatternMine) || other->type == uint16_t(ObjectType::Bomb)) {
         return 1; // meat never sets off mines or bombs
     }
-    const ObjectBox box = other->GetBoundingBox(1);
-    const int32_t px = Whole(previousX);
-    if (px >= box.left && px <= box.right) {
-        y -= vy;
-        vy = -vy / 2;
-    } else {
-        x -= vx;
-        vx = -vx / 2;
-    }
+    BounceOff(other);
     other->OnThrowableHit(this);
     LandingSound(false);
     return 0;
@@ -164,10 +149,7 @@ void Meat::Update()
     case MeatState::Tossed: FlightStep(); break;
     case MeatState::Thrown: {
         FlightStep();
-        ObjectBox box = GetBoundingBox(1);
-        box.top = int16_t(box.top + 5);
-        box.bottom = int16_t(box.bottom + 5);
-        ForEachOverlapping(box, gObjectList, 1, static_cast<OverlapCallback>(&Meat::HitObject));
+        TestObjects(static_cast<OverlapCallback>(&Meat::HitObject), 5);
         break;
     }
     case MeatState::Landed:
@@ -178,16 +160,8 @@ void Meat::Update()
         state = MeatState::Resting;
         break;
     case MeatState::Resting:
-        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
-            expiryFrame = gFrameCounter + 600;
-        }
-        if (gFrameCounter > expiryFrame) {
-            flags |= ObjectFlag::Dead;
-        }
-        if (gFrameCounter > glintFrame && !platform) {
-            Effect_SpawnDimFlare(x + scale, y - 7 * scale, 0x4CCC, 36);
-            glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
-        }
+        ExpireOutOfSight(600);
+        Glint(platform != nullptr);
         break;
     case MeatState::DroppingOut:
         vy += kOne;

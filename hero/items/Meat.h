@@ -47,10 +47,6 @@ public:
 
     int16_t state = MeatState::Held;
     int16_t unused = 0;
-    int32_t previousX = 0;
-    int32_t previousY = 0;
-    int32_t glintFrame = 0;
-    int32_t expiryFrame = 0;
     CollisionLine* ownLine = nullptr;
 
 private:

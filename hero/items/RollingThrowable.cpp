@@ -1,7 +1,6 @@
 #include "hero/items/RollingThrowable.h"
 
 #include "PSXEmu/ByteReader.h"
-#include "effects/EffectAnimation.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -24,8 +23,6 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int32_t kOne = 0x10000;
 constexpr int32_t kRockGravity = 0x1028F;
 constexpr int32_t kFallLimit = 30 * kOne;
-constexpr int32_t kGlintScale = 0x4CCC; // 0.3
-constexpr int16_t kGlintLayer = 36;
 
 int32_t Whole(int32_t v)
 {
@@ -90,14 +87,10 @@ void RollingThrowable::BounceSound()
 
 void RollingThrowable::FlightStep()
 {
-    previousX = x;
-    previousY = y;
     if (vy > kFallLimit) {
         flags |= ObjectFlag::Dead;
     }
-    vy += Gravity();
-    x += vx;
-    y += vy;
+    FlightMove(Gravity());
     if (!gCollisionLines) {
         return;
     }
@@ -150,14 +143,9 @@ void RollingThrowable::FlightStep()
     }
 }
 
-void RollingThrowable::TestObjects()
+void RollingThrowable::TestAll()
 {
-    ObjectBox box = GetBoundingBox(1);
-    if (!IsBone() || layer == 1) {
-        box.top = int16_t(box.top + 5);
-        box.bottom = int16_t(box.bottom + 5);
-    }
-    ForEachOverlapping(box, gObjectList, 1, static_cast<OverlapCallback>(&RollingThrowable::HitObject));
+    TestObjects(static_cast<OverlapCallback>(&RollingThrowable::HitObject), !IsBone() || layer == 1 ? 5 : 0);
 }
 
 int16_t RollingThrowable::HitObject(AnimatedObject* other)
@@ -176,16 +164,13 @@ int16_t RollingThrowable::HitObject(AnimatedObject* other)
     }
     const ObjectBox box = other->GetBoundingBox(1);
     const int32_t px = Whole(previousX);
-    if (px >= box.left && px <= box.right) {
-        // From above or below.
-        if (IsBone()) {
-            if (vy > 0) {
-                vy = -vy / 2;
-                y += vy;
-            }
-        } else {
-            y -= vy;
+    if (!IsBone()) {
+        BounceOff(other);
+    } else if (px >= box.left && px <= box.right) {
+        // From above or below: only a falling bone turns.
+        if (vy > 0) {
             vy = -vy / 2;
+            y += vy;
         }
     } else {
         x -= vx;
@@ -205,7 +190,7 @@ int16_t RollingThrowable::HitObject(AnimatedObject* other)
 void RollingThrowable::ThrownStep()
 {
     FlightStep();
-    TestObjects();
+    TestAll();
     if (IsBone()) {
         if (IsBelowPath()) {
             flags |= ObjectFlag::Dead;
@@ -218,7 +203,7 @@ void RollingThrowable::ThrownStep()
 void RollingThrowable::RollStep()
 {
     if (IsBone()) {
-        TestObjects();
+        TestAll();
         if (IsWallAhead(5 * kOne, vx)) {
             vx = -vx;
         }
@@ -254,17 +239,9 @@ void RollingThrowable::RestStep()
 {
     Platform* platform = Platform_FromId(platformId);
     if (IsBone()) {
-        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
-            expiryFrame = gFrameCounter + 300;
-        }
-        if (gFrameCounter > expiryFrame) {
-            flags |= ObjectFlag::Dead;
-        }
+        ExpireOutOfSight(300);
     }
-    if (gFrameCounter > glintFrame && !platform) {
-        Effect_SpawnDimFlare(x + scale, y - 7 * scale, kGlintScale, kGlintLayer);
-        glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
-    }
+    Glint(platform != nullptr);
 }
 
 void RollingThrowable::DropStep()

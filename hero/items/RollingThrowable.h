@@ -34,10 +34,6 @@ public:
 
     int16_t state = BoneState::Held;
     int16_t bounceCount = 0;
-    int32_t previousX = 0;
-    int32_t previousY = 0;
-    int32_t glintFrame = 0;
-    int32_t expiryFrame = 0; // the bone's only
     uint16_t hitFlags = 0;   // the bone's only: bit 0 once it has hit an object
 
 protected:
@@ -51,7 +47,7 @@ protected:
     void RollStep();
     void RestStep();
     void DropStep();
-    void TestObjects();
+    void TestAll();
     int16_t HitObject(AnimatedObject* other);
     void BounceSound();
 };

@@ -1,6 +1,9 @@
 #include "hero/items/Throwable.h"
 
 #include "PSXEmu/ByteReader.h"
+#include "effects/EffectAnimation.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
@@ -70,6 +73,54 @@ void Throwable::BoardPlatformBelow(bool trapDoorsToo)
             platformId = p->id;
             return;
         }
+    }
+}
+
+void Throwable::FlightMove(int32_t gravity)
+{
+    previousX = x;
+    previousY = y;
+    vy += gravity;
+    x += vx;
+    y += vy;
+}
+
+void Throwable::TestObjects(OverlapCallback callback, int16_t down)
+{
+    ObjectBox box = GetBoundingBox(1);
+    box.top = int16_t(box.top + down);
+    box.bottom = int16_t(box.bottom + down);
+    ForEachOverlapping(box, gObjectList, 1, callback);
+}
+
+void Throwable::BounceOff(const AnimatedObject* other)
+{
+    const ObjectBox box = other->GetBoundingBox(1);
+    const int32_t px = previousX >> 16;
+    if (px >= box.left && px <= box.right) {
+        y -= vy;
+        vy = -vy / 2;
+    } else {
+        x -= vx;
+        vx = -vx / 2;
+    }
+}
+
+void Throwable::Glint(bool onPlatform)
+{
+    if (gFrameCounter > glintFrame && !onPlatform) {
+        Effect_SpawnDimFlare(x + scale, y - 7 * scale, 0x4CCC, 36); // a small flare just above it
+        glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
+    }
+}
+
+void Throwable::ExpireOutOfSight(int32_t frames)
+{
+    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        expiryFrame = gFrameCounter + frames;
+    }
+    if (gFrameCounter > expiryFrame) {
+        flags |= ObjectFlag::Dead;
     }
 }
 

@@ -37,8 +37,22 @@ public:
 
     int16_t count = 0;
     int16_t used = 0;
+    int32_t previousX = 0; // the position before the last flight step
+    int32_t previousY = 0;
+    int32_t glintFrame = 0;  // the next glint of a lying item
+    int32_t expiryFrame = 0; // when a lying item out of sight goes
 
 protected:
+    // One flight step: the position kept as the previous one, gravity added, both speeds applied.
+    void FlightMove(int32_t gravity);
+    // The objects that overlap the item's box moved down, tested with the callback until it says stop.
+    void TestObjects(OverlapCallback callback, int16_t down);
+    // Sent back off an object: hit from above or below it turns vy, from the side vx, halving it.
+    void BounceOff(const AnimatedObject* other);
+    // A glint now and then while it lies off any platform.
+    void Glint(bool onPlatform);
+    // Gone once it has lain out of sight for that many frames.
+    void ExpireOutOfSight(int32_t frames);
     // A lift (or, with trapDoorsToo, a trap door) right below the item takes it as a rider.
     void BoardPlatformBelow(bool trapDoorsToo);
     // The first 44 bytes of every item record, type to count; classBits go above the four shared flag bits.
