@@ -248,18 +248,7 @@ void Grenade::Update()
     }
     if (creatureFlags & CreatureFlag::JustRestored) {
         creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
-        floorLine = nullptr;
-        CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
-        if (savedLineType != -1 && gCollisionLines &&
-            gCollisionLines->Raycast(x, y - 10 * kOne, x, y + 10 * kOne, &line, &hx, &hy,
-                                     LineType_Mask(uint32_t(savedLineType))) &&
-            line) {
-            floorLine = line;
-            x = hx;
-            y = hy;
-        }
-        savedLineType = 0;
+        RefindSavedLine();
         // The platform it lay on is not in the record: a lift or trap door below carries it again.
         if (state == GrenadeState::Resting || state == GrenadeState::Rolling) {
             BoardPlatformBelow(true);

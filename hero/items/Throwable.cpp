@@ -124,6 +124,22 @@ void Throwable::ExpireOutOfSight(int32_t frames)
     }
 }
 
+void Throwable::RefindSavedLine()
+{
+    floorLine = nullptr;
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (savedLineType != -1 && gCollisionLines &&
+        gCollisionLines->Raycast(x, y - 10 * kOne, x, y + 10 * kOne, &line, &hx, &hy,
+                                 LineType_Mask(uint32_t(savedLineType))) &&
+        line) {
+        floorLine = line;
+        x = hx;
+        y = hy;
+    }
+    savedLineType = 0;
+}
+
 void Throwable::WriteRecordHead(uint8_t* b, uint16_t classBits, const CollisionLine* line) const
 {
     StoreLE16(b, type);

@@ -55,6 +55,8 @@ protected:
     void ExpireOutOfSight(int32_t frames);
     // A lift (or, with trapDoorsToo, a trap door) right below the item takes it as a rider.
     void BoardPlatformBelow(bool trapDoorsToo);
+    // After a restore: the line of the saved type within 10 units above or below becomes its floor line.
+    void RefindSavedLine();
     // The first 44 bytes of every item record, type to count; classBits go above the four shared flag bits.
     void WriteRecordHead(uint8_t* b, uint16_t classBits, const CollisionLine* line) const;
 };
