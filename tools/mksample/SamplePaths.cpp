@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleWallLight.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
@@ -194,5 +195,6 @@ PathDescription SamplePath_Mines()
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
+    SampleGrenade_AddRecords(&d);
     return d;
 }

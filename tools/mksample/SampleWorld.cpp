@@ -21,6 +21,7 @@
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
+#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
@@ -136,7 +137,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
-            !SampleMechanisms_AddArt(&art, error)) {
+            !SampleMechanisms_AddArt(&art, error) || !SampleGrenade_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
