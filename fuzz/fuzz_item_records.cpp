@@ -1,10 +1,11 @@
-// Fuzz target: the carried items' quick-save records. Byte 0 picks the restore (bone, rock, meat or the
-// inventory), the rest is the record. Whatever is made runs a few frames over a floor and a wall, writes its
+// Fuzz target: the carried items' quick-save records. Byte 0 picks the restore (bone, rock, meat, the
+// inventory or the grenade), the rest is the record. Whatever is made runs a few frames over a floor and a wall, writes its
 // record again and meets a camera change before everything is deleted.
 #include "engine/core/Engine.h"
 #include "engine/world/CollisionLines.h"
 #include "fuzz/ObjectFuzz.h"
 #include "hero/items/Bone.h"
+#include "hero/items/Grenade.h"
 #include "hero/items/Meat.h"
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MakeArt(591, 456);
     MakeArt(350, 488);
     MakeArt(2023, 488);
+    MakeArt(6005, 1252);
+    MakeArt(301, 51156);
+    MakeArt(372, 14108);
     ByteWriter lines;
     lines.S16(0).S16(200).S16(740).S16(200).U8(0).U8(0).S16(-1).S16(-1).Zeros(4).U16(0);
     lines.S16(700).S16(0).S16(700).S16(200).U8(2).U8(0).S16(-1).S16(-1).Zeros(4).U16(0);
@@ -72,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The restore reads only the record it is given; copy it so that reads past it are caught.
     std::vector<uint8_t> record(data + 1, data + size);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: Bone_Restore(record.data(), record.size()); break;
     case 1: Rock_Restore(record.data(), record.size()); break;
     case 2: Meat_Restore(record.data(), record.size()); break;
+    case 4: Grenade_Restore(record.data(), record.size()); break;
     default: ThrowableInventory_Restore(record.data(), record.size()); break;
     }
     std::vector<uint8_t> out(64, 0);

@@ -7,6 +7,7 @@
 #include "engine/world/records/GlowLampRecord.h"
 #include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
+#include "engine/world/records/GrenadeMachineRecord.h"
 #include "engine/world/records/HoistRecord.h"
 #include "engine/world/records/LandMineRecord.h"
 #include "engine/world/records/LiftStopRecord.h"
@@ -777,7 +778,9 @@ constexpr FactoryRow kRows[] = {
     {T::SwitchRelay, {}, nullptr, Make<SwitchRelay>},
     {T::SecurityDoor, {File("SECDOOR.BAN", 6027)}, nullptr, Make<SecurityDoor>},
     {T::GrenadeMachine, {List("GTHROW.BND", kAnims<14, 12, 6005>), File("EXPLO2.BAN", 301), File("KIVBLOW.BAN", 25),
-                         File("METAL.BAN", 365), File("DOGBLOW.BAN", 576)}, nullptr, Make<GrenadeMachine>},
+                         File("METAL.BAN", 365), File("DOGBLOW.BAN", 576).Unless(0x2),
+                         List("GMACHINE.BND", kAnims<6008, 6009>)},
+     &SkipWord<GrenadeMachineRecord, &GrenadeMachineRecord::flags>, Make<GrenadeMachine>},
     {T::LcdScreen, {kLcdFont}, nullptr, Make<LcdScreen>},
     {T::SpotlitStoryStone, {File("KIVSTONE.BAN", 21), File("SPOTLITE.BAN", 316)}, nullptr, ClearMarksOnly},
     {T::CreditsCameraCycler, {}, nullptr, Make<CreditsCameraCycler>},

@@ -11,6 +11,7 @@
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 #include "hero/items/Bone.h"
+#include "hero/items/Grenade.h"
 #include "hero/items/Meat.h"
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
@@ -31,6 +32,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Bone)] = {&Bone_Restore, uint16_t(kBoneRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Meat)] = {&Meat_Restore, uint16_t(kMeatRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Rock)] = {&Rock_Restore, uint16_t(kRockRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Grenade)] = {&Grenade_Restore, uint16_t(kGrenadeRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::ThrowableInventory)] = {&ThrowableInventory_Restore,
                                                                      uint16_t(kThrowableInventoryRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::ExpandingRing)] = {&ExpandingRing_Restore,

@@ -24,12 +24,14 @@
 #include "hero/InvisibilityFader.h"
 #include "hero/items/Bullet.h"
 #include "hero/Kiv.h"
+#include "hero/items/Throwable.h"
 #include "hero/items/Throwables.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/BrewMachine.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/Lift.h"
+#include "mechanisms/GrenadeMachine.h"
 #include "mechanisms/MechanismLinks.h"
 #include "mechanisms/PullRing.h"
 #include "mechanisms/WorkWheel.h"
@@ -183,6 +185,23 @@ void ServiceBindings_Install()
     };
     gKivLinks.workWheel = &WorkWheel_Release;
     gKivLinks.startWorkWheel = &WorkWheel_Start;
+    // Throwables and the grenade machine.
+    gKivLinks.throwThrowable = [](GameObject* item, int32_t vx, int32_t vy) {
+        if (Throwable* t = Throwable_From(item)) {
+            t->Throw(vx, vy);
+        }
+    };
+    gKivLinks.throwableCountOf = [](GameObject* item) -> int16_t {
+        const Throwable* t = Throwable_From(item);
+        return t ? t->GetCount() : int16_t(0);
+    gKivLinks.shortenFuse = [](GameObject* item) {
+            t->ShortenFuse();
+    gKivLinks.useGrenadeMachine = [](GameObject* machine) {
+        if (auto* m = dynamic_cast<UsableMachine*>(machine)) {
+            m->Use();
+    gKivLinks.grenadeMachineReady = [](GameObject* machine) -> int16_t {
+        auto* m = dynamic_cast<UsableMachine*>(machine);
+        return m ? m->IsReady() : int16_t(0);
     gKivLinks.explosion = [](int32_t x, int32_t y, int32_t scale, int16_t small) -> GameObject* {
         return new (std::nothrow) Explosion(x, y, scale, uint16_t(small));
     };

@@ -1,7 +1,6 @@
 #include "hero/items/Meat.h"
 
 #include "PSXEmu/ByteReader.h"
-#include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
@@ -57,13 +56,6 @@ void Meat::Throw(int32_t throwVx, int32_t throwVy)
     state = count ? MeatState::Tossed : MeatState::Thrown;
 }
 
-void Meat::OnCameraChange()
-{
-    if (gMapManager.nextLevel != gMapManager.level || gMapManager.nextPath != gMapManager.path) {
-        flags |= ObjectFlag::Dead;
-    }
-}
-
 void Meat::LeavePlatform()
 {
     if (Platform* platform = Platform_FromId(platformId)) {
@@ -84,47 +76,9 @@ void Meat::LandingSound(bool events)
     }
 }
 
-void Meat::SetTakeBox()
-{
-    const int32_t bw = Grid_BlockWidth(scale);
-    takeRect[0] = x - bw / 2;
-    takeRect[1] = y - bw;
-    takeRect[2] = x + bw / 2;
-    takeRect[3] = y;
-}
-
-void Meat::BoardLiftBelow()
-{
-    CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
-    if (!gCollisionLines || !gPlatformList ||
-        !gCollisionLines->Raycast(x, y - 20 * kOne, x, y + 20 * kOne, &line, &hx, &hy, layer == 1 ? 15u : 240u) ||
-        !line || (line->type != 32 && line->type != 36)) {
-        return;
-    }
-    for (int16_t i = 0; i < gPlatformList->count; ++i) {
-        auto* p = static_cast<Platform*>(gPlatformList->items[i]);
-        if (!p || p->type != uint16_t(ObjectType::Lift)) {
-            continue;
-        }
-        const ObjectBox box = p->GetBoundingBox(1);
-        if (Whole(x) > box.left && Whole(x) < box.right && box.bottom > Whole(y)) {
-            p->AddRider(this);
-            platformId = p->id;
-            return;
-        }
-    }
-}
-
 void Meat::FlightStep()
 {
-    previousX = x;
-    previousY = y;
-    if (vy < kFallCap) {
-        vy += kOne;
-    }
-    x += vx;
-    y += vy;
+    FlightMove(vy < kFallCap ? kOne : 0);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (!gCollisionLines ||
@@ -139,7 +93,7 @@ void Meat::FlightStep()
         vx = vy = 0;
         state = MeatState::Landed;
         LandingSound(true);
-        BoardLiftBelow();
+        BoardPlatformBelow(false);
         return;
     }
     if (t == 1 || t == 5 || t == 2 || t == 6) {
@@ -169,15 +123,7 @@ int16_t Meat::HitObject(AnimatedObject* other)
         other->type == uint16_t(ObjectType::PatternMine) || other->type == uint16_t(ObjectType::Bomb)) {
         return 1; // meat never sets off mines or bombs
     }
-    const ObjectBox box = other->GetBoundingBox(1);
-    const int32_t px = Whole(previousX);
-    if (px >= box.left && px <= box.right) {
-        y -= vy;
-        vy = -vy / 2;
-    } else {
-        x -= vx;
-        vx = -vx / 2;
-    }
+    BounceOff(other);
     other->OnThrowableHit(this);
     LandingSound(false);
     return 0;
@@ -196,17 +142,14 @@ void Meat::Update()
         creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
         // The lift it lay on is not in the record: one below carries it again.
         if (state == MeatState::Resting && !platform) {
-            BoardLiftBelow();
+            BoardPlatformBelow(false);
         }
     }
     switch (state) {
     case MeatState::Tossed: FlightStep(); break;
     case MeatState::Thrown: {
         FlightStep();
-        ObjectBox box = GetBoundingBox(1);
-        box.top = int16_t(box.top + 5);
-        box.bottom = int16_t(box.bottom + 5);
-        ForEachOverlapping(box, gObjectList, 1, static_cast<OverlapCallback>(&Meat::HitObject));
+        TestObjects(static_cast<OverlapCallback>(&Meat::HitObject), 5);
         break;
     }
     case MeatState::Landed:
@@ -217,16 +160,8 @@ void Meat::Update()
         state = MeatState::Resting;
         break;
     case MeatState::Resting:
-        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
-            expiryFrame = gFrameCounter + 600;
-        }
-        if (gFrameCounter > expiryFrame) {
-            flags |= ObjectFlag::Dead;
-        }
-        if (gFrameCounter > glintFrame && !platform) {
-            Effect_SpawnDimFlare(x + scale, y - 7 * scale, 0x4CCC, 36);
-            glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
-        }
+        ExpireOutOfSight(600);
+        Glint(platform != nullptr);
         break;
     case MeatState::DroppingOut:
         vy += kOne;
@@ -247,20 +182,7 @@ void Meat::Update()
 
 int32_t Meat::WriteSaveRecord(uint8_t* b)
 {
-    StoreLE16(b, type);
-    StoreLE32(b + 4, uint32_t(originalId));
-    StoreLE32(b + 8, uint32_t(x));
-    StoreLE32(b + 12, uint32_t(y));
-    StoreLE32(b + 16, uint32_t(vx));
-    StoreLE32(b + 20, uint32_t(vy));
-    StoreLE32(b + 24, uint32_t(scale));
-    StoreLE16(b + 28, uint16_t(path));
-    StoreLE16(b + 30, uint16_t(level));
-    StoreLE16(b + 32, uint16_t(((anim.flags & AnimFlag::Visible) ? 1 : 0) | (Has(ObjectFlag::Drawable) ? 2 : 0) |
-                                ((anim.flags & AnimFlag::Loop) ? 4 : 0) | (Has(ObjectFlag::HeroCanTake) ? 8 : 0)));
-    StoreLE32(b + 36, uint32_t(platformId));
-    StoreLE16(b + 40, uint16_t(ownLine ? int16_t(ownLine->type) : int16_t(-1)));
-    StoreLE16(b + 42, uint16_t(count));
+    WriteRecordHead(b, 0, ownLine);
     StoreLE16(b + 44, uint16_t(state));
     StoreLE32(b + 48, uint32_t(previousX));
     StoreLE32(b + 52, uint32_t(previousY));
@@ -286,27 +208,9 @@ int32_t Meat_Restore(const uint8_t* b, size_t size)
     if (!meat) {
         return kMeatRecordSize;
     }
-    r.Seek(4);
-    meat->originalId = r.S32();
-    meat->x = r.S32();
-    meat->y = r.S32();
-    meat->SetTakeBox();
-    meat->vx = r.S32();
-    meat->vy = r.S32();
-    meat->scale = r.S32();
-    meat->path = r.S16();
-    meat->level = r.S16();
-    meat->layer = meat->scale > 0xC000 ? 1 : 0;
-    const uint16_t bits = r.U16();
-    meat->anim.flags = uint16_t((meat->anim.flags & ~(AnimFlag::Visible | AnimFlag::Loop)) |
-                                ((bits & 1) ? AnimFlag::Visible : 0) | ((bits & 4) ? AnimFlag::Loop : 0));
-    // Drawable stays as made: the sprite's lists are left by it.
-    meat->flags = uint16_t((meat->flags & ~ObjectFlag::HeroCanTake) | ((bits & 8) ? ObjectFlag::HeroCanTake : 0));
-    meat->creatureFlags |= CreatureFlag::JustRestored;
+    meat->ReadRecordHead(b, size);
     meat->glintFrame = gFrameCounter;
-    r.Seek(40);
-    meat->savedLineType = r.S16();
-    meat->count = r.S16();
+    r.Seek(44);
     meat->state = r.S16();
     r.Seek(48);
     meat->previousX = r.S32();

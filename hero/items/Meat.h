@@ -30,7 +30,6 @@ public:
     Meat(int32_t atX, int32_t atY, int16_t count);
 
     void Update() override;
-    void OnCameraChange() override;
     int32_t WriteSaveRecord(uint8_t* buffer) override;
     void LeavePlatform() override;
 
@@ -40,7 +39,6 @@ public:
     int16_t GetCount() const override { return state == MeatState::Resting && count == 0 ? 1 : count; }
     int16_t IsInPlay() const override { return state != MeatState::Held; }
 
-    void SetTakeBox();
     // The floor line it lies on; null while it flies.
     const CollisionLine* LyingOn() const
     {
@@ -49,16 +47,11 @@ public:
 
     int16_t state = MeatState::Held;
     int16_t unused = 0;
-    int32_t previousX = 0;
-    int32_t previousY = 0;
-    int32_t glintFrame = 0;
-    int32_t expiryFrame = 0;
     CollisionLine* ownLine = nullptr;
 
 private:
     void FlightStep();
     void LandingSound(bool events);
-    void BoardLiftBelow();
     int16_t HitObject(AnimatedObject* other);
 };
 

@@ -1,7 +1,6 @@
 #include "hero/items/RollingThrowable.h"
 
 #include "PSXEmu/ByteReader.h"
-#include "effects/EffectAnimation.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -24,8 +23,6 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int32_t kOne = 0x10000;
 constexpr int32_t kRockGravity = 0x1028F;
 constexpr int32_t kFallLimit = 30 * kOne;
-constexpr int32_t kGlintScale = 0x4CCC; // 0.3
-constexpr int16_t kGlintLayer = 36;
 
 int32_t Whole(int32_t v)
 {
@@ -81,13 +78,6 @@ void RollingThrowable::Throw(int32_t throwVx, int32_t throwVy)
     state = count ? BoneState::Tossed : BoneState::Thrown;
 }
 
-void RollingThrowable::OnCameraChange()
-{
-    if (gMapManager.nextLevel != gMapManager.level || gMapManager.nextPath != gMapManager.path) {
-        flags |= ObjectFlag::Dead;
-    }
-}
-
 void RollingThrowable::BounceSound()
 {
     Sfx_Play(26, int16_t(std::max(40, 80 - 20 * bounceCount)), kOne);
@@ -97,14 +87,10 @@ void RollingThrowable::BounceSound()
 
 void RollingThrowable::FlightStep()
 {
-    previousX = x;
-    previousY = y;
     if (vy > kFallLimit) {
         flags |= ObjectFlag::Dead;
     }
-    vy += Gravity();
-    x += vx;
-    y += vy;
+    FlightMove(Gravity());
     if (!gCollisionLines) {
         return;
     }
@@ -157,14 +143,9 @@ void RollingThrowable::FlightStep()
     }
 }
 
-void RollingThrowable::TestObjects()
+void RollingThrowable::TestAll()
 {
-    ObjectBox box = GetBoundingBox(1);
-    if (!IsBone() || layer == 1) {
-        box.top = int16_t(box.top + 5);
-        box.bottom = int16_t(box.bottom + 5);
-    }
-    ForEachOverlapping(box, gObjectList, 1, static_cast<OverlapCallback>(&RollingThrowable::HitObject));
+    TestObjects(static_cast<OverlapCallback>(&RollingThrowable::HitObject), !IsBone() || layer == 1 ? 5 : 0);
 }
 
 int16_t RollingThrowable::HitObject(AnimatedObject* other)
@@ -183,16 +164,13 @@ int16_t RollingThrowable::HitObject(AnimatedObject* other)
     }
     const ObjectBox box = other->GetBoundingBox(1);
     const int32_t px = Whole(previousX);
-    if (px >= box.left && px <= box.right) {
-        // From above or below.
-        if (IsBone()) {
-            if (vy > 0) {
-                vy = -vy / 2;
-                y += vy;
-            }
-        } else {
-            y -= vy;
+    if (!IsBone()) {
+        BounceOff(other);
+    } else if (px >= box.left && px <= box.right) {
+        // From above or below: only a falling bone turns.
+        if (vy > 0) {
             vy = -vy / 2;
+            y += vy;
         }
     } else {
         x -= vx;
@@ -209,42 +187,10 @@ int16_t RollingThrowable::HitObject(AnimatedObject* other)
     return 0;
 }
 
-void RollingThrowable::SetTakeBox()
-{
-    const int32_t bw = Grid_BlockWidth(scale);
-    takeRect[0] = x - bw / 2;
-    takeRect[1] = y - bw;
-    takeRect[2] = x + bw / 2;
-    takeRect[3] = y;
-}
-
-void RollingThrowable::BoardPlatformBelow()
-{
-    CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
-    if (!gCollisionLines || !gPlatformList ||
-        !gCollisionLines->Raycast(x, y - 20 * kOne, x, y + 20 * kOne, &line, &hx, &hy, layer == 1 ? 15u : 240u) ||
-        !line || (line->type != 32 && line->type != 36)) {
-        return;
-    }
-    for (int16_t i = 0; i < gPlatformList->count; ++i) {
-        auto* p = static_cast<Platform*>(gPlatformList->items[i]);
-        if (!p || (p->type != uint16_t(ObjectType::Lift) && p->type != uint16_t(ObjectType::TrapDoor))) {
-            continue;
-        }
-        const ObjectBox box = p->GetBoundingBox(1);
-        if (Whole(x) > box.left && Whole(x) < box.right && box.bottom > Whole(y)) {
-            p->AddRider(this);
-            platformId = p->id;
-            return;
-        }
-    }
-}
-
 void RollingThrowable::ThrownStep()
 {
     FlightStep();
-    TestObjects();
+    TestAll();
     if (IsBone()) {
         if (IsBelowPath()) {
             flags |= ObjectFlag::Dead;
@@ -257,7 +203,7 @@ void RollingThrowable::ThrownStep()
 void RollingThrowable::RollStep()
 {
     if (IsBone()) {
-        TestObjects();
+        TestAll();
         if (IsWallAhead(5 * kOne, vx)) {
             vx = -vx;
         }
@@ -272,7 +218,7 @@ void RollingThrowable::RollStep()
             anim.flags &= uint16_t(~AnimFlag::Loop);
             glintFrame = gFrameCounter;
             if (IsBone()) {
-                BoardPlatformBelow();
+                BoardPlatformBelow(true);
             }
             return;
         }
@@ -293,17 +239,9 @@ void RollingThrowable::RestStep()
 {
     Platform* platform = Platform_FromId(platformId);
     if (IsBone()) {
-        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
-            expiryFrame = gFrameCounter + 300;
-        }
-        if (gFrameCounter > expiryFrame) {
-            flags |= ObjectFlag::Dead;
-        }
+        ExpireOutOfSight(300);
     }
-    if (gFrameCounter > glintFrame && !platform) {
-        Effect_SpawnDimFlare(x + scale, y - 7 * scale, kGlintScale, kGlintLayer);
-        glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
-    }
+    Glint(platform != nullptr);
 }
 
 void RollingThrowable::DropStep()
@@ -325,21 +263,10 @@ void RollingThrowable::Update()
     }
     if (creatureFlags & CreatureFlag::JustRestored) {
         creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
-        floorLine = nullptr;
-        CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
-        if (savedLineType != -1 && gCollisionLines &&
-            gCollisionLines->Raycast(x, y - 10 * kOne, x, y + 10 * kOne, &line, &hx, &hy,
-                                     LineType_Mask(uint32_t(savedLineType))) &&
-            line) {
-            floorLine = line;
-            x = hx;
-            y = hy;
-        }
-        savedLineType = 0;
+        RefindSavedLine();
         // The platform it lay on is not in the record: a lift or trap door below carries it again.
         if (IsBone() && state == BoneState::Resting) {
-            BoardPlatformBelow();
+            BoardPlatformBelow(true);
         }
     }
     switch (state) {
@@ -361,12 +288,6 @@ namespace {
 
 constexpr int32_t kRestoreReach = 30000 * kOne;
 constexpr int32_t kRestoreSpeed = 256 * kOne;
-
-uint16_t SavedFlagBits(const RollingThrowable& item)
-{
-    return uint16_t(((item.anim.flags & AnimFlag::Visible) ? 1 : 0) | (item.Has(ObjectFlag::Drawable) ? 2 : 0) |
-                    ((item.anim.flags & AnimFlag::Loop) ? 4 : 0) | (item.Has(ObjectFlag::HeroCanTake) ? 8 : 0));
-}
 
 } // namespace
 
@@ -392,19 +313,7 @@ bool ThrowableRecord_IsSound(const uint8_t* record, size_t size, size_t recordSi
 
 int32_t RollingThrowable::WriteSaveRecord(uint8_t* b)
 {
-    StoreLE16(b, type);
-    StoreLE32(b + 4, uint32_t(originalId));
-    StoreLE32(b + 8, uint32_t(x));
-    StoreLE32(b + 12, uint32_t(y));
-    StoreLE32(b + 16, uint32_t(vx));
-    StoreLE32(b + 20, uint32_t(vy));
-    StoreLE32(b + 24, uint32_t(scale));
-    StoreLE16(b + 28, uint16_t(path));
-    StoreLE16(b + 30, uint16_t(level));
-    StoreLE16(b + 32, uint16_t(SavedFlagBits(*this) | (IsBone() && (hitFlags & 1) ? 16 : 0)));
-    StoreLE32(b + 36, uint32_t(platformId));
-    StoreLE16(b + 40, uint16_t(floorLine ? int16_t(floorLine->type) : int16_t(-1)));
-    StoreLE16(b + 42, uint16_t(count));
+    WriteRecordHead(b, uint16_t(IsBone() && (hitFlags & 1) ? 16 : 0), floorLine);
     StoreLE16(b + 44, uint16_t(state));
     StoreLE16(b + 46, uint16_t(bounceCount));
     StoreLE32(b + 48, uint32_t(previousX));
@@ -421,27 +330,10 @@ bool RollingThrowable::ReadRecord(const uint8_t* b, size_t size, size_t recordSi
     if (!Throwable_Made(item)) {
         return false;
     }
-    ByteReader r(b, size);
-    item->originalId = (r.Seek(4), r.S32());
-    item->x = (r.Seek(8), r.S32());
-    item->y = r.S32();
-    item->vx = r.S32();
-    item->vy = r.S32();
-    item->scale = r.S32();
-    item->path = r.S16();
-    item->level = r.S16();
-    item->layer = item->scale > 0xC000 ? 1 : 0;
-    item->SetTakeBox();
-    const uint16_t bits = r.U16();
-    item->anim.flags = uint16_t((item->anim.flags & ~(AnimFlag::Visible | AnimFlag::Loop)) |
-                                ((bits & 1) ? AnimFlag::Visible : 0) | ((bits & 4) ? AnimFlag::Loop : 0));
-    // Drawable stays as made: the sprite's lists are left by it, and an item is always drawn.
-    item->flags = uint16_t((item->flags & ~ObjectFlag::HeroCanTake) | ((bits & 8) ? ObjectFlag::HeroCanTake : 0));
-    item->creatureFlags |= CreatureFlag::JustRestored;
+    const uint16_t bits = item->ReadRecordHead(b, size);
     item->glintFrame = gFrameCounter;
-    r.Seek(40);
-    item->savedLineType = r.S16();
-    item->count = r.S16();
+    ByteReader r(b, size);
+    r.Seek(44);
     item->state = r.S16();
     item->bounceCount = r.S16();
     item->previousX = r.S32();
@@ -450,6 +342,5 @@ bool RollingThrowable::ReadRecord(const uint8_t* b, size_t size, size_t recordSi
         item->expiryFrame = r.S32();
         item->hitFlags = uint16_t((bits & 16) ? 1 : 0);
     }
-    (void)size;
     return true;
 }

@@ -24,7 +24,6 @@ class RollingThrowable : public Throwable
 {
 public:
     void Update() override;
-    void OnCameraChange() override;
     int32_t WriteSaveRecord(uint8_t* buffer) override;
 
     void Throw(int32_t throwVx, int32_t throwVy) override;
@@ -35,10 +34,6 @@ public:
 
     int16_t state = BoneState::Held;
     int16_t bounceCount = 0;
-    int32_t previousX = 0;
-    int32_t previousY = 0;
-    int32_t glintFrame = 0;
-    int32_t expiryFrame = 0; // the bone's only
     uint16_t hitFlags = 0;   // the bone's only: bit 0 once it has hit an object
 
 protected:
@@ -52,12 +47,9 @@ protected:
     void RollStep();
     void RestStep();
     void DropStep();
-    void TestObjects();
+    void TestAll();
     int16_t HitObject(AnimatedObject* other);
-    void SetTakeBox();
     void BounceSound();
-    // The bone's own: a lift or trap door below it carries it when it comes to rest.
-    void BoardPlatformBelow();
 };
 
 // The size of a bone's record and a rock's.

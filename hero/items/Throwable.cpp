@@ -1,7 +1,20 @@
 #include "hero/items/Throwable.h"
 
+#include "PSXEmu/ByteReader.h"
+#include "effects/EffectAnimation.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/Platform.h"
 #include "hero/items/ThrowableInventory.h"
+
+namespace {
+
+constexpr int32_t kOne = 0x10000;
+
+} // namespace
 
 Throwable::Throwable(int16_t count_, int16_t resourceSlotCount) : Creature(resourceSlotCount), count(count_) {}
 
@@ -18,9 +31,157 @@ void Throwable::Consume()
     used = 1;
 }
 
+void Throwable::OnCameraChange()
+{
+    if (gMapManager.nextLevel != gMapManager.level || gMapManager.nextPath != gMapManager.path) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
 bool Throwable::IsBelowPath() const
 {
     return gMapManager.pathInfo && (y >> 16) > gMapManager.pathInfo->bottom;
+}
+
+void Throwable::SetTakeBox()
+{
+    const int32_t bw = Grid_BlockWidth(scale);
+    takeRect[0] = x - bw / 2;
+    takeRect[1] = y - bw;
+    takeRect[2] = x + bw / 2;
+    takeRect[3] = y;
+}
+
+void Throwable::BoardPlatformBelow(bool trapDoorsToo)
+{
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (!gCollisionLines || !gPlatformList ||
+        !gCollisionLines->Raycast(x, y - 20 * kOne, x, y + 20 * kOne, &line, &hx, &hy, layer == 1 ? 15u : 240u) ||
+        !line || (line->type != 32 && line->type != 36)) {
+        return;
+    }
+    for (int16_t i = 0; i < gPlatformList->count; ++i) {
+        auto* p = static_cast<Platform*>(gPlatformList->items[i]);
+        if (!p || (p->type != uint16_t(ObjectType::Lift) &&
+                   (!trapDoorsToo || p->type != uint16_t(ObjectType::TrapDoor)))) {
+            continue;
+        }
+        const ObjectBox box = p->GetBoundingBox(1);
+        if ((x >> 16) > box.left && (x >> 16) < box.right && box.bottom > (y >> 16)) {
+            p->AddRider(this);
+            platformId = p->id;
+            return;
+        }
+    }
+}
+
+void Throwable::FlightMove(int32_t gravity)
+{
+    previousX = x;
+    previousY = y;
+    vy += gravity;
+    x += vx;
+    y += vy;
+}
+
+void Throwable::TestObjects(OverlapCallback callback, int16_t down)
+{
+    ObjectBox box = GetBoundingBox(1);
+    box.top = int16_t(box.top + down);
+    box.bottom = int16_t(box.bottom + down);
+    ForEachOverlapping(box, gObjectList, 1, callback);
+}
+
+void Throwable::BounceOff(const AnimatedObject* other)
+{
+    const ObjectBox box = other->GetBoundingBox(1);
+    const int32_t px = previousX >> 16;
+    if (px >= box.left && px <= box.right) {
+        y -= vy;
+        vy = -vy / 2;
+    } else {
+        x -= vx;
+        vx = -vx / 2;
+    }
+}
+
+void Throwable::Glint(bool onPlatform)
+{
+    if (gFrameCounter > glintFrame && !onPlatform) {
+        Effect_SpawnDimFlare(x + scale, y - 7 * scale, 0x4CCC, 36); // a small flare just above it
+        glintFrame = gFrameCounter + 60 + gRandomTable[gRandomIndex++] % 16;
+    }
+}
+
+void Throwable::ExpireOutOfSight(int32_t frames)
+{
+    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        expiryFrame = gFrameCounter + frames;
+    }
+    if (gFrameCounter > expiryFrame) {
+        flags |= ObjectFlag::Dead;
+    }
+}
+
+void Throwable::RefindSavedLine()
+{
+    floorLine = nullptr;
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (savedLineType != -1 && gCollisionLines &&
+        gCollisionLines->Raycast(x, y - 10 * kOne, x, y + 10 * kOne, &line, &hx, &hy,
+                                 LineType_Mask(uint32_t(savedLineType))) &&
+        line) {
+        floorLine = line;
+        x = hx;
+        y = hy;
+    }
+    savedLineType = 0;
+}
+
+void Throwable::WriteRecordHead(uint8_t* b, uint16_t classBits, const CollisionLine* line) const
+{
+    StoreLE16(b, type);
+    StoreLE32(b + 4, uint32_t(originalId));
+    StoreLE32(b + 8, uint32_t(x));
+    StoreLE32(b + 12, uint32_t(y));
+    StoreLE32(b + 16, uint32_t(vx));
+    StoreLE32(b + 20, uint32_t(vy));
+    StoreLE32(b + 24, uint32_t(scale));
+    StoreLE16(b + 28, uint16_t(path));
+    StoreLE16(b + 30, uint16_t(level));
+    StoreLE16(b + 32, uint16_t(((anim.flags & AnimFlag::Visible) ? 1 : 0) | (Has(ObjectFlag::Drawable) ? 2 : 0) |
+                                ((anim.flags & AnimFlag::Loop) ? 4 : 0) | (Has(ObjectFlag::HeroCanTake) ? 8 : 0) |
+                                classBits));
+    StoreLE32(b + 36, uint32_t(platformId));
+    StoreLE16(b + 40, uint16_t(line ? int16_t(line->type) : int16_t(-1)));
+    StoreLE16(b + 42, uint16_t(count));
+}
+
+uint16_t Throwable::ReadRecordHead(const uint8_t* b, size_t size)
+{
+    ByteReader r(b, size);
+    originalId = (r.Seek(4), r.S32());
+    x = r.S32();
+    y = r.S32();
+    vx = r.S32();
+    vy = r.S32();
+    scale = r.S32();
+    path = r.S16();
+    level = r.S16();
+    layer = scale > 0xC000 ? 1 : 0;
+    SetTakeBox();
+    const uint16_t bits = r.U16();
+    anim.flags = uint16_t((anim.flags & ~(AnimFlag::Visible | AnimFlag::Loop)) | ((bits & 1) ? AnimFlag::Visible : 0) |
+                          ((bits & 4) ? AnimFlag::Loop : 0));
+    // Drawable stays as made: the sprite's lists are left by it, and an item is always drawn.
+    flags = uint16_t((flags & ~ObjectFlag::HeroCanTake) | ((bits & 8) ? ObjectFlag::HeroCanTake : 0));
+    creatureFlags |= CreatureFlag::JustRestored;
+    r.Seek(40);
+    savedLineType = r.S16();
+    count = r.S16();
+    return bits;
 }
 
 Throwable* Throwable_Made(Throwable* item)

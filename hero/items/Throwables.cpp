@@ -7,6 +7,7 @@
 #include "engine/world/MapManager.h"
 #include "hero/KivLinks.h"
 #include "hero/items/Bone.h"
+#include "hero/items/Grenade.h"
 #include "hero/items/Meat.h"
 #include "hero/items/Rock.h"
 #include "hero/items/Throwable.h"
@@ -164,7 +165,9 @@ Throwable* Throwables_CreateThrown(int32_t x, int32_t y, int16_t count)
     case ThrowableKind::Bone: item = new (std::nothrow) Bone(x, y, count); break;
     case ThrowableKind::Meat: item = new (std::nothrow) Meat(x, y, count); break;
     case ThrowableKind::Rock: item = new (std::nothrow) Rock(x, y, count); break;
-    default: return nullptr; // grenades come with their own class
+    case ThrowableKind::Grenade: item = new (std::nothrow) Grenade(x, y, count, 0, 0, nullptr); break;
+    case ThrowableKind::BareGrenade: item = new (std::nothrow) Grenade(x, y, count, 0, 1, nullptr); break;
+    default: return nullptr;
     }
     return Throwable_Made(item);
 }

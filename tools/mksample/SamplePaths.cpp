@@ -13,6 +13,7 @@
 #include "tools/mksample/SampleChant.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleHeroPlaces.h"
@@ -200,5 +201,6 @@ PathDescription SamplePath_Mines()
     SampleChant_AddRecords(&d);
     SampleLift_AddRecords(&d);
     SampleWelcome_AddRecords(&d);
+    SampleGrenade_AddRecords(&d);
     return d;
 }

@@ -24,6 +24,7 @@
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
+#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SamplePictures.h"
@@ -146,7 +147,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
-            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error)) {
+            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error)) {
             return false;
         }
         Append(out, std::move(art));

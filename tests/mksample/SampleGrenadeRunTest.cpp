@@ -1,0 +1,153 @@
+// The program on the sample world, headless, with the real hero: the grenade the machine throws when he uses it
+// blows up the guard asleep in front of it while he walks out of its reach.
+#include "POS/SYS.h"
+#include "creatures/grel/Grel.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Shell.h"
+#include "engine/world/MapManager.h"
+#include "frontend/FrontEndMenu.h"
+#include "hero/Kiv.h"
+#include "hero/items/Grenade.h"
+#include "mechanisms/GrenadeMachine.h"
+#include "platform/host/headless.h"
+#include "tests/harness/EngineHarness.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrenade.h"
+#include "tools/mksample/SampleWorld.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class SampleGrenadeRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("kiv_grenade_" + std::to_string(::getpid()));
+        std::string error;
+        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
+        std::filesystem::current_path(dir_);
+        Host_Set(&host_);
+        static char commandLine[] = "";
+        SYS_Init(0);
+        Shell_Init(commandLine, commandLine);
+        SYS_SetExitCallback(Shell_OnExit);
+        SYS_SetWindowHook(Shell_WindowProc);
+        shellUp_ = true;
+        ObjectIds_StaticInit();
+        ASSERT_TRUE(Engine_Startup());
+        engineUp_ = true;
+    }
+    void TearDown() override
+    {
+        if (engineUp_) {
+            Engine_DeleteAllObjects();
+            Engine_Shutdown();
+        }
+        if (shellUp_) {
+            SYS_Shutdown();
+        }
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        Host_Set(nullptr);
+    }
+    void RunFrames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(Engine_RunFrame());
+        }
+    }
+    // Into the mines as when play begins; the hero standing in camera 4.
+    Kiv* EnterMines()
+    {
+        RunFrames(5);
+        for (GameObject* o : Harness_Objects()) {
+            if (auto* menu = dynamic_cast<FrontEndMenu*>(o)) {
+                menu->KillStar();
+                menu->flags |= ObjectFlag::Dead;
+            }
+        }
+        EXPECT_EQ(gMapManager.RequestChange(1, 1, sample::kMinesFirstCamera, 0, 0, 0), 1);
+        RunFrames(90);
+        return Kiv_Get();
+    }
+    // The hero put down on the gallery floor at x, landing there, that camera shown.
+    void MoveTo(Kiv* hero, int x, int camera)
+    {
+        hero->x = x << 16;
+        hero->y = (sample::kMinesGalleryY - 4) << 16;
+        hero->vx = hero->vy = 0;
+        hero->floorLine = nullptr;
+        hero->SetMotionFall();
+        ASSERT_EQ(gMapManager.RequestChange(1, 1, int16_t(camera), 0, 0, 0), 1);
+        RunFrames(40);
+        ASSERT_EQ(gMapManager.camera, camera);
+    }
+    static Grel* GuardNear(int x)
+    {
+        for (GameObject* o : Harness_ObjectsOfType(ObjectType::Grel)) {
+            auto* g = static_cast<Grel*>(o);
+            if (!g->Has(ObjectFlag::Dead) && std::abs((g->x >> 16) - x) < 30) {
+                return g;
+            }
+        }
+        return nullptr;
+    }
+
+    HeadlessHost host_;
+    std::filesystem::path dir_;
+    bool shellUp_ = false;
+    bool engineUp_ = false;
+};
+
+TEST_F(SampleGrenadeRunTest, TheMachinesGrenadeBlowsUpTheGuardWhileTheHeroWalksOff)
+{
+    Kiv* hero = EnterMines();
+    ASSERT_NE(hero, nullptr);
+    MoveTo(hero, kSampleMachineLeft + 12, 11);
+    ASSERT_TRUE(hero->IsStanding());
+    std::vector<GameObject*> machines = Harness_ObjectsOfType(ObjectType::GrenadeMachine);
+    ASSERT_EQ(machines.size(), 1u);
+    auto* machine = static_cast<GrenadeMachine*>(machines[0]);
+    Grel* guard = GuardNear(kSampleSleeperX);
+    ASSERT_NE(guard, nullptr);
+    const int32_t guardId = guard->id;
+    ASSERT_EQ(machine->ready, 1) << "lit: none of his items are about";
+    host_.KeyDown(VK_UP);
+    RunFrames(2);
+    host_.KeyUp(VK_UP);
+    EXPECT_EQ(hero->currentMotion, KivMotion::UseMachine);
+    Grenade* grenade = nullptr;
+    for (int f = 0; f < 60 && !grenade; ++f) {
+        RunFrames(1);
+        const auto grenades = Harness_ObjectsOfType(ObjectType::Grenade);
+        grenade = grenades.empty() ? nullptr : static_cast<Grenade*>(grenades[0]);
+    }
+    ASSERT_NE(grenade, nullptr) << "the machine threw one";
+    EXPECT_EQ(grenade->state, GrenadeState::ArmedFlying) << "lit: the record gives no count";
+    const int32_t grenadeId = grenade->id;
+    // He walks off to the left, out of the blast's reach.
+    host_.KeyDown(VK_LEFT);
+    RunFrames(28);
+    host_.KeyUp(VK_LEFT);
+    bool blast = false;
+    for (int f = 0; f < 150 && gObjectIds->Find(grenadeId); ++f) {
+        RunFrames(1);
+        blast = blast || !Harness_ObjectsOfType(ObjectType::Explosion).empty();
+    }
+    EXPECT_TRUE(blast);
+    const auto* left = dynamic_cast<Grel*>(gObjectIds->Find(guardId));
+    EXPECT_TRUE(!left || left->Has(ObjectFlag::Dead) || left->health <= 0) << "the guard is blown up";
+    hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_GT(hero->health, 0) << "at " << (hero->x >> 16);
+    EXPECT_GT(hero->x >> 16, sample::kMinesGapRight) << "he stopped short of the gap";
+}
+
+} // namespace
