@@ -194,14 +194,21 @@ void ServiceBindings_Install()
     gKivLinks.throwableCountOf = [](GameObject* item) -> int16_t {
         const Throwable* t = Throwable_From(item);
         return t ? t->GetCount() : int16_t(0);
+    };
     gKivLinks.shortenFuse = [](GameObject* item) {
+        if (Throwable* t = Throwable_From(item)) {
             t->ShortenFuse();
+        }
+    };
     gKivLinks.useGrenadeMachine = [](GameObject* machine) {
         if (auto* m = dynamic_cast<UsableMachine*>(machine)) {
             m->Use();
+        }
+    };
     gKivLinks.grenadeMachineReady = [](GameObject* machine) -> int16_t {
         auto* m = dynamic_cast<UsableMachine*>(machine);
         return m ? m->IsReady() : int16_t(0);
+    };
     gKivLinks.explosion = [](int32_t x, int32_t y, int32_t scale, int16_t small) -> GameObject* {
         return new (std::nothrow) Explosion(x, y, scale, uint16_t(small));
     };

@@ -142,7 +142,7 @@ TEST_F(KivSpeechTest, EveryWordStandingAndCrouched)
                 held.resize(24, 0);
             }
             held.push_back(c.button);
-            SoundRecorder sounds;
+            SoundRecorder heard;
             const int32_t posBefore = words->ringPos;
             const HeroTrace trace = Press(hero, held, 60);
             EXPECT_TRUE(Passed(trace, crouched ? c.crouched : c.standing)) << name;
@@ -154,7 +154,7 @@ TEST_F(KivSpeechTest, EveryWordStandingAndCrouched)
             }
             EXPECT_EQ(words->lastWord, int16_t(c.word)) << name;
             EXPECT_NE(words->ringPos, posBefore) << name;
-            EXPECT_EQ(Heard(sounds, c.voice), 1) << name;
+            EXPECT_EQ(Heard(heard, c.voice), 1) << name;
             EXPECT_GE(events->Count(Event::LoudNoise, hero), 1) << name;
         }
     }
