@@ -125,6 +125,8 @@ public:
     // Damage and death.
     void OnSlapped(GameObject* slapper);
     void Kill(int16_t voice);
+    // Health gone, into the dying brain in that motion.
+    void StartDying(int16_t motion);
     void SetPalette(int16_t kind);
 
     // Shared steps of the motions.
@@ -164,7 +166,7 @@ public:
     void M_RunTurn();
     void M_RunTurnToRun();
     void M_Sneak();
-    void WalkSneakChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame);
+    void PaceChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame);
     void M_WalkToSneak();
     void M_SneakToWalk();
     void M_IdleToSneak();
@@ -214,7 +216,7 @@ public:
     bool HeroAtMyScale() const;
     bool HeroWithin(int32_t blocks) const;
     bool IsHeroSneaking() const;
-    GameObject* EventNear(Event kind, bool othersOnly) const;
+    GameObject* EventNear(Event event, bool othersOnly) const;
     AnimatedObject* OneBlock(int16_t objectType, bool ahead) const;
     void ClaimAddressed();
     void ReleaseAddressed();
@@ -228,6 +230,9 @@ public:
     int16_t WorkStart(int16_t talking, int16_t* word);
     int16_t WorkTalk(int16_t word);
     int16_t MoodyPause();
+    int16_t AfterHit(int16_t sub);
+    void AtWorkNow(int16_t motion);
+    int16_t SighDone(int16_t then);
     int16_t BackToWork();
     int16_t TakePending(int16_t resume);
     int16_t CommonTail();

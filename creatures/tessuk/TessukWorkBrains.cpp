@@ -55,6 +55,12 @@ bool HeroWord(int16_t word)
     return word >= 9 && word <= 24;
 }
 
+// Now, a base and a random stretch of up to 63 frames.
+int32_t WorkTime(int32_t base)
+{
+    return gFrameCounter + (Tessuk_RandomByte() & 63) + base;
+}
+
 } // namespace
 
 int16_t Tessuk_RandomByte()
@@ -73,9 +79,9 @@ bool Tessuk::HeroAtMyScale() const
     return hero && hero->scale == scale;
 }
 
-GameObject* Tessuk::EventNear(Event kind, bool othersOnly) const
+GameObject* Tessuk::EventNear(Event event, bool othersOnly) const
 {
-    GameObject* sender = EventBoard_GetNear(kind, x, y, -1);
+    GameObject* sender = EventBoard_GetNear(event, x, y, -1);
     return othersOnly && sender == this ? nullptr : sender;
 }
 
@@ -155,8 +161,8 @@ bool Tessuk::FindPortal()
     if (Portal()) {
         return false;
     }
-    for (Event kind : {Event::PortalOpen1, Event::PortalOpen2}) {
-        GameObject* sender = EventBoard_Get(kind);
+    for (Event event : {Event::PortalOpen1, Event::PortalOpen2}) {
+        GameObject* sender = EventBoard_Get(event);
         if (!sender || sender->type != uint16_t(ObjectType::BirdPortal) || (sender->flags & ObjectFlag::Dead)) {
             continue;
         }
@@ -290,6 +296,36 @@ int16_t Tessuk::MoodyPause()
     return -1;
 }
 
+// Straight into the work motion, without the way down to it.
+void Tessuk::AtWorkNow(int16_t motion)
+{
+    currentMotion = motion;
+    creatureFlags |= CreatureFlag::MotionChanged;
+    nextMotion = -1;
+}
+
+// Back from a hit: once the timer has passed it cowers, then ducks a while (sub-state 6).
+int16_t Tessuk::AfterHit(int16_t sub)
+{
+    if (gFrameCounter > brainTimer) {
+        nextMotion = TessukMotion::Cower;
+        brainTimer = gFrameCounter + 60;
+        return 6;
+    }
+    return sub;
+}
+
+// After the sigh: down to work again.
+int16_t Tessuk::SighDone(int16_t then)
+{
+    if (!IsIdle()) {
+        return 4;
+    }
+    flagsA &= uint16_t(~TessukFlagA::Talking);
+    nextMotion = TessukMotion::StandToCrouch;
+    return then;
+}
+
 int16_t Tessuk::B_Chiselling()
 {
     int16_t word = -1;
@@ -307,10 +343,8 @@ int16_t Tessuk::B_Chiselling()
         if (m == TessukMotion::StandToCrouch) {
             return 0;
         }
-        currentMotion = TessukMotion::Chisel;
-        creatureFlags |= CreatureFlag::MotionChanged;
-        nextMotion = -1;
-        brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 35;
+        AtWorkNow(TessukMotion::Chisel);
+        brainTimer = WorkTime(35);
         return 1;
     case 1:
         if (AddressedBy(word)) {
@@ -324,7 +358,7 @@ int16_t Tessuk::B_Chiselling()
             if (const int16_t r = MoodyPause(); r != -1) {
                 return r;
             }
-            brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 35;
+            brainTimer = WorkTime(35);
             return 2;
         }
         return 1;
@@ -335,7 +369,7 @@ int16_t Tessuk::B_Chiselling()
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::StandToCrouch;
         } else if (gFrameCounter > brainTimer) {
-            brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 35;
+            brainTimer = WorkTime(35);
             nextMotion = TessukMotion::Chisel;
             return 1;
         }
@@ -353,13 +387,7 @@ int16_t Tessuk::B_Chiselling()
         }
         return 3;
     }
-    case 4:
-        if (m == TessukMotion::Idle) {
-            flagsA &= uint16_t(~TessukFlagA::Talking);
-            nextMotion = TessukMotion::StandToCrouch;
-            return 0;
-        }
-        return 4;
+    case 4: return SighDone(0);
     case 5:
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::StandToCrouch;
@@ -385,13 +413,7 @@ int16_t Tessuk::B_Chiselling()
             nextMotion = TessukMotion::Chisel;
         }
         return 7;
-    case 8:
-        if (gFrameCounter > brainTimer) {
-            nextMotion = TessukMotion::Cower;
-            brainTimer = gFrameCounter + 60;
-            return 6;
-        }
-        return 8;
+    case 8: return AfterHit(8);
     default: return 0;
     }
 }
@@ -424,11 +446,9 @@ int16_t Tessuk::B_Scrubbing()
     const int16_t m = currentMotion;
     switch (sub) {
     case 0:
-        currentMotion = TessukMotion::Scrub;
-        creatureFlags |= CreatureFlag::MotionChanged;
-        nextMotion = -1;
-        brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 15;
-        workTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 240;
+        AtWorkNow(TessukMotion::Scrub);
+        brainTimer = WorkTime(15);
+        workTimer = WorkTime(240);
         return 2;
     case 1:
         if (AddressedBy(word)) {
@@ -437,13 +457,13 @@ int16_t Tessuk::B_Scrubbing()
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::Scrub;
         } else if (m == TessukMotion::Crouch && gFrameCounter > workTimer) {
-            workTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 240;
+            workTimer = WorkTime(240);
             nextMotion = TessukMotion::CrouchTurn;
         } else if (m == TessukMotion::Crouch && gFrameCounter > brainTimer) {
             if (const int16_t r = MoodyPause(); r != -1) {
                 return r;
             }
-            brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 35;
+            brainTimer = WorkTime(35);
             nextMotion = TessukMotion::Scrub;
         } else if (m == TessukMotion::Scrub) {
             return 2;
@@ -457,14 +477,13 @@ int16_t Tessuk::B_Scrubbing()
             nextMotion = TessukMotion::Scrub;
         } else if (m == TessukMotion::Crouch) {
             if (gFrameCounter > brainTimer) {
-                brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 15;
+                brainTimer = WorkTime(15);
                 return 1;
             }
-            currentMotion = TessukMotion::Scrub;
-            creatureFlags |= CreatureFlag::MotionChanged;
+            AtWorkNow(TessukMotion::Scrub);
         }
         if (EventNear(Event::LoudNoise, false)) {
-            brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 15;
+            brainTimer = WorkTime(15);
             return 5;
         }
         return 2;
@@ -480,13 +499,7 @@ int16_t Tessuk::B_Scrubbing()
             }
         }
         return 3;
-    case 4:
-        if (m == TessukMotion::Idle) {
-            flagsA &= uint16_t(~TessukFlagA::Talking);
-            nextMotion = TessukMotion::StandToCrouch;
-            return 1;
-        }
-        return 4;
+    case 4: return SighDone(1);
     case 5:
         if (AddressedBy(word)) {
             return AnswerHero();
@@ -495,21 +508,15 @@ int16_t Tessuk::B_Scrubbing()
     case 6:
         if (gFrameCounter > brainTimer) {
             nextMotion = TessukMotion::Crouch;
-            brainTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 15;
-            workTimer = gFrameCounter + (Tessuk_RandomByte() & 63) + 240;
+            brainTimer = WorkTime(15);
+            workTimer = WorkTime(240);
             if (health > 0) {
                 health = kFixedOne;
             }
             return 2;
         }
         return 6;
-    case 7:
-        if (gFrameCounter > brainTimer) {
-            nextMotion = TessukMotion::Cower;
-            brainTimer = gFrameCounter + 60;
-            return 6;
-        }
-        return 7;
+    case 7: return AfterHit(7);
     default: return 0;
     }
 }
@@ -695,13 +702,7 @@ int16_t Tessuk::B_LeverWorker()
             }
         }
         return 6;
-    case 7:
-        if (gFrameCounter > brainTimer) {
-            nextMotion = TessukMotion::Cower;
-            brainTimer = gFrameCounter + 60;
-            return 6;
-        }
-        return 7;
+    case 7: return AfterHit(7);
     default: return 0;
     }
 }

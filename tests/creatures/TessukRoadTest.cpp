@@ -521,4 +521,122 @@ TEST_F(TessukRoadTest, AFollowerLeftStandingGoesBackToWork)
     }
 }
 
+// Hello reaches the worker the hero speaks to and no other while that one holds the greeting; "all of you"
+// reaches every working worker; a holder that leaves for a portal gives the greeting back.
+TEST_F(TessukRoadTest, WhomTheGreetingReaches)
+{
+    BirdPortalRecord pr;
+    pr.kind = 1;
+    pr.side = 1;
+    Floors({WorkerRecord(Chiseller(), 300, 200), WorkerRecord(Chiseller(), 330, 200),
+            PathRecord_Of(MapRecordType::BirdPortal, MapRect{500, 150, 540, 200}, pr)});
+    Tessuk* near = MakeFromPath(0);
+    Tessuk* far = MakeFromPath(1);
+    Kiv* hero = Hero(260, false);
+    Harness_StepFrames(3);
+    Say(SpokenWord::KivHello);
+    Harness_StepFrames(2);
+    EXPECT_EQ(near->brainSubState, 3) << "the nearer one answers";
+    EXPECT_NE(far->brainSubState, 3) << "the other keeps at its work";
+    EXPECT_EQ(gTessukAddressed, 1);
+
+    // The holder leaves for an open portal: the greeting is free again and the other hears the next hello.
+    auto* portal = new BirdPortal(NthRecord(MapRecordType::BirdPortal, 0), 0);
+    portal->state = int16_t(BirdPortalState::Open);
+    ASSERT_TRUE(RunUntil(10, [&] {
+        EventBoard_Post(Event::Chanting, hero);
+        return near->brain == TessukBrain::ToPortal;
+    }));
+    EXPECT_EQ(gTessukAddressed, 0);
+    Remove(portal);
+    Harness_StepFrames(2);
+    far->brain = TessukBrain::Chiselling;
+    far->brainSubState = 1;
+    Say(SpokenWord::KivHello);
+    Harness_StepFrames(2);
+    EXPECT_EQ(far->brainSubState, 3);
+    NextWorld();
+
+    Floors({WorkerRecord(Chiseller(), 300, 200), WorkerRecord(Chiseller(), 330, 200)});
+    Tessuk* a = MakeFromPath(0);
+    Tessuk* b = MakeFromPath(1);
+    Hero(260, false);
+    Harness_StepFrames(3);
+    Say(SpokenWord::KivAllOfYou);
+    Harness_StepFrames(2);
+    EXPECT_EQ(a->brainSubState, 3);
+    EXPECT_EQ(b->brainSubState, 3);
+    EXPECT_EQ(gTessuksListening, 2);
+}
+
+// The guard's warning while talking to the hero: a scrubber ducks, a chiseller talks on. Out of talk both duck
+// and come back to work after a while.
+TEST_F(TessukRoadTest, TheWarningWhileTalking)
+{
+    struct Case
+    {
+        int16_t kind;
+        bool talking;
+        int16_t sub; // the sub-state the warning sends it to
+    };
+    const Case cases[] = {
+        {TessukKind::Scrubber, true, 6},
+        {TessukKind::Chiseller, true, 3},
+        {TessukKind::Scrubber, false, 6},
+        {TessukKind::Chiseller, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.talking ? " talking" : " at work"));
+        TessukRecord f = Chiseller();
+        f.kind = c.kind;
+        Floors({WorkerRecord(f, 300, 200)});
+        Tessuk* t = MakeFromPath();
+        Hero(260, false);
+        Harness_StepFrames(3);
+        if (c.talking) {
+            Say(SpokenWord::KivHello);
+            Harness_StepFrames(2);
+            ASSERT_EQ(t->brainSubState, 3);
+        }
+        Say(SpokenWord::GrelLookOut);
+        Harness_StepFrames(1);
+        EXPECT_EQ(t->brainSubState, c.sub);
+        if (!c.talking) {
+            const int16_t work = c.kind == TessukKind::Chiseller ? TessukMotion::Chisel : TessukMotion::Scrub;
+            bool ducked = false;
+            EXPECT_TRUE(RunUntil(300, [&] {
+                ducked = ducked || t->currentMotion == TessukMotion::Duck;
+                return ducked && t->currentMotion == work;
+            })) << "ducks, then works again";
+        }
+        NextWorld();
+    }
+}
+
+// A switch that comes on makes two working workers angry 20 frames later; in Listening it takes 15 and a drip
+// above it makes it slap.
+TEST_F(TessukRoadTest, TheSwitchAngersTheWorkers)
+{
+    constexpr int16_t kSwitch = 77;
+    SwitchTable_Set(kSwitch, 0);
+    TessukRecord f = Chiseller();
+    f.switchId = kSwitch;
+    TessukRecord g = f;
+    g.kind = TessukKind::Scrubber;
+    Floors({WorkerRecord(f, 300, 200), WorkerRecord(g, 500, 200)});
+    Tessuk* a = MakeFromPath(0);
+    Tessuk* b = MakeFromPath(1);
+    Harness_StepFrames(3);
+    SwitchTable_Set(kSwitch, 1);
+    Harness_StepFrames(20);
+    EXPECT_EQ(a->mood, TessukMood::Calm);
+    EXPECT_EQ(b->mood, TessukMood::Calm);
+    Harness_StepFrames(2);
+    EXPECT_EQ(a->mood, TessukMood::Angry);
+    EXPECT_EQ(b->mood, TessukMood::Angry);
+    EXPECT_EQ(a->brainSubState, 3);
+    EXPECT_EQ(b->brainSubState, 3);
+    SwitchTable_Set(kSwitch, 0);
+}
+
 } // namespace

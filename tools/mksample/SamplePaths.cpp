@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleTessuk2.h"
 #include "tools/mksample/SampleWallLight.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
@@ -194,5 +195,6 @@ PathDescription SamplePath_Mines()
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
+    SampleTessuk2_AddRecords(&d);
     return d;
 }
