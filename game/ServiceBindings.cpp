@@ -9,7 +9,9 @@
 #include "effects/Gibs.h"
 #include "effects/SparkleSwarm.h"
 #include "creatures/grel/Grel.h"
+#include "creatures/tessuk/TessukLinks.h"
 #include "effects/ShadowZone.h"
+#include "effects/ShimmerSurface.h"
 #include "engine/core/ObjectType.h"
 #include "engine/services/FrontEndServices.h"
 #include "engine/services/MechanismServices.h"
@@ -149,6 +151,35 @@ void MakeGibs(GibsKind kind, int32_t x, int32_t y, int32_t vx, int32_t vy, int32
 
 } // namespace
 
+// The worker's calls into the work wheel, the bird portal, gibs, the shimmer and bullets. There is no count of
+// live particles, so the second set of gibs always comes.
+void ServiceBindings_InstallTessukLinks()
+{
+    gTessukLinks.startWheel = [](GameObject* wheel) {
+        if (auto* w = dynamic_cast<WorkWheel*>(wheel)) {
+            w->StartTurning();
+        }
+    };
+    gTessukLinks.useCharge = [](GameObject* portal) {
+        if (portal && portal->type == uint16_t(ObjectType::BirdPortal)) {
+            static_cast<BirdPortal*>(portal)->UseCharge();
+        }
+    };
+    gTessukLinks.gibs = [](int32_t x, int32_t y, int16_t kind, int32_t scale) {
+        MakeGibs(GibsKind(kind), x, y, 0, 0, scale);
+    };
+    gTessukLinks.shimmerBright = []() { return gShimmerBright; };
+    gTessukLinks.bulletInfo = [](const GameObject* object, int16_t* kind, int16_t* direction) {
+        const Bullet* bullet = AsBullet(object);
+        if (!bullet) {
+            return false;
+        }
+        *kind = bullet->kind;
+        *direction = bullet->range < 0 ? int16_t(-1) : int16_t(1);
+        return true;
+    };
+}
+
 void ServiceBindings_Install()
 {
     Kiv_InstallServices();
@@ -250,4 +281,5 @@ void ServiceBindings_Install()
     gKivLinks.releasePullRing = &PullRing_ReleaseOf;
     // The brew machine's count, read and taken by the hero.
     gKivLinks.brewCount = &BrewMachine_Count;
+    ServiceBindings_InstallTessukLinks();
 }

@@ -2,3 +2,5 @@
 #pragma once
 
 void ServiceBindings_Install();
+// The worker's links alone (part of the whole install).
+void ServiceBindings_InstallTessukLinks();

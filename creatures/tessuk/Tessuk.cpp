@@ -259,10 +259,7 @@ Tessuk::~Tessuk()
     }
     LetGoOfWheel();
     StopListening();
-    if (flagsB & TessukFlagB::OwnsAddressed) {
-        flagsB &= uint16_t(~TessukFlagB::OwnsAddressed);
-        gTessukAddressed = 0;
-    }
+    ReleaseAddressed();
     LeavePortalCount();
     const int32_t done =
         ((flagsA & TessukFlagA::ComesBack) && health > 0 && !(creatureFlags & CreatureFlag::Dead)) ? 0 : 1;
@@ -539,61 +536,25 @@ void Tessuk::LeavePlatform()
 
 int16_t Tessuk::RunBrain()
 {
+    int16_t sub = brainSubState;
     switch (brain) {
-    case TessukBrain::Chiselling:
-    case TessukBrain::Scrubbing: return B_Work();
-    case TessukBrain::Listening: return B_Listening();
-    case TessukBrain::Dying: return B_Dying();
-    case TessukBrain::FallToDeath: return B_FallToDeath();
-    default: return B_Stand();
+    case TessukBrain::PowerGiver: sub = B_PowerGiver(); break;
+    case TessukBrain::Chiselling: sub = B_Chiselling(); break;
+    case TessukBrain::Scrubbing: sub = B_Scrubbing(); break;
+    case TessukBrain::WheelWorker: sub = B_WheelWorker(); break;
+    case TessukBrain::Listening: sub = B_Listening(); break;
+    case TessukBrain::Dying: sub = B_Dying(); break;
+    case TessukBrain::ToPortal: sub = B_ToPortal(); break;
+    case TessukBrain::FallToDeath: sub = B_FallToDeath(); break;
+    case TessukBrain::LeverWorker: sub = B_LeverWorker(); break;
+    case TessukBrain::Sick: sub = B_Sick(); break;
+    default: break;
     }
-}
-
-// Until the brains are built: stand, and come back to standing after a gesture.
-int16_t Tessuk::B_Stand()
-{
-    return brainSubState;
-}
-
-// The least working brain: a chiseller crouches to its chisel and keeps at it, a scrubber scrubs again each time
-// it is back in its crouch.
-int16_t Tessuk::B_Work()
-{
-    if (currentMotion == TessukMotion::KnockForward) {
-        if (health > 0 && gFrameCounter >= brainTimer) {
-            nextMotion = TessukMotion::Idle;
-        }
-        return brainSubState;
+    // Only the working brains hold the hero's greeting; any other gives it back so the next hello is heard.
+    if (brain != TessukBrain::Chiselling && brain != TessukBrain::Scrubbing && brain != TessukBrain::WheelWorker) {
+        ReleaseAddressed();
     }
-    const int16_t work = brain == TessukBrain::Chiselling ? TessukMotion::Chisel : TessukMotion::Scrub;
-    if (nextMotion == -1 && (currentMotion == TessukMotion::Idle || currentMotion == TessukMotion::Crouch)) {
-        nextMotion = work;
-    }
-    return brainSubState;
-}
-
-// Carries out the answer it holds once its timer has passed: the voice and the gesture, then back to its resume
-// sub-state standing.
-int16_t Tessuk::B_Listening()
-{
-    if (brainSubState == 0 || !response || gFrameCounter < brainTimer) {
-        return brainSubState;
-    }
-    if (currentMotion != TessukMotion::Idle && currentMotion != TessukMotion::Crouch) {
-        return brainSubState;
-    }
-    if (response->voice >= 0) {
-        PlayVoice(response->voice);
-    }
-    if (response->motion != TessukMotion::Idle) {
-        nextMotion = currentMotion == TessukMotion::Crouch ? int16_t(TessukMotion::Idle) : response->motion;
-        if (currentMotion == TessukMotion::Crouch) {
-            motionAfterSpeaking = response->motion;
-            return brainSubState;
-        }
-    }
-    response = nullptr;
-    return 0;
+    return sub;
 }
 
 // ---- Quick save ----

@@ -1,11 +1,11 @@
 // The worker: made from its map record, it runs a brain and then one entry of its motion table each frame; it
 // answers words, slaps and what happens near it through one table of moods and stimuli, and keeps the counts of
-// listening, rescued and killed workers. The work, power, portal and listening brains come later; until then a
-// worker stands or works and carries out an answer it is given.
+// listening, rescued and killed workers.
 #pragma once
 
 #include "creatures/tessuk/TessukAnimTable.h"
 #include "engine/core/Creature.h"
+#include "engine/core/EventBoard.h"
 #include "engine/world/MapRecord.h"
 #include "engine/world/records/TessukRecord.h"
 
@@ -78,6 +78,8 @@ struct TessukResponse
     int16_t subState; // Listening sub-state that carries it out, 0 none
 };
 
+class BirdPortal;
+
 inline constexpr int kTessukResponseCount = int(TessukMood::Count) * int(TessukStimulus::Count);
 extern const TessukResponse kTessukResponses[kTessukResponseCount];
 inline constexpr uint32_t kTessukSaveRecordSize = 136;
@@ -123,6 +125,8 @@ public:
     // Damage and death.
     void OnSlapped(GameObject* slapper);
     void Kill(int16_t voice);
+    // Health gone, into the dying brain in that motion.
+    void StartDying(int16_t motion);
     void SetPalette(int16_t kind);
 
     // Shared steps of the motions.
@@ -162,7 +166,7 @@ public:
     void M_RunTurn();
     void M_RunTurnToRun();
     void M_Sneak();
-    void WalkSneakChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame);
+    void PaceChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame);
     void M_WalkToSneak();
     void M_SneakToWalk();
     void M_IdleToSneak();
@@ -192,11 +196,58 @@ public:
 
     // Brains.
     int16_t RunBrain();
-    int16_t B_Stand();
-    int16_t B_Work();
+    int16_t B_PowerGiver();
+    int16_t B_Chiselling();
+    int16_t B_Scrubbing();
+    int16_t B_WheelWorker();
     int16_t B_Listening();
     int16_t B_Dying();
+    int16_t B_ToPortal();
     int16_t B_FallToDeath();
+    int16_t B_LeverWorker();
+    int16_t B_Sick();
+
+    // What the brains share.
+    bool FindPortal();
+    BirdPortal* Portal() const;
+    bool IsPortalAhead(const BirdPortal* portal) const;
+    bool IsIdle() const;
+    bool HasChisel() const;
+    bool HeroAtMyScale() const;
+    bool HeroWithin(int32_t blocks) const;
+    bool IsHeroSneaking() const;
+    GameObject* EventNear(Event event, bool othersOnly) const;
+    AnimatedObject* OneBlock(int16_t objectType, bool ahead) const;
+    void ClaimAddressed();
+    void ReleaseAddressed();
+    bool AddressedBy(int16_t word) const;
+    int16_t AnswerHero();
+    void TakeResponseOf(int16_t row, int16_t column);
+    bool WheelRecordAt(int32_t px, int32_t py, MapRecord* out) const;
+    bool WheelSwitchOn(MapRecord wheelRecord) const;
+    bool IsWheelFree(int32_t px, int32_t py) const;
+    bool IsFreeWheelAhead() const;
+    int16_t WorkStart(int16_t talking, int16_t* word);
+    int16_t WorkTalk(int16_t word);
+    int16_t MoodyPause();
+    int16_t AfterHit(int16_t sub);
+    void AtWorkNow(int16_t motion);
+    int16_t SighDone(int16_t then);
+    int16_t BackToWork();
+    int16_t TakePending(int16_t resume);
+    int16_t CommonTail();
+    int16_t StopTheSlap(int16_t word);
+    void SayResponse(bool specialLaughs);
+    int16_t Resume() const;
+    bool TurnToCompany();
+    int16_t WorkOrder(bool waiting);
+    int16_t AnswerWord(int16_t word, int16_t resume, bool wallToHero);
+    int16_t RanIntoWall();
+    int16_t ListenSub(int16_t sub, int16_t word);
+    int16_t L_Standing(int16_t word);
+    int16_t L_Walking(int16_t word);
+    int16_t L_Running(int16_t word);
+    int16_t L_Waiting(int16_t word);
 
     int32_t recordId = 0;
     int32_t portalId = -1;
@@ -239,6 +290,9 @@ private:
 
 using TessukMotionFn = void (Tessuk::*)();
 extern const TessukMotionFn kTessukMotionTable[kTessukMotionCount];
+
+// The next byte of the shared random table.
+int16_t Tessuk_RandomByte();
 
 const TessukResponse* Tessuk_ResponseEntry(int16_t mood, int16_t column);
 // The response a saved byte offset names; null for -1 or an offset that is not an entry's.

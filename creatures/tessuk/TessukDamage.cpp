@@ -49,14 +49,19 @@ void Tessuk::Kill(int16_t voice)
     if (voice >= 0) {
         Kiv_PlayVoice(voice, 0, int16_t(Math_Random(-127, 127)), this);
     }
+    StartDying(TessukMotion::KnockForward);
+    UpdateAnimationForMotion();
+    EventBoard_Post(Event::TessukDied, this);
+}
+
+void Tessuk::StartDying(int16_t motion)
+{
     health = 0;
     flagsA &= uint16_t(~TessukFlagA::KeepsAcrossCameras);
     brain = TessukBrain::Dying;
     brainTimer = gFrameCounter + 90;
-    currentMotion = TessukMotion::KnockForward;
+    currentMotion = motion;
     nextMotion = -1;
-    UpdateAnimationForMotion();
-    EventBoard_Post(Event::TessukDied, this);
 }
 
 int16_t Tessuk::TakeDamage(GameObject* attacker)
@@ -239,12 +244,7 @@ void Tessuk::OnSlapped(GameObject* slapper)
         Kiv_PlayVoice(9, 0, 1000, this);
         Kiv_PlayMoveSound(7, 0, 0, this);
         EventBoard_Post(Event::TessukDied, Hero_Object());
-        flagsA &= uint16_t(~TessukFlagA::KeepsAcrossCameras);
-        health = 0;
-        brain = TessukBrain::Dying;
-        brainTimer = gFrameCounter + 90;
-        currentMotion = TessukMotion::KnockForward;
-        nextMotion = -1;
+        StartDying(TessukMotion::KnockForward);
         UpdateAnimationForMotion();
         return;
     }

@@ -567,20 +567,7 @@ void Tessuk::M_CrouchTurn()
 void Tessuk::M_WalkToRun()
 {
     Noise();
-    vx = Ahead(BlockPart(this, 4));
-    const int16_t motion = currentMotion;
-    if (LastFrame()) {
-        if (motion == TessukMotion::WalkToRun2) {
-            ContinueAs(TessukMotion::Run, 8);
-        } else {
-            currentMotion = TessukMotion::Run;
-        }
-    }
-    if (WallAhead()) {
-        ToIdle();
-        return;
-    }
-    MoveOnFloor();
+    PaceChange(4, TessukMotion::WalkToRun2, TessukMotion::Run, 8);
 }
 
 void Tessuk::M_Run()
@@ -634,19 +621,7 @@ void Tessuk::M_Run()
 void Tessuk::M_RunToWalk()
 {
     Noise();
-    vx = Ahead(BlockPart(this, 9));
-    if (LastFrame()) {
-        if (currentMotion == TessukMotion::RunToWalk2) {
-            ContinueAs(TessukMotion::Walk, 9);
-        } else {
-            currentMotion = TessukMotion::Walk;
-        }
-    }
-    if (WallAhead()) {
-        ToIdle();
-        return;
-    }
-    MoveOnFloor();
+    PaceChange(9, TessukMotion::RunToWalk2, TessukMotion::Walk, 9);
 }
 
 void Tessuk::M_RunStop()
@@ -717,9 +692,9 @@ void Tessuk::M_Sneak()
     }
 }
 
-// Between walking and sneaking: at the end of the short motion the long one takes over, from its start for the
-// first kind or continued at the given frame for the second.
-void Tessuk::WalkSneakChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame)
+// From one pace to another (walk, run, sneak): at the end of the short motion the long one takes over, from its
+// start for the first kind or continued at the given frame for the second.
+void Tessuk::PaceChange(int16_t speedDivisor, int16_t second, int16_t next, int16_t continueFrame)
 {
     vx = Ahead(BlockPart(this, speedDivisor));
     if (LastFrame()) {
@@ -738,12 +713,12 @@ void Tessuk::WalkSneakChange(int16_t speedDivisor, int16_t second, int16_t next,
 
 void Tessuk::M_WalkToSneak()
 {
-    WalkSneakChange(10, TessukMotion::WalkToSneak2, TessukMotion::Sneak, 10);
+    PaceChange(10, TessukMotion::WalkToSneak2, TessukMotion::Sneak, 10);
 }
 
 void Tessuk::M_SneakToWalk()
 {
-    WalkSneakChange(9, TessukMotion::SneakToWalk2, TessukMotion::Walk, 9);
+    PaceChange(9, TessukMotion::SneakToWalk2, TessukMotion::Walk, 9);
 }
 
 void Tessuk::M_IdleToSneak()
@@ -1003,12 +978,7 @@ void Tessuk::M_HurtSelf()
             Kiv_PlayVoice(9, 0, 1000, this);
             MoveSound(7, this);
             EventBoard_Post(Event::TessukDied, this);
-            flagsA &= uint16_t(~TessukFlagA::KeepsAcrossCameras);
-            health = 0;
-            brain = TessukBrain::Dying;
-            brainTimer = gFrameCounter + 90;
-            currentMotion = TessukMotion::KnockForward;
-            nextMotion = -1;
+            StartDying(TessukMotion::KnockForward);
             return;
         }
     }

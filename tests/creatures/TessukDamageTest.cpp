@@ -193,9 +193,12 @@ TEST_F(TessukDamageTest, OtherAttackersSendItBackToWork)
             EXPECT_EQ(t->health, controlled ? kFixedOne - 3932 : kFixedOne);
             Harness_StepFrames(2);
             EXPECT_EQ(events->Count(Event::TessukHurt, t), controlled ? 1 : 0);
-            // It gets up and goes back to work once its timer has passed.
-            const WorkerTrace trace = Run(t, 60);
-            EXPECT_NE(trace.First(TessukMotion::StandToCrouch), -1) << controlled << kind;
+            // Once its timer has passed it cowers, ducks a while and goes back to work.
+            const WorkerTrace trace = Run(t, 180);
+            const int cower = trace.First(TessukMotion::Cower);
+            ASSERT_NE(cower, -1) << controlled << kind;
+            EXPECT_NE(trace.First(kind == 0 ? TessukMotion::Chisel : TessukMotion::Scrub, size_t(cower)), -1)
+                << controlled << kind;
             gControlledCharacter = nullptr;
             NextCase();
         }

@@ -289,15 +289,14 @@ TEST_F(TessukMotionsTest, WorkAtTheChiselAndTheBrush)
             }
             const int16_t work = kind == 0 ? TessukMotion::Chisel : TessukMotion::Scrub;
             std::vector<int16_t> chain = trace.Motions();
-            ASSERT_GE(chain.size(), 3u);
-            EXPECT_EQ(chain[0], TessukMotion::StandToCrouch);
-            EXPECT_EQ(chain[1], TessukMotion::Crouch);
-            EXPECT_EQ(chain[2], kind == 0 ? TessukMotion::ChiselStart : TessukMotion::Scrub);
+            ASSERT_GE(chain.size(), 1u);
+            EXPECT_EQ(chain[0], work) << "at work from the first frame";
             int working = 0;
             for (const WorkerTraceRow& r : trace.rows) {
                 working += r.motion == work;
             }
-            EXPECT_GT(working, 60) << kind;
+            // The chiseller pauses crouched now and then; the scrubber scrubs on.
+            EXPECT_GT(working, kind == 0 ? 30 : 60) << kind;
             if (kind == 0) {
                 // Each burst is one object (a spark burst) made on a last frame of an odd counter.
                 const int bursts = effects.Count(ObjectType::None);

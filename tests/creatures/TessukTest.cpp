@@ -37,9 +37,11 @@ TEST_F(TessukObjectTest, ConstructionByKindAndMood)
         EXPECT_EQ(t->type, uint16_t(ObjectType::Tessuk));
         EXPECT_EQ(t->brain, c.brain) << c.kind << "/" << c.moodIndex;
         EXPECT_EQ(t->mood, c.mood) << c.kind << "/" << c.moodIndex;
-        // The first update has run: a worker is on its way to work, and stands on the grid.
-        const bool works = c.brain == TessukBrain::Chiselling || c.brain == TessukBrain::Scrubbing;
-        EXPECT_EQ(t->currentMotion, works ? int16_t(TessukMotion::StandToCrouch) : c.motion);
+        // The first update has run: a worker is at its work at once, and stands on the grid.
+        const int16_t work = c.brain == TessukBrain::Chiselling  ? int16_t(TessukMotion::Chisel)
+                             : c.brain == TessukBrain::Scrubbing ? int16_t(TessukMotion::Scrub)
+                                                                 : c.motion;
+        EXPECT_EQ(t->currentMotion, work);
         EXPECT_TRUE(t->FacesLeft());
         EXPECT_LE(std::abs(t->x - U(300)), Grid_BlockWidth(kFixedOne) / 2);
         EXPECT_LE(std::abs(t->y - U(200)), U(1));
@@ -89,9 +91,9 @@ TEST_F(TessukObjectTest, FrozenOutOfRangeOfTheControlledCharacterAndGoneOnReset)
     Run(t, 30);
     EXPECT_EQ(t->currentMotion, motion) << "nothing moves while frozen";
     hero.x = t->x - U(750);
-    Run(t, 30);
+    const WorkerTrace back = Run(t, 30);
     EXPECT_TRUE(t->anim.flags & AnimFlag::Visible);
-    EXPECT_NE(t->currentMotion, motion) << "the chiseller goes to work";
+    EXPECT_NE(back.rows.front().frameIndex, back.rows.back().frameIndex) << "the chiseller works on";
     hero.x = U(300);
     hero.y = U(200 + 521);
     Run(t, 1);

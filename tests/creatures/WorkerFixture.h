@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        ASSERT_TRUE(WorkerArt_MakeAll());
+        ASSERT_TRUE(WorkerArt_MakeAll(WithHeroArt()));
         gFrameCounter = 1;
         gRandomIndex = 0;
         gTessuksListening = gTessuksAtPortal = gTessukDelayIndex = gTessukAddressed = 0;
@@ -43,6 +43,8 @@ protected:
         links.reset();
         WorldTest::TearDown();
     }
+    // The hero's frame sets beside the worker's in the files they share.
+    virtual bool WithHeroArt() const { return false; }
     // Lines and records made the current path (level 1, path 3).
     void Level(const std::vector<PathLineDesc>& lines, const std::vector<PathRecordDesc>& records = {})
     {
@@ -71,18 +73,19 @@ protected:
                                                             int16_t(atX + 10), int16_t(floorY + 5)},
                              f);
     }
-    // The n-th worker record of the path.
-    MapRecord NthWorkerRecord(int n) const
+    // The n-th record of the type in the path.
+    static MapRecord NthRecord(MapRecordType type, int n)
     {
         for (int32_t cell = 0; cell < 4; ++cell) {
             for (MapRecord r = gPathData->FirstRecordOfCamera(cell % 2, cell / 2); r; r = gPathData->NextRecord(r)) {
-                if (r.type() == MapRecordType::Tessuk && n-- == 0) {
+                if (r.type() == type && n-- == 0) {
                     return r;
                 }
             }
         }
         return MapRecord();
     }
+    MapRecord NthWorkerRecord(int n) const { return NthRecord(MapRecordType::Tessuk, n); }
     Tessuk* MakeFromPath(int n = 0)
     {
         const MapRecord r = NthWorkerRecord(n);

@@ -4,6 +4,8 @@
 #include "hero/KivLinks.h"
 #include "tests/harness/CreatureKit.h"
 #include "tests/harness/HeroFakes.h"
+#include "tests/harness/HeroScenario.h"
+#include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/ByteWriter.h"
 
 #include <algorithm>
@@ -22,19 +24,107 @@ void Note(const std::string& what)
 
 } // namespace
 
-ResourceHandle WorkerArt_MakeSlot(int16_t slot)
+namespace {
+
+// The hero's motions whose frames live in the 'Anim' of that id.
+std::vector<int> HeroMotionsIn(uint32_t animId)
+{
+    std::vector<int> out;
+    for (int m = 0; m < kKivMotionCount; ++m) {
+        const int16_t set = KivAnimSet_ForMotion(m);
+        if (set >= 0 && size_t(set) < kKivAnimSets.size() && kKivAnimSets[size_t(set)].animId == animId) {
+            out.push_back(m);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ResourceHandle WorkerArt_MakeSlot(int16_t slot, bool withHero)
 {
     if (slot < 0 || slot >= int16_t(kTessukSlots.size())) {
         return nullptr;
     }
-    return CreatureKit_MakeSlotArt(kTessukSlots[size_t(slot)].animId, slot, CreatureKit_Sets(kTessukMotions), 0x22);
+    const uint32_t animId = kTessukSlots[size_t(slot)].animId;
+    if (ResourceHeap_Find(ResourceType_Make("Anim"), animId, 0, 0)) {
+        return ResourceHeap_Find(ResourceType_Make("Anim"), animId, 0, 0); // a slot sharing its file with another
+    }
+    AnimWriter w;
+    std::vector<uint16_t> colours(16);
+    for (size_t c = 0; c < colours.size(); ++c) {
+        colours[c] = uint16_t(c * 0x0421);
+    }
+    const uint32_t paletteAt = w.AddPalette(colours);
+    const std::vector<int> heroMotions = withHero ? HeroMotionsIn(animId) : std::vector<int>{};
+    for (int m : heroMotions) {
+        if (!w.ReserveSet(uint32_t(KivAnimSet_Offset(m)), kKivMotionFrames[size_t(m)])) {
+            return nullptr;
+        }
+    }
+    auto sharedWithEarlier = [slot](size_t m) {
+        for (size_t o = 0; o < m; ++o) {
+            if (kTessukMotions[o].slot == slot && kTessukMotions[o].frameSet == kTessukMotions[m].frameSet) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (size_t m = 0; m < kTessukMotions.size(); ++m) {
+        const TessukMotionDef& def = kTessukMotions[m];
+        if (def.slot == slot && !sharedWithEarlier(m) && !w.ReserveSet(uint32_t(def.frameSet), def.frames)) {
+            return nullptr;
+        }
+    }
+    const int width = 16, height = 40;
+    std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(width, 4)) * height, 0x22);
+    const uint32_t image = w.AddImage(paletteAt, width, height, 4, FrameCompression::Raw, rows);
+    for (size_t m = 0; m < kTessukMotions.size(); ++m) {
+        const TessukMotionDef& def = kTessukMotions[m];
+        if (def.slot != slot || sharedWithEarlier(m)) {
+            continue;
+        }
+        std::vector<AnimWriterFrame> frames(def.frames);
+        for (AnimWriterFrame& f : frames) {
+            f.image = image;
+            f.points = {{-8, -40}, {-8, -40}, {8, 0}};
+        }
+        if (!w.AddSet(uint32_t(def.frameSet), 1, 0, true, frames)) {
+            return nullptr;
+        }
+    }
+    for (int m : heroMotions) {
+        std::vector<AnimWriterFrame> frames(kKivMotionFrames[size_t(m)]);
+        for (AnimWriterFrame& f : frames) {
+            f.image = image;
+            f.points = {{-8, -40}, {-8, -40}, {8, 0}};
+        }
+        if (!w.AddSet(uint32_t(KivAnimSet_Offset(m)), 1, 0, true, frames)) {
+            return nullptr;
+        }
+    }
+    const std::vector<uint8_t>& bytes = w.Bytes();
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kTessukSlots[size_t(slot)].animId,
+                                          uint32_t(bytes.size()));
+    if (h) {
+        std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
+    }
+    return h;
 }
 
-bool WorkerArt_MakeAll()
+bool WorkerArt_MakeAll(bool withHero)
 {
     for (int16_t slot = 0; slot < int16_t(kTessukSlots.size()); ++slot) {
-        if (!WorkerArt_MakeSlot(slot)) {
+        if (!WorkerArt_MakeSlot(slot, withHero)) {
             return false;
+        }
+    }
+    if (withHero) {
+        for (size_t set = 0; set < kKivAnimSets.size(); ++set) {
+            if (!ResourceHeap_Find(ResourceType_Make("Anim"), kKivAnimSets[set].animId, 0, 0) &&
+                !HeroArt_MakeSet(int16_t(set))) {
+                return false;
+            }
         }
     }
     for (uint32_t id = 530; id <= 534; ++id) {
@@ -139,6 +229,7 @@ ObjectBox FakeMine::GetBoundingBox(int16_t) const
 }
 
 FakeWorkerLinks::FakeWorkerLinks()
+    : savedTessuk_(gTessukLinks), savedWheel_(gKivLinks.workWheel), savedSparks_(gKivLinks.sparkSpray)
 {
     gWorkerLinks = this;
     gTessukLinks.startWheel = [](GameObject* wheel) {
@@ -175,9 +266,40 @@ FakeWorkerLinks::FakeWorkerLinks()
 FakeWorkerLinks::~FakeWorkerLinks()
 {
     gWorkerLinks = nullptr;
-    gTessukLinks = {};
-    gKivLinks.workWheel = nullptr;
-    gKivLinks.sparkSpray = nullptr;
+    gTessukLinks = savedTessuk_;
+    gKivLinks.workWheel = savedWheel_;
+    gKivLinks.sparkSpray = savedSparks_;
+}
+
+ResourceHandle WorkerKit_MakeWheelArt()
+{
+    AnimWriter w;
+    std::vector<uint16_t> colours(16);
+    for (size_t c = 0; c < colours.size(); ++c) {
+        colours[c] = uint16_t(c * 0x0421);
+    }
+    const uint32_t paletteAt = w.AddPalette(colours);
+    if (!w.ReserveSet(2716, 1) || !w.ReserveSet(2728, 8)) {
+        return nullptr;
+    }
+    const int width = 48, height = 60;
+    std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(width, 4)) * height, 0x33);
+    const uint32_t image = w.AddImage(paletteAt, width, height, 4, FrameCompression::Raw, rows);
+    for (const auto& [offset, count] : {std::pair<uint32_t, int>{2716, 1}, {2728, 8}}) {
+        std::vector<AnimWriterFrame> frames(static_cast<size_t>(count));
+        for (AnimWriterFrame& f : frames) {
+            f.image = image;
+            f.points = {{-24, -60}, {-24, -60}, {24, 0}};
+        }
+        if (!w.AddSet(offset, 1, 0, true, frames)) {
+            return nullptr;
+        }
+    }
+    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), 320, uint32_t(w.Bytes().size()));
+    if (h) {
+        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+    }
+    return h;
 }
 
 int FakeWorkerLinks::Count(const std::string& what) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/tessuk/TessukLinks.h"
 #include "engine/resources/ResourceHeap.h"
 #include "mechanisms/BirdPortal.h"
 
@@ -15,9 +16,10 @@
 // The 'Anim' of one worker resource slot (0-12) in the resource heap: every motion of the slot gets its frame
 // set at the table's offset with the table's frame count, one frame a step, looping; each frame shows a small
 // figure (box from (-8, -40) to (8, 0)). Null when the heap is full.
-ResourceHandle WorkerArt_MakeSlot(int16_t slot);
-// Every slot, and the five palettes ('Palt' 530-534).
-bool WorkerArt_MakeAll();
+// withHero: the hero's frame sets of the same 'Anim' sit beside the worker's, as in the game's files.
+ResourceHandle WorkerArt_MakeSlot(int16_t slot, bool withHero = false);
+// Every slot, and the five palettes ('Palt' 530-534); withHero adds the hero's sets (his own files too).
+bool WorkerArt_MakeAll(bool withHero = false);
 
 // The bytes of a worker map record with its rectangle from (x, top) to (x + 20, bottom).
 std::vector<uint8_t> WorkerKit_Record(const TessukRecord& fields, int16_t left, int16_t top, int16_t bottom);
@@ -102,4 +104,13 @@ public:
     int16_t bulletKind = 0;
     int16_t bulletDirection = 1;
     bool tortured = false;
+
+private:
+    // The links there were before, given back at the end.
+    TessukLinks savedTessuk_;
+    void (*savedWheel_)(GameObject*, int16_t);
+    void (*savedSparks_)(int32_t, int32_t, int32_t, int16_t, int16_t, int16_t, int16_t);
 };
+
+// A work wheel's 'Anim' (320) whose frames reach 60 units up from its foot, where a worker at the wheel looks.
+ResourceHandle WorkerKit_MakeWheelArt();

@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleTessuk2.h"
 #include "tools/mksample/SampleWallLight.h"
 #include "tools/mksample/SampleChant.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -202,5 +203,6 @@ PathDescription SamplePath_Mines()
     SampleLift_AddRecords(&d);
     SampleWelcome_AddRecords(&d);
     SampleGrenade_AddRecords(&d);
+    SampleTessuk2_AddRecords(&d);
     return d;
 }
