@@ -51,6 +51,9 @@ protected:
 
 TEST_F(KivDoorsTest, OpenDoorLeadsToTheMatchingDoor)
 {
+    // With no fader class to restore the palette, the fader just goes.
+    const auto savedRestore = gKivLinks.restoreFaderNow;
+    gKivLinks.restoreFaderNow = nullptr;
     for (int16_t arrivalScale : {0, 1}) {
         const auto placed = Level({Floor(0, 740, 200), Floor(0, 740, 200, LineType::BgFloor)},
                                   {DoorAt(180, 1, 2), DoorAt(300, 2, 1, arrivalScale, true), DoorAt(60, 3, 1)});
@@ -95,6 +98,7 @@ TEST_F(KivDoorsTest, OpenDoorLeadsToTheMatchingDoor)
         hero->flags |= ObjectFlag::Dead;
         Harness_StepFrames(1);
     }
+    gKivLinks.restoreFaderNow = savedRestore;
 }
 
 // An invisibility fader still at work when he arrives puts his palette back itself, at once.
