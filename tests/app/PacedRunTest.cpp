@@ -7,10 +7,9 @@
 #include "engine/core/Shell.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/datakit/SoundWriter.h"
 #include "tools/mksample/SampleSoundMusic.h"
-
-#include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/world/MapManager.h"
 #include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 
-#include "tests/harness/SampleProgramTest.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

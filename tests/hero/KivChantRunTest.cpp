@@ -1,21 +1,17 @@
 // The sample world headless with the real hero: his chant, held on the keyboard, opens the gallery's bird
 // portal, and ends once the key is let go.
-#include "POS/SYS.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
-#include "engine/core/Shell.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BirdPortal.h"
-#include "platform/host/headless.h"
 #include "platform/winapi.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMechanisms.h"
-#include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -31,28 +27,16 @@ constexpr int32_t U(int32_t units)
 
 constexpr int kChantKey = '0';
 
-class KivChantRunTest : public ::testing::Test
+class KivChantRunTest : public SampleProgramTest
 {
 protected:
+    KivChantRunTest() : SampleProgramTest("chant") {}
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kiv_chant_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        std::filesystem::create_directories(dir_);
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
+        SampleProgramTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         host_.SetKeepFrames(1);
         RunFrames(5);
         ASSERT_EQ(gMapManager.RequestChange(1, 1, 4, 0, 0, 0), 1);
@@ -66,26 +50,6 @@ protected:
         RunFrames(1);
         hero = gHero;
     }
-    void TearDown() override
-    {
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
-    }
     BirdPortal* Portal() const
     {
         for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
@@ -97,10 +61,6 @@ protected:
         return nullptr;
     }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
     Kiv* hero = nullptr;
 };
 

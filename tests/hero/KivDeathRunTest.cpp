@@ -10,10 +10,9 @@
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
 #include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroPlaces.h"
-
-#include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
 

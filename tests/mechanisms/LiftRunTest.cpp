@@ -1,23 +1,19 @@
 // The sample world headless with the real hero: the mines' lift made at its home stop, drawn with the hero on
 // it, ridden from the tunnel up into the gallery's camera and stepped off; the pull ring beside it switching the
 // tunnel door's switch.
-#include "POS/SYS.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Shell.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/PullRing.h"
-#include "platform/host/headless.h"
 #include "platform/winapi.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleLift.h"
-#include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,28 +40,16 @@ template <class T> T* FindFirst(ObjectType type)
     return nullptr;
 }
 
-class LiftRunTest : public ::testing::Test
+class LiftRunTest : public SampleProgramTest
 {
 protected:
+    LiftRunTest() : SampleProgramTest("lift") {}
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kiv_lift_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        std::filesystem::create_directories(dir_);
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
+        SampleProgramTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         host_.SetKeepFrames(1);
         RunFrames(5);
         ASSERT_EQ(gMapManager.RequestChange(1, 1, 4, 0, 0, 0), 1);
@@ -78,26 +62,6 @@ protected:
         }
         RunFrames(1);
         hero = gHero;
-    }
-    void TearDown() override
-    {
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
     }
     // The hero dropped onto camera 5's floor at x, with the guard there out of the way.
     void PutHeroInCamera5(int x)
@@ -136,10 +100,6 @@ protected:
         return n;
     }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
     Kiv* hero = nullptr;
 };
 

@@ -20,11 +20,10 @@
 #include "mechanisms/WorkWheel.h"
 #include "platform/winapi.h"
 #include "tests/harness/HeroRecorders.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
-
-#include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,80 +1,34 @@
 // The program on the sample world, headless, with the real hero: the grenade the machine throws when he uses it
 // blows up the guard asleep in front of it while he walks out of its reach.
-#include "POS/SYS.h"
 #include "creatures/grel/Grel.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Shell.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
 #include "hero/items/Grenade.h"
 #include "mechanisms/GrenadeMachine.h"
-#include "platform/host/headless.h"
+#include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrenade.h"
-#include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 namespace {
 
-class SampleGrenadeRunTest : public ::testing::Test
+class SampleGrenadeRunTest : public SampleProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("kiv_grenade_" + std::to_string(::getpid()));
-        std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
-        std::filesystem::current_path(dir_);
-        Host_Set(&host_);
-        static char commandLine[] = "";
-        SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
-        SYS_SetExitCallback(Shell_OnExit);
-        SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
-        ObjectIds_StaticInit();
-        ASSERT_TRUE(Engine_Startup());
-        engineUp_ = true;
-    }
-    void TearDown() override
-    {
-        if (engineUp_) {
-            Engine_DeleteAllObjects();
-            Engine_Shutdown();
-        }
-        if (shellUp_) {
-            SYS_Shutdown();
-        }
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        Host_Set(nullptr);
-    }
-    void RunFrames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(Engine_RunFrame());
-        }
-    }
+    SampleGrenadeRunTest() : SampleProgramTest("grenade") {}
     // Into the mines as when play begins; the hero standing in camera 4.
     Kiv* EnterMines()
     {
         RunFrames(5);
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* menu = dynamic_cast<FrontEndMenu*>(o)) {
-                menu->KillStar();
-                menu->flags |= ObjectFlag::Dead;
-            }
-        }
-        EXPECT_EQ(gMapManager.RequestChange(1, 1, sample::kMinesFirstCamera, 0, 0, 0), 1);
-        RunFrames(90);
+        SampleProgramTest::EnterMines(1, sample::kMinesFirstCamera, 90);
         return Kiv_Get();
     }
     // The hero put down on the gallery floor at x, landing there, that camera shown.
@@ -100,10 +54,6 @@ protected:
         return nullptr;
     }
 
-    HeadlessHost host_;
-    std::filesystem::path dir_;
-    bool shellUp_ = false;
-    bool engineUp_ = false;
 };
 
 TEST_F(SampleGrenadeRunTest, TheMachinesGrenadeBlowsUpTheGuardWhileTheHeroWalksOff)
