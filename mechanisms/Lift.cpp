@@ -110,7 +110,12 @@ Lift::Lift(MapRecord stop, MapRecordId recordId_)
     const LiftArt art = Lift_ArtForLevel(gMapManager.level);
     Init(art.platformSet, art.platformWidth, art.platformHeight, ResourceHeap_Find(kAnim, 1032, 1, 0), stop, 0,
          recordId_);
-    if (Has(ObjectFlag::Dead) || art.platformSet == 0) {
+    // A stop at the very edge of the coordinate range would overflow the ride's 16.16 sums.
+    constexpr int16_t kFarthest = 16000;
+    const MapRect at = stop.rect();
+    const bool tooFar = std::abs(at.left) > kFarthest || std::abs(at.top) > kFarthest ||
+                        std::abs(at.right) > kFarthest || std::abs(at.bottom) > kFarthest;
+    if (Has(ObjectFlag::Dead) || art.platformSet == 0 || tooFar) {
         flags |= ObjectFlag::ConstructionFailed | ObjectFlag::Dead;
         return;
     }
@@ -235,7 +240,7 @@ Lift::~Lift()
 
 int32_t Lift::LineY() const
 {
-    return Whole(y + lineOffsets[2] * kFixedOne);
+    return Whole(int32_t(std::clamp<int64_t>(int64_t(y) + int64_t(lineOffsets[2]) * kFixedOne, INT32_MIN, INT32_MAX)));
 }
 
 MapRecord Lift::StopUnder() const
@@ -243,8 +248,11 @@ MapRecord Lift::StopUnder() const
     if (!gPathData) {
         return nullptr;
     }
-    const int32_t top = LineY() * kFixedOne;
-    const int32_t bottom = top + Math_FixedMul(30 * kFixedOne, scale);
+    // Held inside 16.16 range: a record far down the path must not overflow the search box.
+    const int64_t top64 = std::clamp<int64_t>(int64_t(LineY()) * kFixedOne, INT32_MIN, INT32_MAX);
+    const int64_t bottom64 = std::clamp<int64_t>(top64 + Math_FixedMul(30 * kFixedOne, scale), INT32_MIN, INT32_MAX);
+    const int32_t top = int32_t(top64);
+    const int32_t bottom = int32_t(bottom64);
     for (MapRecord r = gPathData->FindRecordAt(nullptr, x, top, x, bottom); r;
          r = gPathData->FindRecordAt(r, x, top, x, bottom)) {
         if (r.type() == MapRecordType::LiftStop) {
