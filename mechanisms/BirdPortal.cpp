@@ -126,7 +126,8 @@ BirdPortal::BirdPortal(MapRecord record, MapRecordId recordId_) : GameObject(1, 
     const MapRect rect = record.rect();
     floorY = FloorAcross(rect, scale == kFixedOne ? 1u : 16u);
     x = (rect.left + (rect.right - rect.left) / 2) * kFixedOne;
-    y = floorY - Scaled(kFloorToCentre, scale);
+    // Held in range: a record at the very top of the coordinate range has its floor at the limit.
+    y = int32_t(std::max<int64_t>(int64_t(floorY) - Scaled(kFloorToCentre, scale), INT32_MIN));
 }
 
 BirdPortal::~BirdPortal()
