@@ -25,20 +25,6 @@ class RockThrowRunTest : public SampleProgramTest
 protected:
     RockThrowRunTest() : SampleProgramTest("rockthrow") {}
 
-    // The hero put down on the gallery floor at x, landing there, that camera shown.
-    void MoveTo(Kiv* hero, int x, int camera)
-    {
-        hero->x = x << 16;
-        hero->y = (sample::kMinesGalleryY - 4) << 16;
-        hero->vx = hero->vy = 0;
-        hero->floorLine = nullptr;
-        hero->SetMotionFall();
-        if (gMapManager.camera != camera) {
-            ASSERT_EQ(gMapManager.RequestChange(1, 1, int16_t(camera), 0, 0, 0), 1);
-        }
-        RunFrames(40);
-        ASSERT_EQ(gMapManager.camera, camera);
-    }
     static Rock* OnlyRock()
     {
         const auto rocks = Harness_ObjectsOfType(ObjectType::Rock);
@@ -59,7 +45,7 @@ TEST_F(RockThrowRunTest, RocksFromTheSackThrownNearTheSleepingGuardWakeHim)
     Kiv* hero = Kiv_Get();
     ASSERT_NE(hero, nullptr);
     // Under the rock sack: it tosses out one rock that stands for five, counted at once.
-    MoveTo(hero, sample::MinesCellLeft(8) + 250, 8);
+    PutOnGallery(hero, sample::MinesCellLeft(8) + 250, 8);
     ASSERT_NE(gThrowableInventory, nullptr);
     EXPECT_EQ(gThrowableInventory->count, 5);
     Rock* rock = OnlyRock();
@@ -70,7 +56,7 @@ TEST_F(RockThrowRunTest, RocksFromTheSackThrownNearTheSleepingGuardWakeHim)
     }
     ASSERT_EQ(rock->state, BoneState::Resting);
     // He crouches onto it and has five.
-    MoveTo(hero, rock->x >> 16, 8);
+    PutOnGallery(hero, rock->x >> 16, 8);
     Press(VK_DOWN, 4);
     RunFrames(20);
     EXPECT_EQ(hero->throwableCount, 5);
@@ -78,7 +64,7 @@ TEST_F(RockThrowRunTest, RocksFromTheSackThrownNearTheSleepingGuardWakeHim)
     EXPECT_EQ(gThrowableInventory->count, 5);
 
     // In front of the sleeper, facing him, once the guard's sound sleep is over.
-    MoveTo(hero, kSampleSleeperX - 100, 11);
+    PutOnGallery(hero, kSampleSleeperX - 100, 11);
     ASSERT_FALSE(hero->FacesLeft());
     RunFrames(kSampleSleeperSoundFrames);
     Grel* guard = nullptr;
