@@ -1,5 +1,6 @@
 // The guard the hero took over, through every way the possession can end or be carried on: who holds the pad
-// afterwards, whether the guard is still there, the music, and the change of place asked for to go back.
+// afterwards, whether the hero lives, whether the guard is still there, the music, and the change of place asked
+// for to go back.
 #include "engine/core/ControlledCharacter.h"
 #include "tests/creatures/GrelWorld.h"
 
@@ -40,17 +41,18 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
         bool guardLeft;
         int16_t mood;
         bool asksToGoBack;
+        bool heroAlive;
     };
     const Case cases[] = {
         {"release chant",
          [](GrelPossessionTest*, Grel*, Kiv*) { PadScript_Start(PadScript_Parse("hold Chant 40")); }, 120, true,
-         false, int16_t(MusicMood::None), true},
+         false, int16_t(MusicMood::None), true, true},
         {"shot",
          [](GrelPossessionTest*, Grel* g, Kiv*) {
              FakeGuardBullet bullet(0, U(-640));
              g->TakeDamage(&bullet);
          },
-         250, true, false, int16_t(MusicMood::None), true},
+         250, true, false, int16_t(MusicMood::None), true, true},
         {"explosion",
          [](GrelPossessionTest* t, Grel* g, Kiv*) {
              auto* blast = new FakeGuardBullet(0, 0, 1);
@@ -58,10 +60,10 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
              (void)t;
              g->TakeDamage(blast);
          },
-         60, true, false, int16_t(MusicMood::None), true},
+         60, true, false, int16_t(MusicMood::None), true, true},
         {"deadly drop",
          [](GrelPossessionTest* t, Grel* g, Kiv*) { g->OnMapRecords(t->RecordOf(MapRecordType::DeadlyDrop)); }, 120,
-         true, false, int16_t(MusicMood::None), true},
+         true, false, int16_t(MusicMood::None), true, true},
         {"reset",
          [](GrelPossessionTest*, Grel*, Kiv* hero) {
              for (int i = 0; i < 10; ++i) {
@@ -69,7 +71,7 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
                  Harness_StepFrames(1);
              }
          },
-         2, false, true, int16_t(MusicMood::Possession), false},
+         2, false, true, int16_t(MusicMood::Possession), false, true},
         {"path exit",
          [](GrelPossessionTest*, Grel* g, Kiv*) {
              // To another path of the same area.
@@ -79,7 +81,7 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
              g->OnCameraChange();
              gMapManager.nextPath = gMapManager.path;
          },
-         2, false, true, int16_t(MusicMood::Possession), false},
+         2, false, true, int16_t(MusicMood::Possession), false, true},
         {"camera edge",
          [](GrelPossessionTest*, Grel* g, Kiv*) {
              gMapManager.nextLevel = gMapManager.level;
@@ -87,7 +89,7 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
              gMapManager.nextCamera = 1;
              g->OnCameraChange();
          },
-         2, false, true, int16_t(MusicMood::Possession), false},
+         2, false, true, int16_t(MusicMood::Possession), false, true},
         {"hero death",
          [](GrelPossessionTest*, Grel* g, Kiv* hero) {
              // What the hero does when his health is gone: the guard is let go and the pad comes back.
@@ -97,7 +99,7 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
              Harness_StepFrames(5);
              EventBoard_Post(Event::Reset, hero);
          },
-         5, true, false, int16_t(MusicMood::None), false},
+         5, true, false, int16_t(MusicMood::None), false, false},
     };
     for (const Case& c : cases) {
         Kiv* hero = nullptr;
@@ -115,6 +117,8 @@ TEST_F(GrelPossessionTest, EveryEndOfThePossession)
         EXPECT_EQ(gControlledCharacter == g, !c.heroHoldsPad) << c.name;
         EXPECT_EQ(!live, !c.guardLeft) << c.name;
         EXPECT_EQ(Mood(), c.mood) << c.name;
+        EXPECT_EQ(hero->health > 0, c.heroAlive) << c.name;
+        EXPECT_TRUE(Harness_IsLive(hero)) << c.name;
         ASSERT_EQ(catcher->requests.size(), c.asksToGoBack ? 1u : 0u) << c.name;
         if (c.asksToGoBack) {
             const RecordedMapRequest& r = catcher->requests.front();

@@ -6,7 +6,9 @@
 #include "engine/core/Shell.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
+#include "hero/Kiv.h"
 #include "tests/harness/EngineHarness.h"
+#include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <unistd.h>
@@ -73,4 +75,18 @@ void SampleProgramTest::EnterMines(int16_t path, int16_t camera, int settleFrame
     EndMenus();
     ASSERT_EQ(gMapManager.RequestChange(1, path, camera, 0, 0, 0), 1);
     RunFrames(settleFrames);
+}
+
+void SampleProgramTest::PutOnGallery(Kiv* hero, int x, int16_t camera)
+{
+    hero->x = x << 16;
+    hero->y = (sample::kMinesGalleryY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    if (gMapManager.camera != camera) {
+        ASSERT_EQ(gMapManager.RequestChange(1, 1, camera, 0, 0, 0), 1);
+    }
+    RunFrames(40);
+    ASSERT_EQ(gMapManager.camera, camera);
 }

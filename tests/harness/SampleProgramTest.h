@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+class Kiv;
+
 class SampleProgramTest : public ::testing::Test
 {
 protected:
@@ -24,6 +26,9 @@ protected:
     // camera of a path of level 1, as when play begins there.
     void EndMenus();
     void EnterMines(int16_t path, int16_t camera, int settleFrames);
+    // The hero put down on the floor of the mines' gallery at x (whole units), landing there, that camera of the
+    // first path shown.
+    void PutOnGallery(Kiv* hero, int x, int16_t camera);
 
     HeadlessHost host_;
     std::filesystem::path dir_;

@@ -31,18 +31,6 @@ protected:
         SampleProgramTest::EnterMines(1, sample::kMinesFirstCamera, 90);
         return Kiv_Get();
     }
-    // The hero put down on the gallery floor at x, landing there, that camera shown.
-    void MoveTo(Kiv* hero, int x, int camera)
-    {
-        hero->x = x << 16;
-        hero->y = (sample::kMinesGalleryY - 4) << 16;
-        hero->vx = hero->vy = 0;
-        hero->floorLine = nullptr;
-        hero->SetMotionFall();
-        ASSERT_EQ(gMapManager.RequestChange(1, 1, int16_t(camera), 0, 0, 0), 1);
-        RunFrames(40);
-        ASSERT_EQ(gMapManager.camera, camera);
-    }
     static Grel* GuardNear(int x)
     {
         for (GameObject* o : Harness_ObjectsOfType(ObjectType::Grel)) {
@@ -60,7 +48,7 @@ TEST_F(SampleGrenadeRunTest, TheMachinesGrenadeBlowsUpTheGuardWhileTheHeroWalksO
 {
     Kiv* hero = EnterMines();
     ASSERT_NE(hero, nullptr);
-    MoveTo(hero, kSampleMachineLeft + 12, 11);
+    PutOnGallery(hero, kSampleMachineLeft + 12, 11);
     ASSERT_TRUE(hero->IsStanding());
     std::vector<GameObject*> machines = Harness_ObjectsOfType(ObjectType::GrenadeMachine);
     ASSERT_EQ(machines.size(), 1u);

@@ -120,9 +120,14 @@ PathDescription SampleGrel3_BeatPath()
         bound.U16(16, uint16_t(kGroup));
         d.records.push_back(bound);
     }
-    // The recess and the passage hide the hero; the recess is darker.
-    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
-                                         Rect(0, kBeatRow * kCellHeight, kBeatPassageRight, kBeatFloorY + 5)));
+    // The recess and the passage hide the hero. A zone hides only a figure wholly inside it, so it reaches well
+    // below the floor (crouched frames hang a little under the feet). The guard looks it up in the camera cell of
+    // the figure's middle: each cell the passage crosses has its own zone, and the two overlap by more than a
+    // figure's half width so that one holds him wherever his middle is.
+    const int zoneTop = kBeatRow * kCellHeight, zoneBottom = kBeatFloorY + 30;
+    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone, Rect(0, zoneTop, kCellWidth + 75, zoneBottom)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HidingZone, Rect(kCellWidth - 75, zoneTop, kBeatPassageRight, zoneBottom)));
     ShadowZoneRecord shade;
     shade.red = shade.green = -60;
     shade.blue = -40;

@@ -26,6 +26,14 @@ RigEvent Footstep(int frame, int dx)
     return {frame, {kFootstepEvent, uint32_t(uint16_t(int16_t(dx)))}};
 }
 
+// The throw's release: the item leaves the hand at (dx, dy) from his feet.
+constexpr uint32_t kThrowEvent = 2;
+
+RigEvent Release(int frame, int dx, int dy)
+{
+    return {frame, {kThrowEvent, uint32_t(uint16_t(int16_t(dx))) | uint32_t(uint16_t(int16_t(dy))) << 16}};
+}
+
 // ---- Poses (facing right) ----
 // P(x, y, lean, head, back arm, front arm, back leg, front leg): hips shifted by (x, y); limbs {upper, lower}.
 RigPose P(int x, int y, int lean, int head, RigLimb armB, RigLimb armF, RigLimb legB, RigLimb legF)
@@ -478,7 +486,8 @@ RigMotion Motion(int m)
     case M::Throw:
         return Once(m, {{0, Talk(kEffort, {-150, 40}, {40, 30})},
                         {3, With(P(2, 1, 15, 0, {-40, 20}, {120, 0}, {-20, 0}, {20, -5}), kEffort)},
-                        {last, With(P(2, 1, 15, 0, {-30, 20}, {60, 10}, {-20, 0}, {20, -5}), kHappy)}});
+                        {last, With(P(2, 1, 15, 0, {-30, 20}, {60, 10}, {-20, 0}, {20, -5}), kHappy)}},
+                    {Release(3, 18, -45)});
     case M::ThrowEnd:
         return Between(m, P(2, 1, 15, 0, {-30, 20}, {60, 10}, {-20, 0}, {20, -5}), Stand());
     case M::CrouchThrow: {
@@ -487,8 +496,11 @@ RigMotion Motion(int m)
         out.armFront = {110, 0};
         return Once(m, {{0, wind}, {3, out}, {last, Crouch()}});
     }
-    case M::CrouchThrowEnd:
-        return Between(m, Crouch(), Crouch());
+    case M::CrouchThrowEnd: {
+        RigMotion end = Between(m, Crouch(), Crouch());
+        end.events.push_back(Release(1, 16, -22));
+        return end;
+    }
     case M::PickUp:
         return Once(m, {{0, Stand()}, {3, P(0, 6, 60, -30, {20, 10}, {30, 0}, {-5, -10}, {30, -50})}, {last, Stand()}});
     case M::Chant:
