@@ -15,6 +15,7 @@
 #include "hero/Kiv.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/MechanismLinks.h"
+#include "mechanisms/PlacedExplosive.h"
 
 #include <cstdlib>
 #include <new>
@@ -47,16 +48,7 @@ MovingBomb::MovingBomb(MapRecord record, MapRecordId recordId_) : Creature(0)
     anim.flags |= AnimFlag::SemiTransparent | AnimFlag::Visible;
     anim.blendMode = 0;
     state = MovingBombState::WaitForSwitch;
-    if (r.size == 1) {
-        scale = kFixedOne / 2;
-        layer = 0;
-        anim.layer = 16;
-    } else {
-        scale = kFixedOne;
-        layer = 1;
-        anim.layer = 35;
-    }
-    anim.scale = scale;
+    PlacedExplosive_SetScale(this, r.size == 1, 35, 16);
     const MapRect rect = record.rect();
     x = int32_t(uint32_t(int32_t(rect.left)) << 16);
     y = int32_t(uint32_t(int32_t(rect.top)) << 16);

@@ -19,18 +19,17 @@ bool Overlap(const ObjectBox& a, const ObjectBox& b)
 
 } // namespace
 
+void PlacedExplosive_SetScale(AnimatedObject* object, bool half, int16_t fullLayer, int16_t halfLayer)
+{
+    object->scale = half ? kFixedOne / 2 : kFixedOne;
+    object->layer = half ? 0 : 1;
+    object->anim.layer = half ? halfLayer : fullLayer;
+    object->anim.scale = object->scale;
+}
+
 void PlacedExplosive_ApplySize(Creature* object, int16_t size)
 {
-    if (size == 1) {
-        object->scale = kFixedOne / 2;
-        object->layer = 0;
-        object->anim.layer = 16;
-    } else {
-        object->scale = kFixedOne;
-        object->layer = 1;
-        object->anim.layer = size == 0 ? 35 : 27;
-    }
-    object->anim.scale = object->scale;
+    PlacedExplosive_SetScale(object, size == 1, size == 0 ? 35 : 27, 16);
 }
 
 void PlacedExplosive_PlaceOnFloor(Creature* object, MapRect rect)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+// Half or full scale, the collision layer that goes with it, and the drawing layer given for each.
+void PlacedExplosive_SetScale(AnimatedObject* object, bool half, int16_t fullLayer, int16_t halfLayer);
 // Size 0: full scale on the foreground (drawing layer 35); 1: half scale on the background (16); any other:
 // full scale on the foreground's default drawing layer.
 void PlacedExplosive_ApplySize(Creature* object, int16_t size);

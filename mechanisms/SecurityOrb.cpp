@@ -13,6 +13,7 @@
 #include "hero/Kiv.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/MechanismLinks.h"
+#include "mechanisms/PlacedExplosive.h"
 
 #include <new>
 
@@ -55,16 +56,7 @@ SecurityOrb::SecurityOrb(MapRecord record, MapRecordId recordId_) : Creature(0)
     const MapRect r = record.rect();
     x = int32_t(uint32_t(int32_t(r.left)) << 16);
     y = int32_t(uint32_t(int32_t(r.top)) << 16);
-    if (record.S16(16) == 1) {
-        scale = kFixedOne / 2;
-        layer = 0;
-        anim.layer = 8;
-    } else {
-        scale = kFixedOne;
-        layer = 1;
-        anim.layer = 27;
-    }
-    anim.scale = scale;
+    PlacedExplosive_SetScale(this, record.S16(16) == 1, 27, 8);
     state = SecurityOrbState::Idle;
 }
 
