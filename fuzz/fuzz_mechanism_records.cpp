@@ -1,13 +1,14 @@
-// Fuzz target: the bird portal's and the work wheel's quick-save records restored through the restore table over
-// a path holding one record of each, whose fields come from the input's tail; what is made is updated and saved
-// again. Input: byte 0 picks the record (even: portal, odd: wheel); bytes 1-16 the saved record; the rest the
-// map records' fields.
+// Fuzz target: the bird portal's, the work wheel's and the pattern mine's quick-save records restored through
+// the restore table over a path holding one record of each, whose fields come from the input's tail; what is made
+// is updated and saved again. Input: byte 0 picks the record (bit 2 set: pattern mine; else even: portal, odd:
+// wheel); bytes 1-24 the saved record; the rest the map records' fields.
 #include "engine/core/Engine.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
 #include "fuzz/ObjectFuzz.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/PatternMine.h"
 #include "mechanisms/WorkWheel.h"
 #include "tools/datakit/PathWriter.h"
 
@@ -29,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = FuzzObjects_SetUp();
     (void)ready;
     ResourceHeap_Init();
-    const bool portal = size == 0 || (data[0] & 1) == 0;
-    const ObjectType type = portal ? ObjectType::BirdPortal : ObjectType::WorkWheel;
-    const size_t recordSize = portal ? size_t(kBirdPortalRecordSize) : size_t(kWorkWheelRecordSize);
+    const bool mine = size > 0 && (data[0] & 4) != 0;
+    const bool portal = !mine && (size == 0 || (data[0] & 1) == 0);
+    const ObjectType type = mine ? ObjectType::PatternMine : portal ? ObjectType::BirdPortal : ObjectType::WorkWheel;
+    const size_t recordSize = mine     ? size_t(kPatternMineRecordSize)
+                              : portal ? size_t(kBirdPortalRecordSize)
+                                       : size_t(kWorkWheelRecordSize);
     std::vector<uint8_t> saved(recordSize, 0);
     if (size > 1) {
         std::memcpy(saved.data(), data + 1, std::min(size - 1, saved.size()));
@@ -39,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PathRecordDesc portalRecord = PathRecord_Plain(MapRecordType::BirdPortal, MapRect{300, 100, 340, 200});
     PathRecordDesc wheelRecord = PathRecord_Plain(MapRecordType::WorkWheel, MapRect{90, 190, 130, 200});
+    PathRecordDesc mineRecord = PathRecord_Plain(MapRecordType::PatternMine, MapRect{500, 190, 500, 190});
+    for (size_t i = 0; i < 10 && 57 + i < size; ++i) {
+        mineRecord.U8(uint32_t(16 + i), data[57 + i]);
+    }
+    if (size > 67) {
+        mineRecord.state = data[67];
+    }
     const size_t tail = size > 17 ? size - 17 : 0;
     for (size_t i = 0; i < std::min<size_t>(tail, 40); ++i) {
         (i < 20 ? portalRecord : wheelRecord).U8(uint32_t(16 + i % 20), data[17 + i]);
@@ -48,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.path = 3;
     d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
     d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
-    d.records = {portalRecord, wheelRecord};
+    d.records = {portalRecord, wheelRecord, mineRecord};
     std::vector<uint8_t> bytes;
     std::vector<PathRecordPlacement> placed;
     std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 2) {
+    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 3) {
         return 0;
     }
     PathData path;
@@ -69,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0 && (data[0] & 2) == 0) {
         saved[0] = uint8_t(type);
         saved[1] = 0;
-        const uint32_t id = MapRecordId_Make(1, 3, placed[portal ? 0 : 1].offset);
+        const uint32_t id = MapRecordId_Make(1, 3, placed[mine ? 2 : portal ? 0 : 1].offset);
         std::memcpy(&saved[4], &id, 4);
     }
     const QuikSaveRestoreEntry entry = gQuikSaveRestoreTable[size_t(type)];

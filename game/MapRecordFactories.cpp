@@ -627,7 +627,7 @@ void WakeGuard(MapRecord record, PathData* pathData, MapRecordId id)
 
 void CreateMotionDetector(MapRecord record, PathData*, MapRecordId id)
 {
-    new (std::nothrow) MotionDetector(record, id, 0);
+    new (std::nothrow) MotionDetector(record, id, nullptr);
 }
 
 void CreateVorsk(MapRecord record, PathData*, MapRecordId id)

@@ -19,6 +19,7 @@
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
+#include "mechanisms/PatternMine.h"
 
 #include <cstddef>
 
@@ -42,4 +43,5 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::PatternMine)] = {&PatternMine_Restore, uint16_t(kPatternMineRecordSize)};
 }

@@ -9,6 +9,9 @@
 #include "effects/Gibs.h"
 #include "effects/SparkleSwarm.h"
 #include "creatures/grel/Grel.h"
+#include "creatures/welcomer/Welcomer.h"
+#include "effects/LightningBolt.h"
+#include "mechanisms/MotionDetector.h"
 #include "creatures/tessuk/TessukLinks.h"
 #include "effects/ShadowZone.h"
 #include "effects/ShimmerSurface.h"
@@ -282,4 +285,18 @@ void ServiceBindings_Install()
     // The brew machine's count, read and taken by the hero.
     gKivLinks.brewCount = &BrewMachine_Count;
     ServiceBindings_InstallTessukLinks();
+    // The welcomer's lightning and its detector's beam.
+    gWelcomerLinks.lightningBolt = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t kind, int16_t frames,
+                                      int16_t layer) { new (std::nothrow) LightningBolt(x1, y1, x2, y2, frames, kind, layer); };
+    gWelcomerLinks.beamX = [](GameObject* detector) {
+        auto* d = dynamic_cast<MotionDetector*>(detector);
+        AnimatedObject* beam = d ? d->Beam() : nullptr;
+        return beam ? beam->x : 0;
+    };
+    gWelcomerLinks.setBeamX = [](GameObject* detector, int32_t x) {
+        auto* d = dynamic_cast<MotionDetector*>(detector);
+        if (AnimatedObject* beam = d ? d->Beam() : nullptr) {
+            beam->x = x;
+        }
+    };
 }

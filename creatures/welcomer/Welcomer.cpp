@@ -101,7 +101,7 @@ Welcomer::Welcomer(MapRecord record, MapRecordId recordId_) : Creature(0)
         }
     }
     lastFloorY = y;
-    auto* detector = new (std::nothrow) MotionDetector(MapRecord(), 0xffffffffu, 1);
+    auto* detector = new (std::nothrow) MotionDetector(MapRecord(), 0xffffffffu, this);
     detectorId = detector ? detector->id : -1;
     motionLeft = motionRight = 0;
     hitCount = 0;

@@ -30,6 +30,9 @@ protected:
                                                   {kWelcomerRecoilSet, 6}}),
                   nullptr);
         ASSERT_NE(Mech_MakeAnim(301, {{51156, 14}}), nullptr);
+        // The carried motion detector's lamp and beam.
+        ASSERT_NE(Mech_MakeAnim(6002, {{1736, 1}}), nullptr);
+        ASSERT_NE(Mech_MakeAnim(6001, {{23280, 1}}), nullptr);
         gBolts = 0;
         gBeam = 0;
         gWelcomerLinks.lightningBolt = [](int32_t, int32_t, int32_t, int32_t, int16_t kind, int16_t frames,

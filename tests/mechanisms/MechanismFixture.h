@@ -15,8 +15,9 @@ inline constexpr PathInfo kMechInfo = PathInfo_FromLayout(kMechLayout);
 inline constexpr CollisionInfo kMechLines = CollisionInfo_FromLayout(kMechLayout);
 
 // An 'Anim' whose frame sets sit at the given offsets with the given frame counts (one frame a step, no loop);
-// every frame shows the same small image.
-inline ResourceHandle Mech_MakeAnim(uint32_t id, const std::vector<std::pair<uint32_t, int>>& sets)
+// every frame shows the same small image. setFlags 2 makes every set loop.
+inline ResourceHandle Mech_MakeAnim(uint32_t id, const std::vector<std::pair<uint32_t, int>>& sets,
+                                    uint16_t setFlags = 0)
 {
     ByteWriter w;
     w.Zeros(28);
@@ -30,7 +31,7 @@ inline ResourceHandle Mech_MakeAnim(uint32_t id, const std::vector<std::pair<uin
             return nullptr;
         }
         w.Zeros(offset - w.Bytes().size());
-        w.U16(1).U16(uint32_t(count)).U16(0).U16(0);
+        w.U16(1).U16(uint32_t(count)).U16(0).U16(setFlags);
         tables.emplace_back(w.Bytes().size(), count);
         w.Zeros(size_t(count) * 4);
     }
