@@ -151,7 +151,7 @@ void Brak::SetUp()
         resources.items[slot] = TakeAnim(kBrakAnimIds[size_t(slot)]);
     }
     if (!InitAnimation(kBrakMotions[BrakMotion::Idle].frameSet, 121, 57,
-                       resources.count > 0 ? static_cast<ResourceHandle>(resources.items[0]) : nullptr, 1, 0)) {
+                       resources.count > 0 ? static_cast<ResourceHandle>(resources.items[0]) : nullptr, 1, 1)) {
         return;
     }
     creatureFlags |= CreatureFlag::TriggersMines;
