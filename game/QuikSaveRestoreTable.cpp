@@ -1,6 +1,7 @@
 // The quick-load restore table's rows: each class's restore function and record size, by ObjectType.
 #include "game/QuikSaveRestoreTable.h"
 
+#include "creatures/brak/Brak.h"
 #include "creatures/grel/Grel.h"
 #include "creatures/tessuk/Tessuk.h"
 #include "creatures/welcomer/Welcomer.h"
@@ -16,6 +17,7 @@
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/GrelSpawner.h"
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
@@ -44,4 +46,6 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::PatternMine)] = {&PatternMine_Restore, uint16_t(kPatternMineRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Brak)] = {&Brak_Restore, uint16_t(kBrakSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::GrelSpawner)] = {&GrelSpawner_Restore, uint16_t(kGrelSpawnerRecordSize)};
 }

@@ -1,12 +1,27 @@
-// A beast spawner: so far only made from its map record, keeping its record id.
+// An invisible dog spawner: while its switch is on it makes guard dogs at its point at intervals, up to a total,
+// never more than a number alive at once; the count it reached lives in its record's state byte.
 #pragma once
 
-#include "engine/world/MapRecordObject.h"
+#include "engine/core/GameObject.h"
+#include "engine/world/MapRecord.h"
+#include "engine/world/records/BrakSpawnerRecord.h"
 
-class PathData;
+#include <cstdint>
 
-class BrakSpawner : public MapRecordObject
+inline constexpr int16_t kBrakSpawnerSound = 115;
+
+class BrakSpawner : public GameObject
 {
 public:
     BrakSpawner(MapRecord record, MapRecordId id);
+
+    void Update() override;
+    void OnCameraChange() override;
+
+    int32_t recordId = 0;
+    uint16_t count = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t nextFrame = 0;
+    BrakSpawnerRecord fields;
 };

@@ -406,6 +406,30 @@ Pcm Pluck()
     return v;
 }
 
+// A dog's voice: a buzzy source gliding from startHz to endHz, rattled at rattleHz, through two resonances.
+Pcm Beast(double seconds, double startHz, double endHz, double rattleHz, double f1, double f2, uint32_t seed)
+{
+    const uint32_t n = Frames(seconds);
+    Biquad r1 = Biquad::BandPass(f1, 3.0), r2 = Biquad::BandPass(f2, 5.0);
+    Noise breath(seed);
+    Pcm v(n);
+    double phase = 0.0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate, x = t / seconds;
+        const double f0 = startHz + (endHz - startHz) * std::sqrt(x);
+        phase += 2.0 * kPi * f0 / kRate;
+        double source = 0.0;
+        for (int k = 1; k * f0 < 5000.0; ++k) {
+            source += std::sin(double(k) * phase) / double(k);
+        }
+        source = source * (0.75 + 0.25 * std::sin(2.0 * kPi * rattleHz * t)) + 0.35 * breath.Next();
+        const double env = std::min({1.0, t / 0.01, (seconds - t) / (seconds * 0.5)});
+        v[i] = env * (r1.Run(source) + 0.7 * r2.Run(source));
+    }
+    FadeEnds(v, 0.001, 0.01);
+    return v;
+}
+
 } // namespace
 
 SampleSampleInfo SampleSynth_Info(SampleSample id)
@@ -462,6 +486,10 @@ std::vector<int16_t> SampleSynth_Make(SampleSample id)
         return ToPcm16(Wind(), 16000);
     case SampleSample::Pluck:
         return ToPcm16(Pluck());
+    case SampleSample::Bark:
+        return ToPcm16(Beast(0.16, 620.0, 300.0, 40.0, 700.0, 1500.0, 41));
+    case SampleSample::Growl:
+        return ToPcm16(Beast(0.60, 95.0, 85.0, 27.0, 420.0, 900.0, 43), 18000);
     case SampleSample::Count:
         break;
     }

@@ -24,6 +24,8 @@ enum class SampleSample : int {
     Hum,   // looping: a hummed "om"
     Wind,  // looping: gusts of filtered noise
     Pluck, // a plucked string
+    Bark,  // a dog's bark: a falling voiced yelp through a throat resonance
+    Growl, // a low rattling growl
     Count,
 };
 

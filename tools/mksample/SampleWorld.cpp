@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGibsArt.h"
 #include "tools/mksample/SampleGrelArt.h"
@@ -129,10 +130,12 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
     }
     if (level == 1) {
         if (!PathBundle(1,
-                        {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath()},
+                        {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
+                         SampleBrak_KennelPath()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
-            !SampleGrel3_AddCameras(out, error)) {
+            !SampleGrel3_AddCameras(out, error) ||
+            !SampleBrak_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -147,7 +150,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
-            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error)) {
+            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
+            !SampleBrak_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
