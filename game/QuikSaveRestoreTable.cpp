@@ -2,7 +2,10 @@
 #include "game/QuikSaveRestoreTable.h"
 
 #include "creatures/grel/Grel.h"
+#include "creatures/plimp/Plimp.h"
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/vorsk/Vorsk.h"
+#include "creatures/vorsk/VorskSpawner.h"
 #include "creatures/welcomer/Welcomer.h"
 #include "effects/ExpandingRing.h"
 #include "engine/core/ObjectType.h"
@@ -42,4 +45,8 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Vorsk)] = {&Vorsk_Restore, uint16_t(kVorskSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::VorskSpawner)] = {&VorskSpawner_Restore,
+                                                               uint16_t(kVorskSpawnerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
 }
