@@ -420,6 +420,7 @@ void Vorsk::OnPossessed()
 
 void Vorsk::Release()
 {
+    const bool wasPossessed = (creatureFlags & CreatureFlag::Possessed) != 0;
     if (Controlled()) {
         ControlledCharacter_HandBack();
     }
@@ -428,7 +429,9 @@ void Vorsk::Release()
     Music_Request(MusicMood::None, this, 0, 0);
     ToPatrol();
     brainSubState = 0;
-    gMapManager.RequestChange(possessLevel, possessPath, possessCamera, 0, 0, 0);
+    if (wasPossessed) {
+        gMapManager.RequestChange(possessLevel, possessPath, possessCamera, 0, 0, 0);
+    }
 }
 
 void Vorsk::LeavePlatform()
