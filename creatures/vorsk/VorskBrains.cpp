@@ -44,6 +44,35 @@ bool Ended(const Vorsk* v, int16_t motion)
     return v->currentMotion == motion && v->LastFrame();
 }
 
+// Waits in the sub-state until the motion ends, then asks for nothing and goes on to the next.
+int16_t AfterMotion(Vorsk* v, int16_t motion, int16_t stay, int16_t then)
+{
+    if (!Ended(v, motion)) {
+        return stay;
+    }
+    v->nextMotion = 0;
+    return then;
+}
+
+// Standing, it answers the word it heard with the same word: the howl's and the spin's sub-states.
+int16_t AnswerWord(Vorsk* v, int16_t stay, int16_t howlSub, int16_t spinSub, int16_t otherwise)
+{
+    if (!v->IsIdle()) {
+        return stay;
+    }
+    ++v->wordsAnswered;
+    if (v->heardWord == int16_t(SpokenWord::VorskHowl)) {
+        v->nextMotion = VorskMotion::SayHowl;
+        v->lastCallTime = gFrameCounter;
+        return howlSub;
+    }
+    if (v->heardWord == int16_t(SpokenWord::VorskSpin)) {
+        v->nextMotion = VorskMotion::SaySpin;
+        return spinSub;
+    }
+    return otherwise;
+}
+
 } // namespace
 
 int16_t Vorsk::RunBrain()
@@ -184,17 +213,9 @@ int16_t Vorsk::B_Patrol()
         }
         return 3;
     case 4:
-        if (Ended(this, VorskMotion::SaySpin)) {
-            nextMotion = 0;
-            return 0;
-        }
-        return 4;
+        return AfterMotion(this, VorskMotion::SaySpin, 4, 0);
     case 5:
-        if (Ended(this, VorskMotion::SayHowl)) {
-            nextMotion = 0;
-            return 0;
-        }
-        return 5;
+        return AfterMotion(this, VorskMotion::SayHowl, 5, 0);
     case 6:
         if (platformId == -1 || !Platform_FromId(platformId)) {
             platformId = -1;
@@ -202,26 +223,8 @@ int16_t Vorsk::B_Patrol()
         }
         return RidingMovingLift() ? 6 : 0;
     case 7:
-        if (Ended(this, VorskMotion::Swipe)) {
-            nextMotion = 0;
-            return 0;
-        }
-        return 7;
-    case 8:
-        if (!IsIdle()) {
-            return 8;
-        }
-        ++wordsAnswered;
-        if (heardWord == int16_t(SpokenWord::VorskHowl)) {
-            nextMotion = VorskMotion::SayHowl;
-            lastCallTime = gFrameCounter;
-            return 5;
-        }
-        if (heardWord == int16_t(SpokenWord::VorskSpin)) {
-            nextMotion = VorskMotion::SaySpin;
-            return 4;
-        }
-        return 0;
+        return AfterMotion(this, VorskMotion::Swipe, 7, 0);
+    case 8: return AnswerWord(this, 8, 5, 4, 0);
     case 9:
         if (Ended(this, VorskMotion::SaySpin)) {
             nextMotion = VorskMotion::Stomp;
@@ -425,32 +428,10 @@ int16_t Vorsk::B_Hunt()
         }
         return 12;
     case 13:
-        if (Ended(this, VorskMotion::SaySpin)) {
-            nextMotion = 0;
-            return 1;
-        }
-        return 13;
+        return AfterMotion(this, VorskMotion::SaySpin, 13, 1);
     case 14:
-        if (Ended(this, VorskMotion::SayHowl)) {
-            nextMotion = 0;
-            return 1;
-        }
-        return 14;
-    case 15:
-        if (!IsIdle()) {
-            return 15;
-        }
-        ++wordsAnswered;
-        if (heardWord == int16_t(SpokenWord::VorskHowl)) {
-            nextMotion = VorskMotion::SayHowl;
-            lastCallTime = gFrameCounter;
-            return 14;
-        }
-        if (heardWord == int16_t(SpokenWord::VorskSpin)) {
-            nextMotion = VorskMotion::SaySpin;
-            return 13;
-        }
-        return 1;
+        return AfterMotion(this, VorskMotion::SayHowl, 14, 1);
+    case 15: return AnswerWord(this, 15, 14, 13, 1);
     case 16:
         if (currentMotion == VorskMotion::Fall) {
             return 5;

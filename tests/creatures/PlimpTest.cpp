@@ -12,6 +12,7 @@ namespace {
 class PlimpTest : public VorskWorld
 {
 protected:
+    // An attacker of a type; the engine's lists own it.
     class Attacker : public Creature
     {
     public:
@@ -98,12 +99,10 @@ TEST_F(PlimpTest, OnlyASkellionHurtsIt)
     Bind({PlimpAt(PlimpRecord{}, 200)});
     Plimp* p = MakePlimp();
     for (ObjectType t : {ObjectType::Kiv, ObjectType::Vorsk, ObjectType::Bullet, ObjectType::Zubble}) {
-        Attacker a(t);
-        EXPECT_EQ(p->TakeDamage(&a), 0);
+        EXPECT_EQ(p->TakeDamage(new Attacker(t)), 0);
         EXPECT_NE(p->state, PlimpState::Squashed);
     }
-    Attacker skellion(ObjectType::Skellion);
-    EXPECT_EQ(p->TakeDamage(&skellion), 1);
+    EXPECT_EQ(p->TakeDamage(new Attacker(ObjectType::Skellion)), 1);
     EXPECT_EQ(p->state, PlimpState::Squashed);
 }
 
