@@ -3,7 +3,10 @@
 
 #include "creatures/brak/Brak.h"
 #include "creatures/grel/Grel.h"
+#include "creatures/plimp/Plimp.h"
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/vorsk/Vorsk.h"
+#include "creatures/vorsk/VorskSpawner.h"
 #include "creatures/welcomer/Welcomer.h"
 #include "effects/ExpandingRing.h"
 #include "engine/core/ObjectType.h"
@@ -48,4 +51,8 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::PatternMine)] = {&PatternMine_Restore, uint16_t(kPatternMineRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Brak)] = {&Brak_Restore, uint16_t(kBrakSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::GrelSpawner)] = {&GrelSpawner_Restore, uint16_t(kGrelSpawnerRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Vorsk)] = {&Vorsk_Restore, uint16_t(kVorskSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::VorskSpawner)] = {&VorskSpawner_Restore,
+                                                               uint16_t(kVorskSpawnerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
 }

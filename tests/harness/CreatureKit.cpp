@@ -4,7 +4,8 @@
 #include "tools/datakit/AnimWriter.h"
 
 ResourceHandle CreatureKit_MakeSlotArt(uint32_t animId, int16_t slot, const std::vector<KitMotionSet>& motions,
-                                       uint8_t fill, const std::vector<KitFrameEvent>& events)
+                                       uint8_t fill, const std::vector<KitFrameEvent>& events, int width,
+                                       int height)
 {
     AnimWriter w;
     std::vector<uint16_t> colours(16);
@@ -26,7 +27,6 @@ ResourceHandle CreatureKit_MakeSlotArt(uint32_t animId, int16_t slot, const std:
             return nullptr;
         }
     }
-    const int width = 16, height = 40;
     std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(width, 4)) * height, fill);
     const uint32_t image = w.AddImage(paletteAt, width, height, 4, FrameCompression::Raw, rows);
     for (size_t m = 0; m < motions.size(); ++m) {
@@ -37,7 +37,8 @@ ResourceHandle CreatureKit_MakeSlotArt(uint32_t animId, int16_t slot, const std:
         std::vector<AnimWriterFrame> frames(def.frames);
         for (int f = 0; f < def.frames; ++f) {
             frames[size_t(f)].image = image;
-            frames[size_t(f)].points = {{-8, -40}, {-8, -40}, {8, 0}};
+            const int16_t half = int16_t(width / 2), top = int16_t(-height);
+            frames[size_t(f)].points = {{int16_t(-half), top}, {int16_t(-half), top}, {half, 0}};
             for (const KitFrameEvent& e : events) {
                 if (e.motion >= 0 && size_t(e.motion) < motions.size() &&
                     motions[size_t(e.motion)].frameSet == def.frameSet && e.frame == f) {

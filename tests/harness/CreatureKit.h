@@ -29,10 +29,11 @@ struct KitFrameEvent
 
 // The 'Anim' of one slot in the resource heap under animId: every motion of the slot gets its frame set at its
 // offset with its frame count (motions sharing a set write it once), one frame a step, looping; each frame shows
-// the same 16 x 40 figure of one colour index (box from (-8, -40) to (8, 0)). Null when the offsets collide or
-// the heap is full.
+// the same figure of one colour index, 16 x 40 unless given (box from (-width / 2, -height) to (width / 2, 0)).
+// Null when the offsets collide or the heap is full.
 ResourceHandle CreatureKit_MakeSlotArt(uint32_t animId, int16_t slot, const std::vector<KitMotionSet>& motions,
-                                       uint8_t fill, const std::vector<KitFrameEvent>& events = {});
+                                       uint8_t fill, const std::vector<KitFrameEvent>& events = {}, int width = 16,
+                                       int height = 40);
 
 // A motion table as kit sets.
 template <typename Table> std::vector<KitMotionSet> CreatureKit_Sets(const Table& table)
