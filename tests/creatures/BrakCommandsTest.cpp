@@ -68,7 +68,7 @@ TEST_F(BrakCommandsTest, AtHeelHiBarksLookOutSitsAndGetHimAttacks)
     RunDog(dog, 200);
     ASSERT_EQ(dog->brainSubState, 2);
 
-    SoundRecorder sounds;
+    sounds.calls.clear();
     Say(SpokenWord::GrelHi);
     BrakTrace hi = RunDog(dog, 90);
     int barks = 0;

@@ -114,7 +114,7 @@ TEST_F(BrakTest, ALoudNoiseWakesASleeperThatBarksGoesAlertAndAttacks)
     BindDogs({DogRecord(f, 200)});
     Kiv* hero = Hero(600);
     Brak* dog = MakeDog();
-    SoundRecorder sounds;
+    sounds.calls.clear();
     BrakTrace quiet = RunDog(dog, 40);
     EXPECT_EQ(dog->currentMotion, BrakMotion::Sleep) << "asleep without noise";
     EXPECT_EQ(dog->brainSubState, 1);
@@ -135,7 +135,7 @@ TEST_F(BrakTest, SwitchedOnItChasesLeapsBitesTheHeroOnceAndEatsHim)
     BindDogs({DogRecord(Fields(), 100)});
     Kiv* hero = Hero(420);
     Brak* dog = MakeDog();
-    SoundRecorder sounds;
+    sounds.calls.clear();
     SwitchTable_Set(7, 1);
     BrakTrace t = RunDog(dog, 200);
     ASSERT_TRUE(t.HadBrain(BrakBrain::Attack));
@@ -226,7 +226,7 @@ TEST_F(BrakTest, SleeperSnoresWithZsAndWakingEndsThem)
     BindDogs({DogRecord(Fields(true), 200)});
     Hero(600);
     Brak* dog = MakeDog();
-    SoundRecorder sounds;
+    sounds.calls.clear();
     RunDog(dog, 120);
     const std::vector<int32_t> in = sounds.FramesOfNote(12, 47), out = sounds.FramesOfNote(12, 48);
     ASSERT_EQ(in.size(), 2u);
