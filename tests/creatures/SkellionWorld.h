@@ -62,6 +62,8 @@ public:
         }
         // The meat: one frame at its set.
         ASSERT_NE(CreatureKit_MakeSlotArt(2023, 0, {{0, 488, 1}}, 7), nullptr);
+        // The blood drops.
+        ASSERT_NE(CreatureKit_MakeSlotArt(366, 0, {{0, 308, 1}}, 6), nullptr);
         Throwables_InstallLinks();
         gKivLinks.throwThrowable = [](GameObject* item, int32_t vx, int32_t vy) {
             if (Throwable* t = Throwable_From(item)) {
