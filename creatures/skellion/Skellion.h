@@ -189,6 +189,7 @@ public:
     bool NearGrid() const;
     bool TurnEnded() const;
     bool HasLanded(const Meat* m) const;
+    int16_t PatrolPreyLost();
     int16_t PatrolMoving(int16_t sub, int16_t gapBlocks);
     int16_t PatrolAway(int16_t sub, int16_t gapBlocks);
     int16_t PatrolIdle();

@@ -113,17 +113,24 @@ bool Skellion::TurnEnded() const
 
 // ---- Patrol ----
 
-// Walking or running away from the prey (sub-states 2 and 3).
-int16_t Skellion::PatrolMoving(int16_t sub, int16_t gapBlocks)
+// A prey gone, out of reach or unseen ends a patrol's move: the next sub-state, or -1 while it goes on.
+int16_t Skellion::PatrolPreyLost()
 {
     const AnimatedObject* p = Prey();
     if (!p || !Level(p)) {
         nextMotion = SkellionMotion::Stand;
         return 1;
     }
-    if (IsInvisible(p)) {
-        return LosePrey();
+    return IsInvisible(p) ? LosePrey() : int16_t(-1);
+}
+
+// Walking or running away from the prey (sub-states 2 and 3).
+int16_t Skellion::PatrolMoving(int16_t sub, int16_t gapBlocks)
+{
+    if (const int16_t lost = PatrolPreyLost(); lost != -1) {
+        return lost;
     }
+    const AnimatedObject* p = Prey();
     const bool left = FacesLeft();
     if (WallWithin(left, 1) || Gap(left, gapBlocks)) {
         nextMotion = SkellionMotion::Turn;
@@ -147,14 +154,10 @@ int16_t Skellion::PatrolMoving(int16_t sub, int16_t gapBlocks)
 // Walking or running towards a far prey (sub-states 4 and 5).
 int16_t Skellion::PatrolAway(int16_t sub, int16_t gapBlocks)
 {
+    if (const int16_t lost = PatrolPreyLost(); lost != -1) {
+        return lost;
+    }
     const AnimatedObject* p = Prey();
-    if (!p || !Level(p)) {
-        nextMotion = SkellionMotion::Stand;
-        return 1;
-    }
-    if (IsInvisible(p)) {
-        return LosePrey();
-    }
     if (IsPackMateActive()) {
         return CallAndHunt();
     }
@@ -374,14 +377,10 @@ int16_t Skellion::B_Patrol()
             meatId = m->id;
             return 0;
         }
+        if (const int16_t lost = PatrolPreyLost(); lost != -1) {
+            return lost;
+        }
         const AnimatedObject* p = Prey();
-        if (!p || !Level(p)) {
-            nextMotion = SkellionMotion::Stand;
-            return 1;
-        }
-        if (IsInvisible(p)) {
-            return LosePrey();
-        }
         if (Within(3, p)) {
             nextMotion = SkellionMotion::Pounce;
             return 9;

@@ -4,6 +4,7 @@
 
 #include "effects/BloodSpray.h"
 #include "engine/world/Grid.h"
+#include "mechanisms/PullRingBase.h"
 #include "engine/core/SpokenWord.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/core/WordMemory.h"
@@ -428,6 +429,62 @@ TEST_F(SkellionTest, PossessedLeaderGreetsAndThePackFollows)
     std::sort(answered.begin(), answered.end());
     EXPECT_EQ(answered[1] - answered[0], 5);
     EXPECT_EQ(answered[2] - answered[0], 10);
+}
+
+
+// A ring whose pull the test ends.
+class FakeRing : public PullRingBase
+{
+public:
+    FakeRing() { type = uint16_t(ObjectType::PullRing); }
+    int16_t Pull(GameObject*) override { return 1; }
+    int16_t IsFree() const override { return free ? 1 : 0; }
+    void Release() override { ++released; }
+    bool free = false;
+    int released = 0;
+};
+
+// A beast on a pull ring hangs until the ring has been pulled, then lets go and drops. One whose leader was lost
+// while it hung (back on patrol, never asking to fall) lets go all the same instead of holding the ring down.
+TEST_F(SkellionTest, RingIsLetGoOnceItHasBeenPulledEvenWithoutALeader)
+{
+    Bind({{Beast(), 300}});
+    Hero(60);
+    Skellion* s = MakeBeast();
+    Harness_StepFrames(2);
+    auto* ring = new FakeRing;
+    s->floorLine = nullptr;
+    s->y -= U(40);
+    s->pullRingId = ring->id;
+    s->currentMotion = SkellionMotion::HangOnRing;
+    s->brain = SkellionBrain::Patrol;
+    s->brainSubState = 0;
+    Harness_StepFrames(20);
+    EXPECT_EQ(s->currentMotion, SkellionMotion::HangOnRing) << "hangs while the ring goes down";
+    EXPECT_EQ(ring->released, 0);
+    ring->free = true;
+    Harness_StepFrames(1);
+    EXPECT_NE(s->currentMotion, SkellionMotion::HangOnRing);
+    EXPECT_EQ(ring->released, 1);
+    EXPECT_EQ(s->pullRingId, -1);
+    Harness_StepFrames(30);
+    EXPECT_NE(s->floorLine, nullptr) << "dropped back onto the floor";
+}
+
+
+// The hero's chant takes a patrolling beast in view; a descender waiting for its switch cannot be taken.
+TEST_F(SkellionTest, ChantTakesAPatrollingBeastButNotAWaitingDescender)
+{
+    SkellionRecord descender = Beast();
+    descender.startKind = 1;
+    descender.switchId = 43;
+    Bind({{descender, 150}, {Beast(), 300}});
+    Kiv* hero = Hero(60);
+    const std::vector<Skellion*> beasts = MakeBeasts();
+    Harness_StepFrames(2);
+    EXPECT_EQ(hero->FindChantTarget(), beasts[1]);
+    beasts[1]->creatureFlags &= uint16_t(~CreatureFlag::Possessable);
+    EXPECT_EQ(hero->FindChantTarget(), nullptr);
 }
 
 } // namespace

@@ -80,6 +80,10 @@ const ProgramDef kVoiceHigh = {24,
                                 {SampleSample::VoiceE, 58, 60, 59, 127, kVoice, Shape::OneShot},
                                 {SampleSample::VoiceO, 61, 63, 62, 127, kVoice, Shape::OneShot},
                                 {SampleSample::VoiceU, 64, 127, 65, 127, kVoice, Shape::OneShot}}};
+// The beasts' voice (program 5): their notes 60-68 spread over two growls.
+const ProgramDef kBeast = {5,
+                           {{SampleSample::Growl, 0, 63, 61, 127, kEffect, Shape::OneShot},
+                            {SampleSample::Growl, 64, 127, 66, 127, kEffect, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -90,7 +94,7 @@ const ProgramDef kHum = {kSampleProgramHum, {{SampleSample::Hum, 0, 127, 0, 100,
 const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar,  kZaps, kMetal,
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange,    kSteps, kKnocks, kZaps, kMetal, kVoiceLow,
-                                            kVoiceHigh, kPluck, kDrone,  kBell, kWind,  kHum};
+                                            kVoiceHigh, kPluck, kDrone,  kBell, kWind,  kHum, kBeast};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 

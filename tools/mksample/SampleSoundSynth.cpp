@@ -406,6 +406,28 @@ Pcm Pluck()
     return v;
 }
 
+// A rough low buzz through a throat resonance, its loudness shaking, rising then falling off.
+Pcm Growl()
+{
+    const uint32_t n = Frames(0.32);
+    Noise noise(37);
+    Biquad throat = Biquad::BandPass(520, 1.5);
+    Biquad chest = Biquad::LowPass(900, 0.7);
+    Pcm v(n);
+    double phase = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        const double hz = 95.0 + 25.0 * std::sin(2.0 * kPi * 3.0 * t);
+        phase += hz / kRate;
+        const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+        const double shake = 0.6 + 0.4 * std::sin(2.0 * kPi * 31.0 * t);
+        const double envelope = std::min(1.0, t / 0.04) * Decay(t, 0.22);
+        v[i] = envelope * shake * (1.6 * throat.Run(saw + 0.5 * noise.Next()) + 0.8 * chest.Run(saw));
+    }
+    FadeEnds(v, 0.002, 0.03);
+    return v;
+}
+
 } // namespace
 
 SampleSampleInfo SampleSynth_Info(SampleSample id)
@@ -462,6 +484,8 @@ std::vector<int16_t> SampleSynth_Make(SampleSample id)
         return ToPcm16(Wind(), 16000);
     case SampleSample::Pluck:
         return ToPcm16(Pluck());
+    case SampleSample::Growl:
+        return ToPcm16(Growl());
     case SampleSample::Count:
         break;
     }

@@ -24,6 +24,7 @@ enum class SampleSample : int {
     Hum,   // looping: a hummed "om"
     Wind,  // looping: gusts of filtered noise
     Pluck, // a plucked string
+    Growl, // a beast's throaty snarl
     Count,
 };
 
