@@ -44,7 +44,7 @@ constexpr auto kLinesST = MakeCollision(kLayoutST);
 constexpr PathLayout kLayoutMI[] = {
     {},       {5625, 2340, 95, 8816, 1875, 0, 4},
     Small(4), Small(4),
-    Small(4), Small(4),
+    Small(40), Small(4),
     Small(4), Small(4),
     Small(4), Small(4),
     Small(4), Small(4),

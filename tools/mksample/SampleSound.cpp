@@ -81,12 +81,16 @@ const ProgramDef kVoiceHigh = {24,
                                 {SampleSample::VoiceO, 61, 63, 62, 127, kVoice, Shape::OneShot},
                                 {SampleSample::VoiceU, 64, 127, 65, 127, kVoice, Shape::OneShot}}};
 // The guard dog: barks around its bark rows' notes, growls and snores on the growl and snore notes.
-const ProgramDef kBeast = {12,
-                           {{SampleSample::Bark, 0, 40, 40, 127, kEffect, Shape::OneShot},
-                            {SampleSample::Growl, 41, 41, 41, 127, kEffect, Shape::OneShot},
-                            {SampleSample::Bark, 42, 46, 44, 127, kEffect, Shape::OneShot},
-                            {SampleSample::Growl, 47, 49, 48, 110, kEffect, Shape::OneShot},
-                            {SampleSample::Bark, 50, 127, 60, 100, kEffect, Shape::OneShot}}};
+const ProgramDef kDog = {12,
+                         {{SampleSample::Bark, 0, 40, 40, 127, kEffect, Shape::OneShot},
+                          {SampleSample::Growl, 41, 41, 41, 127, kEffect, Shape::OneShot},
+                          {SampleSample::Bark, 42, 46, 44, 127, kEffect, Shape::OneShot},
+                          {SampleSample::Growl, 47, 49, 48, 110, kEffect, Shape::OneShot},
+                          {SampleSample::Bark, 50, 127, 60, 100, kEffect, Shape::OneShot}}};
+// The skellions' voice (program 5): their notes 60-68 spread over two growls.
+const ProgramDef kSkellion = {5,
+                              {{SampleSample::Snarl, 0, 63, 61, 127, kEffect, Shape::OneShot},
+                               {SampleSample::Snarl, 64, 127, 66, 127, kEffect, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -96,9 +100,8 @@ const ProgramDef kHum = {kSampleProgramHum, {{SampleSample::Hum, 0, 127, 0, 100,
 
 const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar,  kZaps, kMetal,
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
-const std::vector<ProgramDef> kMinesBank = {kChange,    kSteps, kKnocks, kZaps, kMetal, kVoiceLow,
-                                            kVoiceHigh, kPluck, kDrone,  kBell, kWind,  kHum,
-                                            kBeast};
+const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
+                                            kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 

@@ -430,6 +430,28 @@ Pcm Beast(double seconds, double startHz, double endHz, double rattleHz, double 
     return v;
 }
 
+// A rough low buzz through a throat resonance, its loudness shaking, rising then falling off.
+Pcm Snarl()
+{
+    const uint32_t n = Frames(0.32);
+    Noise noise(37);
+    Biquad throat = Biquad::BandPass(520, 1.5);
+    Biquad chest = Biquad::LowPass(900, 0.7);
+    Pcm v(n);
+    double phase = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        const double hz = 95.0 + 25.0 * std::sin(2.0 * kPi * 3.0 * t);
+        phase += hz / kRate;
+        const double saw = 2.0 * (phase - std::floor(phase)) - 1.0;
+        const double shake = 0.6 + 0.4 * std::sin(2.0 * kPi * 31.0 * t);
+        const double envelope = std::min(1.0, t / 0.04) * Decay(t, 0.22);
+        v[i] = envelope * shake * (1.6 * throat.Run(saw + 0.5 * noise.Next()) + 0.8 * chest.Run(saw));
+    }
+    FadeEnds(v, 0.002, 0.03);
+    return v;
+}
+
 } // namespace
 
 SampleSampleInfo SampleSynth_Info(SampleSample id)
@@ -490,6 +512,8 @@ std::vector<int16_t> SampleSynth_Make(SampleSample id)
         return ToPcm16(Beast(0.16, 620.0, 300.0, 40.0, 700.0, 1500.0, 41));
     case SampleSample::Growl:
         return ToPcm16(Beast(0.60, 95.0, 85.0, 27.0, 420.0, 900.0, 43), 18000);
+    case SampleSample::Snarl:
+        return ToPcm16(Snarl());
     case SampleSample::Count:
         break;
     }

@@ -26,6 +26,7 @@ enum class SampleSample : int {
     Pluck, // a plucked string
     Bark,  // a dog's bark: a falling voiced yelp through a throat resonance
     Growl, // a low rattling growl
+    Snarl, // a beast's throaty snarl
     Count,
 };
 

@@ -1,0 +1,398 @@
+#include "tools/mksample/SampleSkellion.h"
+
+#include "creatures/skellion/Skellion.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/SkellionRecord.h"
+#include "engine/world/records/ThrowableDispenserRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/PoseRig.h"
+#include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePalette.h"
+#include "tools/mksample/SamplePictureCanvas.h"
+
+#include <cmath>
+#include <map>
+
+using namespace sample;
+using namespace sample_colour;
+
+namespace {
+
+MapRect Rect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
+
+// ---- The cave ----
+
+// Blue-grey rock, hanging spikes from the roof, a pale floor edge; daylight at the entrance on the left.
+SampleRgb CavePixel(double wx, double wy)
+{
+    const int top = kCaveRow * kCellHeight;
+    const double n = SampleNoise_Fractal(83, wx / 30.0, wy / 22.0, 3);
+    const SampleRgb rock = SampleRgb_Mix({58, 60, 74}, {136, 140, 158}, std::floor(n * 5.0) / 4.0);
+    if (wx < kCaveLeftWallX || wx >= kCaveRightWallX) {
+        return SampleRgb_Scale(rock, 1.2);
+    }
+    if (wy >= kCaveFloorY) {
+        return wy < kCaveFloorY + 2 ? SampleRgb{150, 150, 160}
+                                    : SampleRgb_Scale(rock, 0.9 - 0.4 * (wy - kCaveFloorY) / 40.0);
+    }
+    // Spikes from the roof every 60 units, of varied length.
+    const double cell = std::fmod(wx + 6000.0, 60.0);
+    const double length = 30 + 40 * SampleNoise_Value(89, std::floor((wx + 6000.0) / 60.0), 0.5);
+    const double halfWidth = 10.0 * (1.0 - (wy - top - 20) / length);
+    if (wy < top + 20 || (wy < top + 20 + length && std::abs(cell - 30) < halfWidth)) {
+        return SampleRgb_Scale(rock, 0.75);
+    }
+    SampleRgb back = SampleRgb_Scale(rock, 0.55);
+    // Bones strewn at the back of the den in camera 2.
+    const double bx = std::fmod(wx + 6000.0, 47.0), by = wy - (kCaveFloorY - 8);
+    if (wx > kCellWidth && wx < 2 * kCellWidth && by > -4 && by < 2 && bx > 10 && bx < 30) {
+        return {200, 190, 160};
+    }
+    // The entrance's daylight falls off into the cave.
+    const double light = std::exp(-std::max(0.0, wx - kCaveLeftWallX) / 140.0);
+    return SampleRgb_Mix(back, {210, 200, 170}, std::min(0.7, light * 0.8));
+}
+
+RgbPicture CavePicture(int camera)
+{
+    constexpr int kWidth = 640, kHeight = 240;
+    const int left = (camera - 1) * kCellWidth, top = kCaveRow * kCellHeight;
+    SamplePictureCanvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            c.Plot(x, y, CavePixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
+        }
+    }
+    return c.Take();
+}
+
+// ---- The beast ----
+
+// A lean four-legged hunter in brown fur: the torso level, forelegs from the shoulders, a raised head with a
+// pale snout and a lower jaw that opens, pointed ears and a long tail.
+RigBody BeastBody()
+{
+    RigBody b;
+    b.thigh = 10;
+    b.shin = 10;
+    b.footLength = 5;
+    b.legRadius = 3;
+    b.upperArm = 10;
+    b.forearm = 10;
+    b.armRadius = 3;
+    b.handRadius = 3;
+    b.torso = 26;
+    b.hipRadius = 8;
+    b.chestRadius = 10;
+    b.neck = 3;
+    b.headRadius = 7;
+    b.skin = kWood;
+    b.hair = kWood;
+    b.shirt = kWood;
+    b.trousers = kWood;
+    b.shoes = kStone;
+    b.hairTuft = false;
+    b.ink = kInk;
+    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    b.xStretch16 = 24;
+    b.extras = {
+        {RigAttach::Head, RigShape::Blob, 95, -1, 8, 5, kStone},               // snout
+        {RigAttach::Head, RigShape::Stick, 115, 0, 11, 3, kStone},             // lower jaw
+        {RigAttach::Head, RigShape::Stick, 190, -1, 7, 2, kWood, true},        // ear
+        {RigAttach::Hips, RigShape::Stick, 70, 1, 20, 3, kWood, true},         // tail
+    };
+    return b;
+}
+
+RigPose Stand()
+{
+    RigPose p;
+    p.lean = 90;
+    p.head = -35;
+    p.armBack = {-4, 0};
+    p.armFront = {6, 0};
+    p.legBack = {-6, 4};
+    p.legFront = {4, 0};
+    p.face = {RigMouth::Teeth, RigEyes::Open, RigBrow::Cross};
+    return p;
+}
+
+RigPose Gait(int swing, int bob, int jaw)
+{
+    RigPose p = Stand();
+    p.y = int16_t(-bob);
+    p.armFront = {int16_t(swing), int16_t(-swing / 2)};
+    p.armBack = {int16_t(-swing), 0};
+    p.legFront = {int16_t(-swing), int16_t(swing / 3)};
+    p.legBack = {int16_t(swing), int16_t(-swing / 2)};
+    p.extra[0] = int16_t(jaw);
+    p.extra[1] = int16_t(swing / 3);
+    return p;
+}
+
+enum class Kind { Stand, Walk, Run, Turn, Air, Bite, Talk, Eat, Dead, Climb };
+
+Kind KindOf(int motion)
+{
+    using M = SkellionMotion;
+    switch (motion) {
+    case M::WalkStart:
+    case M::Walk:
+    case M::WalkStop:
+    case M::RunToWalk: return Kind::Walk;
+    case M::Run:
+    case M::WalkToRun:
+    case M::RunStart:
+    case M::RunStop: return Kind::Run;
+    case M::Turn: return Kind::Turn;
+    case M::Jump:
+    case M::Fall:
+    case M::JumpUpStart:
+    case M::JumpUp:
+    case M::JumpUpLand:
+    case M::Land:
+    case M::Knockback: return Kind::Air;
+    case M::Bite:
+    case M::Pounce:
+    case M::Lunge:
+    case M::Alert: return Kind::Bite;
+    case M::Eat: return Kind::Eat;
+    case M::Dead: return Kind::Dead;
+    case M::HangOnRing:
+    case M::Still32:
+    case M::WebDescend:
+    case M::WebHang:
+    case M::WebClimbUp:
+    case M::WebClimbDown:
+    case M::WebGrab: return Kind::Climb;
+    default: return motion >= M::SpeakStart && motion <= M::ChantEnd ? Kind::Talk : Kind::Stand;
+    }
+}
+
+RigMotion MotionFor(int motion)
+{
+    const SkellionMotionDef& def = kSkellionMotions[size_t(motion)];
+    RigMotion m{uint32_t(def.frameSet), def.frames, {}, true};
+    const int last = def.frames - 1;
+    const auto cycle = [&m, last](RigPose a, RigPose b) {
+        m.keys = {{0, a}, {last / 2 > 0 ? last / 2 : 0, b}};
+        if (last >= 2) {
+            m.keys.push_back({last, a});
+        }
+    };
+    switch (KindOf(motion)) {
+    case Kind::Walk: cycle(Gait(22, 0, 0), Gait(-22, 1, 0)); break;
+    case Kind::Run: cycle(Gait(40, 3, 10), Gait(-40, 0, 10)); break;
+    case Kind::Turn: {
+        RigPose a = Stand(), b = Stand(), c = Stand();
+        b.lean = 60;
+        b.head = -60;
+        c.flip = true;
+        m.keys = {{0, a}, {last / 2, b}, {last, c}};
+        m.loop = false;
+        break;
+    }
+    case Kind::Air: {
+        RigPose p = Stand();
+        p.armFront = {70, -30};
+        p.armBack = {55, -20};
+        p.legFront = {-55, 30};
+        p.legBack = {-70, 30};
+        p.y = -4;
+        p.extra[0] = 20;
+        m.keys = {{0, p}};
+        break;
+    }
+    case Kind::Bite: {
+        RigPose a = Stand(), b = Stand();
+        a.head = -10;
+        b.head = 5;
+        b.lean = 100;
+        b.extra[0] = 45;
+        b.armFront = {40, -20};
+        b.legBack = {-30, 10};
+        cycle(a, b);
+        break;
+    }
+    case Kind::Talk: {
+        RigPose a = Stand(), b = Stand();
+        a.head = -50;
+        b.head = -60;
+        b.extra[0] = 35;
+        cycle(a, b);
+        break;
+    }
+    case Kind::Eat: {
+        RigPose a = Stand(), b = Stand();
+        a.head = 40;
+        a.armFront = {-10, 0};
+        b.head = 55;
+        b.armFront = {-10, 0};
+        b.extra[0] = 30;
+        cycle(a, b);
+        break;
+    }
+    case Kind::Dead: {
+        RigPose p = Stand();
+        p.y = 14;
+        p.head = 30;
+        p.armFront = {80, -60};
+        p.armBack = {70, -60};
+        p.legFront = {-80, 60};
+        p.legBack = {-70, 60};
+        p.face.eyes = RigEyes::Shut;
+        m.keys = {{0, p}};
+        m.loop = false;
+        break;
+    }
+    case Kind::Climb: {
+        RigPose a = Stand(), b = Stand();
+        a.lean = 35;
+        a.head = -20;
+        a.armFront = {150, 0};
+        a.armBack = {120, 10};
+        a.legFront = {10, 0};
+        a.legBack = {-10, 0};
+        b = a;
+        b.armFront = {120, 10};
+        b.armBack = {150, 0};
+        cycle(a, b);
+        break;
+    }
+    case Kind::Stand: {
+        RigPose a = Stand(), b = Stand();
+        b.y = 1;
+        b.head = -40;
+        b.extra[1] = 12;
+        cycle(a, b);
+        break;
+    }
+    }
+    return m;
+}
+
+// The 'Anim' data of one resource slot: every distinct frame set of its motions.
+bool BuildSlot(int16_t slot, std::vector<uint8_t>* out, std::string* error)
+{
+    const PoseRig rig{BeastBody()};
+    ArtAnim art{"SKELLION", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    std::map<int32_t, bool> done;
+    for (int m = 0; m < kSkellionMotionCount; ++m) {
+        const SkellionMotionDef& def = kSkellionMotions[size_t(m)];
+        if (def.slot != slot || done[def.frameSet]) {
+            continue;
+        }
+        done[def.frameSet] = true;
+        art.sets.push_back(rig.Render(MotionFor(m)));
+        for (const ArtFrame& f : art.sets.back().frames) {
+            if (f.canvas.Width() > kSkellionLargestWidth || f.canvas.Height() > kSkellionLargestHeight) {
+                *error = "beast motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
+                         " x " + std::to_string(f.canvas.Height()) + " is larger than the beast's largest frame";
+                return false;
+            }
+        }
+    }
+    return SampleAnim_Build(art, out, error);
+}
+
+// The web segment: a thin grey thread.
+bool BuildWeb(std::vector<uint8_t>* out, std::string* error)
+{
+    SampleCanvas c(3, 10);
+    for (int y = 0; y < 10; ++y) {
+        c.Put(1, y, uint8_t(kStone + 6));
+    }
+    ArtAnim art{"WEB", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    art.sets.push_back({256, 1, true, {{std::move(c), {-1, -10}}}});
+    return SampleAnim_Build(art, out, error);
+}
+
+} // namespace
+
+PathDescription SampleSkellion_CavePath()
+{
+    PathDescription d;
+    d.level = 1;
+    d.path = kCavePath;
+    for (int camera : kCaveCameras) {
+        d.cameras.push_back({camera - 1, kCaveRow, camera, {}});
+    }
+    for (int i = 0; i < 3; ++i) {
+        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kCaveFloorY), int16_t((i + 1) * kCellWidth),
+                           int16_t(kCaveFloorY)};
+        floor.type = uint8_t(LineType::Floor);
+        floor.previous = int16_t(i > 0 ? i - 1 : -1);
+        floor.next = int16_t(i < 2 ? i + 1 : -1);
+        d.lines.push_back(floor);
+    }
+    const int top = kCaveRow * kCellHeight + 20;
+    PathLineDesc left{int16_t(kCaveLeftWallX), int16_t(top), int16_t(kCaveLeftWallX), int16_t(kCaveFloorY)};
+    left.type = uint8_t(LineType::WallA);
+    PathLineDesc right{int16_t(kCaveRightWallX), int16_t(top), int16_t(kCaveRightWallX), int16_t(kCaveFloorY)};
+    right.type = uint8_t(LineType::WallB);
+    d.lines.push_back(left);
+    d.lines.push_back(right);
+
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
+                                         Rect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));
+    // The meat sack by the entrance, its bottom at the hero's chest; it throws its meat into the cave.
+    ThrowableDispenserRecord meat;
+    meat.direction = 1;
+    meat.speedX = 512;
+    meat.speedUp = 1280;
+    meat.countPerHit = 3;
+    d.records.push_back(PathRecord_Of(MapRecordType::MeatSack,
+                                      Rect(kCaveSackX, kCaveFloorY - 80, kCaveSackX + 40, kCaveFloorY - 40), meat));
+    // The pack: three beasts on the den's floor, the last taunting its prey before it strikes.
+    for (size_t i = 0; i < std::size(kCavePackX); ++i) {
+        SkellionRecord beast;
+        beast.attackPause = 20;
+        beast.eatTime = 90;
+        beast.chaseTime = 120;
+        beast.tauntsPrey = i == 2 ? 1 : 0;
+        const int x = kCavePackX[i];
+        d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
+                                          Rect(x - 12, kCaveFloorY - 10, x + 13, kCaveFloorY), beast));
+    }
+    return d;
+}
+
+bool SampleSkellion_AddCameras(SampleFiles* out, std::string* error)
+{
+    for (int camera : kCaveCameras) {
+        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(CavePicture(camera), kCavePath, camera);
+        if (bytes.empty()) {
+            if (error) {
+                *error = "beasts' cave camera " + std::to_string(camera) + " was not encoded";
+            }
+            return false;
+        }
+        out->push_back({CameraEncoder_FileName("MI", kCavePath, camera), std::move(bytes)});
+    }
+    return true;
+}
+
+bool SampleSkellion_AddArt(SampleFiles* out, std::string* error)
+{
+    ResourceFileWriter file;
+    for (int16_t slot : kSkellionSlotsUsed) {
+        std::vector<uint8_t> data;
+        if (!BuildSlot(slot, &data, error)) {
+            return false;
+        }
+        file.Add("Anim", kSkellionFirstAnim + uint32_t(slot), data);
+    }
+    std::vector<uint8_t> web;
+    if (!BuildWeb(&web, error)) {
+        return false;
+    }
+    file.Add("Anim", kSkellionWebAnim, web);
+    out->push_back({"SKELLION.BND", file.Bytes()});
+    return true;
+}

@@ -1,0 +1,31 @@
+// The beasts' cave: level 1, path 4, three cameras in the middle row of the small grid. The hero comes in at the
+// left of camera 1, where a meat sack hangs; the pack patrols the cave floor of camera 2 and hunts him when it
+// sees him, unless he throws it meat. The beast's art (a four-legged body, legs and jaws drawn with the pose
+// rig) and its sounds are made here too.
+#pragma once
+
+#include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleFiles.h"
+
+#include <string>
+
+namespace sample {
+
+inline constexpr int kCavePath = 4;
+inline constexpr int kCaveCameras[] = {1, 2, 3};
+inline constexpr int kCaveRow = 1;
+inline constexpr int kCaveFloorY = 460;
+inline constexpr int kCaveLeftWallX = 20;
+inline constexpr int kCaveRightWallX = 1105;
+inline constexpr int kCaveHeroX = 60;
+inline constexpr int kCaveSackX = 120;
+inline constexpr int kCavePackX[] = {520, 600, 680};
+
+} // namespace sample
+
+// Level 1, path 4.
+PathDescription SampleSkellion_CavePath();
+// The camera files of path 4.
+bool SampleSkellion_AddCameras(SampleFiles* out, std::string* error);
+// SKELLION.BND: 'Anim' 600-615 in the slots the beast uses, and the web segment 2034.
+bool SampleSkellion_AddArt(SampleFiles* out, std::string* error);
