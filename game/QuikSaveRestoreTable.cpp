@@ -16,6 +16,7 @@
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/CollapseCountdown.h"
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
@@ -42,4 +43,6 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
+                                                                   uint16_t(kCollapseCountdownRecordSize)};
 }
