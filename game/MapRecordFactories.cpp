@@ -469,6 +469,11 @@ int32_t Fixed(int32_t units)
     return int32_t(uint32_t(units) << 16);
 }
 
+void CreateCreditsCameraCycler(MapRecord record, PathData* pathData, MapRecordId id)
+{
+    CreditsCameraCycler_Create(record, pathData, id);
+}
+
 void CreateHoist(MapRecord record, PathData*, MapRecordId id)
 {
     if (RecordLayout_Read<HoistRecord>(record).kind == kHoistAtCameraTop) {
@@ -783,7 +788,7 @@ constexpr FactoryRow kRows[] = {
      &SkipWord<GrenadeMachineRecord, &GrenadeMachineRecord::flags>, Make<GrenadeMachine>},
     {T::LcdScreen, {kLcdFont}, nullptr, Make<LcdScreen>},
     {T::SpotlitStoryStone, {File("KIVSTONE.BAN", 21), File("SPOTLITE.BAN", 316)}, nullptr, ClearMarksOnly},
-    {T::CreditsCameraCycler, {}, nullptr, Make<CreditsCameraCycler>},
+    {T::CreditsCameraCycler, {}, nullptr, CreateCreditsCameraCycler},
     {T::Unused63},
     {T::RescueTally, {kLcdFont}, nullptr, Make<RescueTally>},
     {T::LogicGate, {}, nullptr, CreateLogicGate},

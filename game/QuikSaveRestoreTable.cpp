@@ -22,6 +22,7 @@
 #include "hero/items/ThrowableInventory.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/GrelSpawner.h"
+#include "mechanisms/CollapseCountdown.h"
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
@@ -57,4 +58,6 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::VorskSpawner)] = {&VorskSpawner_Restore,
                                                                uint16_t(kVorskSpawnerSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
+                                                                   uint16_t(kCollapseCountdownRecordSize)};
 }

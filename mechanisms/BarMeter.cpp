@@ -10,12 +10,11 @@
 #include "engine/state/QuikSave.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/records/BarMeterRecord.h"
+#include "mechanisms/CollapseCountdown.h"
 #include "mechanisms/RescueTally.h"
 
 #include <cstdio>
 #include <cstring>
-
-CollapseCountdownLinks gCollapseCountdownLinks = {};
 
 namespace {
 
@@ -149,9 +148,7 @@ void BarMeter::Update()
         gBarMeterDone = 0;
     } else if (!gBarMeterDone) {
         gBarMeterDone = 1;
-        if (gCollapseCountdownLinks.start) {
-            gCollapseCountdownLinks.start(int32_t(countdownSeconds) * 30);
-        }
+        CollapseCountdown_Start(int32_t(countdownSeconds) * 30);
     }
 }
 
@@ -191,7 +188,7 @@ void BarMeter::Render(uint32_t* orderingTable)
         }
     }
     if (gBarMeterDone) {
-        int32_t frames = gCollapseCountdownLinks.framesLeft ? gCollapseCountdownLinks.framesLeft() : 0;
+        int32_t frames = gCollapseFramesLeft;
         frames = frames < 0 ? 0 : frames > 9 * 1800 ? 9 * 1800 : frames;
         char text[8];
         std::snprintf(text, sizeof text, "%01d:%02d", int(frames / 1800), int(frames / 30 % 60));

@@ -13,16 +13,6 @@
 inline constexpr int16_t kBarSegments = 20;
 inline constexpr int16_t kBarStepFrames = 15;
 
-// The collapse countdown the meter starts and reads; a slot stays empty until that class is linked in.
-struct CollapseCountdownLinks
-{
-    // CollapseCountdown_Start with its length in frames.
-    void (*start)(int32_t frames);
-    // gCollapseFramesLeft.
-    int32_t (*framesLeft)();
-};
-extern CollapseCountdownLinks gCollapseCountdownLinks;
-
 // Segments lit by one activation when that many are needed (none needed counts as one).
 int16_t BarMeter_SegmentsPerActivation(int16_t activationsNeeded);
 

@@ -18,6 +18,7 @@
 #include "hero/KivLinks.h"
 #include "mechanisms/BarMeter.h"
 #include "mechanisms/BrewMachine.h"
+#include "mechanisms/CollapseCountdown.h"
 #include "mechanisms/RescueTally.h"
 #include "tests/mechanisms/MechanismFixture.h"
 #include "tools/datakit/FontWriter.h"
@@ -27,9 +28,6 @@
 namespace {
 
 constexpr uint16_t kBackground = 0x0421;
-
-std::vector<int32_t>* gCountdownStarts = nullptr;
-int32_t gFramesLeft = 0;
 
 ResourceHandle PutResource(uint32_t type, uint32_t id, const std::vector<uint8_t>& data)
 {
@@ -89,14 +87,9 @@ protected:
         gBarMeterDone = 0;
         gTessuksRescued = gTessuksKilled = 0;
         std::fill(std::begin(gTallyAreaGone), std::end(gTallyAreaGone), uint8_t(0));
-        gCountdownStarts = &starts_;
-        gCollapseCountdownLinks.start = [](int32_t frames) { gCountdownStarts->push_back(frames); };
-        gCollapseCountdownLinks.framesLeft = []() { return gFramesLeft; };
     }
     void TearDown() override
     {
-        gCollapseCountdownLinks = {};
-        gCountdownStarts = nullptr;
         MechanismTest::TearDown();
         PSXEMU_VideoRelease();
     }
@@ -160,8 +153,14 @@ protected:
         return d;
     }
 
+    // Frames left of the collapse countdown one frame after it began (it may have ticked once in that frame),
+    // rounded up to whole seconds; -1 while none runs.
+    static int32_t CountdownSeconds()
+    {
+        return gCollapseCountdown ? (gCollapseFramesLeft + 29) / 30 : -1;
+    }
+
     uint32_t* ot_ = nullptr;
-    std::vector<int32_t> starts_;
 };
 
 // ---- Rescue tally ----
@@ -294,17 +293,21 @@ TEST_F(MetersTest, MetersShareTheCountFillOneSegmentEvery15FramesAndStartTheCoun
     SwitchTable_Set(41, 1);
     lit(20);
     EXPECT_EQ(gBarMeterCount, 1) << "a meter counts its switch once";
-    EXPECT_TRUE(starts_.empty());
+    EXPECT_EQ(CountdownSeconds(), -1);
     EXPECT_EQ(gBarMeterDone, 0);
 
     SwitchTable_Set(42, 1);
     lit(2);
     EXPECT_EQ(gBarMeterCount, 2);
-    EXPECT_TRUE(starts_.empty());
+    EXPECT_EQ(CountdownSeconds(), -1);
     SwitchTable_Set(43, 1);
-    lit(13 * 15 + 20);
+    lit(1);
     EXPECT_EQ(gBarMeterCount, 3);
-    EXPECT_EQ(starts_, std::vector<int32_t>{90 * 30}) << "the third activation starts the countdown once";
+    ASSERT_NE(gCollapseCountdown, nullptr) << "the third activation starts the countdown";
+    EXPECT_EQ(CountdownSeconds(), 90);
+    const CollapseCountdown* countdown = gCollapseCountdown;
+    lit(13 * 15 + 19);
+    EXPECT_EQ(gCollapseCountdown, countdown) << "and only once";
     EXPECT_EQ(gBarMeterDone, 1);
     EXPECT_EQ(meters[0]->litSegments, 20) << "21 wanted, 20 there are";
 
@@ -349,7 +352,7 @@ TEST_F(MetersTest, DrainModeStartsFullAndLosesASegmentEvery15FramesWhileTheSwitc
     Harness_StepFrames(15 * 30);
     EXPECT_EQ(m->litSegments, 0);
     EXPECT_EQ(gBarMeterCount, 0) << "draining counts no activations";
-    EXPECT_TRUE(starts_.empty());
+    EXPECT_EQ(CountdownSeconds(), -1);
 }
 
 TEST_F(MetersTest, BarSegmentsAndCountdownTimeDrawnIntoVideoMemory)
@@ -387,14 +390,14 @@ TEST_F(MetersTest, BarSegmentsAndCountdownTimeDrawnIntoVideoMemory)
     m->litSegments = 0;
     SwitchTable_Set(45, 1);
     Harness_StepFrames(1);
-    EXPECT_EQ(starts_, std::vector<int32_t>{75 * 30});
-    gFramesLeft = 1800 + 5 * 30;
+    EXPECT_EQ(CountdownSeconds(), 75);
+    gCollapseFramesLeft = 1800 + 5 * 30;
     m->litSegments = 0;
     Draw({m});
     const int timeArea = Changed(160, 90, 260, 118);
     EXPECT_GT(timeArea, 30) << "the countdown's time shows from 5 lines above the corner";
     const std::vector<uint16_t> shown = Band(90, 118);
-    gFramesLeft = 1800 + 7 * 30;
+    gCollapseFramesLeft = 1800 + 7 * 30;
     m->litSegments = 0;
     Draw({m});
     EXPECT_NE(Band(90, 118), shown) << "1:05 and 1:07 differ";

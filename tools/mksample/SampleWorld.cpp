@@ -28,6 +28,7 @@
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SamplePause.h"
+#include "tools/mksample/SamplePossess.h"
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
@@ -132,11 +133,11 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
     if (level == 1) {
         if (!PathBundle(1,
                         {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
-                         SampleBrak_KennelPath(), SampleSkellion_CavePath()},
+                         SampleBrak_KennelPath(), SampleSkellion_CavePath(), SamplePossess_Path()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
             !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) ||
-            !SampleSkellion_AddCameras(out, error)) {
+            !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});

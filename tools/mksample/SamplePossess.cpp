@@ -1,0 +1,167 @@
+#include "tools/mksample/SamplePossess.h"
+
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/GrelRecord.h"
+#include "engine/world/records/LeverRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePictureCanvas.h"
+
+#include <cmath>
+
+using namespace sample;
+
+namespace {
+
+constexpr int kGroup = 10;
+constexpr int kLeftWallX = 20;
+constexpr int kRightWallX = 1105;
+constexpr int kGasRoomLeft = 470;
+
+MapRect Rect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
+
+PathLineDesc Line(int x1, int y1, int x2, int y2, LineType type)
+{
+    PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
+    l.type = uint8_t(type);
+    return l;
+}
+
+// Grey rock; the ledge a lighter shelf, the gap black, the gas room tinged green behind a yellow-striped frame.
+SampleRgb PossessPixel(double wx, double wy)
+{
+    const int top = kPossessRow * kCellHeight;
+    const double n = SampleNoise_Fractal(83, wx / 32.0, wy / 22.0, 3);
+    const SampleRgb rock = SampleRgb_Mix({46, 46, 52}, {108, 104, 110}, std::floor(n * 5.0) / 4.0);
+    if (wx < kLeftWallX || wx >= kRightWallX || wy < top + 18) {
+        return SampleRgb_Scale(rock, 1.1);
+    }
+    if (wy >= kPossessFloorY) {
+        if (wx >= kPossessGapLeft && wx < kPossessGapRight) {
+            return {6, 4, 4};
+        }
+        return wy < kPossessFloorY + 2 ? SampleRgb{160, 150, 130} : SampleRgb_Scale(rock, 0.8);
+    }
+    if (wx < kPossessLedgeRight && wy >= kPossessLedgeY) {
+        return wy < kPossessLedgeY + 3 ? SampleRgb{170, 160, 140} : SampleRgb_Scale(rock, 0.95);
+    }
+    SampleRgb back = SampleRgb_Scale(rock, 0.7);
+    if (wx >= kGasRoomLeft) {
+        if (wx < kGasRoomLeft + 10) {
+            return std::fmod(wy, 20.0) < 10 ? SampleRgb{200, 170, 30} : SampleRgb{30, 30, 30};
+        }
+        back = SampleRgb_Mix(back, {70, 150, 60}, 0.35);
+    }
+    return back;
+}
+
+RgbPicture PossessPicture(int camera)
+{
+    constexpr int kWidth = 640, kHeight = 240;
+    const int left = (camera - 1) * kCellWidth, top = kPossessRow * kCellHeight;
+    SamplePictureCanvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            c.Plot(x, y, PossessPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
+        }
+    }
+    return c.Take();
+}
+
+} // namespace
+
+PathDescription SamplePossess_Path()
+{
+    PathDescription d;
+    d.level = 1;
+    d.path = kPossessPath;
+    for (int camera : kPossessCameras) {
+        d.cameras.push_back({camera - 1, kPossessRow, camera, {}});
+    }
+    // The ledge, the guard's floor up to the gap, and the floor past it, one line per cell.
+    d.lines.push_back(Line(kLeftWallX, kPossessLedgeY, kPossessLedgeRight, kPossessLedgeY, LineType::Floor));
+    d.lines.push_back(Line(kPossessLedgeRight, kPossessFloorY, kPossessGapLeft, kPossessFloorY, LineType::Floor));
+    const int far[] = {kPossessGapRight, kCellWidth, 2 * kCellWidth, 3 * kCellWidth};
+    for (int i = 0; i < 3; ++i) {
+        PathLineDesc floor = Line(far[i], kPossessFloorY, far[i + 1], kPossessFloorY, LineType::Floor);
+        floor.previous = int16_t(i > 0 ? d.lines.size() - 1 : -1);
+        floor.next = int16_t(i < 2 ? d.lines.size() + 1 : -1);
+        d.lines.push_back(floor);
+    }
+    const int top = kPossessRow * kCellHeight + 20;
+    d.lines.push_back(Line(kLeftWallX, top, kLeftWallX, kPossessLedgeY, LineType::WallA));
+    d.lines.push_back(Line(kPossessLedgeRight, kPossessLedgeY, kPossessLedgeRight, kPossessFloorY, LineType::WallA));
+    d.lines.push_back(Line(kRightWallX, top, kRightWallX, kPossessFloorY, LineType::WallB));
+
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
+                                         Rect(40, kPossessLedgeY - 30, 60, kPossessLedgeY - 10)));
+    // The guard stands below the ledge, looking out over the gap.
+    GrelRecord guard;
+    guard.startKind = 0;
+    guard.facing = 1;
+    guard.group = kGroup;
+    guard.challengeWait = 30;
+    guard.burstShots = 3;
+    guard.listenTime = 60;
+    guard.pauseLeftMin = guard.pauseRightMin = 30;
+    guard.pauseLeftMax = guard.pauseRightMax = 60;
+    d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kPossessGuardX, kPossessFloorY - 10,
+                                                                kPossessGuardX + 20, kPossessFloorY),
+                                      guard));
+    for (auto [type, at] : {std::pair{32u, kPossessLedgeRight + 20}, std::pair{45u, kPossessGapLeft - 30}}) {
+        PathRecordDesc bound =
+            PathRecord_Plain(MapRecordType(type), Rect(at, kPossessFloorY - 20, at + 10, kPossessFloorY));
+        bound.U16(16, uint16_t(kGroup));
+        d.records.push_back(bound);
+    }
+    // The gap kills whatever falls in; its lips can be caught by the hero.
+    d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(kPossessGapLeft, kPossessFloorY + 8,
+                                                                         kPossessGapRight, kPossessFloorY + 38)));
+    for (auto [at, facing] : {std::pair{kPossessGapLeft, 0}, std::pair{kPossessGapRight, 1}}) {
+        d.records.push_back(PathRecord_Plain(MapRecordType::Edge,
+                                             Rect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40))
+                                .S16(16, int16_t(facing))
+                                .S16(18, 1)
+                                .S16(20, 0));
+    }
+    d.records.push_back(PathRecord_Plain(MapRecordType::Checkpoint, Rect(kPossessCheckpointX - 10, kPossessFloorY - 60,
+                                                                         kPossessCheckpointX + 10, kPossessFloorY))
+                            .S16(16, 0)
+                            .S16(18, 1));
+    // The gas clock, started by switch 1 (always on) as soon as its camera is shown, stopped by the lever.
+    const int clockTop = kPossessRow * kCellHeight + 40;
+    d.records.push_back(PathRecord_Plain(MapRecordType::GasCountdown, Rect(kPossessGasClockLeft, clockTop,
+                                                                           kPossessGasClockLeft + 40, clockTop + 16))
+                            .S16(16, 1)
+                            .U16(18, uint16_t(kPossessGasDuration))
+                            .S16(20, kPossessGasStopSwitch));
+    LeverRecord lever;
+    lever.switchOp = 0;
+    lever.onSound = 3;
+    lever.offSound = 3;
+    lever.switchId = kPossessGasStopSwitch;
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Lever, Rect(kPossessLeverX - 30, kPossessFloorY - 20, kPossessLeverX + 30,
+                                                 kPossessFloorY),
+                      lever));
+    return d;
+}
+
+bool SamplePossess_AddCameras(SampleFiles* out, std::string* error)
+{
+    for (int camera : kPossessCameras) {
+        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(PossessPicture(camera), kPossessPath, camera);
+        if (bytes.empty()) {
+            if (error) {
+                *error = "possession camera " + std::to_string(camera) + " was not encoded";
+            }
+            return false;
+        }
+        out->push_back({CameraEncoder_FileName("MI", kPossessPath, camera), std::move(bytes)});
+    }
+    return true;
+}
