@@ -16,9 +16,12 @@
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
 #include "mechanisms/BirdPortal.h"
-#include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
+#include "mechanisms/SlamDoor.h"
+#include "mechanisms/SwitchRelay.h"
+#include "mechanisms/TrapDoor.h"
+#include "mechanisms/WorkWheel.h"
 
 #include <cstddef>
 
@@ -41,5 +44,8 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::WorkWheel)] = {&WorkWheel_Restore, uint16_t(kWorkWheelRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::SwitchRelay)] = {&SwitchRelay_Restore, uint16_t(kSwitchRelayRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::TrapDoor)] = {&TrapDoor_Restore, uint16_t(kTrapDoorRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::SlamDoor)] = {&SlamDoor_Restore, uint16_t(kSlamDoorRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
 }
