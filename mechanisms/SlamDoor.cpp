@@ -77,7 +77,7 @@ SlamDoor::SlamDoor(MapRecord record, MapRecordId recordId_) : Creature(0)
         y = hitY;
     }
     const int32_t halfBlock = Grid_BlockWidth(scale) / 2;
-    wallX = int16_t((x >> 16) + (FacesLeft() ? halfBlock : -halfBlock));
+    wallX = int16_t(((x >> 16) * 65536 + (FacesLeft() ? halfBlock : -halfBlock)) >> 16);
     wallFootY = int16_t(y >> 16);
     if (Closed()) {
         AddWalls();
@@ -110,7 +110,7 @@ void SlamDoor::AddWalls()
     }
     const bool full = scale == 0x10000;
     const int16_t top = int16_t(wallFootY - Scaled(80, scale));
-    const int16_t right = int16_t(wallX + Grid_BlockWidth(scale));
+    const int16_t right = int16_t(wallX + (Grid_BlockWidth(scale) >> 16));
     if (!walls[0]) {
         walls[0] =
             gCollisionLines->AddLine(wallX, top, wallX, wallFootY, uint8_t(full ? LineType::WallA : LineType::BgWallA));
@@ -147,9 +147,9 @@ void SlamDoor::Shove(Creature* creature, const ObjectBox& box)
     const int32_t cx = creature->x >> 16;
     const int32_t halfBlock = Grid_BlockWidth(scale) / 2;
     if (cx - box.left < box.right - cx) {
-        creature->x -= halfBlock * 65536;
+        creature->x -= halfBlock;
     } else {
-        creature->x += (halfBlock + 1) * 65536;
+        creature->x += halfBlock + 65536;
     }
     const auto t = ObjectType(creature->type);
     if (t == ObjectType::Kiv || t == ObjectType::TessukRecord || t == ObjectType::Tessuk) {
