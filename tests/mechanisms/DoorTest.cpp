@@ -1,9 +1,9 @@
 // Doors from their records: start states from the switch, opening and closing, the hero arriving through one,
 // the close-behind memory, combination doors, placement, and the train door.
-#include "mechanisms/Door.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/Grid.h"
 #include "engine/world/records/DoorRecord.h"
+#include "mechanisms/Door.h"
 #include "mechanisms/TrainDoor.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
@@ -28,7 +28,10 @@ protected:
         desc.state = stateByte;
         return Level({{0, 200, 740, 200}}, {desc});
     }
-    Door* Make(const std::vector<PathRecordPlacement>& placed) { return new Door(Record(placed, 0), Id(placed, 0)); }
+    Door* Make(const std::vector<PathRecordPlacement>& placed)
+    {
+        return new Door(Record(placed, 0), Id(placed, 0));
+    }
     static bool Visible(const Door* d) { return (d->anim.flags & AnimFlag::Visible) != 0; }
 };
 
@@ -42,15 +45,12 @@ TEST_F(DoorTest, StartStateFollowsTheSwitchAndTheFlag)
         DoorState start;
         DoorState afterUpdate;
     } cases[] = {
-        {kSwitch, 1, 0, DoorState::Closed, DoorState::Closed},
-        {kSwitch, 0, 0, DoorState::Open, DoorState::Open},
-        {kSwitch, 0, 1, DoorState::Closed, DoorState::Closed},
-        {kSwitch, 1, 1, DoorState::Open, DoorState::Open},
+        {kSwitch, 1, 0, DoorState::Closed, DoorState::Closed}, {kSwitch, 0, 0, DoorState::Open, DoorState::Open},
+        {kSwitch, 0, 1, DoorState::Closed, DoorState::Closed}, {kSwitch, 1, 1, DoorState::Open, DoorState::Open},
         // A value of 2 counts as on only once the door runs: it starts open and starts closing.
         {kSwitch, 2, 0, DoorState::Open, DoorState::Closing},
         // Record switch 1 reads switch 0, which is always off.
-        {1, 0, 0, DoorState::Open, DoorState::Open},
-        {1, 0, 1, DoorState::Closed, DoorState::Closed},
+        {1, 0, 0, DoorState::Open, DoorState::Open}, {1, 0, 1, DoorState::Closed, DoorState::Closed},
     };
     for (const Case& c : cases) {
         SwitchTable_Set(kSwitch, c.value);

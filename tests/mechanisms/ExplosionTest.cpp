@@ -1,10 +1,10 @@
 // The blasts: which creatures each damage box and rectangle reaches and on which frame, the layer and scale
 // rules, the effects and sounds on their frames, the sleeping guard a blast finishes, and the end.
-#include "mechanisms/Explosion.h"
 #include "engine/core/EventBoard.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/records/GrelRecord.h"
 #include "mechanisms/BombExplosion.h"
+#include "mechanisms/Explosion.h"
 #include "mechanisms/MechanismLinks.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
@@ -83,9 +83,9 @@ protected:
 struct BoxCase
 {
     const char* name;
-    int dx, dy;            // from the blast, whole units
-    int32_t scale;         // the victim's
-    int16_t layer;         // the victim's
+    int dx, dy;          // from the blast, whole units
+    int32_t scale;       // the victim's
+    int16_t layer;       // the victim's
     std::vector<int> hits; // frames shown when it was hit (-1: at construction)
 };
 
@@ -232,9 +232,9 @@ TEST_F(ExplosionTest, BlastFinishesASleepingGuardNotYetMade)
     sleeping.startKind = 2;
     GrelRecord awake;
     awake.startKind = 1;
-    const auto placed =
-        Level({{0, 400, 740, 400}}, {PathRecord_Of(MapRecordType::Grel, MapRect{290, 280, 310, 300}, sleeping),
-                                     PathRecord_Of(MapRecordType::Grel, MapRect{500, 280, 520, 300}, awake)});
+    const auto placed = Level({{0, 400, 740, 400}},
+                              {PathRecord_Of(MapRecordType::Grel, MapRect{290, 280, 310, 300}, sleeping),
+                               PathRecord_Of(MapRecordType::Grel, MapRect{500, 280, 520, 300}, awake)});
     new Explosion(U(300), U(300), kFull, 0);
     EXPECT_TRUE(Record(placed, 0).Has(MapRecordFlag::Done)) << "never made now";
     new Explosion(U(510), U(300), kFull, 0);

@@ -1,10 +1,10 @@
 // The grenade machine on the items' floor at y 200: the lamp follows the inventory, a use while lit primes,
 // swings and throws one grenade that stands for the record's count, a use while dark only clicks, the nozzle's
 // place by facing and size, and the end of both with the record made again.
-#include "mechanisms/GrenadeMachine.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/records/GrenadeMachineRecord.h"
 #include "hero/items/Grenade.h"
+#include "mechanisms/GrenadeMachine.h"
 #include "mechanisms/GrenadeMachineNozzle.h"
 #include "tests/harness/HeroRecorders.h"
 #include "tests/hero/ItemsFixture.h"

@@ -1,9 +1,9 @@
 // The lever: a pull taken only when idle, the switch operated at the pull's end, the switch sounds and the
 // noise guards hear, and what a camera change does to it.
-#include "mechanisms/Lever.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/records/LeverRecord.h"
+#include "mechanisms/Lever.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
 namespace {
@@ -71,8 +71,8 @@ TEST_F(LeverTest, APullThatChangesNothingIsQuiet)
         SwitchOp op;
         int16_t soundKind;
     } cases[] = {
-        {kSwitch, SwitchOp::On, 3},     // already on
-        {1, SwitchOp::Toggle, 3},       // the always-on switch
+        {kSwitch, SwitchOp::On, 3}, // already on
+        {1, SwitchOp::Toggle, 3},   // the always-on switch
         {kSwitch, SwitchOp::Toggle, 5}, // changes, but the hum makes no noise
     };
     for (const Case& c : cases) {
@@ -99,7 +99,7 @@ TEST_F(LeverTest, SwitchSoundsByKind)
         bool on;
         SwitchSound expected;
     } cases[] = {
-        {0, true, {-1, 0, 0, false}},    {1, false, {20, 105, 25, true}}, {2, true, {11, 125, 25, true}},
+        {0, true, {-1, 0, 0, false}},   {1, false, {20, 105, 25, true}}, {2, true, {11, 125, 25, true}},
         {2, false, {11, 135, 25, true}}, {3, true, {57, 90, 15, true}},   {4, true, {49, 60, 25, true}},
         {4, false, {49, 105, 25, true}}, {5, true, {48, 60, 25, false}},  {5, false, {48, 110, 75, false}},
         {6, true, {30, 60, 25, true}},   {7, true, {-1, 0, 0, false}},

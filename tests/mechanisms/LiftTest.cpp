@@ -1,6 +1,5 @@
 // The lift: its speeds and stops, docking, the mover's trips, riders, ropes and wheels, its quick-save record,
 // and the real hero stepping on, riding both ways on the lift's deciding frames and stepping off.
-#include "mechanisms/Lift.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/SoundTables.h"
@@ -9,6 +8,7 @@
 #include "engine/world/records/LiftMoverRecord.h"
 #include "engine/world/records/LiftStopRecord.h"
 #include "hero/KivLinks.h"
+#include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
 #include "mechanisms/Rope.h"
 #include "tests/mechanisms/MechanismFixture.h"
@@ -61,8 +61,7 @@ protected:
     std::vector<PathRecordPlacement> Shaft(int16_t scale = 0, int16_t middlePass = -1, int16_t mover = -1)
     {
         std::vector<PathRecordDesc> records = {
-            PathRecord_Of(MapRecordType::LiftStop, MapRect{62, kTop, 162, kTop + 30},
-                          Stop(LiftStopKind::Top, 0, scale)),
+            PathRecord_Of(MapRecordType::LiftStop, MapRect{62, kTop, 162, kTop + 30}, Stop(LiftStopKind::Top, 0, scale)),
             PathRecord_Of(MapRecordType::LiftStop, MapRect{62, kBottom, 162, kBottom + 30},
                           Stop(LiftStopKind::Bottom, 1, scale)),
         };

@@ -46,8 +46,8 @@ protected:
     {
         MechanismTest::SetUp();
         ASSERT_NE(Mech_MakeAnim(320, {{2716, 1}, {2728, 8}}), nullptr);
-        ASSERT_NE(Mech_MakeAnim(kPortalHalfAnim,
-                                {{kPortalHalfOpenSet, 2}, {kPortalHalfOpeningSet, 3}, {kPortalHalfClosingSet, 3}}),
+        ASSERT_NE(Mech_MakeAnim(kPortalHalfAnim, {{kPortalHalfOpenSet, 2}, {kPortalHalfOpeningSet, 3},
+                                                  {kPortalHalfClosingSet, 3}}),
                   nullptr);
         SwitchTable_Set(kWheelSwitch, 0);
         BirdPortalRecord portal;
@@ -56,10 +56,10 @@ protected:
         WorkWheelRecord wheel;
         wheel.switchId = kWheelSwitch;
         wheel.threshold = 20;
-        placed_ =
-            Level({{0, 200, 740, 200}}, {PathRecord_Of(MapRecordType::BirdPortal, MapRect{300, 100, 340, 200}, portal),
-                                         PathRecord_Of(MapRecordType::WorkWheel, MapRect{90, 190, 130, 200}, wheel),
-                                         PathRecord_Plain(MapRecordType::Lever, MapRect{500, 170, 520, 200})});
+        placed_ = Level({{0, 200, 740, 200}},
+                        {PathRecord_Of(MapRecordType::BirdPortal, MapRect{300, 100, 340, 200}, portal),
+                         PathRecord_Of(MapRecordType::WorkWheel, MapRect{90, 190, 130, 200}, wheel),
+                         PathRecord_Plain(MapRecordType::Lever, MapRect{500, 170, 520, 200})});
     }
     void KillAll()
     {
@@ -123,9 +123,9 @@ TEST_F(MechanismSaveTest, RestoredPortalResumesOpenOrGrantingElseFromTheStart)
         bool halves;
     };
     const Case cases[] = {
-        {S::Perched, S::Start, false}, {S::Gather, S::Open, true},        {S::Parting, S::Open, true},
-        {S::Open, S::Open, true},      {S::PowerUp, S::GrantPower, true}, {S::GrantPower, S::GrantPower, true},
-        {S::Closing, S::Start, false}, {S::Departed, S::Start, false},    {S::Arrived, S::Start, false},
+        {S::Perched, S::Start, false},       {S::Gather, S::Open, true},     {S::Parting, S::Open, true},
+        {S::Open, S::Open, true},            {S::PowerUp, S::GrantPower, true}, {S::GrantPower, S::GrantPower, true},
+        {S::Closing, S::Start, false},       {S::Departed, S::Start, false}, {S::Arrived, S::Start, false},
         {S::Fading, S::Start, false},
     };
     for (const Case& c : cases) {
@@ -177,22 +177,8 @@ TEST_F(MechanismSaveTest, WheelRecordResumesTurningWithItsCount)
         }
         wheel->turnedFrames = c.frames;
         const std::vector<uint8_t> b = Saved(wheel, kWorkWheelRecordSize);
-        const std::array<uint8_t, 16> expected = {uint8_t(ObjectType::WorkWheel),
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  uint8_t(c.frames),
-                                                  0,
-                                                  0,
-                                                  0,
-                                                  uint8_t(c.turning),
-                                                  0,
-                                                  0,
-                                                  0};
+        const std::array<uint8_t, 16> expected = {
+            uint8_t(ObjectType::WorkWheel), 0, 0, 0, 0, 0, 0, 0, uint8_t(c.frames), 0, 0, 0, uint8_t(c.turning), 0, 0, 0};
         std::array<uint8_t, 16> got{};
         std::copy(b.begin(), b.end(), got.begin());
         EXPECT_EQ(LoadLE32(b.data() + 4), uint32_t(Id(placed_, 1)));

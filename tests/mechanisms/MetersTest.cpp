@@ -1,16 +1,16 @@
 // The LCD panels: the rescue tally's numbers and globals, the bar meter's steps, shared count, drain and
 // countdown start, the brew machine's count kept in its record and taken by the real hero, and their digits and
 // segments drawn into video memory.
-#include "POS/SYS.h"
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/PSXEMU.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Shell.h"
+#include "POS/SYS.h"
+#include "engine/world/Grid.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/DisplayBuffers.h"
 #include "engine/state/QuikSave.h"
-#include "engine/world/Grid.h"
 #include "engine/world/records/BarMeterRecord.h"
 #include "engine/world/records/BrewMachineRecord.h"
 #include "engine/world/records/RescueTallyRecord.h"
@@ -255,7 +255,7 @@ TEST_F(MetersTest, TallyEndsOnCameraChangeAndReset)
 
 TEST_F(MetersTest, SegmentsPerActivation)
 {
-    const std::pair<int16_t, int16_t> cases[] = {{0, 21}, {1, 21}, {2, 11}, {3, 7},  {4, 5},
+    const std::pair<int16_t, int16_t> cases[] = {{0, 21}, {1, 21}, {2, 11}, {3, 7}, {4, 5},
                                                  {5, 4},  {6, 4},  {10, 3}, {20, 2}, {21, 1}};
     for (const auto& [needed, segments] : cases) {
         EXPECT_EQ(BarMeter_SegmentsPerActivation(needed), segments) << needed << " needed";

@@ -1,10 +1,10 @@
 // The pull ring: the real hero jumps up, hangs on it and pulls it down, and letting go switches its switch; a
 // let-go during the pull-down is kept; the switch sounds by kind; its rope; what a camera change does.
-#include "mechanisms/PullRing.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/records/PullRingRecord.h"
 #include "hero/KivLinks.h"
+#include "mechanisms/PullRing.h"
 #include "mechanisms/Rope.h"
 #include "tests/mechanisms/MechanismFixture.h"
 

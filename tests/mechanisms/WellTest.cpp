@@ -1,7 +1,7 @@
 // The well's leaves: how often they are blown and where from, and a leaf settling once on its floor.
-#include "mechanisms/Well.h"
 #include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
+#include "mechanisms/Well.h"
 #include "mechanisms/WellLeaf.h"
 #include "tests/mechanisms/MechanismFixture.h"
 

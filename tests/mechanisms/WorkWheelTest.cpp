@@ -1,9 +1,9 @@
 // The work wheel: its switch against the turned frames, threshold and limit, what stopping does, the wheel's
 // sound, and when it outlives a camera change.
-#include "mechanisms/WorkWheel.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/records/WorkWheelRecord.h"
+#include "mechanisms/WorkWheel.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
 #include <vector>
