@@ -16,12 +16,12 @@
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
 #include "mechanisms/SlamDoor.h"
 #include "mechanisms/SwitchRelay.h"
 #include "mechanisms/TrapDoor.h"
-#include "mechanisms/WorkWheel.h"
 
 #include <cstddef>
 
