@@ -11,6 +11,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/PathData.h"
 #include "engine/world/records/SecurityDoorRecord.h"
 
 namespace {
@@ -124,7 +125,13 @@ SecurityDoor::SecurityDoor(MapRecord record, MapRecordId recordId_) : AnimatedOb
 
 SecurityDoor::~SecurityDoor()
 {
-    MapRecord_SetState(recordId, state == SecurityDoorState::Opened ? 2 : 1, 0, 0);
+    const uint8_t remembered = state == SecurityDoorState::Opened ? 2 : 1;
+    if (gPathData) {
+        if (MapRecord record = gPathData->RecordFromId(recordId)) {
+            record.SetState(remembered);
+        }
+    }
+    MapRecord_SetState(recordId, remembered, 0, 0);
 }
 
 void SecurityDoor::SetVisible(bool visible)
