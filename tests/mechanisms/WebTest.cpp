@@ -4,6 +4,7 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/records/ClimbableWebRecord.h"
 #include "mechanisms/ClimbableWeb.h"
+#include "mechanisms/WebStrand.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
 #include <cstdlib>
@@ -122,6 +123,32 @@ TEST_F(WebTest, ThePulseRunsDownAndStartsAgainAtTheTop)
     web->SetClimberPosition(100);
     Harness_StepFrames(1);
     EXPECT_EQ(web->pulseY, 40) << "held at the top while somebody climbs";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebTest, ARetractingStrandIsGoneInTheFrameItsBottomReachesItsTop)
+{
+    Level({{0, 200, 740, 200}}, {});
+    auto* strand = new WebStrand(U(kWebX), 40, 80, kFixedOne);
+    EXPECT_EQ(strand->segmentCount, 16) << "240 / 15";
+    auto* far = new WebStrand(U(kWebX), 40, 80, 45875);
+    EXPECT_EQ(far->segmentCount, 34) << "240 / 7";
+    EXPECT_EQ(far->ropeX, kWebX + 2) << "the reduced strand sits 2 units right";
+    Harness_StepFrames(3);
+    EXPECT_EQ(strand->bottom, 80) << "it hangs until told";
+    const int32_t id = strand->id;
+    strand->retract = 1;
+    int gone = -1;
+    for (int f = 1; f <= 8 && gone < 0; ++f) {
+        Harness_StepFrames(1);
+        if (!gObjectIds->Find(id)) {
+            gone = f;
+        }
+    }
+    EXPECT_EQ(gone, 5) << "80 to 40, 8 units a frame";
 }
 
 } // namespace
