@@ -17,6 +17,7 @@
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrel3.h"
+#include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleHeroPlaces.h"
@@ -129,10 +130,11 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
     }
     if (level == 1) {
         if (!PathBundle(1,
-                        {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath()},
+                        {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
+                         SampleMech4_VaultPath()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
-            !SampleGrel3_AddCameras(out, error)) {
+            !SampleGrel3_AddCameras(out, error) || !SampleMech4_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -147,7 +149,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
-            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error)) {
+            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
+            !SampleMech4_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
