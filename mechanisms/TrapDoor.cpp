@@ -10,6 +10,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/TrapDoorRecord.h"
+#include "mechanisms/Lever.h"
 
 #include <algorithm>
 #include <new>
@@ -22,24 +23,6 @@ constexpr uint8_t kTint[] = {255, 127, 127, 127};
 bool IsVaultLevel(int16_t level)
 {
     return level == 3 || level == 4 || level == 7 || level == 11;
-}
-
-bool LevelHasMachinery(int16_t level)
-{
-    switch (level) {
-    case 1:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 12:
-    case 13:
-    case 14:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -141,7 +124,7 @@ void TrapDoor::Update()
     if (EventBoard_Get(Event::Reset)) {
         flags |= ObjectFlag::Dead;
     }
-    const bool machinery = LevelHasMachinery(gMapManager.level);
+    const bool machinery = Lever_LevelHasMachinery(gMapManager.level);
     switch (state) {
     case TrapDoorState::Closed:
         if (SwitchTable_Get(switchId) == openValue) {

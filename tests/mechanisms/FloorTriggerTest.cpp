@@ -7,8 +7,12 @@
 #include "engine/sound/SoundTables.h"
 #include "engine/world/records/CrawlingGrelButtonRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
+#include "engine/world/records/SwitchRelayRecord.h"
+#include "engine/world/records/TimedSwitchGroupRecord.h"
 #include "mechanisms/CrawlingGrelButton.h"
 #include "mechanisms/DoorLock.h"
+#include "mechanisms/SwitchRelay.h"
+#include "mechanisms/TimedSwitchGroup.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
 #include <vector>
@@ -109,6 +113,57 @@ TEST_F(FloorTriggerTest, ACreaturePressesOnlyAnyCreaturePlates)
         plate->flags |= ObjectFlag::Dead;
         Harness_StepFrames(1);
     }
+}
+
+TEST_F(FloorTriggerTest, TheHerosStepDrivesTheRelayAndTheTimedGroupOnTheirFrames)
+{
+    constexpr int16_t kRelayOut = 77, kGroupOut = 78, kOther = 79;
+    FloorTriggerRecord plate;
+    plate.switchId = kSwitch;
+    plate.switchOp = int16_t(SwitchOp::On);
+    SwitchRelayRecord relay;
+    relay.inputSwitchId = kSwitch;
+    relay.delay = 10;
+    relay.output0 = kRelayOut;
+    TimedSwitchGroupRecord group;
+    group.outputSwitchId = kGroupOut;
+    group.outputOp = int16_t(SwitchOp::On);
+    group.timeLimit = 40;
+    group.input0 = kSwitch;
+    group.input1 = kOther;
+    group.input2 = group.input3 = group.input4 = group.input5 = 1;
+    placed_ = Level(
+        {{0, kFloor, 740, kFloor}},
+        {PathRecord_Of(MapRecordType::FloorTrigger, MapRect{kPlateX - 20, kFloor - 10, kPlateX + 20, kFloor}, plate),
+         PathRecord_Of(MapRecordType::SwitchRelay, MapRect{10, 10, 20, 20}, relay),
+         PathRecord_Of(MapRecordType::TimedSwitchGroup, MapRect{30, 10, 40, 20}, group)});
+    Kiv* hero = DropHero(kFixedOne, 240, kFloor, 60);
+    for (int16_t s : {kSwitch, kRelayOut, kGroupOut, kOther}) {
+        SwitchTable_Set(s, 0);
+    }
+    new FloorTrigger(Record(placed_, 0), Id(placed_, 0));
+    new SwitchRelay(Record(placed_, 1), Id(placed_, 1));
+    auto* timed = new TimedSwitchGroup(Record(placed_, 2), Id(placed_, 2));
+    PadScript_Start(PadScript_Parse("hold Right 60"));
+    int32_t stepped = -1, relayed = -1;
+    for (int f = 0; f < 80 && relayed < 0; ++f) {
+        Harness_StepFrames(1);
+        if (stepped < 0 && SwitchTable_Get(kSwitch) == 1) {
+            stepped = gFrameCounter;
+        }
+        if (SwitchTable_Get(kRelayOut) == 1) {
+            relayed = gFrameCounter;
+        }
+    }
+    ASSERT_GE(stepped, 0) << "he stepped on the plate";
+    EXPECT_EQ(relayed, stepped + 10) << "the relay, made after the plate, sees the step in its frame";
+    EXPECT_NE(timed->startFrame, 0) << "the group's clock runs from his step";
+    EXPECT_EQ(SwitchTable_Get(kGroupOut), 0);
+    SwitchTable_Set(kOther, 1);
+    Harness_StepFrames(1);
+    EXPECT_EQ(SwitchTable_Get(kGroupOut), 1) << "the second input within 40 frames of the first";
+    EXPECT_EQ(timed->mode & 1, 1);
+    Remove(hero);
 }
 
 TEST_F(FloorTriggerTest, AButtonPressIsTakenOnceAndActsInTheNextUpdate)
