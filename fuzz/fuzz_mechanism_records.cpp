@@ -1,7 +1,8 @@
-// Fuzz target: the bird portal's, the work wheel's and the pattern mine's quick-save records restored through
-// the restore table over a path holding one record of each, whose fields come from the input's tail; what is made
-// is updated and saved again. Input: byte 0 picks the record (bit 2 set: pattern mine; else even: portal, odd:
-// wheel); bytes 1-24 the saved record; the rest the map records' fields.
+// Fuzz target: the quick-save records of the bird portal, the work wheel, the switch relay, the trap door, the
+// slam door and the pattern mine restored through the restore table over a path holding one record of each, whose
+// fields come from the input's tail; what is made is updated and saved again. Input: byte 0 picks the record
+// (bits 2-4: 0 by bit 0, even: portal, odd: wheel; 1 relay; 2 trap door; 3 slam door; 4-7 pattern mine); bytes
+// 1-24 the saved record (the longest); from byte 17 on the map records' fields, 20 each, then the mine's state.
 #include "engine/core/Engine.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/CollisionLines.h"
@@ -9,6 +10,9 @@
 #include "fuzz/ObjectFuzz.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/PatternMine.h"
+#include "mechanisms/SlamDoor.h"
+#include "mechanisms/SwitchRelay.h"
+#include "mechanisms/TrapDoor.h"
 #include "mechanisms/WorkWheel.h"
 #include "tools/datakit/PathWriter.h"
 
@@ -30,12 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = FuzzObjects_SetUp();
     (void)ready;
     ResourceHeap_Init();
-    const bool mine = size > 0 && (data[0] & 4) != 0;
-    const bool portal = !mine && (size == 0 || (data[0] & 1) == 0);
-    const ObjectType type = mine ? ObjectType::PatternMine : portal ? ObjectType::BirdPortal : ObjectType::WorkWheel;
-    const size_t recordSize = mine     ? size_t(kPatternMineRecordSize)
-                              : portal ? size_t(kBirdPortalRecordSize)
-                                       : size_t(kWorkWheelRecordSize);
+    struct Kind
+    {
+        ObjectType type;
+        size_t recordSize;
+    };
+    const Kind kinds[] = {{ObjectType::BirdPortal, size_t(kBirdPortalRecordSize)},
+                          {ObjectType::WorkWheel, size_t(kWorkWheelRecordSize)},
+                          {ObjectType::SwitchRelay, size_t(kSwitchRelayRecordSize)},
+                          {ObjectType::TrapDoor, size_t(kTrapDoorRecordSize)},
+                          {ObjectType::SlamDoor, size_t(kSlamDoorRecordSize)},
+                          {ObjectType::PatternMine, size_t(kPatternMineRecordSize)}};
+    const size_t extra = size == 0 ? 0 : (data[0] >> 2) & 7;
+    const size_t pick = extra == 0 ? (size == 0 ? 0 : data[0] & 1) : std::min<size_t>(extra + 1, 5);
+    const ObjectType type = kinds[pick].type;
+    const size_t recordSize = kinds[pick].recordSize;
     std::vector<uint8_t> saved(recordSize, 0);
     if (size > 1) {
         std::memcpy(saved.data(), data + 1, std::min(size - 1, saved.size()));
@@ -43,27 +56,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PathRecordDesc portalRecord = PathRecord_Plain(MapRecordType::BirdPortal, MapRect{300, 100, 340, 200});
     PathRecordDesc wheelRecord = PathRecord_Plain(MapRecordType::WorkWheel, MapRect{90, 190, 130, 200});
+    PathRecordDesc relayRecord = PathRecord_Plain(MapRecordType::SwitchRelay, MapRect{400, 100, 420, 200});
+    PathRecordDesc trapRecord = PathRecord_Plain(MapRecordType::TrapDoor, MapRect{450, 150, 520, 190});
+    PathRecordDesc slamRecord = PathRecord_Plain(MapRecordType::SlamDoor, MapRect{560, 130, 600, 200});
     PathRecordDesc mineRecord = PathRecord_Plain(MapRecordType::PatternMine, MapRect{500, 190, 500, 190});
-    for (size_t i = 0; i < 10 && 57 + i < size; ++i) {
-        mineRecord.U8(uint32_t(16 + i), data[57 + i]);
-    }
-    if (size > 67) {
-        mineRecord.state = data[67];
-    }
+    PathRecordDesc* fielded[] = {&portalRecord, &wheelRecord, &relayRecord, &trapRecord, &slamRecord, &mineRecord};
     const size_t tail = size > 17 ? size - 17 : 0;
-    for (size_t i = 0; i < std::min<size_t>(tail, 40); ++i) {
-        (i < 20 ? portalRecord : wheelRecord).U8(uint32_t(16 + i % 20), data[17 + i]);
+    for (size_t i = 0; i < std::min<size_t>(tail, 120); ++i) {
+        fielded[i / 20]->U8(uint32_t(16 + i % 20), data[17 + i]);
+    }
+    if (tail > 120) {
+        mineRecord.state = data[137];
     }
     PathDescription d;
     d.level = 1;
     d.path = 3;
     d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
     d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
-    d.records = {portalRecord, wheelRecord, mineRecord};
+    d.records = {portalRecord, wheelRecord, relayRecord, trapRecord, slamRecord, mineRecord};
     std::vector<uint8_t> bytes;
     std::vector<PathRecordPlacement> placed;
     std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 3) {
+    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 6) {
         return 0;
     }
     PathData path;
@@ -80,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0 && (data[0] & 2) == 0) {
         saved[0] = uint8_t(type);
         saved[1] = 0;
-        const uint32_t id = MapRecordId_Make(1, 3, placed[mine ? 2 : portal ? 0 : 1].offset);
+        const uint32_t id = MapRecordId_Make(1, 3, placed[pick].offset);
         std::memcpy(&saved[4], &id, 4);
     }
     const QuikSaveRestoreEntry entry = gQuikSaveRestoreTable[size_t(type)];

@@ -27,6 +27,9 @@
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
 #include "mechanisms/PatternMine.h"
+#include "mechanisms/SlamDoor.h"
+#include "mechanisms/SwitchRelay.h"
+#include "mechanisms/TrapDoor.h"
 
 #include <cstddef>
 
@@ -50,6 +53,9 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::WorkWheel)] = {&WorkWheel_Restore, uint16_t(kWorkWheelRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Lift)] = {&Lift_Restore, uint16_t(kLiftRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::LiftMover)] = {&LiftMover_Restore, uint16_t(kLiftMoverRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::SwitchRelay)] = {&SwitchRelay_Restore, uint16_t(kSwitchRelayRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::TrapDoor)] = {&TrapDoor_Restore, uint16_t(kTrapDoorRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::SlamDoor)] = {&SlamDoor_Restore, uint16_t(kSlamDoorRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Welcomer)] = {&Welcomer_Restore, uint16_t(kWelcomerSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::PatternMine)] = {&PatternMine_Restore, uint16_t(kPatternMineRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Brak)] = {&Brak_Restore, uint16_t(kBrakSaveRecordSize)};

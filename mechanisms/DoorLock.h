@@ -1,12 +1,21 @@
-// A door lock: so far only made from its map record, keeping its record id.
+// A door lock: a bar across a passage that drops away for good once its switch is on; thrown items stop at it.
 #pragma once
 
-#include "engine/world/MapRecordObject.h"
+#include "engine/core/Creature.h"
+#include "engine/world/MapRecord.h"
 
-class PathData;
-
-class DoorLock : public MapRecordObject
+class DoorLock : public Creature
 {
 public:
     DoorLock(MapRecord record, MapRecordId id);
+    ~DoorLock() override;
+
+    void Update() override;
+
+    uint16_t unlocking = 0; // bit 0
+    int16_t switchId = 0;
+    MapRecordId recordId = 0;
 };
+
+// The clank of a bar or gate coming to rest: the metal clank high, then low.
+void DoorLock_PlayClank();

@@ -20,7 +20,9 @@ constexpr int32_t kPullRightSet = 5796;
 constexpr int32_t kReturnRightSet = 5848;
 constexpr uint8_t kLeverTint[] = {255, 127, 127, 127};
 
-bool LevelHasPullSound(int16_t level)
+} // namespace
+
+bool Lever_LevelHasMachinery(int16_t level)
 {
     switch (level) {
     case 1:
@@ -38,8 +40,6 @@ bool LevelHasPullSound(int16_t level)
     }
 }
 
-} // namespace
-
 SwitchSound Lever_SwitchSound(int16_t kind, bool turnedOn)
 {
     switch (kind) {
@@ -52,7 +52,8 @@ SwitchSound Lever_SwitchSound(int16_t kind, bool turnedOn)
     case 4:
         return {49, int16_t(turnedOn ? 60 : 105), 25, true};
     case 5:
-        return turnedOn ? SwitchSound{SfxId::ElectricHum, 60, 25, false} : SwitchSound{SfxId::ElectricHum, 110, 75, false};
+        return turnedOn ? SwitchSound{SfxId::ElectricHum, 60, 25, false}
+                        : SwitchSound{SfxId::ElectricHum, 110, 75, false};
     case 6:
         return {SfxId::LiftStop, 60, 25, true};
     default:
@@ -157,7 +158,7 @@ void Lever::Update()
             Sfx_Play(63, 0, kFixedOne);
         }
         if (anim.state & AnimState::LastFrame) {
-            if (LevelHasPullSound(gMapManager.level)) {
+            if (Lever_LevelHasMachinery(gMapManager.level)) {
                 Sfx_PlayPitched(80, 30, 400, kFixedOne);
             }
             leverState = LeverState::Returning;

@@ -20,6 +20,8 @@ struct SwitchSound
     bool noise;
 };
 SwitchSound Lever_SwitchSound(int16_t kind, bool turnedOn);
+// Levels whose machinery sounds as switches and trap doors move (sounds 76-80).
+bool Lever_LevelHasMachinery(int16_t level);
 
 class Lever : public LeverBase
 {

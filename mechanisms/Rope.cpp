@@ -20,16 +20,21 @@ constexpr uint8_t kRopeTint[] = {255, 127, 127, 127};
 
 } // namespace
 
-Rope::Rope(int16_t atX, int16_t atTop, int16_t atBottom, int32_t ownScale) : AnimatedObject(0)
+Rope::Rope(int16_t atX, int16_t atTop, int16_t atBottom, int32_t ownScale)
+    : Rope(atX, atTop, atBottom, ownScale, RopeArt{1000, kRopeSet, 9, 16, 24, 5})
+{
+}
+
+Rope::Rope(int16_t atX, int16_t atTop, int16_t atBottom, int32_t ownScale, const RopeArt& art) : AnimatedObject(0)
 {
     type = uint16_t(ObjectType::Rope);
     const bool full = ownScale == kFixedOne;
     scale = full ? kFixedOne : kFarScale;
     segmentHeight = full ? 15 : 7;
-    if (!InitAnimation(kRopeSet, 9, 16, ResourceHeap_Find(kAnim, 1000, 1, 0), 1, 1)) {
+    if (!InitAnimation(art.set, art.width, art.height, ResourceHeap_Find(kAnim, art.animId, 1, 0), 1, 1)) {
         return;
     }
-    anim.layer = full ? 24 : 5;
+    anim.layer = full ? art.nearLayer : art.farLayer;
     layer = full ? 1 : 0;
     anim.scale = scale;
     SetTintForLevel(kRopeTint, gMapManager.level);
@@ -85,8 +90,8 @@ void Rope_ClipQuad(PolyFT4* q, int16_t clipTop, int16_t clipBottom)
 void Rope::Render(uint32_t* orderingTable)
 {
     const int32_t cameraX = gMapManager.cameraX >> 16, cameraY = gMapManager.cameraY >> 16;
-    if (!segments || segmentHeight <= 0 || level != gMapManager.level || path != gMapManager.path ||
-        ropeX < cameraX || ropeX > cameraX + 375) {
+    if (!segments || segmentHeight <= 0 || level != gMapManager.level || path != gMapManager.path || ropeX < cameraX ||
+        ropeX > cameraX + 375) {
         return;
     }
     const int32_t screenTop = std::max<int32_t>(0, top - cameraY);

@@ -9,11 +9,21 @@
 class SpriteCopy;
 struct PolyFT4;
 
+// The frame a thread is drawn with: its 'Anim', frame set and box, the animation layer near and far.
+struct RopeArt
+{
+    uint32_t animId;
+    int32_t set;
+    int16_t width, height;
+    int16_t nearLayer, farLayer;
+};
+
 class Rope : public AnimatedObject
 {
 public:
     // x whole units; top and bottom whole units; scale 16.16 (full scale, or any other for the far layer).
     Rope(int16_t x, int16_t top, int16_t bottom, int32_t scale);
+    Rope(int16_t x, int16_t top, int16_t bottom, int32_t scale, const RopeArt& art);
     ~Rope() override;
 
     void Render(uint32_t* orderingTable) override;

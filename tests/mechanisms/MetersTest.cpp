@@ -1,6 +1,6 @@
 // The LCD panels: the rescue tally's numbers and globals, the bar meter's steps, shared count, drain and
 // countdown start, the brew machine's count kept in its record and taken by the real hero, and their digits and
-// segments drawn into video memory.
+// segments drawn into video memory; the LCD screen's scrolling message, its turns and ticks, clipped to its panel.
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/LIBGPU.h"
 #include "PSXEmu/PSXEMU.h"
@@ -17,8 +17,10 @@
 #include "hero/FartCloud.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/BarMeter.h"
+#include "engine/world/records/LcdScreenRecord.h"
 #include "mechanisms/BrewMachine.h"
 #include "mechanisms/CollapseCountdown.h"
+#include "mechanisms/LcdScreen.h"
 #include "mechanisms/RescueTally.h"
 #include "tests/mechanisms/MechanismFixture.h"
 #include "tools/datakit/FontWriter.h"
@@ -478,6 +480,100 @@ TEST_F(MetersTest, TheHeroTakesABrewMakesTheCloudAndAnEmptyMachineShowsNoughtNou
     again->flags |= ObjectFlag::Dead;
     Remove(hero);
     gKivLinks.brewCount = nullptr;
+}
+
+PathRecordDesc Lcd(int16_t fixedKey, int16_t low, int16_t high, MapRect at = {100, 100, 220, 130})
+{
+    LcdScreenRecord r;
+    r.fixedKey = fixedKey;
+    r.randomLow = low;
+    r.randomHigh = high;
+    r.switchKey = 3;
+    r.switchId = 47;
+    return PathRecord_Of(MapRecordType::LcdScreen, at, r);
+}
+
+TEST_F(MetersTest, TheLcdMessageScrollsInFromTheRightClippedToItsPanel)
+{
+    const auto placed = Level({}, {Lcd(2, 2, 2)});
+    SwitchTable_Set(47, 0);
+    auto* lcd = new LcdScreen(Record(placed, 0), Id(placed, 0));
+    EXPECT_EQ(std::string(lcd->Shown()), std::string(31, ' ') + "An die Arbeit!");
+    EXPECT_EQ(gFontSheet2Users, 1);
+    // The panel: 100-220 units (174-383 pixels), its middle at line 115; drawn from 19 above it, 48 lines.
+    int firstSeen = -1;
+    for (int f = 0; f < 200 && firstSeen < 0; ++f) {
+        Harness_StepFrames(1);
+        Draw({lcd});
+        if (Changed(0, 0, 639, 239) > 0) {
+            firstSeen = f;
+        }
+    }
+    ASSERT_GE(firstSeen, 0) << "the text came into view";
+    EXPECT_GT(firstSeen, 20) << "31 spaces scroll by first";
+    for (int f = 0; f < 60; ++f) {
+        Harness_StepFrames(1);
+        Draw({lcd});
+        EXPECT_EQ(Changed(0, 0, 173, 239) + Changed(384, 0, 639, 239), 0) << "clipped to the panel, frame " << f;
+        EXPECT_EQ(Changed(0, 0, 639, 95) + Changed(0, 144, 639, 239), 0) << "within its 48 lines";
+    }
+    EXPECT_GT(Changed(174, 96, 383, 143), 0);
+}
+
+TEST_F(MetersTest, LcdMessagesTakeTurnsInTheOtherPaletteAndEmptyKeysEndAtOnce)
+{
+    // The random range holds only an empty key, and one outside the table.
+    for (int16_t emptyKey : {30, 500}) {
+        const auto placed = Level({}, {Lcd(2, emptyKey, emptyKey)});
+        SwitchTable_Set(47, 0);
+        auto* lcd = new LcdScreen(Record(placed, 0), Id(placed, 0));
+        const PaletteSlot first = lcd->font.paletteSlot;
+        std::vector<std::string> shown;
+        sounds.calls.clear();
+        for (int f = 0; f < 700; ++f) {
+            Harness_StepFrames(1);
+            if (lcd->shownFrom == 0 && (shown.empty() || shown.back() != lcd->Shown())) {
+                shown.push_back(lcd->Shown());
+            }
+            if (f == 300) {
+                SwitchTable_Set(47, 1); // read only when the fixed message is due
+            }
+        }
+        ASSERT_GE(shown.size(), 3u) << emptyKey;
+        EXPECT_EQ(shown[0], std::string(31, ' ') + "An die Arbeit!");
+        EXPECT_EQ(shown[1], "") << "the empty turn";
+        EXPECT_EQ(shown[2], std::string(31, ' ') +
+                                (shown.size() > 3 ? "An die Arbeit!" : "Zerbrochene Ware muss bezahlt werden."));
+        EXPECT_EQ(shown.back(), std::string(31, ' ') + "Zerbrochene Ware muss bezahlt werden.") << "the switch message";
+        EXPECT_GT(sounds.calls.size(), 5u) << "it ticks as characters come in";
+        EXPECT_TRUE(lcd->font.paletteSlot.x != first.x || lcd->font.paletteSlot.y != first.y || shown.size() % 2 == 1)
+            << "each message in the other palette";
+        lcd->flags |= ObjectFlag::Dead;
+        Harness_StepFrames(1);
+        EXPECT_EQ(gFontSheet2Users, 0) << "the last user freed the sheet";
+    }
+}
+
+TEST_F(MetersTest, LcdHintsShowTheBoundKeysAndTheTableHasItsShape)
+{
+    for (int key = 0; key < kLcdMessageCount; ++key) {
+        const std::string m = LcdScreen_Message(key);
+        const bool empty = key == 0 || (key >= 29 && key <= 48) || (key >= 89 && key <= 94) || key >= 97;
+        EXPECT_EQ(m.empty(), empty) << key;
+        if (!empty) {
+            EXPECT_EQ(m.substr(0, 31), std::string(31, ' ')) << key;
+            EXPECT_NE(m[31], ' ') << key;
+        }
+    }
+    EXPECT_STREQ(LcdScreen_Message(50), LcdScreen_Message(57));
+    EXPECT_STREQ(LcdScreen_Message(-1), "");
+    EXPECT_STREQ(LcdScreen_Message(101), "");
+    const auto placed = Level({}, {Lcd(52, 52, 52)});
+    SwitchTable_Set(47, 0);
+    auto* lcd = new LcdScreen(Record(placed, 0), Id(placed, 0));
+    const std::string text = lcd->Shown();
+    EXPECT_EQ(text.find('\x09'), std::string::npos) << "the control code became the name of its key";
+    EXPECT_EQ(text.rfind("Um hochzuspringen, dr", 31), 31u);
 }
 
 } // namespace

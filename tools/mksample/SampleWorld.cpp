@@ -19,6 +19,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleSkellion.h"
+#include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleHeroPlaces.h"
@@ -133,11 +134,13 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
     if (level == 1) {
         if (!PathBundle(1,
                         {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
-                         SampleBrak_KennelPath(), SampleSkellion_CavePath(), SamplePossess_Path()},
+                         SampleBrak_KennelPath(), SampleSkellion_CavePath(), SamplePossess_Path(),
+                         SampleMech4_VaultPath()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
             !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) ||
-            !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error)) {
+            !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error) ||
+            !SampleMech4_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -153,7 +156,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
             !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
-            !SampleBrak_AddArt(&art, error) || !SampleSkellion_AddArt(&art, error)) {
+            !SampleBrak_AddArt(&art, error) || !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
