@@ -29,6 +29,7 @@
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SampleSound.h"
+#include "tools/mksample/SampleTessuk2.h"
 #include "tools/mksample/SampleWelcome.h"
 
 namespace {
@@ -147,7 +148,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
-            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error)) {
+            !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
+            !SampleTessuk2_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
