@@ -691,6 +691,19 @@ void ConfigureRockFall(MapRecord record, PathData*, MapRecordId id)
     ClearMarks(id);
 }
 
+// A killed tortured worker: his record's state byte keeps him from being made, or loaded, again.
+uint16_t KilledForGood(MapRecord record)
+{
+    return record.state() != 0 ? 0x1 : 0;
+}
+
+void CreateTorturedTessuk(MapRecord record, PathData*, MapRecordId id)
+{
+    if (record.state() == 0) {
+        new (std::nothrow) TorturedTessuk(record, id);
+    }
+}
+
 // ---- The table: one row per type, in type order ----
 
 using CreateFn = void (*)(MapRecord record, PathData* pathData, MapRecordId id);
@@ -843,8 +856,8 @@ constexpr FactoryRow kRows[] = {
     {T::CrawlingGrelButton, {File("CGRLBUTN.BAN", 1057)}, nullptr, Make<CrawlingGrelButton>},
     {T::SecretDoor, {File("SECDOOR.BAN", 6027)}, nullptr, Make<SecretDoor>},
     {T::DoorLock, {File("DOORLOCK.BAN", 374)}, nullptr, Make<DoorLock>},
-    {T::TorturedTessuk, {File("TSKTORT.BAN", 518), File("TEARS.BAN", 375), File("ELECWALL.BAN", 6000)}, nullptr,
-     Make<TorturedTessuk>},
+    {T::TorturedTessuk, {File("TSKTORT.BAN", 518).Unless(0x1), File("TEARS.BAN", 375).Unless(0x1),
+                         File("ELECWALL.BAN", 6000).Unless(0x1)}, &KilledForGood, CreateTorturedTessuk},
     {T::TrainDoor, {File("TRAINDOR.BAN", 2013)}, nullptr, Make<TrainDoor>},
 };
 // clang-format on

@@ -39,6 +39,7 @@
 #include "mechanisms/GrenadeMachine.h"
 #include "mechanisms/MechanismLinks.h"
 #include "mechanisms/PullRing.h"
+#include "mechanisms/TorturedTessuk.h"
 #include "mechanisms/WorkWheel.h"
 
 #include <new>
@@ -181,6 +182,7 @@ void ServiceBindings_InstallTessukLinks()
         *direction = bullet->range < 0 ? int16_t(-1) : int16_t(1);
         return true;
     };
+    gTessukLinks.torturedAt = &TorturedTessuk_At;
 }
 
 void ServiceBindings_Install()

@@ -14,76 +14,21 @@
 #include "effects/ExpandingRing.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/WorkWheel.h"
-#include "tests/creatures/WorkerFixture.h"
+#include "tests/creatures/WorkerRoadFixture.h"
 #include "tests/harness/HeroScenario.h"
 
 namespace {
 
 constexpr int16_t kWheelSwitch = 61;
 
-class TessukRoadTest : public WorkerTest
+class TessukRoadTest : public WorkerRoadTest
 {
 protected:
-    bool WithHeroArt() const override { return true; }
     void SetUp() override
     {
-        WorkerTest::SetUp();
-        // The real classes answer the worker's calls.
-        links.reset();
-        ServiceBindings_InstallTessukLinks();
-        gKivLinks.workWheel = &WorkWheel_Release;
+        WorkerRoadTest::SetUp();
         ASSERT_NE(WorkerKit_MakeWheelArt(), nullptr);
-        words = new WordMemory;
-        gWordMemory = words;
         SwitchTable_Set(kWheelSwitch, 0);
-    }
-    void TearDown() override
-    {
-        gPadInput.StopDemo();
-        gControlledCharacter = nullptr;
-        WorkerTest::TearDown();
-    }
-    // The real hero standing on the floor at x, facing that way.
-    Kiv* Hero(int16_t atX, bool facesLeft)
-    {
-        auto* hero = new Kiv(kKivStartFrameSet, 85, 57, 55);
-        gHero = hero;
-        gControlledCharacter = hero;
-        hero->x = U(atX);
-        hero->y = U(196);
-        for (int i = 0; i < 60 && hero->currentMotion != KivMotion::Idle; ++i) {
-            Harness_StepFrames(1);
-        }
-        EXPECT_EQ(hero->currentMotion, KivMotion::Idle);
-        if (facesLeft != hero->FacesLeft()) {
-            hero->anim.flags ^= AnimFlag::FlipX;
-        }
-        return hero;
-    }
-    // Every object gone; the real links and a fresh word memory for the next case.
-    void NextWorld()
-    {
-        gPadInput.StopDemo();
-        gControlledCharacter = nullptr;
-        NextCase();
-        links.reset();
-        ServiceBindings_InstallTessukLinks();
-        gKivLinks.workWheel = &WorkWheel_Release;
-        words = new WordMemory;
-        gWordMemory = words;
-    }
-    void Say(SpokenWord word) { words->PushWord(uint8_t(word)); }
-    // Steps until the test holds (true) or the frames run out (false).
-    template <class Test>
-    bool RunUntil(int frames, Test test)
-    {
-        for (int f = 0; f < frames; ++f) {
-            Harness_StepFrames(1);
-            if (test()) {
-                return true;
-            }
-        }
-        return false;
     }
     static TessukRecord Chiseller(bool facesLeft = true)
     {
@@ -110,8 +55,6 @@ protected:
         Say(SpokenWord::KivFollowMe);
         ASSERT_TRUE(RunUntil(300, [&] { return (t->flagsA & TessukFlagA::Following) && t->brainSubState == 4; }));
     }
-
-    WordMemory* words = nullptr;
 };
 
 int32_t Gap(const Kiv* hero, const Tessuk* t)

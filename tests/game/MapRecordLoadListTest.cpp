@@ -203,6 +203,7 @@ std::vector<Case> Cases()
         {"plimp", T::Plimp, 1, {}, {"PLIMP.BAN 306"}},
         {"plimp spawner", T::PlimpSpawner, 1, {}, {"PLIMP.BAN 306"}},
         {"torturer's victim", T::TorturedTessuk, 1, {}, {"TSKTORT.BAN 518", "TEARS.BAN 375", "ELECWALL.BAN 6000"}},
+        {"torturer's victim killed for good", T::TorturedTessuk, 1, {{0, 0x0100}}, {}},
         {"portal", T::BirdPortal, 1, {}, {"PORTAL.BND [313 351 353]"}},
         {"rescue portal", T::BirdPortal, 1, {{28, 1}}, {"PORTAL.BND [313 351 353]"}},
         {"power portal",

@@ -54,7 +54,13 @@ protected:
         };
         for (const auto& [id, sets] : art) {
             const bool blast = id == 300 || id == 301 || id == 372 || id == 349;
-            ASSERT_NE(Mech_MakeAnim(id, sets, blast ? 0 : 2), nullptr) << id;
+            std::vector<uint32_t> looping;
+            for (const auto& set : sets) {
+                if (!blast) {
+                    looping.push_back(set.first);
+                }
+            }
+            ASSERT_NE(Mech_MakeAnim(id, sets, looping), nullptr) << id;
         }
         ASSERT_NE(Explosives_MakePalette(1005, 0x1234), nullptr);
         ASSERT_NE(Explosives_MakePalette(1006, 0x7C00), nullptr);

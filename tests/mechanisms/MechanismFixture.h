@@ -6,6 +6,7 @@
 #include "tests/hero/HeroFixture.h"
 #include "tools/datakit/PathWriter.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,9 @@ inline constexpr PathInfo kMechInfo = PathInfo_FromLayout(kMechLayout);
 inline constexpr CollisionInfo kMechLines = CollisionInfo_FromLayout(kMechLayout);
 
 // An 'Anim' whose frame sets sit at the given offsets with the given frame counts (one frame a step, no loop);
-// every frame shows the same small image. setFlags 2 makes every set loop.
+// every frame shows the same small image. The sets at the looping offsets loop.
 inline ResourceHandle Mech_MakeAnim(uint32_t id, const std::vector<std::pair<uint32_t, int>>& sets,
-                                    uint16_t setFlags = 0)
+                                    const std::vector<uint32_t>& looping = {})
 {
     ByteWriter w;
     w.Zeros(28);
@@ -31,7 +32,8 @@ inline ResourceHandle Mech_MakeAnim(uint32_t id, const std::vector<std::pair<uin
             return nullptr;
         }
         w.Zeros(offset - w.Bytes().size());
-        w.U16(1).U16(uint32_t(count)).U16(0).U16(setFlags);
+        const bool loops = std::find(looping.begin(), looping.end(), offset) != looping.end();
+        w.U16(1).U16(uint32_t(count)).U16(0).U16(loops ? 2 : 0);
         tables.emplace_back(w.Bytes().size(), count);
         w.Zeros(size_t(count) * 4);
     }

@@ -14,7 +14,8 @@ uint32_t PadScript_Bit(const std::string& name)
         {"Up", PadBit::Up},     {"Down", PadBit::Down},   {"Left", PadBit::Left},     {"Right", PadBit::Right},
         {"Run", PadBit::Run},   {"Sneak", PadBit::Sneak}, {"Action", PadBit::Action}, {"Jump", PadBit::Jump},
         {"Fart", PadBit::Fart},   {"Throw", PadBit::Throw}, {"Chant", PadBit::Chant},   {"Word1", PadBit::Word1},
-        {"Word2", PadBit::Word2}, {"Word3", PadBit::Word3}, {"Word4", PadBit::Word4}};
+        {"Word2", PadBit::Word2}, {"Word3", PadBit::Word3}, {"Word4", PadBit::Word4}, {"Word5", PadBit::Word5},
+        {"Word6", PadBit::Word6}, {"Word7", PadBit::Word7}, {"Word8", PadBit::Word8}};
     uint32_t bits = 0;
     std::stringstream parts(name);
     std::string part;

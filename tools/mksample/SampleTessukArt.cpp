@@ -383,6 +383,11 @@ std::vector<uint8_t> MoodPalette(int kind)
 
 } // namespace
 
+PoseRig SampleTessukArt_Rig()
+{
+    return PoseRig{WorkerBody()};
+}
+
 void SampleTessukArt_AddToHeroSet(uint32_t animId, ArtAnim* art)
 {
     for (ArtSet& s : SetsOf(animId)) {

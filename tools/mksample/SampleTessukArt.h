@@ -3,6 +3,7 @@
 // files and its mood palettes come here.
 #pragma once
 
+#include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleFiles.h"
 
@@ -16,5 +17,7 @@ void SampleTessukArt_AddToHeroSet(uint32_t animId, ArtAnim* art);
 // "TSKCHSL.BAN" (511), "TSKSCRUB.BAN" (510), "TSKWORK.BND" (514, 517), "TSKIDLE.BAN" (512) and "TSKPAL.BND"
 // ('Palt' 530-534).
 bool SampleTessukArt_Add(SampleFiles* out, std::string* error);
+// The pose rig of the worker's body.
+PoseRig SampleTessukArt_Rig();
 // An idle worker standing on the floor of the camera whose left edge is given.
 void SampleTessukArt_AddRecords(PathDescription* path, int cameraLeft, int floorY);

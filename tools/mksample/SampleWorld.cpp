@@ -10,29 +10,30 @@
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleEffectsArt.h"
-#include "tools/mksample/SampleGibsArt.h"
-#include "tools/mksample/SampleGrelArt.h"
-#include "tools/mksample/SampleItems.h"
-#include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGibsArt.h"
 #include "tools/mksample/SampleGrel3.h"
-#include "tools/mksample/SampleSkellion.h"
-#include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SampleHeroArt.h"
-#include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleHeroPlaces.h"
+#include "tools/mksample/SampleItems.h"
+#include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleMech3.h"
+#include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
-#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SamplePause.h"
+#include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SamplePossess.h"
 #include "tools/mksample/SampleSaveIcon.h"
-#include "tools/mksample/SamplePictures.h"
+#include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
+#include "tools/mksample/SampleTessuk2.h"
+#include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleWelcome.h"
 
 namespace {
@@ -156,7 +157,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
             !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
-            !SampleBrak_AddArt(&art, error) || !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error)) {
+            !SampleBrak_AddArt(&art, error) || !SampleSkellion_AddArt(&art, error) ||
+            !SampleMech4_AddArt(&art, error) || !SampleTessuk2_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
