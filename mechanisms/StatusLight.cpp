@@ -68,9 +68,9 @@ void StatusLight::Update()
     x = baseX + gTweakX * 65536;
     y = baseY + gTweakY * 65536;
     bool allOnOrUnused = true, allOff = true;
-    for (int16_t id : others) {
-        const bool on = id != 0 && SwitchTable_Get(id) != 0;
-        allOnOrUnused = allOnOrUnused && (id == 0 || on);
+    for (int16_t other : others) {
+        const bool on = other != 0 && SwitchTable_Get(other) != 0;
+        allOnOrUnused = allOnOrUnused && (other == 0 || on);
         allOff = allOff && !on;
     }
     const bool mainOn = SwitchTable_Get(mainSwitchId) != 0;

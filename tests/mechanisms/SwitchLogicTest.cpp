@@ -195,9 +195,9 @@ TEST_F(SwitchLogicTest, RelaySaveRecordRoundTripsAndBadRecordsMakeNothing)
     back->flags |= ObjectFlag::Dead;
     Harness_StepFrames(1);
 
-    auto bad = [&](size_t at, uint8_t value) {
+    auto bad = [&](size_t offset, uint8_t value) {
         std::vector<uint8_t> b = saved;
-        b[at] = value;
+        b[offset] = value;
         return b;
     };
     const std::vector<std::vector<uint8_t>> broken = {

@@ -229,7 +229,7 @@ bool SampleMech4_AddArt(SampleFiles* out, std::string* error)
         });
     };
     auto plate = [](int down) {
-        return Frame(45, 11, {-22, -11 + down}, [down](SampleCanvas& c) {
+        return Frame(45, 11, {-22, int16_t(-11 + down)}, [down](SampleCanvas& c) {
             c.Rect(0, 4, 44, 10, 1);
             c.Rect(4, down ? 7 : 2, 40, 10, down ? 5 : 7);
         });
