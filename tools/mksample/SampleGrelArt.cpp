@@ -255,8 +255,12 @@ void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
         bound.U16(16, uint16_t(guard.group));
         path->records.push_back(bound);
     }
+    // A zone hides only a figure wholly inside it, so the hiding zone reaches below the floor the hero's frames
+    // hang under; the shade stops at the floor.
     const MapRect alcove{int16_t(cameraLeft + 70), int16_t(floorY - 110), int16_t(cameraLeft + 178), int16_t(floorY)};
-    path->records.push_back(PathRecord_Plain(MapRecordType::HidingZone, alcove));
+    MapRect cover = alcove;
+    cover.bottom = int16_t(floorY + 30);
+    path->records.push_back(PathRecord_Plain(MapRecordType::HidingZone, cover));
     ShadowZoneRecord shade;
     shade.red = shade.green = -70;
     shade.blue = -40;
