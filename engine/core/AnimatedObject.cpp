@@ -217,7 +217,10 @@ void AnimatedObject::Render(uint32_t* orderingTable)
         gCameraBackground->MarkDirty(rect.left, rect.top, rect.right, rect.bottom);
     }
     if (shadow) {
-        const int16_t shadowBox[4] = {box.left, box.top, box.right, box.bottom};
+        // The shadow takes the box in frame pixels relative to the screen; the box is in world units.
+        const int32_t camX = gMapManager.cameraX / 65536, camY = gMapManager.cameraY / 65536;
+        const int16_t shadowBox[4] = {int16_t((box.left - camX) * 40 / 23), int16_t(box.top - camY),
+                                      int16_t((box.right - camX) * 40 / 23), int16_t(box.bottom - camY)};
         shadow->Calculate(x, y, shadowBox, scale, layer);
         shadow->Render(orderingTable);
     }

@@ -305,4 +305,23 @@ TEST_F(AnimatedObjectTest, HidingZoneHoldsTheWholeBoxUnlessSomeoneChants)
     gPathData = nullptr;
 }
 
+TEST_F(AnimatedObjectTest, ShadowLiesUnderTheFigureWhereverTheCameraIs)
+{
+    KitLines lines({{0, 200, 2000, 200}});
+    gCollisionLines = lines.Table();
+    KitCreature* c = Make(U(100), U(200));
+    c->shadow = new CreatureShadow();
+    for (int32_t cameraX : {0, 375, 1125}) {
+        SCOPED_TRACE(cameraX);
+        gMapManager.cameraX = U(cameraX);
+        c->x = U(cameraX + 100);
+        c->Render(nullptr);
+        // The figure's box runs from 4 left to 10 right of its x, in world units from the camera's left edge.
+        EXPECT_NEAR(c->shadow->screenRect[0], 96, 1);
+        EXPECT_NEAR(c->shadow->screenRect[2], 110, 1);
+    }
+    gMapManager.cameraX = 0;
+    gCollisionLines = nullptr;
+}
+
 } // namespace
