@@ -102,6 +102,28 @@ TEST_F(GrelBrainsTest, SneakingPastThroughCoverIsUnseenWalkingIsHeard)
     }
 }
 
+// Each of the hero's own words is a loud noise: the guard with its back to him turns round to it; keeping quiet
+// he stays unnoticed.
+TEST_F(GrelBrainsTest, TheHerosWordsBehindItTurnTheGuardRound)
+{
+    const char* scripts[] = {"wait 100",           "hold Word1 1; wait 100", "hold Word2 1; wait 100",
+                             "hold Word3 1; wait 100", "hold Word4 1; wait 100", "hold Word5 1; wait 100",
+                             "hold Word6 1; wait 100", "hold Word7 1; wait 100", "hold Word8 1; wait 100"};
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Bind(Guard(1, 60), 250);
+        Kiv* hero = Hero(60);
+        Grel* g = MakeGuard();
+        const GuardTrace t = RunBoth(g, hero, script, 100);
+        const bool spoke = std::string(script) != "wait 100";
+        EXPECT_EQ(Passed(t, GrelBrain::TurnAround), spoke);
+        EXPECT_EQ(Passed(t, GrelBrain::Challenge), spoke);
+        g->flags |= ObjectFlag::Dead;
+        Remove(hero);
+        GrelWorld_Shots().clear();
+    }
+}
+
 // Without cover the same sneak in front of the guard is seen.
 TEST_F(GrelBrainsTest, SneakingInFrontWithoutCoverIsSeen)
 {
