@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceLoader.h"
 #include "engine/state/Game.h"
 #include "engine/state/QuikSave.h"
+#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "hero/Kiv.h"
 
@@ -28,22 +29,10 @@ int32_t OriginalOf(int32_t id)
     return o ? o->originalId : id;
 }
 
-void Put16(uint8_t* b, size_t at, int32_t v)
-{
-    StoreLE16(b + at, uint16_t(v));
-}
-void Put32(uint8_t* b, size_t at, int32_t v)
-{
-    StoreLE32(b + at, uint32_t(v));
-}
-int16_t Get16(const uint8_t* b, size_t at)
-{
-    return int16_t(LoadLE16(b + at));
-}
-int32_t Get32(const uint8_t* b, size_t at)
-{
-    return int32_t(LoadLE32(b + at));
-}
+using SaveRecordFields::Get16;
+using SaveRecordFields::Get32;
+using SaveRecordFields::Put16;
+using SaveRecordFields::Put32;
 
 // Flag bits of the hero that the bit field at 212 keeps, bit by bit from bit 0 up (bits 12-15 are elsewhere).
 constexpr uint16_t kFieldKivBits[12] = {0x0001, 0x0002, 0x0004,      0x0008, KivFlag::ChantLatched,

@@ -12,6 +12,7 @@
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
 #include "engine/state/QuikSave.h"
+#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
@@ -561,27 +562,10 @@ int16_t Tessuk::RunBrain()
 
 namespace {
 
-void Put16(uint8_t* b, size_t at, int32_t v)
-{
-    const uint16_t u = uint16_t(v);
-    std::memcpy(b + at, &u, 2);
-}
-
-void Put32(uint8_t* b, size_t at, int32_t v)
-{
-    std::memcpy(b + at, &v, 4);
-}
-
-int16_t Get16(const uint8_t* b, size_t at)
-{
-    return int16_t(uint16_t(b[at] | (b[at + 1] << 8)));
-}
-
-int32_t Get32(const uint8_t* b, size_t at)
-{
-    return int32_t(uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
-                   (uint32_t(b[at + 3]) << 24));
-}
+using SaveRecordFields::Get16;
+using SaveRecordFields::Get32;
+using SaveRecordFields::Put16;
+using SaveRecordFields::Put32;
 
 constexpr int32_t kRestoreReach = kFixed(30000);
 constexpr int32_t kRestoreSpeed = kFixed(64);

@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/input/PadInput.h"
 #include "engine/resources/ResourceLoader.h"
+#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
 
@@ -19,22 +20,10 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int32_t kRestoreReach = 0x30000000;
 constexpr int32_t kRestoreSpeed = 0x400000;
 
-void Put16(uint8_t* b, size_t at, int32_t v)
-{
-    StoreLE16(b + at, uint16_t(v));
-}
-void Put32(uint8_t* b, size_t at, int32_t v)
-{
-    StoreLE32(b + at, uint32_t(v));
-}
-int16_t Get16(const uint8_t* b, size_t at)
-{
-    return int16_t(LoadLE16(b + at));
-}
-int32_t Get32(const uint8_t* b, size_t at)
-{
-    return int32_t(LoadLE32(b + at));
-}
+using SaveRecordFields::Get16;
+using SaveRecordFields::Get32;
+using SaveRecordFields::Put16;
+using SaveRecordFields::Put32;
 
 int32_t OriginalIdOf(const GameObject* o)
 {
