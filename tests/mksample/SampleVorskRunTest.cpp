@@ -1,0 +1,102 @@
+// The program on the sample world, headless, with the real hero in the den: Plimps crawling out of their crack on
+// the floor of camera 1, the Vorsk drawn in camera 2 and going for the hero.
+#include "creatures/plimp/Plimp.h"
+#include "creatures/vorsk/Vorsk.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Vram.h"
+#include "engine/world/MapManager.h"
+#include "hero/Kiv.h"
+#include "platform/winapi.h"
+#include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleVorsk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class SampleVorskRunTest : public SampleProgramTest
+{
+protected:
+    SampleVorskRunTest() : SampleProgramTest("den") {}
+    Kiv* EnterDen()
+    {
+        RunFrames(5);
+        SampleProgramTest::EnterMines(sample::kDenPath, 1, 90);
+        return Kiv_Get();
+    }
+    template <class T> static std::vector<T*> Living(ObjectType type)
+    {
+        std::vector<T*> out;
+        for (GameObject* o : Harness_ObjectsOfType(type)) {
+            if (!o->Has(ObjectFlag::Dead)) {
+                out.push_back(static_cast<T*>(o));
+            }
+        }
+        return out;
+    }
+    // The shown frame's pixels in a screen rectangle.
+    static std::vector<uint16_t> Region(int left, int top, int width, int height)
+    {
+        std::vector<uint16_t> out;
+        for (int y = top; y < top + height; ++y) {
+            for (int x = left; x < left + width; ++x) {
+                out.push_back(_psxemu_videomem.memory[size_t(y) * kVramWidth + size_t(x)]);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(SampleVorskRunTest, PlimpsCrawlOnTheFloorOfTheFirstCamera)
+{
+    ASSERT_NE(EnterDen(), nullptr);
+    RunFrames(150);
+    const std::vector<Plimp*> plimps = Living<Plimp>(ObjectType::Plimp);
+    ASSERT_FALSE(plimps.empty()) << "the spawner on the always-on switch made Plimps";
+    for (Plimp* p : plimps) {
+        EXPECT_LE(std::abs((p->y >> 16) - sample::kDenFloorY), 2) << "on the floor";
+        EXPECT_TRUE(p->anim.flags & AnimFlag::Visible);
+    }
+}
+
+TEST_F(SampleVorskRunTest, TheVorskIsDrawnInItsDenAndHuntsTheHero)
+{
+    Kiv* hero = EnterDen();
+    ASSERT_NE(hero, nullptr);
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 200 && gMapManager.camera != 2; ++f) {
+        RunFrames(1);
+    }
+    ASSERT_EQ(gMapManager.camera, 2);
+    RunFrames(2);
+    const std::vector<Vorsk*> beasts = Living<Vorsk>(ObjectType::Vorsk);
+    ASSERT_EQ(beasts.size(), 1u) << "the spawner's switch is off";
+    const Vorsk* vorsk = beasts[0];
+    ASSERT_TRUE(vorsk->anim.flags & AnimFlag::Visible);
+    const int sx = int(int64_t(vorsk->x - gMapManager.cameraX) * 640 / (368 << 16));
+    const int sy = (vorsk->y - gMapManager.cameraY) >> 16;
+    const std::vector<uint16_t> withVorsk = Region(sx - 30, sy - 50, 60, 50);
+    // Looked up each frame: the beast may end while the hero dies.
+    bool near = false;
+    for (int f = 0; f < 400 && !near; ++f) {
+        RunFrames(1);
+        for (const Vorsk* v : Living<Vorsk>(ObjectType::Vorsk)) {
+            near = near || std::abs(v->x - hero->x) < (80 << 16);
+        }
+    }
+    host_.KeyUp(VK_RIGHT);
+    EXPECT_TRUE(near) << "it went for him";
+    ASSERT_EQ(gMapManager.camera, 2);
+    const std::vector<uint16_t> without = Region(sx - 30, sy - 50, 60, 50);
+    int changed = 0;
+    for (size_t i = 0; i < withVorsk.size(); ++i) {
+        changed += withVorsk[i] != without[i] ? 1 : 0;
+    }
+    EXPECT_GT(changed, 300) << "the Vorsk's figure was drawn there";
+}
+
+} // namespace
