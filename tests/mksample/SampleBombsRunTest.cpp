@@ -45,7 +45,7 @@ TEST_F(SampleBombsRunTest, WalkingOntoTheFirstMineBlowsTheHeroUp)
         RunFrames(1);
     }
     host_.KeyUp(VK_RIGHT);
-    EXPECT_LE(LiveOfType(ObjectType::LandMine), 1u) << "the first mine went off";
+    EXPECT_EQ(LiveOfType(ObjectType::LandMine), 0u) << "the first mine went off";
     ASSERT_EQ(Kiv_Get(), hero);
     EXPECT_LE(hero->health, 0) << "killed in the blast";
     EXPECT_LT(std::abs(hero->x - kFirstMineX), 40 << 16) << "on the mine";
