@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFrontEnd.h"
@@ -136,11 +137,12 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
     if (level == 1) {
         if (!PathBundle(1,
                         {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
-                         SampleBrak_KennelPath(), SampleVorsk_DenPath(), SampleSkellion_CavePath(), SamplePossess_Path(),
-                         SampleMech4_VaultPath()},
+                         SampleBrak_KennelPath(), SampleVorsk_DenPath(), SampleBombs_FieldPath(),
+                         SampleSkellion_CavePath(), SamplePossess_Path(), SampleMech4_VaultPath()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
-            !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) || !SampleVorsk_AddCameras(out, error) ||
+            !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) ||
+            !SampleVorsk_AddCameras(out, error) || !SampleBombs_AddCameras(out, error) ||
             !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error) ||
             !SampleMech4_AddCameras(out, error)) {
             return false;
@@ -158,8 +160,9 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
             !SampleMechanisms_AddArt(&art, error) || !SampleLift_AddArt(&art, error) ||
             !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
-            !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleSkellion_AddArt(&art, error) ||
-            !SampleMech4_AddArt(&art, error) || !SampleTessuk2_AddArt(&art, error)) {
+            !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleBombs_AddArt(&art, error) ||
+            !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
+            !SampleTessuk2_AddArt(&art, error)) {
             return false;
         }
         Append(out, std::move(art));
