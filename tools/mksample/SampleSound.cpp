@@ -198,13 +198,16 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     if (!MakeBundle(kStartRows, &startBundle, error) || !MakeBundle(kMinesRows, &minesBundle, error)) {
         return false;
     }
-    // The shared bank opens at whichever level loads first, so both archives carry it.
-    for (SampleFiles* files : {&out->startLevel, &out->mines}) {
+    // The shared bank opens at whichever level loads first, so every archive carries it.
+    for (SampleFiles* files : {&out->startLevel, &out->mines, &out->works}) {
         AddBank(files, gSharedBank, MakeBank(kSharedBankSlot, kSharedBank, entries));
     }
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    // The works level plays the mines' programs and tunes under its own file names.
+    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
     return true;
 }

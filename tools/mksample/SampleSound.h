@@ -1,4 +1,4 @@
-// The sample world's sound: synthesised samples in "sounds.dat", the banks of the start and mines levels, the
+// The sample world's sound: synthesised samples in "sounds.dat", the banks of the start, mines and works levels, the
 // shared bank, and the levels' sequence bundles.
 #pragma once
 
@@ -13,6 +13,7 @@ struct SampleSoundSet
     std::vector<uint8_t> soundsDat; // the host file "sounds.dat"
     SampleFiles startLevel;         // bank files and "STSEQ.BSQ" for the start level's archive
     SampleFiles mines;              // bank files and "MISEQ.BSQ" for the mines archive
+    SampleFiles works;              // the same sounds under the works level's names ("NESNDS", "NESEQ.BSQ")
 };
 
 bool SampleSound_Build(SampleSoundSet* out, std::string* error);

@@ -37,6 +37,7 @@
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWelcome.h"
+#include "tools/mksample/SampleWorks.h"
 
 namespace {
 
@@ -108,7 +109,21 @@ bool Archive(const SampleFiles& files, std::vector<uint8_t>* out, std::string* e
     return true;
 }
 
-// The files of a level's archive (0 the start level, 1 the mines); takes that level's sound files.
+bool PlayArt(SampleFiles* out, std::string* error);
+
+// A place of the works level: its path, the pictures of its cameras and the art only it needs.
+struct SamplePlace
+{
+    PathDescription (*path)();
+    bool (*cameras)(SampleFiles* out, std::string* error);
+    bool (*art)(SampleFiles* out, std::string* error);
+};
+
+const SamplePlace kWorksPlaces[] = {
+    {SampleWorks_GatePath, SampleWorks_GateCameras, SampleWorks_GateArt},
+};
+
+// The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
 bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras, SampleFiles* out, std::string* error)
 {
     out->clear();
@@ -155,6 +170,44 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         }
         SampleAmbience_MinesForeground(out);
         SampleFiles art;
+        if (!PlayArt(&art, error)) {
+            return false;
+        }
+        Append(out, std::move(art));
+        Append(out, std::move(sound.mines));
+        return SampleFrontEnd_Mines(out, error);
+    }
+    if (level == 2) {
+        std::vector<PathDescription> paths;
+        for (const SamplePlace& place : kWorksPlaces) {
+            paths.push_back(place.path());
+        }
+        if (!PathBundle(2, paths, false, &bundle, error)) {
+            return false;
+        }
+        out->push_back({"NEPATH.BND", std::move(bundle)});
+        SampleFiles art;
+        if (!PlayArt(&art, error)) {
+            return false;
+        }
+        for (const SamplePlace& place : kWorksPlaces) {
+            if (!place.cameras(out, error) || !place.art(&art, error)) {
+                return false;
+            }
+        }
+        Append(out, std::move(art));
+        Append(out, std::move(sound.works));
+        return SampleFrontEnd_Mines(out, error);
+    }
+    return Fail(error, "the sample world has levels 0, 1 and 2 only");
+}
+
+// The art every level of play carries: the mines' own sprites, the hero, his items, the creatures and the
+// mechanisms, the effects and the pause menu.
+bool PlayArt(SampleFiles* out, std::string* error)
+{
+    SampleFiles& art = *out;
+    {
         if (!SampleArt_Mines(&art, error) || !SampleEffectsArt_Add(&art, error) || !SampleHero_AllFiles(&art, error) ||
             !SampleAmbience_MinesLightArt(&art) || !SampleGrelArt_Add(&art, error) || !SamplePause_Add(&art, error) ||
             !SampleTessukArt_Add(&art, error) || !SampleItems_Add(&art, error) || !SampleGibsArt_Add(&art, error) ||
@@ -165,11 +218,8 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             !SampleTessuk2_AddArt(&art, error)) {
             return false;
         }
-        Append(out, std::move(art));
-        Append(out, std::move(sound.mines));
-        return SampleFrontEnd_Mines(out, error);
     }
-    return Fail(error, "the sample world has levels 0 and 1 only");
+    return true;
 }
 
 } // namespace
@@ -185,8 +235,8 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     if (!SampleFrontEnd_CreditsArchive(sound.startLevel, &credits, error)) {
         return false;
     }
-    const char* names[] = {"st.lvl", "mi.lvl"};
-    for (int level = 0; level < 2; ++level) {
+    const char* names[] = {"st.lvl", "mi.lvl", "ne.lvl"};
+    for (int level = 0; level < 3; ++level) {
         SampleFiles files;
         std::vector<uint8_t> bytes;
         if (!LevelFiles(level, sound, startExtras, &files, error) || !Archive(files, &bytes, error)) {
