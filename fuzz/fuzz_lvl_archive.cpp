@@ -9,6 +9,8 @@
 #include "tools/datakit/ResourceFileWriter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +33,11 @@ void ReadIntoBlock(LvlArchive& archive, const LvlFileEntry& e)
     const uint32_t blockSize = h->size;
     h->type = kResourceTypePend;
     archive.ReadFile(&e, h);
-    archive.ReadFileByName(e.name, h);
+    // Another entry may share the name: it is read by name only when it fits the block too.
+    LvlFileEntry byName;
+    if (archive.Find(e.name, &byName) && !archive.CheckEntry(byName) && byName.sectorCount <= e.sectorCount) {
+        archive.ReadFileByName(e.name, h);
+    }
     // The file's bytes overwrote the header: it is made a block of ours again before it goes.
     LvlArchive_RefuseBlock(block, blockSize);
 }
@@ -93,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gLvlArchive.Close();
     }
     CdCloseImage();
-    if (!ResourceHeap_CheckIntegrity().empty()) {
+    if (const std::string why = ResourceHeap_CheckIntegrity(); !why.empty()) {
+        std::fprintf(stderr, "heap: %s\n", why.c_str());
         std::abort();
     }
     return 0;

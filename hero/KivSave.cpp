@@ -211,6 +211,13 @@ namespace {
 // 12288 units either way and 64 units a frame: far beyond any level, well inside 16.16 arithmetic.
 constexpr int32_t kRestoreReach = 0x30000000;
 constexpr int32_t kRestoreSpeed = 0x400000;
+// Frame-counter stamps: a year of frames either way, so a stamp plus or minus a delay cannot overflow.
+constexpr int32_t kRestoreFrames = 0x40000000;
+
+int32_t Stamp(const uint8_t* b, size_t offset)
+{
+    return std::clamp(SaveRecordFields::Get32(b, offset), -kRestoreFrames, kRestoreFrames);
+}
 
 } // namespace
 
@@ -293,14 +300,14 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     hero->lastFloorY = Get16(b, 56) * kFixedOne;
     hero->platformId = Get32(b, 60);
     hero->subState = Get16(b, 80);
-    hero->motionTimer = Get32(b, 84);
-    hero->stepTimer = Get32(b, 88);
-    hero->healFrame = Get32(b, 92);
+    hero->motionTimer = Stamp(b, 84);
+    hero->stepTimer = Stamp(b, 88);
+    hero->healFrame = Stamp(b, 92);
     hero->mood = Get16(b, 96);
     hero->pendingVoice = Get16(b, 98);
-    hero->pendingVoiceFrame = Get32(b, 100);
+    hero->pendingVoiceFrame = Stamp(b, 100);
     hero->throwableCount = int8_t(b[108]);
-    hero->powerExpiry = Get32(b, 104);
+    hero->powerExpiry = Stamp(b, 104);
     hero->destroyerPower = int8_t(b[110]);
 
     hero->kivFlags = uint16_t(b[109] ? hero->kivFlags | KivFlag::Dying : hero->kivFlags & ~KivFlag::Dying);
@@ -319,7 +326,7 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
         *ids[i] = Get32(b, 124 + i * 4);
     }
     hero->faderId = -1;
-    hero->invisibilityEnd = Get32(b, 156);
+    hero->invisibilityEnd = Stamp(b, 156);
     hero->chantReleased = Get16(b, 160);
     hero->invisibilityDuration = Get16(b, 162);
     hero->storyStonePos = b[164];

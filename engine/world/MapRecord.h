@@ -39,6 +39,8 @@ inline constexpr uint32_t MapRecordId_Offset(MapRecordId id)
 
 inline constexpr uint32_t kMapRecordHeaderSize = 16;
 
+inline constexpr int16_t kMapRectReach = 24000;
+
 struct MapRect
 {
     int16_t left;
@@ -69,7 +71,9 @@ public:
     void SetState(uint8_t value) { SetU8(1, value); }
     uint16_t length() const { return U16(2); }
     MapRecordType type() const { return MapRecordType(U32(4)); }
-    MapRect rect() const { return MapRect{S16(8), S16(10), S16(12), S16(14)}; }
+    // Corners are kept within kMapRectReach, far beyond any path, so that the classes can shift them to 16.16
+    // and add their offsets without overflow.
+    MapRect rect() const { return MapRect{Corner(8), Corner(10), Corner(12), Corner(14)}; }
     // Flags in the low byte, state in the high byte: the word the quick save keeps.
     uint16_t FlagsAndState() const { return U16(0); }
     void SetFlagsAndState(uint16_t word)
@@ -82,6 +86,11 @@ public:
     // Fields by byte offset from the start of the record; 0 outside the record.
     uint8_t U8(uint32_t offset) const { return Fits(offset, 1) ? bytes_[offset] : 0; }
     int16_t S16(uint32_t offset) const { return int16_t(U16(offset)); }
+    int16_t Corner(uint32_t offset) const
+    {
+        const int16_t v = S16(offset);
+        return v > kMapRectReach ? kMapRectReach : v < -kMapRectReach ? int16_t(-kMapRectReach) : v;
+    }
     uint16_t U16(uint32_t offset) const { return Fits(offset, 2) ? LoadLE16(bytes_ + offset) : 0; }
     int32_t S32(uint32_t offset) const { return int32_t(U32(offset)); }
     uint32_t U32(uint32_t offset) const { return Fits(offset, 4) ? LoadLE32(bytes_ + offset) : 0; }
