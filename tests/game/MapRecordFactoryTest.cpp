@@ -129,7 +129,7 @@ protected:
         // Three birds standing together, and a record asking for a flock far larger than any camera holds.
         add(PathRecord_Plain(MapRecordType::Bird, MapRect{1000, 50, 1010, 60}).U16(16, 3).U16(18, 1), 2, 0);
         add(PathRecord_Plain(MapRecordType::Bird, MapRect{1010, 50, 1020, 60}).U16(16, 30000), 2, 0);
-        // A bird standing at the bottom of the coordinate range, whose place passes the 16.16 range.
+        // A bird standing at the bottom of the coordinate range, far out of any path.
         add(PathRecord_Plain(MapRecordType::Bird, MapRect{1020, 32760, 1030, 32766}).U16(16, 1).U16(18, 1), 2, 0);
     }
     MapRecord Find(MapRecordType type, int nth = 0)
@@ -206,7 +206,8 @@ TEST_F(FactoryWalkTest, DecidingFactoriesOnACamera)
     EXPECT_EQ(birds.size(), size_t(3 + kMaxBirdsPerRecord + 1));
     EXPECT_EQ(birds[0]->x, 1000 * 65536);
     EXPECT_EQ(birds.back()->x, 1020 * 65536);
-    EXPECT_EQ(birds.back()->y, int32_t(uint32_t(32760 + 10) << 16)) << "wraps";
+    // A corner far out of any path is kept within reach: the bird stays in 16.16 range.
+    EXPECT_EQ(birds.back()->y, (kMapRectReach + 10) * 65536);
 
     // A forced re-entry makes no second lift or guard.
     ASSERT_EQ(gMapManager.RequestChange(1, 2, 3, 0, 0, 1), 1);

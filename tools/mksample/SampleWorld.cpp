@@ -124,7 +124,8 @@ const SamplePlace kWorksPlaces[] = {
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
-bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras, SampleFiles* out, std::string* error)
+bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras, const SampleFiles& playArt,
+                SampleFiles* out, std::string* error)
 {
     out->clear();
     std::vector<uint8_t> bundle;
@@ -169,11 +170,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             }
         }
         SampleAmbience_MinesForeground(out);
-        SampleFiles art;
-        if (!PlayArt(&art, error)) {
-            return false;
-        }
-        Append(out, std::move(art));
+        out->insert(out->end(), playArt.begin(), playArt.end());
         Append(out, std::move(sound.mines));
         return SampleFrontEnd_Mines(out, error);
     }
@@ -186,10 +183,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             return false;
         }
         out->push_back({"NEPATH.BND", std::move(bundle)});
-        SampleFiles art;
-        if (!PlayArt(&art, error)) {
-            return false;
-        }
+        SampleFiles art = playArt;
         for (const SamplePlace& place : kWorksPlaces) {
             if (!place.cameras(out, error) || !place.art(&art, error)) {
                 return false;
@@ -235,11 +229,16 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     if (!SampleFrontEnd_CreditsArchive(sound.startLevel, &credits, error)) {
         return false;
     }
+    // The levels of play share their art: it is drawn once.
+    SampleFiles playArt;
+    if (!PlayArt(&playArt, error)) {
+        return false;
+    }
     const char* names[] = {"st.lvl", "mi.lvl", "ne.lvl"};
     for (int level = 0; level < 3; ++level) {
         SampleFiles files;
         std::vector<uint8_t> bytes;
-        if (!LevelFiles(level, sound, startExtras, &files, error) || !Archive(files, &bytes, error)) {
+        if (!LevelFiles(level, sound, startExtras, playArt, &files, error) || !Archive(files, &bytes, error)) {
             return false;
         }
         out->push_back({names[level], std::move(bytes)});
