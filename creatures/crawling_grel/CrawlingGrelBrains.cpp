@@ -174,6 +174,10 @@ int16_t CrawlingGrel::AfterBlow(int16_t resume)
         return brainSubState;
     }
     if (LastFrame()) {
+        // The brain ends the recovery before the motion sees its last frame, so the health comes back here.
+        if (health > 0) {
+            health = kFixedOne;
+        }
         SetMotionAnim(CrawlingGrelMotion::Idle, 1);
         return resume;
     }
