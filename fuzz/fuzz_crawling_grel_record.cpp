@@ -31,39 +31,41 @@ int16_t Field(const uint8_t* data, size_t size, size_t at)
 }
 
 // A path whose one crawler record takes its fields and rectangle from the input, with a locker and a wall button
-// under it; the id of the crawler's record.
+// record under it; the id of the crawler's record. The path is written once; each input rewrites the record.
 MapRecordId BindPath(const uint8_t* data, size_t size)
 {
-    const size_t at = size_t(kCrawlingGrelSaveRecordSize);
-    CrawlingGrelRecord f;
-    f.scale = Field(data, size, at);
-    f.start = Field(data, size, at + 2);
-    f.direction = Field(data, size, at + 4);
-    f.wakeSwitch = Field(data, size, at + 6);
-    f.neverDone = Field(data, size, at + 8);
-    // The rectangle stays in the cell the path writer places it in; the record's own numbers are what is read.
-    PathRecordDesc crawler = PathRecord_Of(MapRecordType::CrawlingGrel, MapRect{100, 180, 120, 200}, f);
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}};
-    d.records.push_back(crawler);
-    d.records.push_back(PathRecord_Plain(MapRecordType::GrelLocker, MapRect{90, 170, 130, 200}));
-    d.records.push_back(PathRecord_Plain(MapRecordType::CrawlingGrelButton, MapRect{100, 160, 120, 175}));
-    std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &gPathBytes, &error) ||
-        !gPath.Bind(&kInfo, 1, 1, 1, gPathBytes.data(), gPathBytes.size())) {
+    static const bool written = [] {
+        PathDescription d;
+        d.level = 1;
+        d.path = 1;
+        d.cameras = {{0, 0, 1, ""}};
+        d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrel, MapRect{100, 180, 120, 200}, CrawlingGrelRecord{}));
+        d.records.push_back(PathRecord_Plain(MapRecordType::GrelLocker, MapRect{90, 170, 130, 200}));
+        d.records.push_back(PathRecord_Plain(MapRecordType::CrawlingGrelButton, MapRect{100, 160, 120, 175}));
+        std::string error;
+        return PathWriter_WriteData(d, kInfo, kLines, &gPathBytes, &error) &&
+               gPath.Bind(&kInfo, 1, 1, 1, gPathBytes.data(), gPathBytes.size());
+    }();
+    if (!written) {
         return 0;
     }
     gPathData = &gPath;
     MapRecord r = gPath.FirstRecordOfCell(0, 0);
-    if (!r || r.type() != MapRecordType::CrawlingGrel) {
+    if (!r || r.type() != MapRecordType::CrawlingGrel || r.Size() < kCrawlingGrelRecordSize) {
         return 0;
     }
-    // The rectangle from the input, written over the record's own.
+    // The rectangle (+8) and the fields (+16 to +27) from the input.
+    auto* bytes = const_cast<uint8_t*>(r.Bytes());
+    const size_t at = size_t(kCrawlingGrelSaveRecordSize);
     for (int i = 0; i < 4; ++i) {
         const int16_t v = Field(data, size, at + 10 + size_t(i) * 2);
-        std::memcpy(const_cast<uint8_t*>(r.Bytes()) + 8 + i * 2, &v, 2);
+        std::memcpy(bytes + 8 + i * 2, &v, 2);
+    }
+    const int16_t fields[6] = {Field(data, size, at), 0, Field(data, size, at + 2), Field(data, size, at + 4),
+                               Field(data, size, at + 6), Field(data, size, at + 8)};
+    std::memcpy(bytes + 16, fields, sizeof fields);
+    for (MapRecord o = r; o; o = gPath.NextRecord(o)) {
+        o.SetState(0); // a locker taken by an input before is free again
     }
     gMapManager.level = 1;
     gMapManager.path = 1;
@@ -74,6 +76,14 @@ MapRecordId BindPath(const uint8_t* data, size_t size)
 // The crawler's body art: every motion's set with its frame count, one small frame.
 void MakeArt()
 {
+    static std::vector<uint8_t> made;
+    if (!made.empty()) {
+        if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kCrawlingGrelBodyAnim,
+                                                  uint32_t(made.size()))) {
+            std::memcpy(ResourceHeap_Data(h), made.data(), made.size());
+        }
+        return;
+    }
     AnimWriter w;
     std::vector<uint16_t> colours(16, 0x0421);
     const uint32_t palette = w.AddPalette(colours);
@@ -99,11 +109,8 @@ void MakeArt()
         }
         w.AddSet(uint32_t(kCrawlingGrelMotionSets[m]), 1, 0, true, frames);
     }
-    const std::vector<uint8_t>& bytes = w.Bytes();
-    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kCrawlingGrelBodyAnim,
-                                              uint32_t(bytes.size()))) {
-        std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
-    }
+    made = w.Bytes();
+    MakeArt();
 }
 
 } // namespace
