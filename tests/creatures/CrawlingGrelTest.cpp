@@ -421,25 +421,51 @@ TEST_F(CrawlingGrelTest, EightBatonBlowsBeforeItRecoversKillIt)
     EXPECT_EQ(events->Count(Event::GuardDied, g), 0);
 }
 
-// A deadly drop: once, with the fall cry and GuardDied; a second drop record under it does nothing.
+// A deadly drop: once, with the fall cry and GuardDied; a second drop record under it does nothing. Its record is
+// marked done unless the record says it never is.
 TEST_F(CrawlingGrelTest, ADeadlyDropKillsItOnce)
 {
-    std::vector<PathRecordDesc> drops;
-    drops.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{300, 150, 330, 210}));
-    drops.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{300, 150, 330, 210}));
-    BindCrawler(Fields(2, 1), 300, std::move(drops));
-    const MapRecord own = Find(MapRecordType::CrawlingGrel);
+    for (int16_t neverDone : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(neverDone);
+        std::vector<PathRecordDesc> drops;
+        drops.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{300, 150, 330, 210}));
+        drops.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{300, 150, 330, 210}));
+        CrawlingGrelRecord f = Fields(2, 1);
+        f.neverDone = neverDone;
+        BindCrawler(f, 300, std::move(drops));
+        const MapRecord own = Find(MapRecordType::CrawlingGrel);
+        CrawlingGrel* g = MakeCrawler();
+        Harness_StepFrames(1);
+        events->events.clear();
+        g->OnMapRecords(Find(MapRecordType::DeadlyDrop));
+        EXPECT_EQ(g->health, 0);
+        EXPECT_EQ(g->brain, B::Dying);
+        EXPECT_EQ(g->brainSubState, 5);
+        Harness_StepFrames(2);
+        EXPECT_EQ(events->Count(Event::GuardDied, g), 1);
+        Run(g, 120);
+        EXPECT_FALSE(Harness_IsLive(g));
+        EXPECT_EQ(IsDone(own), neverDone == 0);
+    }
+}
+
+// A possessed Grel whose pad went back to the hero (as his death gives it back) is no longer driven by it: the
+// keys neither crawl it nor take it into a locker.
+TEST_F(CrawlingGrelTest, APossessedGrelWithoutThePadIgnoresTheKeys)
+{
+    BindCrawler(Fields(2, 1), 380, {Locker(400)});
+    Kiv* hero = Hero(100);
     CrawlingGrel* g = MakeCrawler();
-    Harness_StepFrames(1);
-    g->OnMapRecords(Find(MapRecordType::DeadlyDrop));
-    EXPECT_EQ(g->health, 0);
-    EXPECT_EQ(g->brain, B::Dying);
-    EXPECT_EQ(g->brainSubState, 5);
-    Harness_StepFrames(2);
-    EXPECT_EQ(events->Count(Event::GuardDied, g), 1);
-    Run(g, 120);
-    EXPECT_FALSE(Harness_IsLive(g));
-    EXPECT_TRUE(IsDone(own));
+    Possess(g);
+    ASSERT_NE(g->FindLocker(), MapRecord());
+    gControlledCharacter = hero;
+    const int32_t at = g->x;
+    const CrawlerTrace t = Run(g, 60, "hold Right 20; wait 5; hold Up 3; wait 30");
+    EXPECT_FALSE(t.Has(M::Crawl));
+    EXPECT_FALSE(t.Has(M::Activate));
+    EXPECT_EQ(g->x, at);
+    EXPECT_EQ(Find(MapRecordType::GrelLocker).state(), 0);
+    EXPECT_TRUE(All<Grel>().empty());
 }
 
 // Falls off an edge: a short one lands and recovers with full health; one of more than 5 blocks bursts it
