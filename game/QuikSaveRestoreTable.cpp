@@ -2,6 +2,7 @@
 #include "game/QuikSaveRestoreTable.h"
 
 #include "creatures/brak/Brak.h"
+#include "creatures/crawling_grel/CrawlingGrel.h"
 #include "creatures/grel/Grel.h"
 #include "creatures/plimp/Plimp.h"
 #include "creatures/skellion/Skellion.h"
@@ -66,4 +67,6 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
                                                                    uint16_t(kCollapseCountdownRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::CrawlingGrel)] = {&CrawlingGrel_Restore,
+                                                               uint16_t(kCrawlingGrelSaveRecordSize)};
 }

@@ -91,6 +91,12 @@ const ProgramDef kDog = {12,
 const ProgramDef kSkellion = {5,
                               {{SampleSample::Snarl, 0, 63, 61, 127, kEffect, Shape::OneShot},
                                {SampleSample::Snarl, 64, 127, 66, 127, kEffect, Shape::OneShot}}};
+// The guards' voice (program 25): their words, notes 37-68, spoken low and gruff by the vowels pitched down.
+const ProgramDef kGuardVoice = {25,
+                                {{SampleSample::Growl, 0, 45, 44, 110, kVoice, Shape::OneShot},
+                                 {SampleSample::VoiceO, 46, 60, 66, 127, kVoice, Shape::OneShot},
+                                 {SampleSample::VoiceA, 61, 64, 70, 127, kVoice, Shape::OneShot},
+                                 {SampleSample::VoiceU, 65, 127, 74, 127, kVoice, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -102,6 +108,9 @@ const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
+// The works: the mines' programs and the guards' voice.
+const std::vector<ProgramDef> kWorksBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh, kPluck,
+                                            kDrone,  kBell,  kWind,   kHum,  kDog,   kSkellion, kGuardVoice};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -205,8 +214,8 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
-    // The works level plays the mines' programs and tunes under its own file names.
-    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    // The works level plays the mines' programs and tunes under its own file names, and the guards' voice.
+    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
     return true;
