@@ -9,7 +9,7 @@
 struct PathDescription;
 
 namespace sample {
-inline constexpr int kMinesRescuePortalX = 1445;
+inline constexpr int kMinesRescuePortalX = 1470;
 inline constexpr int kMinesRescueCamera = 5;
 inline constexpr int kMinesLookoutX = 1150; // where the hero stands on the plank
 inline constexpr int kMinesLookoutY = 1420;
