@@ -36,8 +36,8 @@ bool FlashColours(const Grel* g, int16_t out[3])
 {
     for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
         const auto* o = static_cast<const GameObject*>(gObjectList->items[i]);
-        const auto* flash =
-            o->type == uint16_t(ObjectType::PaletteFlash) ? dynamic_cast<const PaletteFlash*>(o) : nullptr;
+        const auto* flash = o->type == uint16_t(ObjectType::PaletteFlash) ? dynamic_cast<const PaletteFlash*>(o)
+                                                                            : nullptr;
         if (flash && flash->target == g->id) {
             out[0] = flash->savedRed;
             out[1] = flash->savedGreen;
@@ -238,7 +238,7 @@ void Grel::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = savedLineType >= 0 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
-        bool found = gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask);
+        const bool found = gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask);
         // Platform lines share the floor's mask bit: a platform just above the floor it stood on (a lift at its
         // bottom stop) is passed over for a line of the type it was saved on.
         if (found && savedLineType >= 0 && line->type != savedLineType && hy < y + 20 * kFixedOne) {
