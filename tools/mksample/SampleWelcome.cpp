@@ -15,7 +15,6 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroArt.h"
-#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <cmath>
