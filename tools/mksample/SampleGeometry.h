@@ -85,6 +85,7 @@ inline constexpr MinesFloor kMinesUpperFloors[] = {
     {2060, kMinesRightWallX, 1340, true},                 // second scaffold, under the shaft
     {900, kMinesGapLeft, kMinesGalleryY, false},          // the gallery, left of the gap
     {kMinesGapRight, kMinesRightWallX, kMinesGalleryY, false}, // and right of it
+    {1128, 1200, 1420, true},                              // the lookout plank over the guard's camera
 };
 inline constexpr MinesLedge kMinesLedges[] = {
     {false, 1905, 1420, 1935, 1500, 1, false},                 // onto the first scaffold (hang, climb)
@@ -93,6 +94,7 @@ inline constexpr MinesLedge kMinesLedges[] = {
     {false, 2150, kMinesGalleryY, 2190, kMinesCellTop, 1, false}, // where that grab hangs
     {true, kMinesGapLeft - 8, kMinesGalleryY, kMinesGapLeft + 8, kMinesGalleryY + 40, 0, false},  // the gap's
     {true, kMinesGapRight - 8, kMinesGalleryY, kMinesGapRight + 8, kMinesGalleryY + 40, 1, false}, // two lips
+    {false, 1130, 1420, 1196, 1500, 2, false},                 // onto the lookout plank
 };
 // A gap in the tunnel's floor in camera 6, jumped from either side.
 inline constexpr int kMinesTunnelGapLeft = 1530, kMinesTunnelGapRight = 1578;

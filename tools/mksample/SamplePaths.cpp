@@ -21,6 +21,7 @@
 #include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleRescue.h"
 
 #include <iterator>
 #include <utility>
@@ -165,7 +166,8 @@ PathDescription SamplePath_Mines()
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kMinesDoorSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Lever, OnFloor(kMinesLeverX, 15, 40), lever));
+    // Its top within reach of the floor, which the lever stands on.
+    d.records.push_back(PathRecord_Of(MapRecordType::Lever, OnFloor(kMinesLeverX, 15, 20), lever));
 
     // The door opens on the switch and leads to door 2 in camera 7, which leads back.
     DoorRecord door;
@@ -204,5 +206,6 @@ PathDescription SamplePath_Mines()
     SampleWelcome_AddRecords(&d);
     SampleGrenade_AddRecords(&d);
     SampleTessuk2_AddRecords(&d);
+    SampleRescue_AddRecords(&d);
     return d;
 }

@@ -15,7 +15,6 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroArt.h"
-#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <cmath>
@@ -154,12 +153,6 @@ void SampleWelcome_AddRecords(PathDescription* path)
     tally.areaIndex = 1;
     path->records.push_back(PathRecord_Of(MapRecordType::RescueTally,
                                           Rect(MinesCellLeft(4) + 30, top + 24, MinesCellLeft(4) + 70, top + 88),
-                                          tally));
-    // And one by the gallery's bird portal, where the workers are counted out.
-    const int galleryTop = MinesCellTop(kMinesPortalCamera);
-    path->records.push_back(PathRecord_Of(MapRecordType::RescueTally,
-                                          Rect(MinesCellLeft(kMinesPortalCamera) + 30, galleryTop + 24,
-                                               MinesCellLeft(kMinesPortalCamera) + 70, galleryTop + 88),
                                           tally));
 
     // Over the lever: each pull of it lights a third of the bar.
