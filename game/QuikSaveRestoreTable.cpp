@@ -2,6 +2,8 @@
 #include "game/QuikSaveRestoreTable.h"
 
 #include "creatures/brak/Brak.h"
+#include "creatures/flying_grel/FlyingGrel.h"
+#include "creatures/flying_grel/FlyingGrelSpawner.h"
 #include "creatures/grel/Grel.h"
 #include "creatures/plimp/Plimp.h"
 #include "creatures/skellion/Skellion.h"
@@ -66,4 +68,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
                                                                    uint16_t(kCollapseCountdownRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrel)] = {&FlyingGrel_Restore, uint16_t(kFlyingGrelSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrelSpawner)] = {&FlyingGrelSpawner_Restore,
+                                                                    uint16_t(kFlyingGrelSpawnerSaveRecordSize)};
 }
