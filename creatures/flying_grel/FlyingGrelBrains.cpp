@@ -134,8 +134,9 @@ int16_t FlyingGrel::SeesIntruder(const AnimatedObject* target) const
 
 int16_t FlyingGrel::HearsIntruder() const
 {
-    return (gHero && (EventBoard_GetNear(Event::SuspiciousNoise, x, y, layer) == gHero ||
-                      EventBoard_GetNear(Event::LoudNoise, x, y, layer) == gHero))
+    const Kiv* hero = Kiv_Get();
+    return (hero && (EventBoard_GetNear(Event::SuspiciousNoise, x, y, layer) == hero ||
+                     EventBoard_GetNear(Event::LoudNoise, x, y, layer) == hero))
                ? 1
                : 0;
 }
@@ -154,7 +155,8 @@ int16_t FlyingGrel::CheckSenses()
         StartChantSearch();
         return 1;
     }
-    if (gHero && gHero->health <= 0 && std::abs(gHero->x - x) < kFixed(640) && std::abs(gHero->y - y) < kFixed(240)) {
+    const Kiv* hero = Kiv_Get();
+    if (hero && hero->health <= 0 && std::abs(hero->x - x) < kFixed(640) && std::abs(hero->y - y) < kFixed(240)) {
         StartGloat();
         return 1;
     }
