@@ -336,6 +336,7 @@ PathDescription SampleFlyingGrel_Path()
     spawned.startKind = 0;
     spawned.switchId = kFlyerSpawnerSwitch;
     spawned.topSpeed = 2;
+    spawned.alertDelay = 60;
     d.records.push_back(PathRecord_Of(MapRecordType::FlyingGrelSpawner,
                                       Rect(300, kFlyerHighLineY - 10, 320, kFlyerHighLineY + 10), spawned));
     LeverRecord lever;
