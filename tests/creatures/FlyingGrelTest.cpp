@@ -415,6 +415,45 @@ TEST_F(FlyingGrelTest, TheTakeOverChantMustBeLetGoAndAShortReleaseChantKeepsCont
     EXPECT_GT(g->health, 0);
 }
 
+TEST_F(FlyingGrelTest, AfterTheHandBackThePadNoLongerFliesItAndItThrowsNothing)
+{
+    Bind({GuardAt(Fields(), Crossing(150))});
+    FlyingGrel* g = Make();
+    Kiv* hero = DropHero(kFixedOne, 420, kFloorY - 20, 40);
+    gControlledCharacter = g;
+    g->OnPossessed();
+    ASSERT_TRUE(RunUntil(g, 60, [&] { return g->brain == FlyingGrelBrain::Controlled; }));
+    Harness_StepFrames(12);
+    // The hero's death gives the pad back to him: the guard keeps its brain but no longer reads the pad.
+    gControlledCharacter = hero;
+    const int32_t y0 = g->trueY;
+    PadScript_Start(PadScript_Parse("hold Up+Throw 30"));
+    Harness_StepFrames(30);
+    EXPECT_EQ(g->trueY, y0);
+    EXPECT_TRUE(Grenades().empty());
+    EXPECT_EQ(g->brain, FlyingGrelBrain::Controlled);
+}
+
+TEST_F(FlyingGrelTest, RisingToALineItAttachesThereOrStopsAtThePathsTop)
+{
+    Bind({GuardAt(Fields(), MapRect{600, 150, 640, 170}), GuardAt(Fields(), MapRect{200, 150, 240, 170})});
+    FlyingGrel* lone = Make(0);
+    FlyingGrel* under = Make(1);
+    if (lone->x < under->x) {
+        std::swap(lone, under);
+    }
+    for (FlyingGrel* g : {lone, under}) {
+        ASSERT_EQ(g->floorLine, nullptr);
+        g->brain = FlyingGrelBrain::RiseToLine;
+    }
+    ASSERT_TRUE(RunUntil(under, 120, [&] { return under->brain == FlyingGrelBrain::Pause; }));
+    EXPECT_EQ(under->floorLine, Track(0));
+    EXPECT_NEAR(under->trueY, U(kLineY), kFixedOne);
+    ASSERT_TRUE(RunUntil(lone, 200, [&] { return lone->brain == FlyingGrelBrain::Pause; }));
+    EXPECT_EQ(lone->floorLine, nullptr);
+    EXPECT_GE(lone->trueY, 0) << "no higher than the path's top";
+}
+
 TEST_F(FlyingGrelTest, DamageByAttacker)
 {
     class Attacker : public Creature
