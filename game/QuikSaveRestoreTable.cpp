@@ -3,6 +3,8 @@
 
 #include "creatures/brak/Brak.h"
 #include "creatures/crawling_grel/CrawlingGrel.h"
+#include "creatures/flying_grel/FlyingGrel.h"
+#include "creatures/flying_grel/FlyingGrelSpawner.h"
 #include "creatures/grel/Grel.h"
 #include "creatures/plimp/Plimp.h"
 #include "creatures/skellion/Skellion.h"
@@ -69,4 +71,7 @@ void QuikSaveRestoreTable_Install()
                                                                    uint16_t(kCollapseCountdownRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::CrawlingGrel)] = {&CrawlingGrel_Restore,
                                                                uint16_t(kCrawlingGrelSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrel)] = {&FlyingGrel_Restore, uint16_t(kFlyingGrelSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrelSpawner)] = {&FlyingGrelSpawner_Restore,
+                                                                    uint16_t(kFlyingGrelSpawnerSaveRecordSize)};
 }

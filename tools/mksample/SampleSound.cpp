@@ -108,9 +108,15 @@ const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
-// The works: the mines' programs and the guards' voice.
-const std::vector<ProgramDef> kWorksBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh, kPluck,
-                                            kDrone,  kBell,  kWind,   kHum,  kDog,   kSkellion, kGuardVoice};
+// The guards' programs of the works: their wings and steps (program 1: wing beats on 48-50, steps above) and
+// the grenade's throw (program 39); their voice is program 25.
+const ProgramDef kGuardMoves = {1,
+                                {{SampleSample::Whoosh, 0, 52, 50, 100, kEffect, Shape::OneShot},
+                                 {SampleSample::Step, 53, 127, 58, 120, kEffect, Shape::OneShot}}};
+const ProgramDef kGuardThrow = {39, {{SampleSample::Clank, 0, 127, 60, 110, kEffect, Shape::OneShot}}};
+const std::vector<ProgramDef> kWorksBank = {kChange, kSteps,    kKnocks, kZaps,    kMetal,      kVoiceLow,
+                                            kVoiceHigh, kPluck, kDrone,  kBell,    kWind,       kHum,
+                                            kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -214,7 +220,7 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
-    // The works level plays the mines' programs and tunes under its own file names, and the guards' voice.
+    // The works level plays the mines' programs and the guards', and the mines' tunes under its own file names.
     AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});

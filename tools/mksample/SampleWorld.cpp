@@ -11,6 +11,7 @@
 #include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -123,6 +124,7 @@ struct SamplePlace
 const SamplePlace kWorksPlaces[] = {
     {SampleWorks_GatePath, SampleWorks_GateCameras, SampleWorks_GateArt},
     {SampleCrawlingGrel_Path, SampleCrawlingGrel_Cameras, SampleCrawlingGrel_Art},
+    {SampleFlyingGrel_Path, SampleFlyingGrel_Cameras, SampleFlyingGrel_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
