@@ -91,6 +91,14 @@ const ProgramDef kDog = {12,
 const ProgramDef kSkellion = {5,
                               {{SampleSample::Snarl, 0, 63, 61, 127, kEffect, Shape::OneShot},
                                {SampleSample::Snarl, 64, 127, 66, 127, kEffect, Shape::OneShot}}};
+// The executive (program 8): a heavy footfall on note 36, and its words on notes 60-71 as the voice blips an
+// octave down, each stretch of keys one vowel.
+const ProgramDef kExecutive = {8,
+                               {{SampleSample::Knock, 0, 47, 31, 127, kEffect, Shape::OneShot},
+                                {SampleSample::VoiceO, 48, 62, 73, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceA, 63, 66, 76, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceE, 67, 69, 79, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceU, 70, 127, 82, 127, kVoice, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -102,6 +110,9 @@ const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
+// The works add the executive's voice to the mines' programs.
+const std::vector<ProgramDef> kWorksBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh, kPluck,
+                                            kDrone,  kBell,  kWind,   kHum,  kDog,   kSkellion, kExecutive};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -206,7 +217,7 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
     // The works level plays the mines' programs and tunes under its own file names.
-    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
     return true;
