@@ -57,7 +57,8 @@ int32_t Morbath::WriteSaveRecord(uint8_t* b)
     Put16(b, 52, currentMotion);
     Put16(b, 54, nextMotion);
     Put16(b, 56, lastFloorY / kFixedOne);
-    Put16(b, 58, floorLine ? floorLine->type : -1);
+    // Saved again before its first update, it keeps the floor it has yet to find.
+    Put16(b, 58, (creatureFlags & CreatureFlag::JustRestored) ? savedLineType : floorLine ? floorLine->type : -1);
     b[64] = gControlledCharacter == this ? 1 : 0;
     Put32(b, 68, recordId);
     Put32(b, 72, brain >= 0 && brain < MorbathBrain::Count ? brain : 0);
