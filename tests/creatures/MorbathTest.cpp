@@ -554,3 +554,33 @@ TEST_F(MorbathTest, TheQuickSaveRecordRestoresItAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// Voice n plays row n + 3 at its own volume, two thirds of it from a half-size source; a step in view plays at
+// its row's volume, half and then two thirds of that at half size.
+TEST_F(MorbathTest, TheVoicesAndTheStepsVolumes)
+{
+    Bind({At(Fields(), 100)});
+    Morbath* m = Make();
+    Morbath_PlayVoice(6, 0, 0, nullptr);
+    Morbath_PlayVoice(6, 0, 0, m);
+    m->scale = kFixedOne / 2;
+    Morbath_PlayVoice(6, 0, 0, m);
+    Morbath_PlayVoice(12, 0, 0, nullptr); // no such voice
+    m->scale = kFixedOne;
+    Morbath_PlayMoveSound(0, m);
+    m->scale = kFixedOne / 2;
+    Morbath_PlayMoveSound(0, m);
+    ASSERT_EQ(sounds.calls.size(), 5u);
+    EXPECT_EQ(sounds.calls[0].call.note, kHelp);
+    EXPECT_EQ(sounds.calls[0].call.left, 127);
+    EXPECT_EQ(sounds.calls[1].call.left, 127) << "a full-size source";
+    EXPECT_EQ(sounds.calls[2].call.left, 84);
+    EXPECT_EQ(sounds.calls[3].call.note, 36);
+    EXPECT_EQ(sounds.calls[3].call.left, 25);
+    EXPECT_EQ(sounds.calls[3].call.right, 25);
+    EXPECT_EQ(sounds.calls[4].call.left, 10) << "8, raised to the player's least volume";
+}
+
+} // namespace
