@@ -5,6 +5,7 @@
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/core/WordMemory.h"
+#include "engine/state/QuikSave.h"
 #include "engine/sound/MusicController.h"
 #include "engine/world/Grid.h"
 #include "tests/creatures/GrelWorld.h"
@@ -581,6 +582,46 @@ TEST_F(MorbathTest, TheVoicesAndTheStepsVolumes)
     EXPECT_EQ(sounds.calls[3].call.left, 25);
     EXPECT_EQ(sounds.calls[3].call.right, 25);
     EXPECT_EQ(sounds.calls[4].call.left, 10) << "8, raised to the player's least volume";
+}
+
+} // namespace
+
+namespace {
+
+// A named executive taken over while its movie switch is on: its visited flag is set, the screen fades out, the
+// Grels of the creature list are removed, the movie (here a number the level does not have, so skipped) passes,
+// the screen fades back in and it bursts; the pad goes back to the hero.
+TEST_F(MorbathTest, ANamedOneWithItsMovieSwitchOnPlaysItsStoryAndBursts)
+{
+    std::vector<KitMotionSet> sets;
+    for (int m = 0; m < kMorbathMotionCount; ++m) {
+        sets.push_back({0, kMorbathMotionSets[1][m], sample::kMorbathArtFrames[m]});
+    }
+    ASSERT_NE(CreatureKit_MakeSlotArt(802, 0, sets, 0x55, {}, 40, 60), nullptr);
+    ASSERT_NE(CreatureKit_MakeSlotArt(803, 0, {sets[0]}, 0x55), nullptr);
+    MorbathRecord f = Fields();
+    f.kind = MorbathKind::Tumbo;
+    f.movieSwitch = 71;
+    f.deathSwitch = 72;
+    f.movie = 99;
+    Bind({At(f, 300)});
+    Kiv* hero = Hero(100, false);
+    Morbath* m = Make();
+    ASSERT_FALSE(m->Has(ObjectFlag::ConstructionFailed));
+    auto* grel = new Creature(0);
+    grel->type = uint16_t(ObjectType::Grel);
+    gVisitedYalloEnder = 0;
+    SwitchTable_Set(71, 1);
+    Possess(m);
+    ASSERT_TRUE(RunUntil(5, [m] { return m->brainSubState == 3; }));
+    EXPECT_EQ(gVisitedYalloEnder, 1);
+    EXPECT_NE(m->fadeId, -1);
+    ASSERT_TRUE(RunUntil(200, [m] { return m->brainSubState >= 4; })) << "the fade out ends";
+    EXPECT_FALSE(Harness_IsLive(grel)) << "the Grels are gone";
+    ASSERT_TRUE(RunUntil(200, [m] { return m->brain == MorbathBrain::Dying; })) << "then it bursts";
+    ASSERT_TRUE(RunUntil(100, [hero] { return gControlledCharacter == hero; }));
+    EXPECT_EQ(SwitchTable_Get(72), 0) << "its death switch stays off: the story was told";
+    gVisitedYalloEnder = 0;
 }
 
 } // namespace
