@@ -55,10 +55,10 @@ constexpr FrameSize kLargestFrame[4] = {{163, 79}, {157, 76}, {162, 78}, {145, 7
 constexpr int kUntintedEntry[4] = {62, 21, 62, 63};
 
 // {level, red, green, blue} for levels 1-14 and the end row.
-constexpr uint8_t kMorbathTint[] = {1,   137, 137, 137, 2,   137, 137, 137, 3,   137, 137, 137, 4,   137, 137, 137,
-                                    5,   137, 137, 137, 6,   137, 137, 137, 7,   137, 137, 137, 8,   137, 137, 137,
-                                    9,   137, 137, 137, 10,  137, 137, 137, 11,  137, 137, 137, 12,  137, 137, 137,
-                                    13,  137, 137, 137, 14,  137, 137, 137, 255, 137, 137, 137};
+constexpr uint8_t kMorbathTint[] = {1,   137, 137, 137, 2,   137, 137, 137, 3,   137, 137, 137, 4,   137, 137,
+                                    137, 5,   137, 137, 137, 6,   137, 137, 137, 7,   137, 137, 137, 8,   137,
+                                    137, 137, 9,   137, 137, 137, 10,  137, 137, 137, 11,  137, 137, 137, 12,
+                                    137, 137, 137, 13,  137, 137, 137, 14,  137, 137, 137, 255, 137, 137, 137};
 
 constexpr SoundEffectDef kMorbathVoiceTable[16] = {
     {0, 8, 36, 25, 1524, 1905}, {0, 3, 59, 60, 0, 254}, {0, 3, 72, 120, 0, 254}, {0, 8, 66, 127, 0, 0},
@@ -83,22 +83,30 @@ uint32_t Morbath_LevelAnim()
 {
     switch (gMapManager.level) {
     case 5:
-    case 12: return 802;
+    case 12:
+        return 802;
     case 6:
-    case 13: return 804;
+    case 13:
+        return 804;
     case 8:
-    case 14: return 806;
-    default: return 800;
+    case 14:
+        return 806;
+    default:
+        return 800;
     }
 }
 
 const char* Morbath_LevelBundle()
 {
     switch (Morbath_LevelAnim()) {
-    case 802: return "TUMBO.BND";
-    case 804: return "KALVON.BND";
-    case 806: return "DRUSK.BND";
-    default: return "MORBATH.BND";
+    case 802:
+        return "TUMBO.BND";
+    case 804:
+        return "KALVON.BND";
+    case 806:
+        return "DRUSK.BND";
+    default:
+        return "MORBATH.BND";
     }
 }
 
@@ -341,8 +349,8 @@ void Morbath::Render(uint32_t* orderingTable)
             uint16_t out = uint16_t(c & 0x8000);
             for (int k = 0; k < 3; ++k) {
                 const int32_t part = (c >> (5 * k)) & 31;
-                out = uint16_t(out | (std::clamp<int32_t>((part * std::max<int16_t>(tint[k], 0)) >> 7, 0, 31)
-                                      << (5 * k)));
+                out = uint16_t(out |
+                               (std::clamp<int32_t>((part * std::max<int16_t>(tint[k], 0)) >> 7, 0, 31) << (5 * k)));
             }
             palette[i] = (c != 0 && out == 0) ? uint16_t(1) : out;
         }
@@ -461,8 +469,8 @@ void Morbath_PlayMoveSound(int16_t soundKind, const AnimatedObject* source)
         auto less = [](int64_t f, int32_t amount) { return int32_t(f * amount / kFixedOne); };
         switch (side) {
         case 3: {
-            const int64_t f = std::clamp<int64_t>(
-                (int64_t(rect.right) * kFixedOne - source->x) * kFixedOne / span, 0, kFixedOne);
+            const int64_t f =
+                std::clamp<int64_t>((int64_t(rect.right) * kFixedOne - source->x) * kFixedOne / span, 0, kFixedOne);
             left = base - less(f, base - base / 3);
             right = base - less(f, base);
             break;
@@ -475,8 +483,11 @@ void Morbath_PlayMoveSound(int16_t soundKind, const AnimatedObject* source)
             break;
         }
         case 1:
-        case 2: left = right = def.defaultVolume * 2 / 3; break;
-        default: break;
+        case 2:
+            left = right = def.defaultVolume * 2 / 3;
+            break;
+        default:
+            break;
         }
     }
     if (half) {

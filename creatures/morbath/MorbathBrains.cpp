@@ -71,12 +71,18 @@ constexpr int32_t kSmallestScale = 0x800;
 int16_t Morbath::RunBrain()
 {
     switch (brain) {
-    case MorbathBrain::Calm: return B_Calm();
-    case MorbathBrain::Alarmed: return B_Alarmed();
-    case MorbathBrain::Alarmed2: return B_Alarmed2();
-    case MorbathBrain::Possessed: return B_Possessed();
-    case MorbathBrain::Dying: return B_Dying();
-    case MorbathBrain::SpawnedStart: return B_SpawnedStart();
+    case MorbathBrain::Calm:
+        return B_Calm();
+    case MorbathBrain::Alarmed:
+        return B_Alarmed();
+    case MorbathBrain::Alarmed2:
+        return B_Alarmed2();
+    case MorbathBrain::Possessed:
+        return B_Possessed();
+    case MorbathBrain::Dying:
+        return B_Dying();
+    case MorbathBrain::SpawnedStart:
+        return B_SpawnedStart();
     default:
         brain = MorbathBrain::Calm;
         return 0;
@@ -89,18 +95,27 @@ void Morbath::Say(uint8_t voice)
 {
     pendingVoice = voice;
     switch (voice) {
-    case 2: nextMotion = MorbathMotion::SpeakC; break;
+    case 2:
+        nextMotion = MorbathMotion::SpeakC;
+        break;
     case 3:
     case 4:
     case 8:
     case 9:
-    case 10: nextMotion = MorbathMotion::SpeakB; break;
-    case 7: nextMotion = MorbathMotion::Laugh; break;
+    case 10:
+        nextMotion = MorbathMotion::SpeakB;
+        break;
+    case 7:
+        nextMotion = MorbathMotion::Laugh;
+        break;
     case 0:
     case 1:
     case 5:
-    case 6: nextMotion = MorbathMotion::SpeakA; break;
-    default: break;
+    case 6:
+        nextMotion = MorbathMotion::SpeakA;
+        break;
+    default:
+        break;
     }
 }
 
@@ -313,7 +328,8 @@ int16_t Morbath::B_Calm()
             return 6;
         }
         return 1;
-    case 2: return idle ? 0 : 2;
+    case 2:
+        return idle ? 0 : 2;
     case 3:
         if (idle && pendingVoice == kMorbathNoVoice) {
             brainTimer = now + Math_Random(30, 120);
@@ -352,7 +368,8 @@ int16_t Morbath::B_Calm()
         }
         return lift->IsAtStop() ? 0 : 7;
     }
-    case 8: return idle ? 0 : 8;
+    case 8:
+        return idle ? 0 : 8;
     case 9:
         if (now > brainTimer) {
             callFlag = 1;
@@ -360,7 +377,8 @@ int16_t Morbath::B_Calm()
             return 6;
         }
         return 9;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -418,7 +436,8 @@ int16_t Morbath::B_Alarmed()
             return 4;
         }
         return 2;
-    case 3: return idle ? 1 : 3;
+    case 3:
+        return idle ? 1 : 3;
     case 4:
         if (idle) {
             chatCooldown = now + 60;
@@ -439,8 +458,10 @@ int16_t Morbath::B_Alarmed()
         }
         return lift->IsAtStop() ? 1 : 6;
     }
-    case 7: return idle ? 1 : 7;
-    default: return 1;
+    case 7:
+        return idle ? 1 : 7;
+    default:
+        return 1;
     }
 }
 
@@ -452,9 +473,7 @@ int16_t Morbath::B_Alarmed2()
     }
     const int32_t now = Now();
     const bool idle = currentMotion == MorbathMotion::Idle;
-    const auto fleeBlocked = [this] {
-        return floorLine && (IsGapAhead(FacesLeft() ? 1 : 0, 4) || IsWayBlocked(0));
-    };
+    const auto fleeBlocked = [this] { return floorLine && (IsGapAhead(FacesLeft() ? 1 : 0, 4) || IsWayBlocked(0)); };
     switch (brainSubState) {
     case 0:
         if (!idle) {
@@ -491,7 +510,8 @@ int16_t Morbath::B_Alarmed2()
             chatCooldown = now + 40;
         }
         return 1;
-    default: return idle ? 0 : brainSubState;
+    default:
+        return idle ? 0 : brainSubState;
     }
 }
 
@@ -604,7 +624,8 @@ int16_t Morbath::B_Possessed()
         Sfx_Play(SfxId::PossessZap, 0, kFixedOne);
         SetMotionAnim(MorbathMotion::Tremble, 1);
         return 2;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -667,7 +688,8 @@ int16_t Morbath::B_Dying()
             return 1;
         }
         return brainSubState;
-    default: return brainSubState;
+    default:
+        return brainSubState;
     }
 }
 
@@ -714,7 +736,8 @@ int16_t Morbath::B_SpawnedStart()
             return 0;
         }
         return 2;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -737,7 +760,8 @@ int16_t Morbath::TakeDamage(GameObject* attacker)
             const int32_t r1 = RandomByte() & 15, r2 = RandomByte() & 15;
             new (std::nothrow) BloodSpray(x + sign * Math_FixedMul(kFixed(6), scale), by, sign * kFixed(16 + r1),
                                           kFixed(r2 - 8), scale, 12);
-            new (std::nothrow) BloodSpray(x + sign * Math_FixedMul(kFixed(12), scale), by, sign * kFixed(6), 0, scale, 8);
+            new (std::nothrow)
+                BloodSpray(x + sign * Math_FixedMul(kFixed(12), scale), by, sign * kFixed(6), 0, scale, 8);
         } else if (bulletKind == 1 || bulletKind == 3) {
             new (std::nothrow) BloodSpray(x, by, 0, 0, scale, 25);
         }
@@ -769,7 +793,9 @@ int16_t Morbath::TakeDamage(GameObject* attacker)
         brainSubState = 2;
         dies = true;
         break;
-    case ObjectType::ElectricWall: Morbath_PlayVoice(9, 0, 0, this); break;
+    case ObjectType::ElectricWall:
+        Morbath_PlayVoice(9, 0, 0, this);
+        break;
     case ObjectType::FallingRock:
     case ObjectType::MineCar:
     case ObjectType::RollingBall:
@@ -813,7 +839,8 @@ int16_t Morbath::TakeDamage(GameObject* attacker)
         brainTimer = now + 1;
         dies = true;
         break;
-    default: break;
+    default:
+        break;
     }
     if (dies) {
         EventBoard_Post(Event::GuardDied, this);

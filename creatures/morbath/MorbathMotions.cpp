@@ -42,9 +42,11 @@ constexpr int32_t kWalkSpeed[18] = {0,         F(2.1124), F(3.9231), F(2.1124), 
                                     F(6.0177), F(2.9229), F(2.1124), F(3.9231), F(2.1124), F(0.8167),
                                     F(4.9861), F(6.0177), F(2.9229), F(2.1124), F(3.9231), F(2.1124)};
 constexpr int32_t kLeapForward[16] = {F(10.3352), F(21.6496), F(18.9297), F(12.5076), F(10.8082), F(7.7118),
-                                      F(5.1944),  F(4.0203),  F(2.5957),  F(0.9209),  0, 0, 0, 0, 0, 0};
+                                      F(5.1944),  F(4.0203),  F(2.5957),  F(0.9209),  0,          0,
+                                      0,          0,          0,          0};
 constexpr int32_t kLeapVertical[16] = {F(-10.0111), F(-10.5831), F(-7.2048), F(-4.6620), F(-3.0), F(3.0),
-                                       F(4.4048),   F(7.0737),   F(10.9360), F(15.0464), 0, 0, 0, 0, 0, 0};
+                                       F(4.4048),   F(7.0737),   F(10.9360), F(15.0464), 0,       0,
+                                       0,           0,           0,          0};
 
 const PadState& Pad()
 {
@@ -173,8 +175,11 @@ int16_t Morbath::TakeNextMotion()
     case MorbathMotion::SpeakA:
     case MorbathMotion::SpeakB:
     case MorbathMotion::Laugh:
-    case MorbathMotion::SpeakC: SetMotionAnim(nextMotion, 1); return 1;
-    default: return 0;
+    case MorbathMotion::SpeakC:
+        SetMotionAnim(nextMotion, 1);
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -233,12 +238,18 @@ void Morbath::MoveAlongFloor()
     case MorbathMotion::Walk:
     case MorbathMotion::WalkStart:
     case MorbathMotion::WalkStopA:
-    case MorbathMotion::WalkToLeap: SetMotionAnim(MorbathMotion::WalkFallStart, 0); break;
+    case MorbathMotion::WalkToLeap:
+        SetMotionAnim(MorbathMotion::WalkFallStart, 0);
+        break;
     case MorbathMotion::Leap:
     case MorbathMotion::IdleToLeap:
     case MorbathMotion::LeapStop:
-    case MorbathMotion::LeapToWalk: SetMotionAnim(MorbathMotion::LeapFallStart, 0); break;
-    default: SetMotionAnim(MorbathMotion::Fall, 1); break;
+    case MorbathMotion::LeapToWalk:
+        SetMotionAnim(MorbathMotion::LeapFallStart, 0);
+        break;
+    default:
+        SetMotionAnim(MorbathMotion::Fall, 1);
+        break;
     }
     x = oldX + vx;
     drag = was == MorbathMotion::Stagger ? kStaggerFallDrag : kFixedOne;
@@ -337,7 +348,8 @@ void Morbath::M_Walk()
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -507,10 +519,16 @@ void Morbath::M_FloorStep()
     }
     switch (motion) {
     case MorbathMotion::WalkStart:
-    case MorbathMotion::LeapToWalk: SetMotionAnim(MorbathMotion::Walk, 0); break;
+    case MorbathMotion::LeapToWalk:
+        SetMotionAnim(MorbathMotion::Walk, 0);
+        break;
     case MorbathMotion::IdleToLeap:
-    case MorbathMotion::WalkToLeap: SetMotionAnim(MorbathMotion::Leap, 0); break;
-    default: TakeNextMotion(); break;
+    case MorbathMotion::WalkToLeap:
+        SetMotionAnim(MorbathMotion::Leap, 0);
+        break;
+    default:
+        TakeNextMotion();
+        break;
     }
 }
 

@@ -117,9 +117,8 @@ TEST_F(SampleMorbathRunTest, TheyShoutForHelpAtTheHeroWhoTakesOneOverAndOpensThe
         << "it trembles, then the pad drives it";
 
     host_.KeyDown(VK_RIGHT);
-    const bool atDoor = RunUntil(1200, [&] {
-        return gMapManager.camera == 2 && (steered->x >> 16) > sample::kOfficeDoorLeft + 30;
-    });
+    const bool atDoor =
+        RunUntil(1200, [&] { return gMapManager.camera == 2 && (steered->x >> 16) > sample::kOfficeDoorLeft + 30; });
     host_.KeyUp(VK_RIGHT);
     ASSERT_TRUE(atDoor) << "walked into the second camera, to the door";
     EXPECT_EQ(gControlledCharacter, steered);

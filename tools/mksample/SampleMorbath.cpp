@@ -223,7 +223,9 @@ RigMotion MotionFor(int motion)
     case MorbathMotion::SpeakB:
     case MorbathMotion::SpeakC: {
         const int arm = motion == MorbathMotion::SpeakA ? 100 : motion == MorbathMotion::SpeakB ? 70 : 130;
-        m.keys = {{0, Stand()}, {2, Talking(RigMouth::Wide, arm)}, {last - 2, Talking(RigMouth::Teeth, arm)},
+        m.keys = {{0, Stand()},
+                  {2, Talking(RigMouth::Wide, arm)},
+                  {last - 2, Talking(RigMouth::Teeth, arm)},
                   {last, Stand()}};
         m.loop = false;
         break;
@@ -238,10 +240,14 @@ RigMotion MotionFor(int motion)
         break;
     }
     case MorbathMotion::WalkStart:
-    case MorbathMotion::LeapToWalk: m.keys = {{0, Stand()}, {last, Stride(22)}}; break;
+    case MorbathMotion::LeapToWalk:
+        m.keys = {{0, Stand()}, {last, Stride(22)}};
+        break;
     case MorbathMotion::WalkStopA:
     case MorbathMotion::WalkStopB:
-    case MorbathMotion::LeapStop: m.keys = {{0, Stride(-22)}, {last, Stand()}}; break;
+    case MorbathMotion::LeapStop:
+        m.keys = {{0, Stride(-22)}, {last, Stand()}};
+        break;
     default: {
         RigPose a = Stand(), b = Stand();
         b.y = 1;
@@ -306,8 +312,8 @@ PathDescription SampleMorbath_Path()
     line(0, kOfficeFloorY, 2 * kCellWidth, kOfficeFloorY, LineType::Floor);
     line(24, 20, 24, kOfficeFloorY, LineType::WallA);
     line(right, 20, right, kOfficeFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(kOfficeHeroX - 10, kOfficeFloorY - 30,
-                                                                        kOfficeHeroX + 10, kOfficeFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, Rect(kOfficeHeroX - 10, kOfficeFloorY - 30, kOfficeHeroX + 10, kOfficeFloorY - 10)));
     // The pacer, walking between its bounds, facing the hero's side.
     MorbathRecord pacer;
     pacer.facesLeft = 1;
@@ -315,11 +321,11 @@ PathDescription SampleMorbath_Path()
     pacer.alarmDelay = 30;
     pacer.alarmSwitch = kOfficeAlarmSwitch;
     pacer.calmDownTime = 150;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath, Rect(kOfficePacerX - 10, kOfficeFloorY - 40,
-                                                                   kOfficePacerX + 10, kOfficeFloorY),
+    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
+                                      Rect(kOfficePacerX - 10, kOfficeFloorY - 40, kOfficePacerX + 10, kOfficeFloorY),
                                       pacer));
-    d.records.push_back(PathRecord_Plain(MapRecordType::BoundLeft, Rect(kOfficeBoundLeft - 5, kOfficeFloorY - 20,
-                                                                        kOfficeBoundLeft + 5, kOfficeFloorY)));
+    d.records.push_back(PathRecord_Plain(
+        MapRecordType::BoundLeft, Rect(kOfficeBoundLeft - 5, kOfficeFloorY - 20, kOfficeBoundLeft + 5, kOfficeFloorY)));
     d.records.push_back(PathRecord_Plain(MapRecordType::BoundRight, Rect(kOfficeBoundRight - 5, kOfficeFloorY - 20,
                                                                          kOfficeBoundRight + 5, kOfficeFloorY)));
     // The second, hidden until the alarm: it bursts out of the wall and stands.
@@ -330,20 +336,20 @@ PathDescription SampleMorbath_Path()
     ambush.appearSwitch = kOfficeAlarmSwitch;
     ambush.appearSide = 3;
     ambush.appearDelay = 20;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath, Rect(kOfficeAmbushX - 10, kOfficeFloorY - 40,
-                                                                   kOfficeAmbushX + 10, kOfficeFloorY),
+    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
+                                      Rect(kOfficeAmbushX - 10, kOfficeFloorY - 40, kOfficeAmbushX + 10, kOfficeFloorY),
                                       ambush));
     // The secret door: "hey!", then "mach schon!" toggles the answer switch, which drops the lock bar.
     SecretDoorRecord secret;
     secret.scale = 1;
     secret.answerSwitchId = kOfficeAnswerSwitch;
     secret.alarmSwitchId = kOfficeDoorAlarmSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::SecretDoor,
-                                      Rect(kOfficeDoorLeft, 120, kOfficeDoorRight, kOfficeFloorY), secret));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::SecretDoor, Rect(kOfficeDoorLeft, 120, kOfficeDoorRight, kOfficeFloorY), secret));
     DoorLockRecord lock;
     lock.switchId = kOfficeAnswerSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::DoorLock,
-                                      Rect(kOfficeLockX - 15, 150, kOfficeLockX + 15, kOfficeFloorY), lock));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::DoorLock, Rect(kOfficeLockX - 15, 150, kOfficeLockX + 15, kOfficeFloorY), lock));
     return d;
 }
 

@@ -33,7 +33,7 @@ inline constexpr int16_t kOfficeDoorAlarmSwitch = 62;
 
 // Frames of each motion's set in the executive's art: what its offsets leave room for, with Walk 18 and Leap 16
 // reaching every decision frame.
-inline constexpr uint8_t kMorbathArtFrames[kMorbathMotionCount] = {7,  18, 10, 12, 16, 3, 6, 2, 6, 8, 12, 10, 9,
+inline constexpr uint8_t kMorbathArtFrames[kMorbathMotionCount] = {7,  18, 10, 12, 16, 3, 6, 2, 6,  8, 12, 10, 9,
                                                                    16, 3,  3,  3,  3,  3, 3, 8, 12, 6, 10, 3};
 
 } // namespace sample
