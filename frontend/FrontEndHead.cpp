@@ -1,5 +1,6 @@
 // The menu's talking head: the head-state machine with its gestures, voices and the chant, the word menu and
 // the five word pages.
+#include "creatures/morbath/Morbath.h"
 #include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -197,8 +198,10 @@ void FrontEndMenu::UpdateHead()
             x = gMapManager.cameraX + kHeadX * 65536;
             y = gMapManager.cameraY + kHeadY * 65536;
             Kiv_PlayVoice(next.voice, 0, 0, this);
+        } else if (next.slot == kSlotMorbath) {
+            Morbath_PlayVoice(uint8_t(next.voice), 0, 0, nullptr);
         }
-        // The species voices sound once their creatures exist; their pages already pause while they speak.
+        // The other species' voices sound once their creatures exist; their pages already pause while they speak.
         if (next.slot == kSlotSpeak || next.slot == kSlotIdle || next.slot >= kSlotGrel) {
             menuFlags |= MenuFlag::Speaking;
         }

@@ -6,6 +6,7 @@
 #include "creatures/flying_grel/FlyingGrel.h"
 #include "creatures/flying_grel/FlyingGrelSpawner.h"
 #include "creatures/grel/Grel.h"
+#include "creatures/morbath/Morbath.h"
 #include "creatures/plimp/Plimp.h"
 #include "creatures/skellion/Skellion.h"
 #include "creatures/tessuk/Tessuk.h"
@@ -42,6 +43,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::TessukRecord)] = {&Tessuk_Restore, uint16_t(kTessukSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Kiv)] = {&Kiv_Restore, uint16_t(kKivSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Grel)] = {&Grel_Restore, uint16_t(kGrelSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Morbath)] = {&Morbath_Restore, uint16_t(kMorbathSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Skellion)] = {&Skellion_Restore, uint16_t(kSkellionSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::FartCloud)] = {&FartCloud_Restore, uint16_t(kFartCloudRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Bone)] = {&Bone_Restore, uint16_t(kBoneRecordSize)};

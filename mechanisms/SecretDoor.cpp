@@ -1,6 +1,7 @@
 // The secret door: greet, listen for "hey!", reply, listen for "do it!", then open, refuse or raise the alarm.
 #include "mechanisms/SecretDoor.h"
 
+#include "creatures/morbath/Morbath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/SpokenWord.h"
@@ -9,8 +10,6 @@
 #include "engine/sound/SoundTables.h"
 #include "engine/world/records/SecretDoorRecord.h"
 #include "mechanisms/SecurityDoor.h"
-
-void (*gSecretDoorVoice)(int16_t, int16_t, int16_t, const AnimatedObject*) = nullptr;
 
 namespace {
 
@@ -58,9 +57,7 @@ SecretDoor::~SecretDoor()
 
 void SecretDoor::Say(int16_t voice)
 {
-    if (gSecretDoorVoice) {
-        gSecretDoorVoice(voice, 127, -200, this);
-    }
+    Morbath_PlayVoice(uint8_t(voice), 127, -200, nullptr);
     anim.SetAnimation(kTalkSet, nullptr);
 }
 

@@ -17,10 +17,6 @@ enum class SecretDoorState : int16_t {
     Alarm = 8,
 };
 
-// The Morbath voice the panel speaks with (voice index, volume, pitch, from the panel); empty until the Morbath
-// and its voice table are linked in, when the panel stays silent.
-extern void (*gSecretDoorVoice)(int16_t voice, int16_t volume, int16_t pitch, const AnimatedObject* source);
-
 class SecretDoor : public AnimatedObject
 {
 public:

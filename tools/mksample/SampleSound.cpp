@@ -97,6 +97,14 @@ const ProgramDef kGuardVoice = {25,
                                  {SampleSample::VoiceO, 46, 60, 66, 127, kVoice, Shape::OneShot},
                                  {SampleSample::VoiceA, 61, 64, 70, 127, kVoice, Shape::OneShot},
                                  {SampleSample::VoiceU, 65, 127, 74, 127, kVoice, Shape::OneShot}}};
+// The executive (program 8): a heavy footfall on note 36, and its words on notes 60-71 as the voice blips an
+// octave down, each stretch of keys one vowel.
+const ProgramDef kExecutive = {8,
+                               {{SampleSample::Knock, 0, 47, 31, 127, kEffect, Shape::OneShot},
+                                {SampleSample::VoiceO, 48, 62, 73, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceA, 63, 66, 76, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceE, 67, 69, 79, 127, kVoice, Shape::OneShot},
+                                {SampleSample::VoiceU, 70, 127, 82, 127, kVoice, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -116,7 +124,7 @@ const ProgramDef kGuardMoves = {1,
 const ProgramDef kGuardThrow = {39, {{SampleSample::Clank, 0, 127, 60, 110, kEffect, Shape::OneShot}}};
 const std::vector<ProgramDef> kWorksBank = {kChange, kSteps,    kKnocks, kZaps,    kMetal,      kVoiceLow,
                                             kVoiceHigh, kPluck, kDrone,  kBell,    kWind,       kHum,
-                                            kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow};
+                                            kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow, kExecutive};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -220,7 +228,8 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
-    // The works level plays the mines' programs and the guards', and the mines' tunes under its own file names.
+    // The works level plays the mines' programs with the guards' and the executive's, and the mines' tunes under
+    // its own file names.
     AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});

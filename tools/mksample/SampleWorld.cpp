@@ -26,6 +26,7 @@
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePause.h"
@@ -125,6 +126,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleWorks_GatePath, SampleWorks_GateCameras, SampleWorks_GateArt},
     {SampleCrawlingGrel_Path, SampleCrawlingGrel_Cameras, SampleCrawlingGrel_Art},
     {SampleFlyingGrel_Path, SampleFlyingGrel_Cameras, SampleFlyingGrel_Art},
+    {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
