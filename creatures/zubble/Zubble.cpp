@@ -136,7 +136,7 @@ void Zubble::Init()
     resources.items[0] = ResourceHeap_Find(kAnim, kZubbleAnimId, 1, 0);
     resources.items[1] = ResourceHeap_Find(kAnim, kZubbleBlowAnimId, 1, 0);
     InitAnimation(kZubbleMotions[ZubbleMotion::Stand].frameSet, kZubbleLargestWidth, kZubbleLargestHeight,
-                  static_cast<ResourceHandle>(resources.items[0]), 1, 0);
+                  static_cast<ResourceHandle>(resources.items[0]), 1, 1);
     anim.eventCallbacks = gFrameEventTable + kZubbleFrameEventBase;
     flags |= ObjectFlag::HitByThrowables;
     creatureFlags |= CreatureFlag::TriggersMines;

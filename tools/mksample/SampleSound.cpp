@@ -91,6 +91,9 @@ const ProgramDef kDog = {12,
 const ProgramDef kSkellion = {5,
                               {{SampleSample::Snarl, 0, 63, 61, 127, kEffect, Shape::OneShot},
                                {SampleSample::Snarl, 64, 127, 66, 127, kEffect, Shape::OneShot}}};
+// The Zubble's snores (program 1) and the slap of its tongue and bites (program 4), heard in the works.
+const ProgramDef kZubbleSnore = {1, {{SampleSample::Growl, 0, 127, 36, 90, kEffect, Shape::OneShot}}};
+const ProgramDef kZubbleLash = {4, {{SampleSample::Snarl, 0, 127, 66, 127, kEffect, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -102,6 +105,9 @@ const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
+// The works: the mines' programs and the Zubble's.
+const std::vector<ProgramDef> kWorksBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh, kPluck,
+                                            kDrone,  kBell,  kWind,   kHum,  kDog,   kSkellion, kZubbleSnore, kZubbleLash};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -205,8 +211,8 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
-    // The works level plays the mines' programs and tunes under its own file names.
-    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    // The works level plays the mines' programs, with the Zubble's, and tunes under its own file names.
+    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
     return true;

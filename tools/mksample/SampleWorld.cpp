@@ -38,6 +38,7 @@
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleWorks.h"
+#include "tools/mksample/SampleZubble.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ struct SamplePlace
 
 const SamplePlace kWorksPlaces[] = {
     {SampleWorks_GatePath, SampleWorks_GateCameras, SampleWorks_GateArt},
+    {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
