@@ -98,7 +98,7 @@ void Zubble::Listen()
     if (!InView()) {
         return;
     }
-    auto heard = [this](GameObject* sender) {
+    auto heard = [](GameObject* sender) {
         if (!sender || IsInvisibleHero(sender) || !sender->Has(ObjectFlag::Animated)) {
             return static_cast<AnimatedObject*>(nullptr);
         }
