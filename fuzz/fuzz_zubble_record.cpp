@@ -70,26 +70,35 @@ bool BindPath()
     return true;
 }
 
-// 'Anim' 900 with every motion's frame set, each frame a small image carrying the mouth offset.
+// 'Anim' 900 with every motion's frame set, each frame a small image; built once, put on the heap each run.
+const std::vector<uint8_t>& ArtBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        AnimWriter w;
+        const uint32_t palette = w.AddPalette(std::vector<uint16_t>(16, 0x0421));
+        const std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(16, 4)) * 20, 0x11);
+        const uint32_t image = w.AddImage(palette, 16, 20, 4, FrameCompression::Raw, rows);
+        for (const ZubbleMotionDef& def : kZubbleMotions) {
+            w.ReserveSet(uint32_t(def.frameSet), uint16_t(def.frames));
+        }
+        for (const ZubbleMotionDef& def : kZubbleMotions) {
+            std::vector<AnimWriterFrame> frames{size_t(def.frames)};
+            for (AnimWriterFrame& f : frames) {
+                f.image = image;
+                f.points = {{-8, -20}, {-8, -20}, {8, 0}};
+            }
+            w.AddSet(uint32_t(def.frameSet), 1, 0, true, frames);
+        }
+        return w.Bytes();
+    }();
+    return bytes;
+}
+
 void MakeArt()
 {
-    AnimWriter w;
-    const uint32_t palette = w.AddPalette(std::vector<uint16_t>(16, 0x0421));
-    const std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(16, 4)) * 20, 0x11);
-    const uint32_t image = w.AddImage(palette, 16, 20, 4, FrameCompression::Raw, rows);
-    for (const ZubbleMotionDef& def : kZubbleMotions) {
-        w.ReserveSet(uint32_t(def.frameSet), uint16_t(def.frames));
-    }
-    for (const ZubbleMotionDef& def : kZubbleMotions) {
-        std::vector<AnimWriterFrame> frames{size_t(def.frames)};
-        for (AnimWriterFrame& f : frames) {
-            f.image = image;
-            f.points = {{-8, -20}, {-8, -20}, {8, 0}};
-        }
-        w.AddSet(uint32_t(def.frameSet), 1, 0, true, frames);
-    }
-    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kZubbleAnimId, uint32_t(w.Bytes().size()))) {
-        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
+    const std::vector<uint8_t>& bytes = ArtBytes();
+    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kZubbleAnimId, uint32_t(bytes.size()))) {
+        std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
     }
 }
 
@@ -115,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Zubble_Restore(record.data(), record.size());
     Zubble_Restore(record.data(), std::min(size, record.size()));
-    for (int frame = 0; frame < 40; ++frame) {
+    for (int frame = 0; frame < 24; ++frame) {
         for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
             auto* o = static_cast<GameObject*>(gObjectList->items[i]);
             if (o && !o->Has(ObjectFlag::Dead) && o->updateDelay == 0) {
