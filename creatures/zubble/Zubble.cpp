@@ -46,6 +46,8 @@ constexpr SoundEffectDef kZubbleSounds[17] = {
     {0, 6, 63, 70, -127, 127},
 };
 
+constexpr int32_t kFallenAway = 0x38000000;
+
 constexpr int32_t kFixed(int32_t units)
 {
     return units * kFixedOne;
@@ -317,9 +319,11 @@ void Zubble::OwnerHook(ByteReader args)
 
 void Zubble::SetTongueOrigin(int16_t dx, int16_t dy)
 {
-    const int32_t ox = int32_t(int64_t(dx) * scale);
-    tongue.mouthX = int16_t(Whole(FacesLeft() ? x - ox : x + ox) + drawOffsetX);
-    tongue.mouthY = int16_t(Whole(y + int32_t(int64_t(dy) * scale)));
+    // The offsets come from the art: kept within a sprite's reach.
+    const int64_t ox = int64_t(std::clamp<int16_t>(dx, -256, 256)) * scale;
+    const int64_t oy = int64_t(std::clamp<int16_t>(dy, -256, 256)) * scale;
+    tongue.mouthX = int16_t(((FacesLeft() ? x - ox : x + ox) >> 16) + drawOffsetX);
+    tongue.mouthY = int16_t((y + oy) >> 16);
 }
 
 void Zubble::Update()
@@ -341,7 +345,9 @@ void Zubble::Update()
     const int16_t before = currentMotion;
     brainSubState = RunBrain();
     UpdateTongue();
-    if (y < 0) {
+    // Above the path's top it is gone; so is one that fell far out of any path (a restored one that stays when
+    // far could otherwise fall for ever).
+    if (y < 0 || y > kFallenAway) {
         flags |= ObjectFlag::Dead;
     }
     const int32_t oldX = x, oldY = y;
