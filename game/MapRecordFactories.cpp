@@ -640,6 +640,11 @@ void CreateVorsk(MapRecord record, PathData*, MapRecordId id)
     new (std::nothrow) Vorsk(record, id, 0);
 }
 
+void CreateZubble(MapRecord record, PathData*, MapRecordId id)
+{
+    Zubble_Create(record, id);
+}
+
 void CreateLogicGate(MapRecord record, PathData*, MapRecordId id)
 {
     new (std::nothrow) LogicGate(record.Bytes(), record.Size(), int32_t(id));
@@ -822,7 +827,7 @@ constexpr FactoryRow kRows[] = {
     {T::Unused80},
     {T::ShimmerSurface, {}, nullptr, CreateShimmerSurface},
     {T::FlyingGrel, Loads{List("FLYGREL.BND", kAnims<450>)} + kFlyingGuardFiles, nullptr, Make<FlyingGrel>},
-    {T::Zubble, {File("ZUBBLE.BAN", 900), File("ZUBBBLOW.BAN", 580)}, nullptr, Make<Zubble>},
+    {T::Zubble, {File("ZUBBLE.BAN", 900), File("ZUBBBLOW.BAN", 580)}, nullptr, CreateZubble},
     {T::Plimp, {File("PLIMP.BAN", 306)}, nullptr, Make<Plimp>},
     {T::SlamDoor, {File(SlamDoorArt, 2020)}, nullptr, Make<SlamDoor>},
     {T::LevelChangeTrigger, {}, nullptr, Make<LevelChangeTrigger>},

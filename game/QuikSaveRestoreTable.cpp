@@ -12,6 +12,7 @@
 #include "creatures/tessuk/Tessuk.h"
 #include "creatures/vorsk/Vorsk.h"
 #include "creatures/vorsk/VorskSpawner.h"
+#include "creatures/zubble/Zubble.h"
 #include "creatures/welcomer/Welcomer.h"
 #include "effects/ExpandingRing.h"
 #include "engine/core/ObjectType.h"
@@ -68,6 +69,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Vorsk)] = {&Vorsk_Restore, uint16_t(kVorskSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::VorskSpawner)] = {&VorskSpawner_Restore,
                                                                uint16_t(kVorskSpawnerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Zubble)] = {&Zubble_Restore, uint16_t(kZubbleSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
                                                                    uint16_t(kCollapseCountdownRecordSize)};

@@ -105,6 +105,8 @@ const ProgramDef kExecutive = {8,
                                 {SampleSample::VoiceA, 63, 66, 76, 127, kVoice, Shape::OneShot},
                                 {SampleSample::VoiceE, 67, 69, 79, 127, kVoice, Shape::OneShot},
                                 {SampleSample::VoiceU, 70, 127, 82, 127, kVoice, Shape::OneShot}}};
+// The slap of the Zubble's tongue and its bites (program 4), heard in the works.
+const ProgramDef kZubbleLash = {4, {{SampleSample::Snarl, 0, 127, 66, 127, kEffect, Shape::OneShot}}};
 // The tunes' instruments, at their true pitch.
 const ProgramDef kPluck = {kSampleProgramPluck, {{SampleSample::Pluck, 0, 127, 0, 110, kTune, Shape::OneShot}}};
 const ProgramDef kDrone = {kSampleProgramDrone, {{SampleSample::Drone, 0, 127, 0, 100, kTune, Shape::Held}}};
@@ -116,15 +118,17 @@ const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
-// The guards' programs of the works: their wings and steps (program 1: wing beats on 48-50, steps above) and
-// the grenade's throw (program 39); their voice is program 25.
+// Program 1 of the works: the Zubble's snores on notes 36-37, the flying guards' wing beats on 48-50 and their
+// steps above; the guards' grenade throw is program 39 and their voice program 25.
 const ProgramDef kGuardMoves = {1,
-                                {{SampleSample::Whoosh, 0, 52, 50, 100, kEffect, Shape::OneShot},
+                                {{SampleSample::Growl, 0, 40, 36, 90, kEffect, Shape::OneShot},
+                                 {SampleSample::Whoosh, 41, 52, 50, 100, kEffect, Shape::OneShot},
                                  {SampleSample::Step, 53, 127, 58, 120, kEffect, Shape::OneShot}}};
 const ProgramDef kGuardThrow = {39, {{SampleSample::Clank, 0, 127, 60, 110, kEffect, Shape::OneShot}}};
 const std::vector<ProgramDef> kWorksBank = {kChange, kSteps,    kKnocks, kZaps,    kMetal,      kVoiceLow,
                                             kVoiceHigh, kPluck, kDrone,  kBell,    kWind,       kHum,
-                                            kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow, kExecutive};
+                                            kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow, kExecutive,
+                                            kZubbleLash};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -228,8 +232,8 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
-    // The works level plays the mines' programs with the guards' and the executive's, and the mines' tunes under
-    // its own file names.
+    // The works level plays the mines' programs with the guards', the executive's and the
+    // Zubble's, and the mines' tunes under its own file names.
     AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});

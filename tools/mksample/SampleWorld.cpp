@@ -41,6 +41,7 @@
 #include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleWorks.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
+#include "tools/mksample/SampleZubble.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleCrawlingGrel_Path, SampleCrawlingGrel_Cameras, SampleCrawlingGrel_Art},
     {SampleFlyingGrel_Path, SampleFlyingGrel_Cameras, SampleFlyingGrel_Art},
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
+    {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.

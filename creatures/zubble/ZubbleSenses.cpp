@@ -1,0 +1,239 @@
+// What the Zubble notices: prey in its camera cell, noises and alarms, its alert switch, Vorsks and Skellions to
+// flee, stops and closed doors on its way, drops, and ledges to climb to by its tongue.
+#include "creatures/zubble/Zubble.h"
+
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
+#include "engine/core/SwitchTable.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
+#include "engine/world/MapManager.h"
+#include "engine/world/PathData.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kFixed(int32_t units)
+{
+    return units * kFixedOne;
+}
+
+int32_t Whole(int32_t fixed)
+{
+    return fixed >> 16;
+}
+
+// The records overlapping a box given by two corners in any order, clipped to the world's positive quarter
+// (a negative corner would mean "every record of the cell").
+template <typename Visit> void ForRecordsIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit)
+{
+    if (!gPathData || !gPathData->IsBound()) {
+        return;
+    }
+    const int32_t left = std::max(0, std::min(x1, x2)), right = std::max(0, std::max(x1, x2));
+    const int32_t top = std::max(0, std::min(y1, y2)), bottom = std::max(0, std::max(y1, y2));
+    int guard = 0;
+    for (MapRecord r = gPathData->FindRecordAt(nullptr, left, top, right, bottom); r && guard < 4096;
+         r = gPathData->FindRecordAt(r, left, top, right, bottom), ++guard) {
+        if (!visit(r)) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool Zubble::IsNear(const AnimatedObject* o) const
+{
+    if (!o || o->scale != scale) {
+        return false;
+    }
+    const int16_t dx = int16_t(Whole(o->x) - Whole(x));
+    const int16_t dy = int16_t(Whole(o->y) - Whole(y));
+    return std::abs(int32_t(dx)) <= 750 && std::abs(int32_t(dy)) <= 260;
+}
+
+AnimatedObject* Zubble::FindPrey() const
+{
+    if (!gCreatureList) {
+        return nullptr;
+    }
+    AnimatedObject* best = nullptr;
+    int32_t bestDistance = 640;
+    const int32_t cellX = Whole(x) / 375, cellY = Whole(y) / 260;
+    for (int16_t i = 0; i < gCreatureList->count; ++i) {
+        auto* c = static_cast<Creature*>(gCreatureList->items[i]);
+        if (!c) {
+            break;
+        }
+        if (c == this || (c->type != uint16_t(ObjectType::Kiv) && c->type != uint16_t(ObjectType::Tessuk)) ||
+            c->Has(ObjectFlag::Dead) || c->health <= 0 || c->layer != layer) {
+            continue;
+        }
+        if (Whole(c->x) / 375 != cellX || Whole(c->y) / 260 != cellY) {
+            continue;
+        }
+        const int32_t d = Math_Distance(Whole(x), Whole(y), Whole(c->x), Whole(c->y));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+bool Zubble::IsClose(const AnimatedObject* o) const
+{
+    if (!o || IsInvisibleHero(o) || o->scale != scale) {
+        return false;
+    }
+    return IsWithinX(10 * Block(), o) && std::abs(int64_t(o->y) - y) <= Block();
+}
+
+void Zubble::Listen()
+{
+    if (!InView()) {
+        return;
+    }
+    auto heard = [](GameObject* sender) {
+        if (!sender || IsInvisibleHero(sender) || !sender->Has(ObjectFlag::Animated)) {
+            return static_cast<AnimatedObject*>(nullptr);
+        }
+        auto* a = static_cast<AnimatedObject*>(sender);
+        return gMapManager.IsPointInCamera(a->level, a->path, a->x, a->y, 0) ? a : nullptr;
+    };
+    GameObject* loud = EventBoard_GetNear(Event::LoudNoise, x, y, layer);
+    if (!loud) {
+        loud = EventBoard_GetNear(Event::Alarm, x, y, layer);
+    }
+    if (!loud) {
+        loud = EventBoard_GetNear(Event::Scare, x, y, layer);
+    }
+    if (AnimatedObject* a = heard(loud)) {
+        alertness = int16_t(std::min<int32_t>(alertness + attackLevel, 30000));
+        if (IsAtSameHeight(a)) {
+            const bool beast = a->type == uint16_t(ObjectType::Vorsk) || a->type == uint16_t(ObjectType::Skellion);
+            (beast ? beastX : noiseX) = int16_t(Whole(a->x));
+        }
+    }
+    if (AnimatedObject* a = heard(EventBoard_GetNear(Event::Noise, x, y, layer))) {
+        if (IsWithinX(6 * Block(), a)) {
+            alertness = int16_t(std::min<int32_t>(alertness + wakeLevel, 30000));
+        }
+    }
+}
+
+bool Zubble::SwitchChanged()
+{
+    const int16_t value = SwitchTable_Get(alertSwitchId);
+    if (value == lastSwitchValue) {
+        return false;
+    }
+    lastSwitchValue = value;
+    return true;
+}
+
+bool Zubble::FindBeast(int32_t distance)
+{
+    beastId = -1;
+    if (!gObjectList) {
+        return false;
+    }
+    int64_t best = -1;
+    const int32_t above = scale == kFixedOne ? kFixed(40) : kFixed(20);
+    const int32_t below = scale == kFixedOne ? kFixed(2) : kFixed(1);
+    for (int16_t i = 0; i < gObjectList->count; ++i) {
+        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
+        if (!o) {
+            break;
+        }
+        if ((o->type != uint16_t(ObjectType::Vorsk) && o->type != uint16_t(ObjectType::Skellion)) ||
+            !o->Has(ObjectFlag::IsCreature) || o->Has(ObjectFlag::Dead)) {
+            continue;
+        }
+        auto* c = static_cast<Creature*>(o);
+        if (c->health <= 0 || c->scale != scale || c->y < y - above || c->y > y + below || !IsWithinX(distance, c)) {
+            continue;
+        }
+        if (IsWallAhead(scale == kFixedOne ? kFixed(10) : kFixed(5), c->x - x)) {
+            continue;
+        }
+        const int64_t d = std::abs(int64_t(c->x) - x);
+        if (best < 0 || d < best) {
+            best = d;
+            beastId = c->id;
+        }
+    }
+    return beastId != -1;
+}
+
+bool Zubble::IsBlockedAhead(int16_t blocks) const
+{
+    const int32_t a = x + Ahead(blocks * Block());
+    const bool right = a > x;
+    bool blocked = false;
+    ForRecordsIn(x, y, a, y, [&](MapRecord r) {
+        if (r.type() == MapRecordType::CreatureStop) {
+            blocked = r.S16(16) == (right ? 1 : 0) && SwitchTable_Get(r.S16(18)) != 0;
+        } else if (r.type() == MapRecordType::SlamDoor) {
+            const int16_t open = SwitchTable_Get(r.S16(20));
+            blocked = r.S16(16) == 1 ? open == 0 : (r.S16(16) == 0 && open != 0);
+        }
+        return !blocked;
+    });
+    return blocked;
+}
+
+bool Zubble::IsDropAhead(int16_t blocks) const
+{
+    if (!gCollisionLines) {
+        return true;
+    }
+    const int32_t b = Block();
+    const int32_t s = blocks < 0 ? -1 : 1;
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    const uint32_t mask = layer == 1 ? 1u : 16u;
+    if (!FacesLeft()) {
+        return !gCollisionLines->Raycast(x + s * b / 4, y - kFixed(2), x + blocks * b, y + kFixed(2), &line, &hx, &hy,
+                                         mask);
+    }
+    return !gCollisionLines->Raycast(x - blocks * b, y - kFixed(2), x - s * b / 4, y + kFixed(2), &line, &hx, &hy,
+                                     mask);
+}
+
+MapRecord Zubble::FindLedge(int16_t blocks, bool anyDirection) const
+{
+    if (currentMotion == ZubbleMotion::Fall) {
+        return MapRecord();
+    }
+    const int32_t h = H();
+    const int32_t g = kFixed(Grid_SnapX(scale, Whole(x))) + Ahead(blocks * Block());
+    MapRecord found;
+    ForRecordsIn(x, y - 2 * h, g, y - h, [&](MapRecord r) {
+        if (r.type() != MapRecordType::Hoist) {
+            return true;
+        }
+        const MapRect rect = r.rect();
+        const int32_t reach = kFixed(rect.left) + h * 6 / 10 - x;
+        if (IsWallAhead(h / 2, reach) || IsBlockedAhead(blocks)) {
+            return true;
+        }
+        if ((r.S16(22) == 1) != (scale != kFixedOne)) {
+            return true;
+        }
+        if (kFixed(rect.top) < y - h * 11 / 2) {
+            return true;
+        }
+        const int16_t direction = r.S16(18);
+        if (!anyDirection && direction != 2 && direction != (FacesLeft() ? 0 : 1)) {
+            return true;
+        }
+        found = r;
+        return false;
+    });
+    return found;
+}
