@@ -6,6 +6,7 @@
 #include "engine/core/Shell.h"
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
+#include "tests/harness/SampleWorldCache.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("kiv_run_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(dir);
         std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir, &error)) << error;
+        ASSERT_TRUE(SampleWorldCache_Fill(dir, &error)) << error;
         home = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         host = static_cast<HeadlessHost*>(Host_CreateHeadless());

@@ -8,6 +8,7 @@
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/HeroScenario.h"
 #include "tools/datakit/PadScript.h"
+#include "tests/harness/SampleWorldCache.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("kiv_demo_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::string error;
-        ASSERT_TRUE(SampleWorld_Write(dir, &error)) << error;
+        ASSERT_TRUE(SampleWorldCache_Fill(dir, &error)) << error;
         home = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         MapManager_SetDiscPromptLimit(0);

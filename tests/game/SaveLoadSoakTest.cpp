@@ -14,6 +14,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tests/harness/SampleWorldCache.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
     {
         dir_ = std::filesystem::temp_directory_path() / ("kiv_soak_" + std::to_string(::getpid()));
         std::string error;
-        written_ = SampleWorld_Write(dir_, &error);
+        written_ = SampleWorldCache_Fill(dir_, &error);
         writeError_ = error;
     }
     static void TearDownTestSuite()

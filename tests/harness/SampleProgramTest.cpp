@@ -8,6 +8,7 @@
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
 #include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleWorldCache.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleWorld.h"
 
@@ -20,7 +21,7 @@ void SampleProgramTest::SetUp()
            ("kiv_" + name_ + "_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "run"));
     std::string error;
     std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(SampleWorld_Write(dir_, &error)) << error;
+    ASSERT_TRUE(SampleWorldCache_Fill(dir_, &error)) << error;
     std::filesystem::current_path(dir_);
     Host_Set(&host_);
     static char commandLine[] = "";

@@ -17,6 +17,7 @@
 #include "engine/world/LevelInfo.h"
 #include "engine/world/PathData.h"
 #include "frontend/FrontEndArt.h"
+#include "tests/harness/SampleWorldCache.h"
 #include "tools/datakit/DemoRecorder.h"
 #include "tools/mksample/SampleFrontEndArt.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
@@ -401,7 +402,7 @@ TEST(SampleFrontEndDemosTest, AttractDemosAreRecordedOnTheEngineAndStartInTheMin
         std::filesystem::temp_directory_path() / ("kiv_attract_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::string error;
-    ASSERT_TRUE(SampleWorld_Write(dir, &error)) << error;
+    ASSERT_TRUE(SampleWorldCache_Fill(dir, &error)) << error;
     SampleFiles demos;
     const bool ok = SampleDemos_Record(dir, &demos, &error);
     std::filesystem::remove_all(dir);

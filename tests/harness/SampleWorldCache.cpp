@@ -1,0 +1,87 @@
+#include "tests/harness/SampleWorldCache.h"
+
+#include "tools/mksample/SampleWorld.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The copy of this program's build: the executable's inode, size and change time name it.
+fs::path CacheDir()
+{
+    struct stat st{};
+    std::string key = "unknown";
+    if (::stat("/proc/self/exe", &st) == 0) {
+        key = std::to_string(st.st_ino) + "_" + std::to_string(st.st_size) + "_" + std::to_string(st.st_mtim.tv_sec) +
+              "_" + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return fs::temp_directory_path() / ("kiv_sample_cache_" + key);
+}
+
+// Holds an exclusive lock on a file for its lifetime.
+class FileLock
+{
+public:
+    explicit FileLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+bool SampleWorldCache_Fill(const fs::path& dir, std::string* error)
+{
+    const fs::path cache = CacheDir();
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    const fs::path world = cache / "world";
+    const fs::path ready = cache / "ready";
+    {
+        FileLock lock(cache / "lock");
+        if (!lock.Held()) {
+            // Without a lock the world is written where it is needed.
+            return SampleWorld_Write(dir, error);
+        }
+        if (!fs::exists(ready, ec)) {
+            fs::remove_all(world, ec);
+            if (!SampleWorld_Write(world, error)) {
+                return false;
+            }
+            const int fd = ::open(ready.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    fs::create_directories(dir, ec);
+    fs::copy(world, dir, fs::copy_options::overwrite_existing | fs::copy_options::recursive, ec);
+    if (ec) {
+        if (error) {
+            *error = "the sample world could not be copied from " + world.string() + ": " + ec.message();
+        }
+        return false;
+    }
+    return true;
+}
