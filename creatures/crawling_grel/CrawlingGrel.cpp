@@ -59,15 +59,47 @@ uint16_t Recolour(uint16_t colour, int16_t red, int16_t green, int16_t blue)
     return out;
 }
 
-GameObject* MakeFlyingGrelStub(MapRecord locker, MapRecordId lockerId, int32_t, int32_t, int32_t, bool, bool,
-                               int16_t, int16_t, int16_t)
+// The flying Grel from a flying locker: where the crawler was, its scale and facing; a possessed crawler's pad
+// goes with it at the faster control speeds, otherwise it rises to its flight line.
+GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, int32_t x, int32_t y, int32_t scale,
+                           bool facesLeft, bool possessed, int16_t possessLevel, int16_t possessPath,
+                           int16_t possessCamera)
 {
-    return new (std::nothrow) FlyingGrel(locker, lockerId);
+    auto* f = new (std::nothrow) FlyingGrel(locker, lockerId);
+    if (!f) {
+        return nullptr;
+    }
+    if (f->flags & ObjectFlag::ConstructionFailed) {
+        f->flags |= ObjectFlag::Dead;
+        return nullptr;
+    }
+    f->x = f->trueX = x;
+    f->y = f->trueY = y;
+    if (scale != f->scale) {
+        f->scale = scale;
+        f->layer = scale == kFixedOne ? 1 : 0;
+        f->anim.layer = scale == kFixedOne ? 33 : 14;
+    }
+    f->anim.flags = uint16_t(facesLeft ? f->anim.flags | AnimFlag::FlipX : f->anim.flags & ~AnimFlag::FlipX);
+    if (possessed) {
+        f->StartControl();
+        f->creatureFlags |= CreatureFlag::Possessed;
+        f->possessLevel = possessLevel;
+        f->possessPath = possessPath;
+        f->possessCamera = possessCamera;
+        gControlledCharacter = f;
+        f->maxSpeed = Math_FixedMul(0x58000, scale);  // 5.5
+        f->drag = Math_FixedMul(0x4CCC, scale);       // 0.3
+        f->accelRate = Math_FixedMul(0xCCCC, scale);  // 0.8
+    } else {
+        f->brain = FlyingGrelBrain::RiseToLine;
+    }
+    return f;
 }
 
 } // namespace
 
-CrawlingGrelLinks gCrawlingGrelLinks = {&MakeFlyingGrelStub};
+CrawlingGrelLinks gCrawlingGrelLinks = {&MakeFlyingGrel};
 
 const int32_t kCrawlingGrelMotionSets[CrawlingGrelMotion::Count] = {
     53684, 53852, 53964, 53560, 53720, 53736, 53752, 53780, 53816,

@@ -1,6 +1,8 @@
 // The crawling Grel: how its record places it, waking and crawling in spurts, turning where its way is blocked,
 // lockers taken and passed by, the change into a walking guard (with the pad handed straight over), the pad
 // while possessed, wall buttons, words, the release chant, blows and other attackers, falls and deadly drops.
+#include "creatures/flying_grel/FlyingGrel.h"
+#include "creatures/flying_grel/FlyingGrelAnimTable.h"
 #include "effects/SnoreZ.h"
 #include "mechanisms/CrawlingGrelButton.h"
 #include "engine/world/records/CrawlingGrelButtonRecord.h"
@@ -544,3 +546,40 @@ TEST_F(CrawlingGrelTest, DestroyedWhileControlledItHandsThePadBack)
 }
 
 } // namespace
+
+// A flying locker makes a flying guard where the crawler was, y 15 above it, its scale and facing: a crawler not
+// taken over sends it up to its flight line; a possessed one hands it the pad at the faster control speeds.
+TEST_F(CrawlingGrelTest, AFlyingLockerMakesAFlyingGuardRisingOrSteered)
+{
+    std::vector<KitMotionSet> sets;
+    for (const FlyingGrelMotionDef& def : kFlyingGrelMotions) {
+        sets.push_back({0, def.frameSet, def.frames});
+    }
+    ASSERT_NE(CreatureKit_MakeSlotArt(kFlyingGrelSlots[0].animId, 0, sets, 0x33, {}, 40, 40), nullptr);
+    for (bool possessed : {false, true}) {
+        SCOPED_TRACE(possessed ? "possessed" : "awake");
+        BindCrawler(Fields(2, 1), 300, {Locker(400, MapRecordType::FlyingGrelLocker)});
+        const MapRecord locker = Find(MapRecordType::FlyingGrelLocker);
+        GameObject* made = gCrawlingGrelLinks.makeFlyingGrel(locker, gPathData->IdFromRecord(locker), U(390), U(190),
+                                                             kFixedOne / 2, true, possessed, 1, 6, 2);
+        auto* f = dynamic_cast<FlyingGrel*>(made);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->x, U(390));
+        EXPECT_EQ(f->y, U(190));
+        EXPECT_EQ(f->trueY, U(190));
+        EXPECT_EQ(f->scale, kFixedOne / 2);
+        EXPECT_TRUE(f->FacesLeft());
+        if (possessed) {
+            EXPECT_EQ(gControlledCharacter, made);
+            EXPECT_EQ(f->brain, FlyingGrelBrain::Controlled);
+            EXPECT_TRUE(f->creatureFlags & CreatureFlag::Possessed);
+            EXPECT_EQ(f->possessPath, 6);
+            EXPECT_EQ(f->maxSpeed, Math_FixedMul(0x58000, kFixedOne / 2));
+        } else {
+            EXPECT_NE(gControlledCharacter, made);
+            EXPECT_EQ(f->brain, FlyingGrelBrain::RiseToLine);
+        }
+        gControlledCharacter = nullptr;
+        Clear();
+    }
+}
