@@ -26,6 +26,7 @@
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
+#include "mechanisms/Drill.h"
 #include "mechanisms/PatternMine.h"
 #include "mechanisms/SlamDoor.h"
 #include "mechanisms/SwitchRelay.h"
@@ -66,4 +67,5 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
                                                                    uint16_t(kCollapseCountdownRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Drill)] = {&Drill_Restore, uint16_t(kDrillRecordSize)};
 }
