@@ -130,8 +130,8 @@ Drill::Drill(MapRecord record, MapRecordId recordId_) : AnimatedObject(0)
     runVoices = 0;
     shadow = new (std::nothrow) CreatureShadow();
     if (active) {
-        // Its voices are not kept: the first running update starts the whirr it follows.
-        Sfx_PlayAtSide(kRunSfx, 25, gMapManager.DirectionOfPoint(level, path, x, y), kFixedOne);
+        // The whirr loops: its voices are kept, so the run that follows stops it.
+        runVoices = Sfx_PlayAtSide(kRunSfx, 25, gMapManager.DirectionOfPoint(level, path, x, y), kFixedOne);
     }
 }
 
@@ -219,6 +219,7 @@ void Drill::StartRun(bool alternative, int16_t side)
         drillFlags &= uint16_t(~DrillFlag::AlternativeRun);
         speed = normalSpeed;
     }
+    StopRun();
     runVoices = Sfx_PlayAtSide(kRunSfx, 25, side, kFixedOne);
 }
 
