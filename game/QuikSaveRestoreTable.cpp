@@ -31,6 +31,7 @@
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
+#include "mechanisms/Drill.h"
 #include "mechanisms/PatternMine.h"
 #include "mechanisms/SlamDoor.h"
 #include "mechanisms/SwitchRelay.h"
@@ -78,4 +79,5 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrel)] = {&FlyingGrel_Restore, uint16_t(kFlyingGrelSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrelSpawner)] = {&FlyingGrelSpawner_Restore,
                                                                     uint16_t(kFlyingGrelSpawnerSaveRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::Drill)] = {&Drill_Restore, uint16_t(kDrillRecordSize)};
 }

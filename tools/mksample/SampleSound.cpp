@@ -67,8 +67,20 @@ const ProgramDef kZaps = {9,
                           {{SampleSample::Zap, 0, 47, 40, 127, kEffect, Shape::OneShot},
                            {SampleSample::Zap, 48, 127, 75, 127, kEffect, Shape::OneShot}}};
 const ProgramDef kMetal = {10,
-                           {{SampleSample::Swell, 0, 47, 35, 127, kEffect, Shape::OneShot},
+                           {{SampleSample::Swell, 0, 39, 35, 127, kEffect, Shape::OneShot},
+                            {SampleSample::Whirr, 40, 41, 40, 110, kEffect, Shape::Held},
+                            {SampleSample::Clank, 42, 42, 54, 127, kEffect, Shape::OneShot},
+                            {SampleSample::Swell, 43, 47, 35, 127, kEffect, Shape::OneShot},
                             {SampleSample::Clank, 48, 127, 64, 127, kEffect, Shape::OneShot}}};
+// The mines' electric program: zaps, the wall's kill, its crackle and its buzz (a higher crackle).
+const ProgramDef kElectric = {2,
+                              {{SampleSample::Zap, 0, 38, 40, 127, kEffect, Shape::OneShot},
+                               {SampleSample::Crackle, 39, 47, 45, 127, kEffect, Shape::OneShot},
+                               {SampleSample::Crackle, 48, 127, 52, 100, kEffect, Shape::OneShot}}};
+// The spark lights: a crackle that starts the hum, and the hum.
+const ProgramDef kSparkHum = {18,
+                              {{SampleSample::Crackle, 0, 43, 40, 110, kEffect, Shape::OneShot},
+                               {SampleSample::Buzz, 44, 127, 50, 90, kEffect, Shape::Held}}};
 // The hero's two voices: each stretch of keys is one vowel, a few semitones either side of its pitch.
 const ProgramDef kVoiceLow = {23,
                               {{SampleSample::VoiceO, 0, 52, 50, 127, kVoice, Shape::OneShot},
@@ -117,7 +129,8 @@ const ProgramDef kHum = {kSampleProgramHum, {{SampleSample::Hum, 0, 127, 0, 100,
 const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar,  kZaps, kMetal,
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
-                                            kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
+                                            kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion,
+                                            kElectric, kSparkHum};
 // Program 1 of the works: the Zubble's snores on notes 36-37, the flying guards' wing beats on 48-50 and their
 // steps above; the guards' grenade throw is program 39 and their voice program 25.
 const ProgramDef kGuardMoves = {1,
@@ -128,7 +141,7 @@ const ProgramDef kGuardThrow = {39, {{SampleSample::Clank, 0, 127, 60, 110, kEff
 const std::vector<ProgramDef> kWorksBank = {kChange, kSteps,    kKnocks, kZaps,    kMetal,      kVoiceLow,
                                             kVoiceHigh, kPluck, kDrone,  kBell,    kWind,       kHum,
                                             kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow, kExecutive,
-                                            kZubbleLash};
+                                            kZubbleLash, kElectric, kSparkHum};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 

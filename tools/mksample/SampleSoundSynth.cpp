@@ -452,6 +452,59 @@ Pcm Snarl()
     return v;
 }
 
+// Random sharp clicks, thickening and dying away.
+Pcm Crackle()
+{
+    const uint32_t n = Frames(0.18);
+    Noise noise(53);
+    Biquad bright = Biquad::HighPass(1500, 0.8);
+    Pcm v(n);
+    double spike = 0.0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        if (noise.Next() > 0.985) {
+            spike = 1.0;
+        }
+        spike *= 0.992;
+        v[i] = bright.Run(noise.Next()) * (0.15 + spike) * Decay(t, 0.07);
+    }
+    FadeEnds(v, 0.001, 0.02);
+    return v;
+}
+
+// Odd harmonics of the loop's base tone, clipped into a rasp, with hiss riding on it.
+Pcm Buzz()
+{
+    Pcm v(kToneLoopFrames);
+    Pcm hiss = LoopedFilteredNoise(kToneLoopFrames, 59, Biquad::HighPass(3000, 0.7), Biquad::BandPass(5000, 2.0));
+    for (uint32_t i = 0; i < kToneLoopFrames; ++i) {
+        const double t = double(i) / kRate;
+        double s = 0.0;
+        for (int k = 1; k <= 9; k += 2) {
+            s += std::sin(2.0 * kPi * kLoopBaseHz * 2.0 * k * t) / k;
+        }
+        v[i] = std::tanh(2.5 * s) + 0.25 * hiss[i];
+    }
+    return v;
+}
+
+// A grinding motor: a low saw with a wobble of four cycles over the loop, and grit.
+Pcm Whirr()
+{
+    Pcm v(kToneLoopFrames);
+    Pcm grit = LoopedFilteredNoise(kToneLoopFrames, 61, Biquad::LowPass(1800, 0.9), Biquad::BandPass(900, 3.0));
+    for (uint32_t i = 0; i < kToneLoopFrames; ++i) {
+        const double t = double(i) / kRate;
+        const double x = double(i) / double(kToneLoopFrames);
+        double s = 0.0;
+        for (int k = 1; k <= 8; ++k) {
+            s += std::sin(2.0 * kPi * kLoopBaseHz * k * t) / k;
+        }
+        v[i] = (0.7 + 0.3 * std::sin(8.0 * kPi * x)) * s + 0.5 * grit[i];
+    }
+    return v;
+}
+
 } // namespace
 
 SampleSampleInfo SampleSynth_Info(SampleSample id)
@@ -462,6 +515,9 @@ SampleSampleInfo SampleSynth_Info(SampleSample id)
         return {true, 45, 5}; // 110.25 Hz is 0.04 semitones above the key
     case SampleSample::Wind:
         return {true, 60, 0};
+    case SampleSample::Buzz:
+    case SampleSample::Whirr:
+        return {true, 45, 5};
     case SampleSample::Chime:
         return {false, 88, 0};
     case SampleSample::Pluck:
@@ -514,6 +570,12 @@ std::vector<int16_t> SampleSynth_Make(SampleSample id)
         return ToPcm16(Beast(0.60, 95.0, 85.0, 27.0, 420.0, 900.0, 43), 18000);
     case SampleSample::Snarl:
         return ToPcm16(Snarl());
+    case SampleSample::Crackle:
+        return ToPcm16(Crackle(), 18000);
+    case SampleSample::Buzz:
+        return ToPcm16(Buzz(), 14000);
+    case SampleSample::Whirr:
+        return ToPcm16(Whirr(), 16000);
     case SampleSample::Count:
         break;
     }

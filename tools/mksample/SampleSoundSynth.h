@@ -27,6 +27,9 @@ enum class SampleSample : int {
     Bark,  // a dog's bark: a falling voiced yelp through a throat resonance
     Growl, // a low rattling growl
     Snarl, // a beast's throaty snarl
+    Crackle, // electric crackle: a burst of sharp clicks
+    Buzz,    // looping: a mains buzz with a rasp
+    Whirr,   // looping: a drill's grinding whirr
     Count,
 };
 

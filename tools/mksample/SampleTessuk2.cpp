@@ -85,18 +85,19 @@ ArtSet Tears()
     return set;
 }
 
-// The electric wall: posts at each side and crackling bolts between them.
+// The electric wall: posts at each side and crackling bolts between them, 24 frames of flicker (the electric
+// wall mechanism starts on frames up to 22).
 ArtSet Wall()
 {
     ArtSet set{15384, 2, true, {}};
-    for (int f = 0; f < 2; ++f) {
+    for (int f = 0; f < 24; ++f) {
         SampleCanvas c(50, 80);
         c.ShadedRect(0, 0, 3, 79, kStone, kShades);
         c.ShadedRect(46, 0, 49, 79, kStone, kShades);
-        for (int y = 6 + f * 5; y < 76; y += 11) {
+        for (int y = 6 + (f * 5) % 11; y < 76; y += 11) {
             int x0 = 4, y0 = y;
             for (int x1 = 10; x1 <= 46; x1 += 6) {
-                const int y1 = y + ((x1 / 6 + f) % 2 ? -3 : 3);
+                const int y1 = y + ((x1 / 6 + f) % 2 ? -3 : 3) + (f * 7 + x1 + y) % 5 - 2;
                 c.Line(x0, y0, x1, y1, 0, (x1 / 6) % 3 ? kBlue + 7 : kWhite);
                 x0 = x1;
                 y0 = y1;

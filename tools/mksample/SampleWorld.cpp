@@ -19,6 +19,7 @@
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleGrenade.h"
+#include "tools/mksample/SampleHazards.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
@@ -162,13 +163,14 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         if (!PathBundle(1,
                         {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
                          SampleBrak_KennelPath(), SampleVorsk_DenPath(), SampleBombs_FieldPath(),
-                         SampleSkellion_CavePath(), SamplePossess_Path(), SampleMech4_VaultPath()},
+                         SampleSkellion_CavePath(), SamplePossess_Path(), SampleMech4_VaultPath(),
+                         SampleHazards_Path()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
             !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) ||
             !SampleVorsk_AddCameras(out, error) || !SampleBombs_AddCameras(out, error) ||
             !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error) ||
-            !SampleMech4_AddCameras(out, error)) {
+            !SampleMech4_AddCameras(out, error) || !SampleHazards_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -217,7 +219,7 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
             !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleBombs_AddArt(&art, error) ||
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
-            !SampleTessuk2_AddArt(&art, error)) {
+            !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error)) {
             return false;
         }
     }
