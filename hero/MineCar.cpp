@@ -806,7 +806,9 @@ int32_t MineCar::WriteSaveRecord(uint8_t* b)
     Put16(b, 64, currentMotion);
     Put16(b, 66, nextMotion);
     Put16(b, 68, Whole(lastFloorY));
-    Put16(b, 70, floorLine ? int32_t(floorLine->type) : -1);
+    // Before its first update a restored car still holds the saved line type.
+    const bool pending = (creatureFlags & CreatureFlag::JustRestored) && !floorLine;
+    Put16(b, 70, pending ? savedLineType : floorLine ? int32_t(floorLine->type) : -1);
     Put32(b, 76, recordId);
     Put16(b, 80, int32_t(state));
     Put16(b, 82, int32_t(surface));
@@ -830,9 +832,7 @@ void RestoreSprite(SpriteAnim& sprite, int32_t stored, int16_t frame, uint16_t d
     const int32_t set = MineCar_AnimSetOfSaveNumber(stored);
     if (set != 0 && sprite.SetAnimation(set, nullptr)) {
         const uint16_t frames = sprite.GetFrameCount();
-        if (frames > 0) {
-            sprite.SetFrame(int16_t(std::clamp<int32_t>(frame, 0, frames - 1)));
-        }
+        sprite.frameIndex = int16_t(std::clamp<int32_t>(frame, -1, frames > 0 ? frames - 1 : 0));
     }
     sprite.delayCount = delay;
     sprite.flags = uint16_t(flip ? sprite.flags | AnimFlag::FlipX : sprite.flags & ~AnimFlag::FlipX);
