@@ -118,7 +118,7 @@ MineCar::MineCar(MapRecord record, MapRecordId recordIdOf) : Creature(0)
 {
     type = uint16_t(ObjectType::MineCar);
     ResourceHandle art = AttachResource(kAnim, kMineCarAnimId);
-    if (!art || !InitAnimation(kMineCarParkedSet, 128, 62, art, 1, 0)) {
+    if (!art || !InitAnimation(kMineCarParkedSet, 128, 62, art, 1, 1)) {
         flags |= ObjectFlag::ConstructionFailed | ObjectFlag::Dead;
         return;
     }
@@ -170,7 +170,7 @@ MineCar::MineCar(MapRecord record, MapRecordId recordIdOf) : Creature(0)
 void MineCar::InitFront()
 {
     ResourceHandle art = ResourceHeap_Find(kAnim, kMineCarAnimId, 0, 0);
-    frontReady_ = art && front.Init(kMineCarFrontStandingSet, this, 130, 62, art, 0);
+    frontReady_ = art && front.Init(kMineCarFrontStandingSet, this, 130, 62, art, 1);
     if (!frontReady_) {
         flags |= ObjectFlag::ConstructionFailed;
         return;

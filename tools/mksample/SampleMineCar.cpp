@@ -30,8 +30,8 @@ PathLineDesc Line(int x1, int y1, int x2, int y2, LineType type)
 ArtFrame Body(bool occupied, int tilt)
 {
     SampleCanvas c(kCarWidth, kBodyHeight);
-    c.ShadedRect(6, 10, kCarWidth - 7, kBodyHeight - 8, kRust, 4);
-    c.Rect(2, 6 + tilt, kCarWidth - 3, 11 - tilt, uint8_t(kRust + 5));
+    c.ShadedRect(6, 10, kCarWidth - 7, kBodyHeight - 8, kRust + 1, 4);
+    c.Rect(2, 6 + tilt, kCarWidth - 3, 11 - tilt, uint8_t(kSteel + 5));
     if (occupied) {
         c.Rect(20, 12, kCarWidth - 21, 16, uint8_t(kRust + 1)); // the rider's shadow inside
     }
@@ -43,14 +43,15 @@ ArtFrame Body(bool occupied, int tilt)
 ArtFrame Front(int spoke)
 {
     SampleCanvas c(kCarWidth, kFrontHeight);
-    c.ShadedRect(4, 2, kCarWidth - 5, kFrontHeight - 12, kRust + 1, 5);
+    c.ShadedRect(4, 2, kCarWidth - 5, kFrontHeight - 12, kRust + 2, 5);
+    c.Rect(4, 2, kCarWidth - 5, 4, uint8_t(kSteel + 5));
     for (int rx = 12; rx < kCarWidth - 8; rx += 16) {
         c.Put(rx, 5, uint8_t(kSteel + 6));
         c.Put(rx, kFrontHeight - 15, uint8_t(kSteel + 6));
     }
     for (int wx : {26, kCarWidth - 27}) {
         const int wy = kFrontHeight - 9;
-        c.ShadedEllipse(wx, wy, 11, 8, kSteel, 6);
+        c.ShadedEllipse(wx, wy, 11, 8, kSteel, 4);
         c.Ellipse(wx, wy, 3, 2, uint8_t(kSteel + 6));
         const double a = spoke * 0.785398;
         c.Line(wx - int(std::lround(9 * std::cos(a))), wy - int(std::lround(6 * std::sin(a))),
@@ -156,7 +157,7 @@ bool SampleMineCar_AddCameras(SampleFiles* out, std::string* error)
 bool SampleMineCar_AddArt(SampleFiles* out, std::string* error)
 {
     const std::vector<uint16_t> iron =
-        SamplePalette_Small({60, 24, 10}, {220, 130, 70}, {40, 42, 48}, {200, 205, 215}, false);
+        SamplePalette_Small({96, 44, 18}, {255, 178, 104}, {70, 76, 88}, {235, 240, 250}, false);
     std::vector<ArtFrame> rolling;
     for (int spoke = 0; spoke < 4; ++spoke) {
         rolling.push_back(Front(spoke));
