@@ -3,7 +3,6 @@
 
 #include "effects/ColourFlicker.h"
 #include "effects/DebrisBurst.h"
-#include "effects/ExpandingRing.h"
 #include "effects/LightningBolt.h"
 #include "effects/PaletteFlash.h"
 #include "effects/ScreenFlash.h"
@@ -41,6 +40,14 @@ Centre CentreOf(const AnimatedObject* o)
 {
     const ObjectBox box = o->GetBoundingBox(1);
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+// An ExpandingRing of kind 5 at a 16.16 point, made through the hero's link to the rings.
+void Ring(int32_t x, int32_t y, int32_t scale)
+{
+    if (gKivLinks.expandingRing) {
+        gKivLinks.expandingRing(x, y, 5, scale);
+    }
 }
 
 GameObject* FindId(int32_t id)
@@ -195,9 +202,9 @@ void Vantaxis::Seek()
         }
     }
     new (std::nothrow) ColourFlicker(target, 8, 255, 255, 255);
-    ExpandingRing_Create(aim.x * kUnit, aim.y * kUnit, 5, target->scale);
+    Ring(aim.x * kUnit, aim.y * kUnit, target->scale);
     new (std::nothrow) ColourFlicker(this, 8, 255, 255, 255);
-    ExpandingRing_Create(own.x * kUnit, own.y * kUnit, 5, scale);
+    Ring(own.x * kUnit, own.y * kUnit, scale);
     target->creatureFlags |= CreatureFlag::Zapped; // never picked again
     Sfx_PlayPitched(kStrikeSound, 100, 2000, kUnit);
     Sfx_Play(SfxId::Zap, 0, kUnit);
