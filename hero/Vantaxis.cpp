@@ -63,7 +63,7 @@ Vantaxis::Vantaxis() : Creature(0)
     type = uint16_t(ObjectType::Vantaxis);
     boltId = targetId = -1;
     ResourceHandle art = AttachResource(kAnim, kVantaxisAnimId);
-    if (!art || !InitAnimation(kVantaxisAppearSet, 123, 79, art, 1, 0)) {
+    if (!art || !InitAnimation(kVantaxisAppearSet, 123, 79, art, 1, 1)) {
         flags |= ObjectFlag::ConstructionFailed | ObjectFlag::Dead;
     }
     anim.flags |= AnimFlag::Visible;

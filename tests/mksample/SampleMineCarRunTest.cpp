@@ -1,5 +1,6 @@
 // The program on the sample world, headless, with the real hero on the car run: he climbs into the mine car,
-// drives it along the floor, up the wall and on along the ledge into the next camera, and climbs out there.
+// drives it along the floor, up the wall and on along the ledge into the next camera, and climbs out there; the
+// power portal there gives him the destroyer form, which strikes the mines on screen and hands back.
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/world/MapManager.h"
@@ -18,6 +19,14 @@ class SampleMineCarRunTest : public SampleProgramTest
 {
 protected:
     SampleMineCarRunTest() : SampleProgramTest("minecar") {}
+    static size_t LiveOfType(ObjectType type)
+    {
+        size_t n = 0;
+        for (GameObject* o : Harness_ObjectsOfType(type)) {
+            n += !o->Has(ObjectFlag::Dead);
+        }
+        return n;
+    }
     static MineCar* Car()
     {
         for (GameObject* o : Harness_ObjectsOfType(ObjectType::MineCar)) {
@@ -29,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(SampleMineCarRunTest, TheHeroDrivesTheCarUpTheWallAndAlongTheLedge)
+TEST_F(SampleMineCarRunTest, HeDrivesTheCarUpToTheLedgeAndStrikesThereAsTheDestroyer)
 {
     RunFrames(5);
     SampleProgramTest::EnterMines(sample::kCarPath, 1, 90);
@@ -75,6 +84,31 @@ TEST_F(SampleMineCarRunTest, TheHeroDrivesTheCarUpTheWallAndAlongTheLedge)
     EXPECT_NE(hero->currentMotion, KivMotion::MineCarDrive);
     EXPECT_TRUE(hero->anim.flags & AnimFlag::Visible);
     EXPECT_NEAR(hero->y, sample::kCarLedgeY << 16, 2 << 16) << "he stands on the ledge";
+
+    // The power portal beyond answers a chant with the destroyer form, which strikes the two mines past it.
+    ASSERT_EQ(LiveOfType(ObjectType::LandMine), 2u);
+    host_.KeyDown('0');
+    RunFrames(120);
+    host_.KeyUp('0');
+    for (int f = 0; f < 200 && !(hero->powerExpiry && hero->destroyerPower); ++f) {
+        RunFrames(1);
+    }
+    ASSERT_TRUE(hero->powerExpiry && hero->destroyerPower) << "the portal gave the destroyer's power";
+    RunFrames(10);
+    host_.KeyDown('0');
+    RunFrames(5);
+    host_.KeyUp('0');
+    bool appeared = false;
+    for (int f = 0; f < 300 && (!appeared || LiveOfType(ObjectType::Vantaxis) > 0); ++f) {
+        RunFrames(1);
+        appeared = appeared || LiveOfType(ObjectType::Vantaxis) > 0;
+    }
+    EXPECT_TRUE(appeared);
+    EXPECT_EQ(LiveOfType(ObjectType::LandMine), 0u) << "both mines struck";
+    EXPECT_EQ(hero->powerExpiry, 0) << "the power is spent";
+    RunFrames(40);
+    EXPECT_TRUE(hero->anim.flags & AnimFlag::Visible) << "he is himself again";
+    EXPECT_GT(hero->health, 0);
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/BirdPortalRecord.h"
+#include "engine/world/records/LandMineRecord.h"
 #include "hero/MineCar.h"
+#include "hero/Vantaxis.h"
 #include "tools/datakit/CameraEncoder.h"
+#include "tools/datakit/ResourceFileWriter.h"
+#include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -17,6 +23,7 @@ namespace {
 
 // Palette entries of SamplePalette_Small: 1 ink, 2-8 ramp A (rusty iron) dark to light, 9-15 ramp B (steel).
 constexpr uint8_t kInk = 1, kRust = 2, kSteel = 9;
+
 constexpr int kCarWidth = 120, kBodyHeight = 46, kFrontHeight = 30;
 
 PathLineDesc Line(int x1, int y1, int x2, int y2, LineType type)
@@ -59,6 +66,87 @@ ArtFrame Front(int spoke)
     }
     c.Outline(kInk);
     return {std::move(c), {int16_t(-kCarWidth / 2), int16_t(-kFrontHeight)}};
+}
+
+// ---- The destroyer form: a tall blue figure with a crackling golden crest, arms raised to cast ----
+
+RigBody VantaxisBody()
+{
+    using namespace sample_colour;
+    RigBody b;
+    b.thigh = 15;
+    b.shin = 15;
+    b.upperArm = 13;
+    b.forearm = 12;
+    b.torso = 19;
+    b.headRadius = 10;
+    b.chestRadius = 11;
+    b.skin = kBlue;
+    b.hair = kGold;
+    b.shirt = kStone;
+    b.trousers = kStone;
+    b.shoes = kGold;
+    b.ink = kInk;
+    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kGold};
+    b.xStretch16 = 28;
+    b.extras = {{RigAttach::Head, RigShape::Stick, 160, -1, 12, 2, kGold},
+                {RigAttach::Head, RigShape::Stick, 200, -1, 12, 2, kGold}};
+    return b;
+}
+
+RigPose Crouched()
+{
+    RigPose p;
+    p.y = 14;
+    p.lean = 30;
+    p.legBack = {60, -110};
+    p.legFront = {70, -120};
+    p.armBack = {20, 40};
+    p.armFront = {30, 40};
+    p.face.eyes = RigEyes::Shut;
+    return p;
+}
+
+RigPose Casting(int sway)
+{
+    RigPose p;
+    p.lean = -5;
+    p.head = -10;
+    p.armBack = {int16_t(150 + sway), 20};
+    p.armFront = {int16_t(165 - sway), 15};
+    p.legBack = {-12, 0};
+    p.legFront = {12, 0};
+    p.face.eyes = RigEyes::Wide;
+    p.face.brow = RigBrow::Cross;
+    p.face.mouth = RigMouth::Teeth;
+    return p;
+}
+
+bool VantaxisArt(std::vector<uint8_t>* out, std::string* error)
+{
+    const PoseRig rig{VantaxisBody()};
+    // The appearing set has 7 frames and the seeking one 26: their frame tables abut.
+    RigMotion appear{uint32_t(kVantaxisAppearSet), 7, {{0, Crouched()}, {6, Casting(0)}}, false, 2};
+    RigMotion seek{uint32_t(kVantaxisSeekSet), 26, {{0, Casting(0)}, {13, Casting(20)}, {25, Casting(0)}}, true, 1};
+    RigMotion leave{uint32_t(kVantaxisLeaveSet), 8, {{0, Casting(0)}, {7, Crouched()}}, false, 2};
+    ArtAnim art{"VANTAXIS", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    art.sets = {rig.Render(appear), rig.Render(seek), rig.Render(leave)};
+    return SampleAnim_Build(art, out, error);
+}
+
+// The bolt's piece: a small white-blue spark; the waving bolt's set flickers between two.
+bool SparkArt(std::vector<uint8_t>* out, std::string* error)
+{
+    const std::vector<uint16_t> glow =
+        SamplePalette_Small({20, 40, 160}, {220, 235, 255}, {60, 20, 140}, {240, 200, 255}, false);
+    const auto spark = [](int r) {
+        SampleCanvas c(12, 8);
+        c.ShadedEllipse(6, 4, r + 1, r / 2 + 1, kSteel - 7, 7);
+        return ArtFrame{std::move(c), {-6, -4}};
+    };
+    ArtAnim art{"SPLINE", 8, FrameCompression::Lz, glow, {}};
+    art.sets = {{276, 1, true, {spark(4)}}, {288, 1, true, {spark(4), spark(3)}}};
+    return SampleAnim_Build(art, out, error);
 }
 
 // ---- The pictures: a timbered mine gallery, rails along the floor, up the wall and along the ledge ----
@@ -136,6 +224,28 @@ PathDescription SampleMineCar_Path()
                                          MapRect{int16_t(kCarParkX), int16_t(kCarFloorY - 10),
                                                  int16_t(kCarParkX + 60), int16_t(kCarFloorY)})
                             .S16(16, 0));
+    // The power portal on the ledge, beyond the track's end; the mines past it are what the destroyer strikes.
+    BirdPortalRecord portal;
+    portal.destinationLevel = 1;
+    portal.destinationPath = kCarPath;
+    portal.destinationCamera = 2;
+    portal.kind = 2;
+    portal.counter = 0;
+    portal.appearSwitch = 1; // always on
+    portal.doneSwitch = kCarPortalDoneSwitch;
+    d.records.push_back(PathRecord_Of(MapRecordType::BirdPortal,
+                                      MapRect{int16_t(kCarPortalX - 20), int16_t(kCarLedgeY + 5 - 60),
+                                              int16_t(kCarPortalX + 20), int16_t(kCarLedgeY + 5)},
+                                      portal));
+    LandMineRecord mine;
+    mine.size = 0;
+    mine.flags = 2;
+    for (int mx : kCarMineXs) {
+        d.records.push_back(PathRecord_Of(MapRecordType::LandMine,
+                                          MapRect{int16_t(mx - 18), int16_t(kCarLedgeY - 12), int16_t(mx + 18),
+                                                  int16_t(kCarLedgeY)},
+                                          mine));
+    }
     return d;
 }
 
@@ -169,5 +279,15 @@ bool SampleMineCar_AddArt(SampleFiles* out, std::string* error)
                 {uint32_t(kMineCarFrontRollingSet), 2, true, rolling},
                 {uint32_t(kMineCarRightSet), 2, true, {Body(true, 1), Body(true, 0)}},
                 {uint32_t(kMineCarLeftSet), 2, true, {Body(true, 0), Body(true, 1)}}};
-    return SampleAnim_AddFile(out, "BAYROLL.BAN", kMineCarAnimId, art, error);
+    if (!SampleAnim_AddFile(out, "BAYROLL.BAN", kMineCarAnimId, art, error)) {
+        return false;
+    }
+    // The power portal loads the morph and the destroyer together, and the bolt's sparks.
+    std::vector<uint8_t> morph, destroyer, spark;
+    if (!SampleHero_SetData(19, &morph, error) || !VantaxisArt(&destroyer, error) || !SparkArt(&spark, error)) {
+        return false;
+    }
+    out->push_back({"VANTPORT.BND", ResourceFileWriter().Add("Anim", 117, morph).Add("Anim", 121, destroyer).Bytes()});
+    out->push_back({"SPLINE.BAN", ResourceFileWriter().Add("Anim", 355, spark).Bytes()});
+    return true;
 }
