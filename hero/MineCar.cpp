@@ -912,7 +912,7 @@ int32_t MineCar_Restore(const uint8_t* b, size_t size)
     const int16_t surface = Get16(b, 82);
     car->surface = surface >= 0 && surface <= 3 ? MineCarSurface(surface) : MineCarSurface::Floor;
     car->spare1 = Get16(b, 84);
-    car->spare2 = 0; // nothing in the game counts it down: a saved count would blow the car up
+    car->spare2 = Get16(b, 86);
     car->fallFrames = std::clamp<int16_t>(Get16(b, 88), 0, 1000);
     car->startPhase = Get32(b, 92);
     car->rememberedPath = Get16(b, 96);
