@@ -55,6 +55,7 @@
 #include "effects/Alarm.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BarMeter.h"
+#include "hero/MineCar.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/BrakSpawner.h"
 #include "mechanisms/BrewMachine.h"
@@ -452,7 +453,7 @@ void ClearMarksOnly(MapRecord, PathData*, MapRecordId id)
 
 // A type whose object comes with a later part of the game: the record is looked at again on every later visit
 // instead of counting as made.
-void NotYetMade(MapRecord, PathData*, MapRecordId id)
+[[maybe_unused]] void NotYetMade(MapRecord, PathData*, MapRecordId id)
 {
     ClearMarks(id);
 }
@@ -839,7 +840,7 @@ constexpr FactoryRow kRows[] = {
     {T::FlyingGrelSpawner, Loads{List("FLYGREL.BND", kAnims<450>)} + kFlyingGuardFiles, nullptr,
      Make<FlyingGrelSpawner>},
     {T::MineCar, {File("BAYROLL.BAN", 6013), File("KIVCAR.BAN", 113), File("METAL.BAN", 365), File("EXPLO2.BAN", 301),
-                  File("KIVBLOW.BAN", 25)}, nullptr, NotYetMade},
+                  File("KIVBLOW.BAN", 25)}, nullptr, Make<MineCar>},
     {T::BoneBag, {File("BONEBAG.BAN", 590), List("BTHROW.BND", kAnims<12, 14, 591>)}, nullptr, Make<BoneBag>},
     {T::RockFallController, Loads{File("DRPROCK.BAN", 357)} + kFallingRockFiles + Loads{File("EXPLO2.BAN", 301)},
      nullptr, ConfigureRockFall},

@@ -20,6 +20,7 @@
 #include "engine/state/QuikSave.h"
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
+#include "hero/MineCar.h"
 #include "hero/items/Bone.h"
 #include "hero/items/Grenade.h"
 #include "hero/items/Meat.h"
@@ -48,6 +49,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Morbath)] = {&Morbath_Restore, uint16_t(kMorbathSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Skellion)] = {&Skellion_Restore, uint16_t(kSkellionSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::FartCloud)] = {&FartCloud_Restore, uint16_t(kFartCloudRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::MineCar)] = {&MineCar_Restore, uint16_t(kMineCarRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Bone)] = {&Bone_Restore, uint16_t(kBoneRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Meat)] = {&Meat_Restore, uint16_t(kMeatRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Rock)] = {&Rock_Restore, uint16_t(kRockRecordSize)};

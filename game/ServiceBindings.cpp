@@ -26,6 +26,8 @@
 #include "frontend/movie/MoviePlayer.h"
 #include "creatures/tessuk/TessukLinks.h"
 #include "hero/FartCloud.h"
+#include "hero/MineCar.h"
+#include "hero/Vantaxis.h"
 #include "hero/InvisibilityFader.h"
 #include "hero/items/Bullet.h"
 #include "hero/Kiv.h"
@@ -189,6 +191,8 @@ void ServiceBindings_Install()
 {
     Kiv_InstallServices();
     FartCloud_InstallLinks();
+    MineCar_InstallLinks();
+    Vantaxis_InstallLinks();
     Throwables_InstallLinks();
     gMechanismServices = MechanismServices{
         &MakeCameraTransition, &MakeMovieTransition,      &MakeForegroundOverlay, &MakeEffectAnimation,

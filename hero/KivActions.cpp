@@ -88,6 +88,24 @@ AnimatedObject* NextOfType(int16_t* index, ObjectType type)
     return nullptr;
 }
 
+// Whether the hero sitting in a mine car still has one: the live car that drives, or, before it takes the pad
+// (and after a load), a live car around him.
+bool CarStillThere(const Kiv& hero)
+{
+    const GameObject* controlled = gControlledCharacter;
+    if (controlled && controlled != Hero_Object()) {
+        return GameObject_IsLive(controlled) && controlled->type == uint16_t(ObjectType::MineCar);
+    }
+    const ObjectBox mine = hero.GetBoundingBox(1);
+    int16_t i = 0;
+    while (AnimatedObject* car = NextOfType(&i, ObjectType::MineCar)) {
+        if (car->scale == hero.scale && Overlap(mine, car->GetBoundingBox(1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void LiftVelocity(GameObject* lift, int32_t vy)
 {
     if (lift && gKivLinks.liftSetVelocity) {
@@ -679,6 +697,13 @@ void Kiv::M_MineCarDrive()
 {
     anim.flags &= uint16_t(~AnimFlag::Animate); // the update sets it each frame; he sits still in the car
     auto* car = gControlledCharacter;
+    if (!CarStillThere(*this)) {
+        // The car went away with him inside (a reset, or its path left): he drops out where he is.
+        anim.flags |= AnimFlag::Animate | AnimFlag::Visible;
+        creatureFlags |= CreatureFlag::MotionChanged;
+        currentMotion = KivMotion::FreeFall;
+        return;
+    }
     if (!Held(KivAction::Action) || !car || car->type != uint16_t(ObjectType::MineCar) || !gKivLinks.mineCarOnFloor ||
         !gKivLinks.mineCarOnFloor(car) || !gCollisionLines) {
         return;

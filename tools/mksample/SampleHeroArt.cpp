@@ -637,3 +637,8 @@ bool SampleHero_AllFiles(SampleFiles* out, std::string* error)
     }
     return true;
 }
+
+bool SampleHero_SetData(int set, std::vector<uint8_t>* out, std::string* error)
+{
+    return SampleAnim_Build(Sets().at(set), out, error);
+}

@@ -18,3 +18,5 @@ RigMotion SampleHero_Motion(int motion);
 bool SampleHero_ConstructorFiles(SampleFiles* out, std::string* error);
 // Those and the file of every other animation set, for a level whose records call for them.
 bool SampleHero_AllFiles(SampleFiles* out, std::string* error);
+// The 'Anim' data of one of his animation sets (kKivAnimSets index), for bundles that carry it with other art.
+bool SampleHero_SetData(int set, std::vector<uint8_t>* out, std::string* error);

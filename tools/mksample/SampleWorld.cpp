@@ -27,6 +27,7 @@
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePaths.h"
@@ -164,13 +165,14 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
                         {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
                          SampleBrak_KennelPath(), SampleVorsk_DenPath(), SampleBombs_FieldPath(),
                          SampleSkellion_CavePath(), SamplePossess_Path(), SampleMech4_VaultPath(),
-                         SampleHazards_Path()},
+                         SampleHazards_Path(), SampleMineCar_Path()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
             !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) ||
             !SampleVorsk_AddCameras(out, error) || !SampleBombs_AddCameras(out, error) ||
             !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error) ||
-            !SampleMech4_AddCameras(out, error) || !SampleHazards_AddCameras(out, error)) {
+            !SampleMech4_AddCameras(out, error) || !SampleHazards_AddCameras(out, error) ||
+            !SampleMineCar_AddCameras(out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -219,7 +221,8 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
             !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleBombs_AddArt(&art, error) ||
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
-            !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error)) {
+            !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error) ||
+            !SampleMineCar_AddArt(&art, error)) {
             return false;
         }
     }
