@@ -23,6 +23,8 @@
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/GrelSpawner.h"
 #include "mechanisms/CollapseCountdown.h"
+#include "mechanisms/GhostTrap.h"
+#include "mechanisms/GhostTrapBeacon.h"
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
@@ -66,4 +68,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::Plimp)] = {&Plimp_Restore, uint16_t(kPlimpSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::CollapseCountdown)] = {&CollapseCountdown_Restore,
                                                                    uint16_t(kCollapseCountdownRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::GhostTrap)] = {&GhostTrap_Restore, uint16_t(kGhostTrapRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::GhostTrapBeacon)] = {&GhostTrapBeacon_Restore,
+                                                                  uint16_t(kGhostTrapBeaconRecordSize)};
 }
