@@ -102,6 +102,20 @@ const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion};
+// The works' stones and spirits: the rolling ball and the rocks' crash (11), the rock fall's rumble (48), the
+// ghost trap's beacon (19).
+const ProgramDef kStones = {11,
+                            {{SampleSample::Rumble, 0, 47, 36, 127, kEffect, Shape::OneShot},
+                             {SampleSample::Rubble, 48, 127, 60, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kRockFall = {48, {{SampleSample::Rumble, 0, 127, 40, 110, kEffect, Shape::OneShot}}};
+const ProgramDef kSpirit = {19,
+                            {{SampleSample::Wail, 0, 47, 36, 110, kEffect, Shape::OneShot},
+                             {SampleSample::Wail, 48, 127, 60, 110, kEffect, Shape::OneShot}}};
+const std::vector<ProgramDef> kWorksBank = [] {
+    std::vector<ProgramDef> programs = kMinesBank;
+    programs.insert(programs.end(), {kStones, kRockFall, kSpirit});
+    return programs;
+}();
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -206,7 +220,7 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
     // The works level plays the mines' programs and tunes under its own file names.
-    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+    AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
     return true;

@@ -27,6 +27,9 @@ enum class SampleSample : int {
     Bark,  // a dog's bark: a falling voiced yelp through a throat resonance
     Growl, // a low rattling growl
     Snarl, // a beast's throaty snarl
+    Rumble, // stone rolling on stone: low noise throbbing with the turns
+    Rubble, // rocks breaking: a thud and a spray of clatter
+    Wail,   // a spirit's call: a hollow tone wavering up and down
     Count,
 };
 

@@ -30,6 +30,7 @@
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SamplePossess.h"
+#include "tools/mksample/SampleRocks.h"
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
@@ -121,6 +122,7 @@ struct SamplePlace
 
 const SamplePlace kWorksPlaces[] = {
     {SampleWorks_GatePath, SampleWorks_GateCameras, SampleWorks_GateArt},
+    {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
