@@ -152,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     if (size > 44 && (data[44] & 1)) {
-        FallingRock::FallingRockAt(int16_t(data[45 % size] * 3), int16_t(data[46 % size]), (data[44] & 2) != 0, 0, 0,
-                                   1, 0);
+        FallingRock::FallingRockAt(int16_t(data[45 % size] * 3), int16_t(data[46 % size]), (data[44] & 2) != 0, 0, 0, 1,
+                                   0);
     }
     // Every switch a record may name is on, and the rock fall runs now and then.
     for (int16_t s = 2; s < 256; ++s) {

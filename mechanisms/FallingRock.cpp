@@ -155,7 +155,8 @@ void FallingRock::HitCreatures()
         if (drill || !o->Has(ObjectFlag::IsCreature) || a->scale != scale || !Overlap(mine, a->GetBoundingBox(1))) {
             continue;
         }
-        if (o->type == uint16_t(ObjectType::Skellion) && (a->x / kFixedOne < mine.left || a->x / kFixedOne > mine.right)) {
+        if (o->type == uint16_t(ObjectType::Skellion) &&
+            (a->x / kFixedOne < mine.left || a->x / kFixedOne > mine.right)) {
             continue;
         }
         static_cast<Creature*>(a)->TakeDamage(this);
@@ -170,8 +171,8 @@ void FallingRock::Land()
     if (gMapManager.level == 8) {
         new (std::nothrow) DebrisBurst(x, y, 20, scale, DebrisKind::Sticks, 13);
         ResourceHandle blast = ResourceHeap_Find(kResourceTypeAnim, 301, 0, 0);
-        auto* effect = new (std::nothrow)
-            EffectAnimation(x, y - Math_FixedMul(15 * kFixedOne, scale), 51156, 202, 91, blast);
+        auto* effect =
+            new (std::nothrow) EffectAnimation(x, y - Math_FixedMul(15 * kFixedOne, scale), 51156, 202, 91, blast);
         if (effect && !effect->Has(ObjectFlag::Dead)) {
             effect->anim.flags |= AnimFlag::SemiTransparent;
             effect->anim.blendMode = 1;
@@ -257,8 +258,8 @@ void FallingRock::Update()
         }
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        const bool hit = gCollisionLines &&
-                         gCollisionLines->Raycast(x, y, x, y + vy, &line, &hx, &hy, FloorMask()) != 0;
+        const bool hit =
+            gCollisionLines && gCollisionLines->Raycast(x, y, x, y + vy, &line, &hx, &hy, FloorMask()) != 0;
         if (hit && !landedOnObject) {
             y = hy;
         }

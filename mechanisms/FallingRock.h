@@ -40,8 +40,8 @@ public:
 
     // A rock made by code at (x, y) in whole units; null when it could not be made. Switch 0 stands for the
     // always-on switch.
-    static FallingRock* FallingRockAt(int16_t x, int16_t y, bool half, uint16_t switchId, int16_t delay,
-                                      int16_t count, int16_t switchOffAfterFall);
+    static FallingRock* FallingRockAt(int16_t x, int16_t y, bool half, uint16_t switchId, int16_t delay, int16_t count,
+                                      int16_t switchOffAfterFall);
 
     void Update() override;
     void OnCameraChange() override;

@@ -100,8 +100,8 @@ void RockFallController::DropRock()
     if (gMapManager.level == 1 && Math_Random(1, 5) < 4) {
         const int16_t ex = int16_t(Math_Random(int16_t(left), int16_t(x)));
         const int16_t ey = int16_t(Math_Random(int16_t(lineTop + 20), int16_t(lineTop + 230)));
-        new (std::nothrow) Explosion(int32_t(uint32_t(int32_t(ex)) << 16), int32_t(uint32_t(int32_t(ey)) << 16), scale,
-                                     0);
+        new (std::nothrow)
+            Explosion(int32_t(uint32_t(int32_t(ex)) << 16), int32_t(uint32_t(int32_t(ey)) << 16), scale, 0);
     }
 }
 

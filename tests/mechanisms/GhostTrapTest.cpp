@@ -2,12 +2,12 @@
 // trap; the beacon flies to the last door of the path with its id and sets its switch, or dies at once without
 // one; a set beacon switch keeps the trap from calling; the power trap's rings, flicker and grant (straight away
 // for an invisible hero, and on a camera change); the quick-save records and their refusals.
+#include "mechanisms/GhostTrap.h"
 #include "effects/ColourFlicker.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/GhostTrapRecord.h"
-#include "mechanisms/GhostTrap.h"
 #include "mechanisms/GhostTrapBeacon.h"
 #include "tests/mechanisms/ExplosivesFixture.h"
 

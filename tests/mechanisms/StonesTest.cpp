@@ -68,8 +68,8 @@ protected:
         gRockFallActive = 0;
         ExplosivesTest::TearDown();
     }
-    RollingBall* Ball(const std::vector<PathLineDesc>& lines, int16_t atX, int16_t atY, uint16_t top,
-                      uint16_t accel, int16_t direction = 1)
+    RollingBall* Ball(const std::vector<PathLineDesc>& lines, int16_t atX, int16_t atY, uint16_t top, uint16_t accel,
+                      int16_t direction = 1)
     {
         RollingBallRecord r;
         r.direction = direction;
@@ -316,7 +316,8 @@ TEST_F(StonesTest, TheRockFallDropsRocksAlongItsLineAndShakes)
     EXPECT_EQ(std::vector<int32_t>(xs.begin(), xs.begin() + 3), (std::vector<int32_t>{150, 225, 150}))
         << "100 + 50 and 100 + 125, then 100 + 200 is the line's end: back to the start";
     EXPECT_EQ(std::vector<int16_t>(shake.begin(), shake.begin() + 10),
-              (std::vector<int16_t>{0, 1, 2, 3, 4, 5, 6, 7, 6, 5})) << "its switch read, then 0 to 7 and back";
+              (std::vector<int16_t>{0, 1, 2, 3, 4, 5, 6, 7, 6, 5}))
+        << "its switch read, then 0 to 7 and back";
 
     gMapManager.nextLevel = gMapManager.level;
     gMapManager.nextPath = gMapManager.path;

@@ -67,7 +67,8 @@ SampleCanvas Boulder(int turn)
     for (int k = 0; k < 3; ++k) {
         const double a = (turn / 6.0 + k / 3.0) * 2.0 * 3.14159265358979;
         const int x0 = 36 + int(std::lround(8 * std::cos(a))), y0 = 20 + int(std::lround(4 * std::sin(a)));
-        const int x1 = 36 + int(std::lround(29 * std::cos(a + 0.4))), y1 = 20 + int(std::lround(15 * std::sin(a + 0.4)));
+        const int x1 = 36 + int(std::lround(29 * std::cos(a + 0.4))),
+                  y1 = 20 + int(std::lround(15 * std::sin(a + 0.4)));
         c.Line(x0, y0, x1, y1, 1, kRampA + 1);
     }
     c.Ellipse(36 + int(std::lround(16 * std::cos(turn * 1.047))), 20 + int(std::lround(8 * std::sin(turn * 1.047))), 5,
@@ -149,8 +150,8 @@ SampleCanvas Gate(int open)
     return c;
 }
 
-bool Add(SampleFiles* out, const char* file, uint32_t id, const std::vector<uint16_t>& palette, std::vector<ArtSet> sets,
-         std::string* error)
+bool Add(SampleFiles* out, const char* file, uint32_t id, const std::vector<uint16_t>& palette,
+         std::vector<ArtSet> sets, std::string* error)
 {
     return SampleAnim_AddFile(out, file, id, ArtAnim{file, 8, FrameCompression::Lz, palette, std::move(sets)}, error);
 }
@@ -219,6 +220,11 @@ RgbPicture CavePicture(int camera)
         }
     }
     return c.Take();
+}
+
+std::vector<uint16_t> StonePalette()
+{
+    return SamplePalette_Small({54, 46, 38}, {176, 160, 134}, {40, 44, 48}, {150, 156, 160}, false);
 }
 
 } // namespace
@@ -306,8 +312,8 @@ PathDescription SampleRocks_Path()
     ball.switchId = kRocksBallSwitch;
     ball.topSpeed = 640;    // 2.5 units a frame
     ball.acceleration = 13; // about 0.05 units a frame more each frame
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::RollingBall, Rect(kRocksBallX, kRocksFloorY - 20, kRocksBallX + 4, kRocksFloorY), ball));
+    d.records.push_back(PathRecord_Of(MapRecordType::RollingBall,
+                                      Rect(kRocksBallX, kRocksFloorY - 20, kRocksBallX + 4, kRocksFloorY), ball));
     d.records.push_back(Zone(kRocksBallZoneX, kRocksBallSwitch, kRocksLedgeY));
     return d;
 }
@@ -329,8 +335,7 @@ bool SampleRocks_Cameras(SampleFiles* out, std::string* error)
 
 bool SampleRocks_Art(SampleFiles* out, std::string* error)
 {
-    const std::vector<uint16_t> stone =
-        SamplePalette_Small({54, 46, 38}, {176, 160, 134}, {40, 44, 48}, {150, 156, 160}, false);
+    const std::vector<uint16_t> stone = StonePalette();
     const std::vector<uint16_t> spirit =
         SamplePalette_Small({70, 66, 60}, {210, 204, 190}, {60, 200, 90}, {210, 255, 220}, false);
 
@@ -372,15 +377,19 @@ bool SampleRocks_Art(SampleFiles* out, std::string* error)
                {{uint32_t(waitingSet), 1, true, {{FallingStone(false), {-15, -24}}}},
                 {uint32_t(fallingSet), 3, true, tumbling}},
                error) &&
-           Add(out, "DRPROCK.BAN", 357, stone,
-               {{uint32_t(PebbleFrameTables[1]), 1, true, {{Pebble(3), {-3, -4}}}},
-                {uint32_t(PebbleFrameTables[2]), 1, true, {{Pebble(5), {-3, -4}}}},
-                {uint32_t(PebbleFrameTables[0]), 1, true, {{Pebble(2), {-3, -4}}}}},
-               error) &&
            Add(out, "DEBRIS00.BAN", 1105, stone, {{6484, 2, true, chips}}, error) &&
            Add(out, "GHOSTTRP.BAN", 1053, spirit,
                {{uint32_t(kGhostTrapCallingSet), 3, false, calling},
                 {uint32_t(kGhostTrapBreakingSet), 8, false, {{Cage(6, 4, true), {-22, -46}}}},
                 {uint32_t(kGhostTrapIdleSet), 6, true, idle}},
+               error);
+}
+
+bool SampleRocks_PebbleArt(SampleFiles* out, std::string* error)
+{
+    return Add(out, "DRPROCK.BAN", 357, StonePalette(),
+               {{uint32_t(PebbleFrameTables[1]), 1, true, {{Pebble(3), {-3, -4}}}},
+                {uint32_t(PebbleFrameTables[2]), 1, true, {{Pebble(5), {-3, -4}}}},
+                {uint32_t(PebbleFrameTables[0]), 1, true, {{Pebble(2), {-3, -4}}}}},
                error);
 }

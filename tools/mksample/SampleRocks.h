@@ -51,6 +51,8 @@ inline constexpr int kRocksRightWallX = 1100;
 PathDescription SampleRocks_Path();
 // The camera files of path 5.
 bool SampleRocks_Cameras(SampleFiles* out, std::string* error);
-// "ROLLROCK.BAN" (2002), "FALLROCK.BAN" (2007), "DRPROCK.BAN" (357), "GHOSTTRP.BAN" (1053), "DEBRIS00.BAN" (1105)
+// "ROLLROCK.BAN" (2002), "FALLROCK.BAN" (2007), "GHOSTTRP.BAN" (1053), "DEBRIS00.BAN" (1105)
 // and the works' door, "SVZDOOR.BAN" (2012).
 bool SampleRocks_Art(SampleFiles* out, std::string* error);
+// "DRPROCK.BAN" (357): the pebbles that drip wherever a ledge meets the top of the camera, on every level of play.
+bool SampleRocks_PebbleArt(SampleFiles* out, std::string* error);

@@ -217,7 +217,7 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleWelcome_AddArt(&art, error) || !SampleSaveIcon_Add(&art, error) || !SampleGrenade_Add(&art, error) ||
             !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleBombs_AddArt(&art, error) ||
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
-            !SampleTessuk2_AddArt(&art, error)) {
+            !SampleTessuk2_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error)) {
             return false;
         }
     }

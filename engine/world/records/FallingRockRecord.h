@@ -6,10 +6,10 @@
 
 struct FallingRockRecord
 {
-    uint16_t switchId = 0;         // 0: never falls
-    int16_t size = 0;              // 1 half scale, background; other values full scale, foreground
-    int16_t delay = 0;             // frames between the switch and the fall
-    int16_t count = 0;             // falls allowed, 0 no limit
+    uint16_t switchId = 0;          // 0: never falls
+    int16_t size = 0;               // 1 half scale, background; other values full scale, foreground
+    int16_t delay = 0;              // frames between the switch and the fall
+    int16_t count = 0;              // falls allowed, 0 no limit
     int16_t switchOffAfterFall = 0; // non-zero: the switch is turned off at each landing
 
     static constexpr auto Fields()

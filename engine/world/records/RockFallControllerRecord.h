@@ -19,10 +19,9 @@ struct RockFallControllerRecord
     static constexpr auto Fields()
     {
         using R = RockFallControllerRecord;
-        return RecordFields(RecordField{&R::startActive, 16}, RecordField{&R::switchId, 18},
-                            RecordField{&R::dropRocks, 20}, RecordField{&R::firstWait, 22},
-                            RecordField{&R::rightToLeft, 24}, RecordField{&R::interval, 26},
-                            RecordField{&R::startOffset, 28}, RecordField{&R::spacing, 30},
-                            RecordField{&R::halfScale, 32});
+        return RecordFields(
+            RecordField{&R::startActive, 16}, RecordField{&R::switchId, 18}, RecordField{&R::dropRocks, 20},
+            RecordField{&R::firstWait, 22}, RecordField{&R::rightToLeft, 24}, RecordField{&R::interval, 26},
+            RecordField{&R::startOffset, 28}, RecordField{&R::spacing, 30}, RecordField{&R::halfScale, 32});
     }
 };
