@@ -259,7 +259,8 @@ void ExpandingRing::HitCreatures(HitMode mode)
 
 void ExpandingRing::Render(uint32_t* orderingTable)
 {
-    if (!wave || !prims_ || restored || !gMapManager.IsPointInCamera(level, path, centreX, centreY, 0)) {
+    if (!orderingTable || !wave || !prims_ || restored ||
+        !gMapManager.IsPointInCamera(level, path, centreX, centreY, 0)) {
         return;
     }
     int32_t step;

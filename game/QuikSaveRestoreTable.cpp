@@ -29,6 +29,8 @@
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/GrelSpawner.h"
 #include "mechanisms/CollapseCountdown.h"
+#include "mechanisms/GhostTrap.h"
+#include "mechanisms/GhostTrapBeacon.h"
 #include "mechanisms/WorkWheel.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
@@ -82,4 +84,7 @@ void QuikSaveRestoreTable_Install()
     gQuikSaveRestoreTable[size_t(ObjectType::FlyingGrelSpawner)] = {&FlyingGrelSpawner_Restore,
                                                                     uint16_t(kFlyingGrelSpawnerSaveRecordSize)};
     gQuikSaveRestoreTable[size_t(ObjectType::Drill)] = {&Drill_Restore, uint16_t(kDrillRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::GhostTrap)] = {&GhostTrap_Restore, uint16_t(kGhostTrapRecordSize)};
+    gQuikSaveRestoreTable[size_t(ObjectType::GhostTrapBeacon)] = {&GhostTrapBeacon_Restore,
+                                                                  uint16_t(kGhostTrapBeaconRecordSize)};
 }

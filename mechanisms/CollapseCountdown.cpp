@@ -13,7 +13,6 @@
 
 int32_t gCollapseFramesLeft = 0;
 CollapseCountdown* gCollapseCountdown = nullptr;
-RockFallLinks gRockFallLinks = {};
 
 CollapseCountdown::CollapseCountdown(int32_t frames) : GameObject(1, 0)
 {
@@ -68,9 +67,7 @@ void CollapseCountdown::Update()
     if (!gRockFallController) {
         new (std::nothrow) RockFallController();
     }
-    if (gRockFallLinks.startNow) {
-        gRockFallLinks.startNow();
-    }
+    RockFallController_StartNow();
     flags &= uint16_t(~ObjectFlag::UpdateEnabled); // asleep from now on
 }
 

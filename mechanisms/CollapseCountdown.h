@@ -28,11 +28,3 @@ int32_t CollapseCountdown_Restore(const uint8_t* record, size_t size);
 // Frames left of the running countdown (0 while none runs).
 extern int32_t gCollapseFramesLeft;
 extern CollapseCountdown* gCollapseCountdown;
-
-// The rock fall the countdown sets off; the slot stays empty until the rock fall's own start is linked in.
-struct RockFallLinks
-{
-    // RockFallController_StartNow.
-    void (*startNow)();
-};
-extern RockFallLinks gRockFallLinks;

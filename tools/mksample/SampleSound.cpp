@@ -128,9 +128,18 @@ const ProgramDef kHum = {kSampleProgramHum, {{SampleSample::Hum, 0, 127, 0, 100,
 
 const std::vector<ProgramDef> kStartBank = {kChange,   kMenu,      kThud,  kStar,  kZaps, kMetal,
                                             kVoiceLow, kVoiceHigh, kPluck, kDrone, kBell, kHum};
+// Stones and spirits: the rolling ball and the rocks' crash (11), the rock fall's rumble (48), the
+// ghost trap's beacon (19).
+const ProgramDef kStones = {11,
+                            {{SampleSample::Rumble, 0, 47, 36, 127, kEffect, Shape::OneShot},
+                             {SampleSample::Rubble, 48, 127, 60, 127, kEffect, Shape::OneShot}}};
+const ProgramDef kRockFall = {48, {{SampleSample::Rumble, 0, 127, 40, 110, kEffect, Shape::OneShot}}};
+const ProgramDef kSpirit = {19,
+                            {{SampleSample::Wail, 0, 47, 36, 110, kEffect, Shape::OneShot},
+                             {SampleSample::Wail, 48, 127, 60, 110, kEffect, Shape::OneShot}}};
 const std::vector<ProgramDef> kMinesBank = {kChange, kSteps, kKnocks, kZaps, kMetal, kVoiceLow, kVoiceHigh,
                                             kPluck,  kDrone, kBell,   kWind, kHum,   kDog,      kSkellion,
-                                            kElectric, kSparkHum};
+                                            kElectric, kSparkHum, kStones, kRockFall};
 // Program 1 of the works: the Zubble's snores on notes 36-37, the flying guards' wing beats on 48-50 and their
 // steps above; the guards' grenade throw is program 39 and their voice program 25.
 const ProgramDef kGuardMoves = {1,
@@ -141,7 +150,7 @@ const ProgramDef kGuardThrow = {39, {{SampleSample::Clank, 0, 127, 60, 110, kEff
 const std::vector<ProgramDef> kWorksBank = {kChange, kSteps,    kKnocks, kZaps,    kMetal,      kVoiceLow,
                                             kVoiceHigh, kPluck, kDrone,  kBell,    kWind,       kHum,
                                             kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow, kExecutive,
-                                            kZubbleLash, kElectric, kSparkHum};
+                                            kZubbleLash, kElectric, kSparkHum, kStones, kRockFall, kSpirit};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
@@ -245,8 +254,8 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
     out->startLevel.push_back({kLevelInfo[0].sequenceBundle, std::move(startBundle)});
     AddBank(&out->mines, kLevelInfo[1].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
-    // The works level plays the mines' programs with the guards', the executive's and the
-    // Zubble's, and the mines' tunes under its own file names.
+    // The works level plays the mines' programs with the guards', the executive's, the Zubble's and the stones',
+    // and the mines' tunes under its own file names.
     AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});

@@ -505,6 +505,65 @@ Pcm Whirr()
     return v;
 }
 
+// Low noise through a chest resonance, throbbing a few times as the stone turns over.
+Pcm Rumble()
+{
+    const uint32_t n = Frames(0.40);
+    Noise noise(53);
+    Biquad low = Biquad::LowPass(180, 0.9), body = Biquad::BandPass(90, 1.2);
+    Pcm v(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        const double x = noise.Next();
+        const double throb = 0.6 + 0.4 * std::sin(2.0 * kPi * 7.0 * t);
+        v[i] = throb * (1.5 * low.Run(x) + body.Run(x)) * std::min(1.0, t / 0.03);
+    }
+    FadeEnds(v, 0.002, 0.08);
+    return v;
+}
+
+// A heavy thud, then a spray of short clicks of falling chips.
+Pcm Rubble()
+{
+    const uint32_t n = Frames(0.55);
+    Noise noise(59), chips(61);
+    Biquad thud = Biquad::LowPass(240, 0.8), click = Biquad::BandPass(2600, 3.0);
+    Pcm v(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        v[i] = 2.0 * thud.Run(noise.Next()) * Decay(t, 0.09) + 0.5 * std::sin(2.0 * kPi * 60.0 * t) * Decay(t, 0.12);
+        // A chip every few milliseconds, fewer as the spray settles.
+        const uint32_t gap = Frames(0.006 + 0.03 * t);
+        if (gap > 0 && i % gap < Frames(0.0015)) {
+            v[i] += 0.8 * click.Run(chips.Next()) * Decay(t, 0.25);
+        } else {
+            click.Run(0.0);
+        }
+    }
+    FadeEnds(v, 0.0005, 0.05);
+    return v;
+}
+
+// Two detuned sines a fifth apart gliding up and down slowly, with a breath of noise.
+Pcm Wail()
+{
+    const uint32_t n = Frames(0.70);
+    Noise noise(67);
+    Biquad breath = Biquad::BandPass(900, 2.0);
+    Pcm v(n);
+    double a = 0.0, b = 0.0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        const double glide = 1.0 + 0.06 * std::sin(2.0 * kPi * 1.6 * t) + 0.01 * std::sin(2.0 * kPi * 6.0 * t);
+        a += 2.0 * kPi * Hertz(60) * glide / kRate;
+        b += 2.0 * kPi * Hertz(67) * 1.004 * glide / kRate;
+        const double env = std::min(1.0, t / 0.15) * std::min(1.0, (0.70 - t) / 0.3);
+        v[i] = env * (std::sin(a) + 0.5 * std::sin(b) + 0.2 * breath.Run(noise.Next()));
+    }
+    FadeEnds(v, 0.002, 0.02);
+    return v;
+}
+
 } // namespace
 
 SampleSampleInfo SampleSynth_Info(SampleSample id)
@@ -576,6 +635,12 @@ std::vector<int16_t> SampleSynth_Make(SampleSample id)
         return ToPcm16(Buzz(), 14000);
     case SampleSample::Whirr:
         return ToPcm16(Whirr(), 16000);
+    case SampleSample::Rumble:
+        return ToPcm16(Rumble(), 18000);
+    case SampleSample::Rubble:
+        return ToPcm16(Rubble());
+    case SampleSample::Wail:
+        return ToPcm16(Wail(), 16000);
     case SampleSample::Count:
         break;
     }

@@ -30,6 +30,9 @@ enum class SampleSample : int {
     Crackle, // electric crackle: a burst of sharp clicks
     Buzz,    // looping: a mains buzz with a rasp
     Whirr,   // looping: a drill's grinding whirr
+    Rumble, // stone rolling on stone: low noise throbbing with the turns
+    Rubble, // rocks breaking: a thud and a spray of clatter
+    Wail,   // a spirit's call: a hollow tone wavering up and down
     Count,
 };
 

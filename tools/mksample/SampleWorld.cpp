@@ -34,6 +34,7 @@
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SamplePossess.h"
+#include "tools/mksample/SampleRocks.h"
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
@@ -131,6 +132,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleFlyingGrel_Path, SampleFlyingGrel_Cameras, SampleFlyingGrel_Art},
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
     {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
+    {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
@@ -223,6 +225,7 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
             !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error) ||
             !SampleMineCar_AddArt(&art, error)) {
+            !SampleTessuk2_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error)) {
             return false;
         }
     }
