@@ -224,8 +224,7 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleBombs_AddArt(&art, error) ||
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
             !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error) ||
-            !SampleMineCar_AddArt(&art, error)) {
-            !SampleTessuk2_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error)) {
+            !SampleMineCar_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error)) {
             return false;
         }
     }
