@@ -363,7 +363,8 @@ TEST(SampleSoundBuild, TwoBuildsAreTheSameAndSmall)
     ASSERT_TRUE(SampleSound_Build(&b, &error)) << error;
     EXPECT_TRUE(a.soundsDat == b.soundsDat);
     size_t total = a.soundsDat.size();
-    for (const auto& [x, y] : {std::pair{&a.startLevel, &b.startLevel}, std::pair{&a.mines, &b.mines}}) {
+    for (const auto& [x, y] :
+         {std::pair{&a.startLevel, &b.startLevel}, std::pair{&a.mines, &b.mines}, std::pair{&a.works, &b.works}}) {
         ASSERT_EQ(x->size(), y->size());
         for (size_t i = 0; i < x->size(); ++i) {
             EXPECT_EQ((*x)[i].name, (*y)[i].name);
@@ -371,7 +372,7 @@ TEST(SampleSoundBuild, TwoBuildsAreTheSameAndSmall)
             total += (*x)[i].bytes.size();
         }
     }
-    EXPECT_LT(total, size_t(600 * 1024));
+    EXPECT_LT(total, size_t(900 * 1024));
 }
 
 } // namespace
