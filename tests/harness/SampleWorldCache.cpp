@@ -2,6 +2,8 @@
 
 #include "tools/mksample/SampleWorld.h"
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,6 +51,25 @@ private:
     int fd_;
 };
 
+// Copies left by earlier builds of the test programs go once they are two hours old.
+void RemoveStaleCopies(const fs::path& keep)
+{
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_entry& e : fs::directory_iterator(keep.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (e.path() == keep || name.rfind("kiv_sample_cache_", 0) != 0) {
+            continue;
+        }
+        std::error_code timeError;
+        const auto written = fs::last_write_time(e.path(), timeError);
+        if (!timeError && now - written > std::chrono::hours(2)) {
+            std::error_code removeError;
+            fs::remove_all(e.path(), removeError);
+        }
+    }
+}
+
 } // namespace
 
 bool SampleWorldCache_Fill(const fs::path& dir, std::string* error)
@@ -73,6 +94,7 @@ bool SampleWorldCache_Fill(const fs::path& dir, std::string* error)
             if (fd >= 0) {
                 ::close(fd);
             }
+            RemoveStaleCopies(cache);
         }
     }
     fs::create_directories(dir, ec);
