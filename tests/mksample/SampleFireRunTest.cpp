@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -59,6 +61,24 @@ protected:
         }
         return sum;
     }
+    // The most that green exceeds red by in any pixel of the box.
+    int Greenest(int left, int top, int right, int bottom)
+    {
+        const std::vector<HeadlessFrame> frames = host_.Frames();
+        int most = -255;
+        if (frames.empty()) {
+            return most;
+        }
+        const HeadlessFrame& f = frames.back();
+        for (int y = top * f.height / 240; y < bottom * f.height / 240; ++y) {
+            for (int x = left * f.width / kViewWidthUnits; x < right * f.width / kViewWidthUnits; ++x) {
+                uint8_t r, g, b;
+                f.Rgb(x, y, r, g, b);
+                most = std::max(most, int(g) - int(r));
+            }
+        }
+        return most;
+    }
     static constexpr int kViewWidthUnits = 368;
 };
 
@@ -96,14 +116,14 @@ TEST_F(SampleFireRunTest, TheHallsFireBurnsAndTheLeverLightsTheFlare)
     }
     EXPECT_TRUE(flew);
     // The flame is drawn bright over the hearth, and its glow warms the wall around it.
-    const auto flame = Mean(kWorksFireX - 4, kWorksFloorY - 14, kWorksFireX + 4, kWorksFloorY - 4);
-    const auto warm = Mean(kWorksFireX - 22, kWorksFloorY - 30, kWorksFireX - 12, kWorksFloorY - 10);
-    const auto wall = Mean(kWorksFireX - 60, kWorksFloorY - 30, kWorksFireX - 50, kWorksFloorY - 10);
-    EXPECT_GT(flame[0] + flame[1], wall[0] + wall[1] + 120);
-    EXPECT_GT(warm[0], wall[0] + 8) << "the glow";
+    const auto flame = Mean(kWorksFireX - 3, kWorksFloorY - 20, kWorksFireX + 3, kWorksFloorY - 10);
+    const auto warm = Mean(kWorksFireX - 13, kWorksFloorY - 16, kWorksFireX - 8, kWorksFloorY - 8);
+    const auto wall = Mean(kWorksFireX - 63, kWorksFloorY - 16, kWorksFireX - 58, kWorksFloorY - 8);
+    EXPECT_GT(flame[0] + flame[1], wall[0] + wall[1] + 80);
+    EXPECT_GT(warm[0], wall[0] + 10) << "the glow";
     EXPECT_EQ(Live<SwitchFlare>().size(), 1u);
     EXPECT_FALSE(Live<SwitchFlare>()[0]->anim.flags & AnimFlag::Visible);
-    const auto darkFlare = Mean(kWorksLeverX - 4, kWorksFloorY - 60, kWorksLeverX + 4, kWorksFloorY - 50);
+    const int darkFlare = Greenest(kWorksLeverX - 8, kWorksFloorY - 64, kWorksLeverX + 8, kWorksFloorY - 46);
 
     // He pulls the lever: the small fire and the green flare light.
     hero->x = (kWorksLeverX - 25) << 16;
@@ -119,8 +139,8 @@ TEST_F(SampleFireRunTest, TheHallsFireBurnsAndTheLeverLightsTheFlare)
     EXPECT_EQ(gFireSoundOwner, big) << "one crackle";
     ASSERT_EQ(Live<SwitchFlare>().size(), 1u);
     EXPECT_TRUE(Live<SwitchFlare>()[0]->anim.flags & AnimFlag::Visible);
-    const auto litFlare = Mean(kWorksLeverX - 4, kWorksFloorY - 60, kWorksLeverX + 4, kWorksFloorY - 50);
-    EXPECT_GT(litFlare[1], darkFlare[1] + 20) << "green";
+    EXPECT_GT(Greenest(kWorksLeverX - 8, kWorksFloorY - 64, kWorksLeverX + 8, kWorksFloorY - 46), darkFlare + 60)
+        << "green";
 }
 
 } // namespace

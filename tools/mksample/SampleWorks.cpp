@@ -136,6 +136,7 @@ bool SampleWorks_GateCameras(SampleFiles* out, std::string* error)
 namespace {
 
 // A flame 22 x 21 whose tongues sway with the phase; its foot at the bottom middle, brightest in the core.
+// The cooler colours blend with what is behind, the hot core does not.
 SampleCanvas Flame(int phase)
 {
     SampleCanvas c(22, 21);
@@ -164,7 +165,7 @@ SampleCanvas Glow()
             const double dx = (x - 25.5) / 26.0, dy = (y - 14.5) / 15.0;
             const double r = std::sqrt(dx * dx + dy * dy);
             if (r < 1.0) {
-                c.Put(x, y, uint8_t(std::clamp(int(1 + (1.0 - r) * (1.0 - r) * 15.0), 1, 15)));
+                c.Put(x, y, uint8_t(std::clamp(int(1 + (1.0 - r) * 15.0), 1, 15)));
             }
         }
     }
@@ -179,7 +180,7 @@ bool SampleWorks_GateArt(SampleFiles* out, std::string* error)
     for (int i = 1; i < 16; ++i) {
         const double t = (i - 1) / 14.0;
         fire[size_t(i)] = Palette_PackColour(int(120 + 135 * std::min(1.0, t * 1.6)), int(20 + 220 * t * t),
-                                             int(10 + 150 * t * t * t), 1);
+                                             int(10 + 150 * t * t * t), i < 9 ? 1 : 0);
         glow[size_t(i)] = Palette_PackColour(int(40 + 200 * t), int(40 + 200 * t), int(40 + 200 * t), 1);
     }
     ArtSet flames{5156, 2, true, {}};
