@@ -1,7 +1,7 @@
 // Fuzz target: the drill's quick-save record and the map records of the drill, the electric wall, the
-// teleporter and the spark light, over a path holding one record of each whose fields and rectangles come from
+// teleporter, the spark light, the fire and the switch flare, over a path holding one record of each whose fields and rectangles come from
 // the input; what is made is updated for a while (switches flipping) and saved again. Input: byte 0 picks the
-// case (0 drill save record, 1 drill, 2 electric wall, 3 teleporter, 4 spark light; bit 3: keep the saved
+// case (0 drill save record, 1 drill, 2 electric wall, 3 teleporter, 4 spark light, 5 fire, 6 switch flare; bit 3: keep the saved
 // record's type and id right); bytes 1-20 the saved record; bytes 21-52 the picked record's rectangle (8 bytes)
 // and its fields from offset 16 (24 bytes); byte 53 the switch values.
 #include "effects/SparkLight.h"
@@ -14,6 +14,7 @@
 #include "fuzz/ObjectFuzz.h"
 #include "mechanisms/Drill.h"
 #include "mechanisms/ElectricWall.h"
+#include "mechanisms/Fire.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/PathWriter.h"
 
@@ -73,17 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MakeAnim(kDrillAnimId, {uint32_t(kDrillDownStillSet), uint32_t(kDrillDownRunSet), uint32_t(kDrillSideRunSet),
                             uint32_t(kDrillSideStillSet)});
     MakeAnim(kElectricWallAnimId, {uint32_t(kElectricWallSet)});
-    const uint8_t pick = size > 0 ? uint8_t((data[0] & 7) % 5) : 0;
+    MakeAnim(304, {5156});
+    MakeAnim(361, {1400});
+    MakeAnim(312, {1632, 1672});
+    const uint8_t pick = size > 0 ? uint8_t((data[0] & 7) % 7) : 0;
     const MapRecordType types[] = {MapRecordType::Drill, MapRecordType::Drill, MapRecordType::ElectricWall,
-                                   MapRecordType::Teleporter, MapRecordType::SparkLight};
+                                   MapRecordType::Teleporter, MapRecordType::SparkLight, MapRecordType::Fire,
+                                   MapRecordType::SwitchFlare};
     std::vector<uint8_t> saved(size_t(kDrillRecordSize), 0);
     if (size > 1) {
         std::memcpy(saved.data(), data + 1, std::min(size - 1, saved.size()));
     }
-    PathRecordDesc records[4] = {PathRecord_Plain(MapRecordType::Drill, MapRect{300, 100, 340, 200}),
+    PathRecordDesc records[6] = {PathRecord_Plain(MapRecordType::Drill, MapRect{300, 100, 340, 200}),
                                  PathRecord_Plain(MapRecordType::ElectricWall, MapRect{200, 200, 210, 210}),
                                  PathRecord_Plain(MapRecordType::Teleporter, MapRect{400, 140, 440, 202}),
-                                 PathRecord_Plain(MapRecordType::SparkLight, MapRect{500, 50, 504, 54})};
+                                 PathRecord_Plain(MapRecordType::SparkLight, MapRect{500, 50, 504, 54}),
+                                 PathRecord_Plain(MapRecordType::Fire, MapRect{100, 120, 124, 150}),
+                                 PathRecord_Plain(MapRecordType::SwitchFlare, MapRect{150, 120, 174, 150})};
     const size_t which = pick <= 1 ? 0 : size_t(pick - 1);
     PathRecordDesc& fielded = records[which];
     if (size >= 29) {
@@ -103,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     d.path = 3;
     d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
     d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
-    d.records = {records[0], records[1], records[2], records[3]};
+    d.records = {records[0], records[1], records[2], records[3], records[4], records[5]};
     std::vector<uint8_t> bytes;
     std::vector<PathRecordPlacement> placed;
     std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 4) {
+    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 6) {
         return 0;
     }
     PathData path;

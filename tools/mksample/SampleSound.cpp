@@ -147,10 +147,12 @@ const ProgramDef kGuardMoves = {1,
                                  {SampleSample::Whoosh, 41, 52, 50, 100, kEffect, Shape::OneShot},
                                  {SampleSample::Step, 53, 127, 58, 120, kEffect, Shape::OneShot}}};
 const ProgramDef kGuardThrow = {39, {{SampleSample::Clank, 0, 127, 60, 110, kEffect, Shape::OneShot}}};
+// A fire's crackle (program 34), held while the one burning fire that owns it burns.
+const ProgramDef kFire = {34, {{SampleSample::Crackle, 0, 127, 61, 100, kEffect, Shape::Held}}};
 const std::vector<ProgramDef> kWorksBank = {kChange, kSteps,    kKnocks, kZaps,    kMetal,      kVoiceLow,
                                             kVoiceHigh, kPluck, kDrone,  kBell,    kWind,       kHum,
                                             kDog,    kSkellion, kGuardMoves, kGuardVoice, kGuardThrow, kExecutive,
-                                            kZubbleLash, kElectric, kSparkHum, kStones, kRockFall, kSpirit};
+                                            kZubbleLash, kElectric, kSparkHum, kStones, kRockFall, kSpirit, kFire};
 // Nothing in the game plays the shared bank by number; it carries the chant and the bell.
 const std::vector<ProgramDef> kSharedBank = {{0, kHum.tones}, {1, kBell.tones}};
 
