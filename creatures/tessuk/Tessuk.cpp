@@ -46,9 +46,6 @@ constexpr int32_t kFixed(int32_t units)
     return units * kFixedOne;
 }
 
-constexpr int32_t kRestoreReach = kFixed(30000);
-constexpr int32_t kRestoreSpeed = kFixed(64);
-
 int32_t Whole(int32_t fixed)
 {
     return fixed / kFixedOne;
@@ -223,13 +220,12 @@ Tessuk::Tessuk(MapRecord source, MapRecordId recordId_) : Creature(kTessukResour
     path = gMapManager.path;
     level = gMapManager.level;
     if (source) {
-        // Kept inside the reach a restore allows, so offsets from the position cannot overflow.
         const MapRect r = source.rect();
-        x = std::clamp(kFixed((r.left + r.right) / 2), -kRestoreReach, kRestoreReach);
-        y = std::clamp(kFixed(r.top), -kRestoreReach, kRestoreReach);
+        x = kFixed((r.left + r.right) / 2);
+        y = kFixed(r.top);
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(x, y, x, std::clamp(kFixed(r.bottom), -kRestoreReach, kRestoreReach), &line, &hx, &hy,
+        if (gCollisionLines && gCollisionLines->Raycast(x, kFixed(r.top), x, kFixed(r.bottom), &line, &hx, &hy,
                                                         scale == kFixedOne ? 1u : 16u)) {
             floorLine = line;
             x = hx;
@@ -571,6 +567,8 @@ using SaveRecordFields::Get32;
 using SaveRecordFields::Put16;
 using SaveRecordFields::Put32;
 
+constexpr int32_t kRestoreReach = kFixed(30000);
+constexpr int32_t kRestoreSpeed = kFixed(64);
 
 } // namespace
 
