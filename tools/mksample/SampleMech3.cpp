@@ -9,6 +9,7 @@
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -78,7 +79,7 @@ SampleRgb ShopPixel(double wx, double wy)
         return SampleRgb_Scale(stone, 0.7); // the ceiling beam
     }
     // The two doors' frames and dark openings.
-    for (int dx : {kShopDoorX, kShopBackDoorX}) {
+    for (int dx : {kShopDoorX, kShopBackDoorX, kShopEntryDoorX}) {
         if (std::abs(wx - dx) < 26 && wy > kShopFloorY - 78) {
             return std::abs(wx - dx) < 20 && wy > kShopFloorY - 72 ? SampleRgb{14, 12, 10} : SampleRgb{150, 140, 120};
         }
@@ -160,6 +161,14 @@ PathDescription SampleMech3_Path()
     lever.switchId = kShopDoorSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kShopLeverX, 30, 20), lever));
     d.records.push_back(DoorTo(kShopDoorX, kDoorId, 3, kBackDoorId, kShopDoorSwitch));
+    // The way in from the deep mine's wheel door, and back there (always open).
+    DoorRecord entry;
+    entry.destinationLevel = 1;
+    entry.destinationPath = int16_t(kDeepPath);
+    entry.destinationCamera = 2;
+    entry.doorId = kShopEntryDoorId;
+    entry.targetDoorId = kDeepDoorId;
+    d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kShopEntryDoorX, 20, 70), entry));
     PathRecordDesc arrival = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopArrivalWellX));
     arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
     d.records.push_back(arrival);

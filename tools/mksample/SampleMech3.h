@@ -1,6 +1,6 @@
 // The sample mines' workshop (level 1, path 3): a lever that opens a door to the far end of the workshop and a
 // door back, a well that throws the hero up onto a ledge, an express well that carries him from the far end back
-// to the first camera, and a work wheel whose switch fades the screen and changes to the tunnel.
+// to the first camera, a door from the deep mine, and a work wheel whose switch fades the screen and changes to the tunnel.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -28,6 +28,8 @@ inline constexpr int kShopLedgeY = 400;
 inline constexpr int kShopWheelX = 680;       // camera 2
 inline constexpr int kShopBackDoorX = 812;    // camera 3
 inline constexpr int kShopExpressWellX = 1000; // camera 3
+inline constexpr int kShopEntryDoorX = 112;   // camera 1: the door from the deep mine
+inline constexpr int16_t kShopEntryDoorId = 33;
 inline constexpr int16_t kShopDoorSwitch = 12;
 inline constexpr int16_t kShopWheelSwitch = 13;
 inline constexpr int kShopWheelThreshold = 0; // on in its first turned frame, as the hero starts turning

@@ -15,6 +15,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <algorithm>
@@ -295,19 +296,19 @@ PathDescription SampleMechanisms_DeepPath()
     // Camera 1: the exit he comes out of, facing right.
     d.records.push_back(PortalExit(kDeepExitX, kDeepFloorY, 0));
     // Camera 2: the wheel turns switch 11 on once turned for a second; the door opens on it and leads to the
-    // first door of the tunnel.
+    // workshop's first camera.
     WorkWheelRecord wheel;
     wheel.switchId = kDeepWheelSwitch;
     wheel.threshold = kDeepWheelThreshold;
     d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel, Standing(kDeepWheelX, kDeepFloorY, 20, 10), wheel));
     DoorRecord door;
     door.destinationLevel = 1;
-    door.destinationPath = 1;
-    door.destinationCamera = 5;
-    door.doorId = 3;
+    door.destinationPath = int16_t(kShopPath);
+    door.destinationCamera = 1;
+    door.doorId = kDeepDoorId;
     door.switchId = kDeepWheelSwitch;
     door.openWhenOn = 1;
-    door.targetDoorId = 1;
+    door.targetDoorId = kShopEntryDoorId;
     d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kDeepDoorX, kDeepFloorY, 20, 70), door));
     // Camera 3: the portal back to the gallery, jumped into walking right.
     d.records.push_back(TravelPortal(kDeepPortalX, kDeepFloorY, 1, 1, int16_t(kMinesReturnCamera)));

@@ -1,5 +1,5 @@
 // The sample mines' bird portals and their second path: a portal in the gallery (camera 9) that takes the hero
-// to path 2, the deep mine, where he comes out at its exit, turns a work wheel that opens a door, and a portal
+// to path 2, the deep mine, where he comes out at its exit, turns a work wheel that opens a door to the workshop (path 3), and a portal
 // that brings him back to the gallery (camera 10). The explosion, portal and wheel art drawn by code.
 #pragma once
 
@@ -26,6 +26,7 @@ inline constexpr int kDeepRightWallX = 1105;
 inline constexpr int kDeepExitX = 120;  // camera 1
 inline constexpr int kDeepWheelX = 520; // camera 2
 inline constexpr int kDeepDoorX = 660;  // camera 2
+inline constexpr int16_t kDeepDoorId = 3;
 inline constexpr int kDeepPortalX = 950; // camera 3
 inline constexpr int16_t kDeepWheelSwitch = 11;
 inline constexpr int kDeepWheelThreshold = 30;
