@@ -512,3 +512,9 @@ RgbPicture SampleFrontEnd_CreditsPicture(int camera)
     }
     return c.Take();
 }
+
+void SampleFrontEnd_DrawCentredText(SamplePictureCanvas& c, std::string_view text, int x, int y, double sx, double sy,
+                                    const SampleRgb& colour, double alpha)
+{
+    DrawText(c, text, x - TextWidth(text, sx) / 2.0, y - LineHeight(sy) / 2, sx, sy, colour, alpha);
+}
