@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -443,41 +444,64 @@ struct CreditsLine
 constexpr CreditsLine kCredits[] = {
     {"KIV'S VESSANTH", {"EIN SPIEL VOM KIV-TEAM", nullptr, nullptr}},
     {"IDEE UND SPIEL", {"DAS KIV-TEAM", nullptr, nullptr}},
-    {"SPIELDESIGN", {"MARA FELDSTEIN", "OSKAR BRUNNLEHNER", nullptr}},
+    {"SPIELDESIGN", {"MARA FELDSTEIN", nullptr, nullptr}},
+    {"SPIELDESIGN", {"OSKAR BRUNNLEHNER", nullptr, nullptr}},
     {"GESCHICHTE", {"IDA WOLKENREUTER", nullptr, nullptr}},
+    {"WELT VON VESSANTH", {"IDA WOLKENREUTER", "MARA FELDSTEIN", nullptr}},
     {"PROGRAMMIERUNG", {"DAS KIV-TEAM", nullptr, nullptr}},
-    {"ENGINE", {"TILO KRANZBERG", "FINJA OSTERHOLM", nullptr}},
+    {"ENGINE", {"TILO KRANZBERG", nullptr, nullptr}},
+    {"ENGINE", {"FINJA OSTERHOLM", nullptr, nullptr}},
     {"FIGUREN UND BEWEGUNG", {"JONAS HALMERICH", nullptr, nullptr}},
-    {"KUENSTLICHE DUMMHEIT", {"PEER GRAUWINKEL", nullptr, nullptr}},
-    {"MENUS UND FILME", {"LENE SPRINGFELD", nullptr, nullptr}},
-    {"WERKZEUGE", {"ARNO KLEEBACH", "SVEA MOORLAND", nullptr}},
+    {"K\x9ANSTLICHE DUMMHEIT", {"PEER GRAUWINKEL", nullptr, nullptr}},
+    {"MECHANISMEN", {"GUSTAV ZAHNRADT", nullptr, nullptr}},
+    {"MEN\x9AS UND FILME", {"LENE SPRINGFELD", nullptr, nullptr}},
+    {"TON UND MUSIK IM CODE", {"BJARNE SCHALLWEG", nullptr, nullptr}},
+    {"WERKZEUGE", {"ARNO KLEEBACH", nullptr, nullptr}},
+    {"WERKZEUGE", {"SVEA MOORLAND", nullptr, nullptr}},
     {"GRAFIK", {"DAS KIV-TEAM", nullptr, nullptr}},
-    {"HINTERGRUENDE", {"ROSA HEIDENLAUF", "BENNO STEINACKER", nullptr}},
+    {"HINTERGR\x9ANDE", {"ROSA HEIDENLAUF", nullptr, nullptr}},
+    {"HINTERGR\x9ANDE", {"BENNO STEINACKER", nullptr, nullptr}},
     {"FIGUREN", {"MALTE QUIRINGER", nullptr, nullptr}},
-    {"TRICKFILM", {"NELE BIRKENHAIN", "KONRAD WISPELT", nullptr}},
+    {"TRICKFILM", {"NELE BIRKENHAIN", nullptr, nullptr}},
+    {"TRICKFILM", {"KONRAD WISPELT", nullptr, nullptr}},
     {"LICHT UND FEUER", {"ELLI FUNKENSTEG", nullptr, nullptr}},
+    {"SCHRIFT UND MEN\x9AS", {"LENE SPRINGFELD", nullptr, nullptr}},
     {"TON", {"DAS KIV-TEAM", nullptr, nullptr}},
     {"MUSIK", {"HANNES TAUBENKLANG", nullptr, nullptr}},
-    {"GERAEUSCHE", {"GRETA RASSELBERG", "UWE KNARZINGER", nullptr}},
-    {"STIMMEN", {"KIV: FRIDO SCHNATTERMANN", "GREL: BRUNO GROLLINGER", nullptr}},
-    {"STIMMEN", {"MORBATH: OLGA BRUMMSTEIN", "VORSK: LUTZ PIEPENBROCK", nullptr}},
+    {"GER\x8EUSCHE", {"GRETA RASSELBERG", nullptr, nullptr}},
+    {"GER\x8EUSCHE", {"UWE KNARZINGER", nullptr, nullptr}},
+    {"STIMME VON KIV", {"FRIDO SCHNATTERMANN", nullptr, nullptr}},
+    {"STIMME DER GREL", {"BRUNO GROLLINGER", nullptr, nullptr}},
+    {"STIMME DER MORBATH", {"OLGA BRUMMSTEIN", nullptr, nullptr}},
+    {"STIMME DER VORSK", {"LUTZ PIEPENBROCK", nullptr, nullptr}},
+    {"STIMME DER SKELLION", {"ZORA KNISTERMANN", nullptr, nullptr}},
+    {"STIMMEN DER TESSUKS", {"DER CHOR VOM", "SCHACHT SIEBEN", nullptr}},
     {"LEVELBAU", {"DAS KIV-TEAM", nullptr, nullptr}},
     {"DIE MINEN", {"KARLA SCHACHTNER", nullptr, nullptr}},
     {"DIE WERKSTATT", {"EMIL SCHRAUBENDORF", nullptr, nullptr}},
-    {"RAETSEL", {"PIA KNOBELMANN", "LEO TUEFTLER", nullptr}},
+    {"DIE WERKE", {"HEDDA KESSELRING", nullptr, nullptr}},
+    {"R\x8ETSEL", {"PIA KNOBELMANN", nullptr, nullptr}},
+    {"R\x8ETSEL", {"LEO T\x9A" "FTLER", nullptr, nullptr}},
     {"TEST", {"DAS KIV-TEAM", nullptr, nullptr}},
-    {"FEHLERJAGD", {"RUDI ZWICKLER", "MONA SUCHMEIER", "TOM HAKENBERG"}},
+    {"FEHLERJAGD", {"RUDI ZWICKLER", nullptr, nullptr}},
+    {"FEHLERJAGD", {"MONA SUCHMEIER", "TOM HAKENBERG", nullptr}},
     {"AUTOMATISCHE TESTS", {"DIE NACHTSCHICHT", nullptr, nullptr}},
     {"PRODUKTION", {"DAS KIV-TEAM", nullptr, nullptr}},
     {"LEITUNG", {"VERA LANGSTRECK", nullptr, nullptr}},
-    {"ORGANISATION", {"KAI TERMINGER", "LOTTE PLANBURG", nullptr}},
+    {"ORGANISATION", {"KAI TERMINGER", nullptr, nullptr}},
+    {"ORGANISATION", {"LOTTE PLANBURG", nullptr, nullptr}},
     {"HANDBUCH", {"HENRIKE SEITENFELD", nullptr, nullptr}},
-    {"UEBERSETZUNG", {"JAN WORTREICH", nullptr, nullptr}},
+    {"SPRACHE", {"JAN WORTREICH", nullptr, nullptr}},
+    {"KAFFEE", {"DIE MASCHINE IM FLUR", nullptr, nullptr}},
     {"BESONDERER DANK", {"ALLEN FAMILIEN", "UND FREUNDEN", nullptr}},
-    {"BESONDERER DANK", {"DEN TESSUKS", "FUER IHRE GEDULD", nullptr}},
-    {"DANK AN DIE SPIELER", {"OHNE EUCH", "WAERE KIV ALLEIN", nullptr}},
+    {"BESONDERER DANK", {"DEN TESSUKS", "F\x9AR IHRE GEDULD", nullptr}},
+    {"KEIN GREL", {"WURDE BEIM SPIELEN", "ERNSTHAFT VERLETZT", nullptr}},
+    {"DANK AN DIE SPIELER", {"OHNE EUCH", nullptr, nullptr}},
+    {"DANK AN DIE SPIELER", {"W\x8ERE KIV ALLEIN", nullptr, nullptr}},
+    {"DAS KIV-TEAM", {"SAGT DANKE", nullptr, nullptr}},
+    {"ENDE", {"BIS BALD IN VESSANTH", nullptr, nullptr}},
 };
-constexpr size_t kCreditsLines = sizeof kCredits / sizeof kCredits[0];
+static_assert(std::size(kCredits) == FrontEndArt::kCreditsPath1Cameras + FrontEndArt::kCreditsPath2Cameras);
 
 } // namespace
 
@@ -496,8 +520,7 @@ RgbPicture SampleFrontEnd_CreditsPicture(int camera)
     // The roll starts on path 2 (shown as cameras 37-58) and ends on path 1 (cameras 1-36).
     const int step = camera > FrontEndArt::kCreditsPath1Cameras ? camera - FrontEndArt::kCreditsPath1Cameras - 1
                                                                 : FrontEndArt::kCreditsPath2Cameras + camera - 1;
-    const size_t at = size_t(step) * kCreditsLines / size_t(kCameras);
-    const CreditsLine& line = kCredits[std::min(at, kCreditsLines - 1)];
+    const CreditsLine& line = kCredits[size_t(std::clamp(step, 0, kCameras - 1))];
     int names = 0;
     while (names < 3 && line.names[names]) {
         ++names;
