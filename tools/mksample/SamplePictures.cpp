@@ -216,7 +216,7 @@ RgbPicture OptionsScreen()
 RgbPicture OptionsMoreScreen()
 {
     SamplePictureCanvas c(kWidth, kHeight);
-    c.VerticalGradient(0, kHeight, {30, 14, 60}, {96, 50, 130});
+    c.VerticalGradient(0, kHeight, {20, 16, 96}, {70, 60, 190});
     Rays(c, 320, 250, 9, {200, 160, 255}, 0.12);
     return c.Take();
 }
