@@ -173,7 +173,7 @@ FrontEndMenu::FrontEndMenu(MapRecordId recordId_) : AnimatedObject(0)
         }
     }
     if (!SlotLoaded(startSlot) || !InitAnimation(int32_t(startSet), kHeadMaxWidth, kHeadMaxHeight,
-                                                 headResources[startSlot], 1, 0)) {
+                                                 headResources[startSlot], 1, 1)) {
         std::fprintf(stderr, "The menu's head art is missing: the menu runs without its head\n");
         flags &= uint16_t(~(ObjectFlag::ConstructionFailed | ObjectFlag::Dead));
     }
@@ -182,7 +182,7 @@ FrontEndMenu::FrontEndMenu(MapRecordId recordId_) : AnimatedObject(0)
     TakeSlot(kSlotCursor);
     if (SlotLoaded(kSlotCursor) &&
         cursor.Init(int32_t(kSetCursorButton), this, kCursorMaxWidth, kCursorMaxHeight, headResources[kSlotCursor],
-                    0)) {
+                    1)) {
         if (gAnimationList) {
             gAnimationList->Push(&cursor);
         }

@@ -26,6 +26,7 @@
 #include "tools/mksample/SampleWorld.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -342,13 +344,43 @@ TEST(SampleFrontEndPagesTest, EveryPageCameraIsInTheStartLevelWithItsName)
         names.insert(std::string(SampleFrontEnd_PageName(camera)));
     }
     EXPECT_EQ(names.size(), kPageCameras.size());
-    // The name band differs from page to page (the number at least).
-    std::set<std::vector<uint8_t>> bands;
+    // Every page has a picture of its own.
+    std::set<std::vector<uint8_t>> pictures;
     for (int camera : kPageCameras) {
-        const RgbPicture p = SampleFrontEnd_PagePicture(camera);
-        bands.insert(std::vector<uint8_t>(p.rgb.begin() + 212 * 640 * 3, p.rgb.end()));
+        pictures.insert(SampleFrontEnd_PagePicture(camera).rgb);
     }
-    EXPECT_EQ(bands.size(), kPageCameras.size());
+    EXPECT_EQ(pictures.size(), kPageCameras.size());
+}
+
+// The cursor of a selectable button lands on its printed label: bright text pixels around the button's place.
+TEST(SampleFrontEndPagesTest, EverySelectableButtonHasItsLabelUnderTheCursor)
+{
+    const struct
+    {
+        int camera;
+        std::span<const ButtonArt> buttons;
+    } kPagesWithButtons[] = {{1, kMainMenuButtons}, {2, kWordMenuButtons}, {3, kOptionsButtons}, {12, kBeginButtons}};
+    for (const auto& page : kPagesWithButtons) {
+        const RgbPicture p = SampleFrontEnd_PagePicture(page.camera);
+        for (const ButtonArt& b : page.buttons) {
+            if (b.kind != 1) {
+                continue;
+            }
+            SCOPED_TRACE("camera " + std::to_string(page.camera) + " button at " + std::to_string(b.x));
+            const int cx = b.x * 640 / 368;
+            int text = 0, dark = 0;
+            for (int y = b.y - 12; y <= b.y + 12; ++y) {
+                for (int x = cx - 90; x <= cx + 90; ++x) {
+                    const uint8_t* px = p.At(x, y);
+                    const int sum = px[0] + px[1] + px[2];
+                    text += sum > 500;
+                    dark += sum < 150;
+                }
+            }
+            EXPECT_GT(text, 50) << "the label's letters";
+            EXPECT_GT(dark, 1500) << "the plaque behind them";
+        }
+    }
 }
 
 TEST(SampleFrontEndPagesTest, CreditsArchiveNamesEveryCameraOfBothPaths)

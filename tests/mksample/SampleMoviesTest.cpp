@@ -1,5 +1,5 @@
-// The sample movies play through the decoder: every frame decodes, and the sound logo's pitch change falls
-// within one frame of the second boundary.
+// The sample movies play through the decoder: every frame decodes, the logos fill the screen and are heard, and
+// the title card's change of note falls within one frame of the second boundary.
 #include "tools/mksample/SampleMovies.h"
 #include "frontend/movie/MovieDecoder.h"
 #include "frontend/movie/MovieTransform.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace {
 struct Played
 {
     int frames = 0;
+    int width = 0;
     std::vector<int16_t> sound;
 };
 
@@ -32,6 +34,7 @@ Played Play(const SampleFile& file)
     if (!m) {
         return p;
     }
+    p.width = m->info.MacroblocksWide() * 32;
     auto take = [&](const uint8_t* s) {
         for (int i = 0; s && i < m->info.audio.samplesPerFrame; ++i) {
             p.sound.push_back(int16_t(s[2 * i] | s[2 * i + 1] << 8));
@@ -56,8 +59,14 @@ Played Play(const SampleFile& file)
 
 TEST(SampleMovies, PlayWholeWithTheToneInSync)
 {
-    EXPECT_EQ(Play(SampleMovie_PictureLogo()).frames, 30);
+    EXPECT_EQ(Play(SampleMovie_StoryFilm()).frames, 30);
+    const Played studio = Play(SampleMovie_PictureLogo());
+    EXPECT_EQ(studio.frames, 45);
+    EXPECT_EQ(studio.width, 640) << "shown doubled, the logo fills the screen";
+    ASSERT_EQ(studio.sound.size(), 45u * 1470);
+    EXPECT_GT(*std::max_element(studio.sound.begin(), studio.sound.end()), 4000);
     const Played sound = Play(SampleMovie_SoundLogo());
+    EXPECT_EQ(sound.width, 640);
     EXPECT_EQ(sound.frames, 45);
     ASSERT_EQ(sound.sound.size(), 45u * 1470);
     // Rising zero crossings: their spacing tells the pitch; the first one at the higher pitch marks the change.

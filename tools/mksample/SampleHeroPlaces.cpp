@@ -19,7 +19,5 @@ void SampleHeroPlaces_AddRecords(PathDescription* d)
 
 SampleFile SampleHeroPlaces_StoryMovie()
 {
-    SampleFile movie = SampleMovie_PictureLogo();
-    movie.name = "MIMV01.qvv";
-    return movie;
+    return SampleMovie_StoryFilm();
 }

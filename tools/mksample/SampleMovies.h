@@ -1,12 +1,15 @@
-// The sample world's movies, made by the movie encoder from drawn pictures and a synthesised tone.
+// The sample world's movies, made by the movie encoder from drawn pictures and synthesised sound.
 #pragma once
 
 #include "tools/mksample/SampleFiles.h"
 
-// A picture-only logo movie: a checker moving over a gradient with one flat band (320x240, 15 fps, 30 frames).
+// The studio mark that opens the game: a gold ring with a K and the studio's name, a swell and a bell (320x240,
+// 15 fps, 45 frames, mono 16-bit at 22,050 Hz, 1470 samples a frame, a lead-in of 2, key frames every 4).
 SampleFile SampleMovie_PictureLogo();
-// A logo movie with sound: 160x120, mono 16-bit at 22,050 Hz, 1470 samples a frame, a lead-in of 2 and key frames
-// every 4; the tone changes pitch every second so that sync can be heard and measured.
+// The title card after it, made the same way; its tune changes note every second so that sync can be heard and
+// measured.
 SampleFile SampleMovie_SoundLogo();
-// Frequency of the sound logo's tone in its second s.
+// Frequency of the title card's note in its second s.
 double SampleMovie_ToneHz(int second);
+// The story stone's film: a checker moving over a gradient with one flat band (320x240, 15 fps, 30 frames, silent).
+SampleFile SampleMovie_StoryFilm();

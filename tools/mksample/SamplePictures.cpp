@@ -15,11 +15,6 @@ constexpr int kHeight = 240;
 // wide as high.
 constexpr double kAspect = 2.0;
 
-struct PanelRect
-{
-    int x0, y0, x1, y1;
-};
-
 // ---- Pieces the front-end screens share ----
 
 // A rolling skyline: everything below a noise ridge of the given height is filled.
@@ -43,43 +38,6 @@ void Stars(SamplePictureCanvas& c, uint32_t seed, int count, int maxY, SampleRgb
             c.FillRect(x, y - 1, x + 2, y + 2, colour, brightness * 0.6);
         }
     }
-}
-
-// A dark glassy panel for the menu's text, with a thin rim in the accent colour.
-void Panel(SamplePictureCanvas& c, PanelRect r, SampleRgb fill, SampleRgb rim)
-{
-    c.FillRoundRect(r.x0 + 4, r.y0 + 3, r.x1 + 4, r.y1 + 3, 16, {0, 0, 0}, 0.35);
-    c.FillRoundRect(r.x0, r.y0, r.x1, r.y1, 16, rim, 0.9);
-    c.FillRoundRect(r.x0 + 3, r.y0 + 2, r.x1 - 3, r.y1 - 2, 14, fill, 0.85);
-}
-
-// A panel with slots for saved games, one row each.
-void SlotPanel(SamplePictureCanvas& c, PanelRect r, int slots, SampleRgb fill, SampleRgb rim)
-{
-    Panel(c, r, fill, rim);
-    const int rowHeight = (r.y1 - r.y0 - 16) / slots;
-    for (int i = 0; i < slots; ++i) {
-        const int y = r.y0 + 8 + i * rowHeight;
-        c.FillRoundRect(r.x0 + 14, y + 2, r.x1 - 14, y + rowHeight - 2, 10, rim, 0.18);
-    }
-}
-
-// A pad drawn in outline colours: body, cross, four buttons and the shoulder buttons.
-void GamePad(SamplePictureCanvas& c, int cx, int cy, SampleRgb body, SampleRgb detail)
-{
-    c.FillRoundRect(cx - 64, cy - 44, cx - 40, cy - 34, 8, detail);
-    c.FillRoundRect(cx + 40, cy - 44, cx + 64, cy - 34, 8, detail);
-    c.FillRoundRect(cx - 90, cy - 36, cx + 90, cy + 26, 30, body);
-    c.FillEllipse(cx - 56, cy + 22, 34, 24, body);
-    c.FillEllipse(cx + 56, cy + 22, 34, 24, body);
-    c.FillRect(cx - 70, cy - 6, cx - 34, cy + 4, detail);
-    c.FillRect(cx - 57, cy - 18, cx - 47, cy + 16, detail);
-    const int bx[] = {52, 68, 52, 36}, by[] = {-16, -5, 6, -5};
-    for (int i = 0; i < 4; ++i) {
-        c.FillEllipse(cx + bx[i], cy + by[i], 8, 4.5, detail);
-    }
-    c.FillRoundRect(cx - 18, cy - 4, cx - 4, cy + 1, 4, detail);
-    c.FillRoundRect(cx + 4, cy - 4, cx + 18, cy + 1, 4, detail);
 }
 
 // Wedges of light fanning up from a point.
@@ -226,26 +184,24 @@ RgbPicture TitleScreen()
             }
         }
     }
-    // The title in bevelled stone letters over a faint shadow.
-    const int cw = 22, ch = 12;
-    const int tx = (kWidth - SamplePictureCanvas::TextWidth("KIV", cw)) / 2, ty = 14;
-    c.Glow(320, 56, 260, 70, {120, 110, 200}, 0.35);
-    c.DrawTitleText("KIV", tx + 5, ty + 4, cw, ch, {10, 8, 24}, {10, 8, 24}, {10, 8, 24});
-    c.DrawTitleText("KIV", tx, ty, cw, ch, {176, 170, 204}, {236, 232, 252}, {86, 80, 128});
     return c.Take();
 }
 
-// The main menu: a quiet lit niche centre left for the talking head, a panel for the menu on the right.
+// The main menu: a lit alcove in the middle where the talking head stands, warm hills behind.
 RgbPicture MainMenuScreen()
 {
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {52, 26, 18}, {130, 70, 34});
     Hills(c, 11, 236, 40, 120, {88, 46, 24});
-    c.Glow(220, 118, 220, 110, {255, 190, 120}, 0.35);
-    c.FillEllipse(220, 118, 150, 88, {62, 32, 20}, 0.7);
-    c.FillEllipse(220, 118, 142, 83, {126, 74, 40});
-    c.Glow(220, 112, 130, 70, {200, 130, 70}, 0.5);
-    Panel(c, {410, 26, 620, 214}, {40, 20, 14}, {220, 160, 80});
+    c.Glow(320, 104, 240, 110, {255, 190, 120}, 0.3);
+    // The alcove: a round-topped opening with a stone rim and a sill under the head.
+    c.FillEllipse(320, 92, 128, 66, {62, 32, 20});
+    c.FillRect(192, 92, 449, 170, {62, 32, 20});
+    c.FillEllipse(320, 92, 118, 60, {120, 70, 38});
+    c.FillRect(202, 92, 439, 166, {120, 70, 38});
+    c.Glow(320, 96, 112, 64, {230, 160, 90}, 0.55);
+    c.FillRect(180, 164, 461, 174, {70, 38, 22});
+    c.FillRect(180, 164, 461, 166, {170, 110, 60});
     return c.Take();
 }
 
@@ -254,16 +210,14 @@ RgbPicture OptionsScreen()
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {12, 58, 62}, {30, 110, 104});
     Colonnade(c, 150, {8, 40, 44}, 0.75);
-    Panel(c, {112, 24, 528, 200}, {6, 34, 38}, {120, 220, 200});
     return c.Take();
 }
 
 RgbPicture OptionsMoreScreen()
 {
     SamplePictureCanvas c(kWidth, kHeight);
-    c.VerticalGradient(0, kHeight, {30, 14, 60}, {96, 50, 130});
+    c.VerticalGradient(0, kHeight, {20, 16, 96}, {70, 60, 190});
     Rays(c, 320, 250, 9, {200, 160, 255}, 0.12);
-    Panel(c, {96, 30, 544, 210}, {22, 10, 44}, {190, 150, 240});
     return c.Take();
 }
 
@@ -272,8 +226,6 @@ RgbPicture ControlsScreen()
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {26, 40, 70}, {60, 84, 120});
     Tiles(c, {90, 112, 150}, 0.18);
-    GamePad(c, 130, 128, {36, 48, 74}, {150, 172, 210});
-    Panel(c, {250, 24, 620, 214}, {16, 24, 44}, {150, 180, 230});
     return c.Take();
 }
 
@@ -282,8 +234,6 @@ RgbPicture ControlsMoreScreen()
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {46, 56, 20}, {100, 110, 44});
     Waves(c, 180, {30, 40, 10}, 4);
-    GamePad(c, 510, 118, {44, 52, 18}, {200, 210, 120});
-    Panel(c, {20, 24, 390, 214}, {26, 32, 10}, {200, 210, 120});
     return c.Take();
 }
 
@@ -295,7 +245,6 @@ RgbPicture QuitScreen()
     c.Glow(320, 190, 260, 110, {255, 120, 60}, 0.5);
     c.FillEllipse(320, 190, 40 * kAspect, 40, {240, 110, 60});
     Hills(c, 111, 238, 50, 70, {50, 10, 16});
-    Panel(c, {180, 60, 460, 150}, {40, 8, 12}, {240, 120, 90});
     return c.Take();
 }
 
@@ -304,7 +253,6 @@ RgbPicture LoadScreen()
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {4, 10, 40}, {20, 40, 90});
     Stars(c, 12, 70, kHeight, {210, 220, 255});
-    SlotPanel(c, {100, 20, 540, 220}, 5, {6, 12, 40}, {230, 200, 110});
     return c.Take();
 }
 
@@ -317,7 +265,6 @@ RgbPicture NewGameScreen()
     c.FillEllipse(470, 172, 24 * kAspect, 24, {255, 236, 170});
     Hills(c, 131, 200, 40, 110, {70, 120, 64});
     Hills(c, 132, 236, 36, 80, {40, 88, 44});
-    Panel(c, {60, 30, 400, 190}, {24, 40, 60}, {255, 230, 160});
     return c.Take();
 }
 
@@ -327,7 +274,6 @@ RgbPicture DemoScreen()
     c.VerticalGradient(24, kHeight - 24, {70, 74, 82}, {150, 156, 164});
     c.Glow(320, 120, 300, 90, {235, 240, 250}, 0.45);
     FilmStrip(c, {24, 24, 28}, {190, 190, 180});
-    Panel(c, {170, 60, 470, 180}, {34, 36, 42}, {220, 224, 232});
     return c.Take();
 }
 
@@ -336,7 +282,6 @@ RgbPicture MountainScreen()
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {150, 96, 30}, {230, 170, 80});
     Mountains(c, 30, 214, {110, 60, 24}, {250, 220, 170});
-    Panel(c, {170, 14, 470, 140}, {60, 30, 8}, {255, 210, 120});
     return c.Take();
 }
 
@@ -345,7 +290,6 @@ RgbPicture CrystalScreen()
     SamplePictureCanvas c(kWidth, kHeight);
     c.VerticalGradient(0, kHeight, {50, 8, 44}, {130, 30, 110});
     Crystals(c, 6, {210, 90, 200}, {255, 220, 250});
-    Panel(c, {120, 20, 520, 180}, {36, 4, 32}, {250, 150, 230});
     return c.Take();
 }
 
