@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 
 namespace {
 
@@ -11,8 +12,10 @@ struct ArenaState {
     uint8_t* base = nullptr;
     uint32_t size = 0;
     uint32_t inUse = 0;
-    std::map<uint32_t, uint32_t> freeBlocks; // offset -> size, coalesced
-    std::map<uint32_t, uint32_t> usedBlocks; // offset -> size
+    // The maps' nodes come back to this pool, so blocks made and freed as effects come and go reach no heap.
+    std::pmr::unsynchronized_pool_resource nodes;
+    std::pmr::map<uint32_t, uint32_t> freeBlocks{&nodes}; // offset -> size, coalesced
+    std::pmr::map<uint32_t, uint32_t> usedBlocks{&nodes}; // offset -> size
 };
 
 ArenaState gArenaState;
@@ -52,7 +55,12 @@ uint32_t Arena_Generation()
 void Arena_Shutdown()
 {
     std::free(gArenaState.base);
-    gArenaState = ArenaState{};
+    gArenaState.base = nullptr;
+    gArenaState.size = 0;
+    gArenaState.inUse = 0;
+    gArenaState.freeBlocks.clear();
+    gArenaState.usedBlocks.clear();
+    gArenaState.nodes.release();
 }
 
 ArenaAddr Arena_Alloc(uint32_t size, uint32_t align)

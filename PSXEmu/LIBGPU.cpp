@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -308,15 +309,21 @@ int LoadImage(const VramRect& rect, const NativePixel* pixels)
 int LoadImage16(const VramRect& rect, const ConsolePixel* pixels)
 {
     const uint32_t count = uint32_t(std::max<int>(rect.w, 0)) * uint32_t(std::max<int>(rect.h, 0));
-    NativePixel* converted =
-        Fault_Hit("LIBGPU::ConvertBuffer") ? nullptr : new (std::nothrow) NativePixel[count ? count : 1];
+    // Palettes, uploaded whenever an effect starts, fit on the stack; pictures take the heap.
+    NativePixel small[256];
+    const bool onStack = count <= std::size(small);
+    NativePixel* converted = Fault_Hit("LIBGPU::ConvertBuffer") ? nullptr
+                             : onStack                          ? small
+                                                                : new (std::nothrow) NativePixel[count];
     if (!converted) {
         PushError(__LINE__, 0, "LoadImage16: can't do color conversion.");
         return LoadImage(rect, pixels);
     }
     PSXEMU_ConvertToNative(pixels, converted, count);
     const int result = LoadImage(rect, pixels ? converted : nullptr);
-    delete[] converted;
+    if (!onStack) {
+        delete[] converted;
+    }
     return result;
 }
 

@@ -1,12 +1,11 @@
-// E1: one whole headless frame of the sample world's mines camera with the hero walking to and fro and 15 moving
-// run-length sprites ("-qvnoskip": update, draw, ordering-table walk, presentation, mixer) against the screen
-// memcpy floor, and the process-heap allocations made inside the timed frames.
+// E1: one whole headless frame of the busiest camera of the sample world's route, the hero sneaking to and fro in
+// it ("-qvnoskip": update, draw, ordering-table walk, presentation, mixer) against the screen memcpy floor, and
+// the process-heap allocations made inside the timed frames.
 #include "POS/SYS.h"
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU.h"
 #include "PSXEmu/PSXEMU_pad.h"
 #include "bench/Floors.h"
-#include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Shell.h"
 #include "engine/world/MapManager.h"
@@ -14,7 +13,7 @@
 #include "game/GameInstall.h"
 #include "hero/Kiv.h"
 #include "platform/host/headless.h"
-#include "tools/datakit/AnimWriter.h"
+#include "tools/datakit/DemoRecorder.h"
 #include "tools/mksample/SampleWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -119,12 +118,6 @@ int posix_memalign(void** out, size_t alignment, size_t size) noexcept
 
 namespace {
 
-constexpr int kSpriteW = 64, kSpriteH = 80;
-constexpr int kSpriteFrames = 4;
-constexpr uint32_t kSpriteSet = 64;
-constexpr uint32_t kSpriteResourceId = 9100;
-constexpr int kWalkerCount = 15;
-
 // The headless host without the test captures: a shown frame is neither copied nor hashed, and the mixer is
 // pulled once per shown frame for the virtual time gone by, into a buffer made beforehand. "-qvnoskip" has no
 // frame wait, so each shown frame is given the rest of a paced frame's virtual time: the mixer and the sound
@@ -196,102 +189,25 @@ private:
     std::vector<uint8_t> mixBuffer_;
 };
 
-// A figure of 64 x 80 in 6-bit codes with transparent margins; the legs swing with the frame.
-std::vector<uint8_t> FigurePixels(int frame)
-{
-    std::vector<uint8_t> px(size_t(kSpriteW) * kSpriteH, 0);
-    const int swing = (frame == 1 ? 6 : frame == 3 ? -6 : 0);
-    for (int y = 2; y < kSpriteH - 2; ++y) {
-        for (int x = 4; x < kSpriteW - 4; ++x) {
-            const int dx = x - 32, dy = y - 30;
-            bool on = dx * dx * 4 + dy * dy < 26 * 26;                              // body
-            on = on || ((x - 32) * (x - 32) + (y - 8) * (y - 8) < 7 * 7);           // head
-            on = on || (y >= 52 && std::abs(x - (24 + swing * (y - 52) / 26)) < 5); // legs
-            on = on || (y >= 52 && std::abs(x - (40 - swing * (y - 52) / 26)) < 5);
-            if (on) {
-                px[size_t(y) * kSpriteW + size_t(x)] = uint8_t(1 + (x / 3 + y / 2 + frame) % 63);
-            }
-        }
-    }
-    return px;
-}
+// Where the frame is measured: the mines' camera 5, the busiest of the sample game's route (the door's Grel guard
+// and its group bounds, the checkpoint and its two lamps, the dripping leak, the lookout plank, the lift, the
+// rescue portal, the pull ring, the alcove's hiding zone and shade). The hero sneaks to and fro in the dark alcove
+// left of the door, out of the guard's hearing and sight, so he walks, stops and turns over and over and lives.
+constexpr int16_t kLevel = 1, kPath = 1, kCamera = 5;
+constexpr int16_t kHeroX = 1250, kHeroY = 1490;     // world units, on the tunnel's floor
+constexpr int32_t kTurnLeftX = 1262, kTurnRightX = 1240; // world units, inside the alcove (1195-1303)
 
-// A looping four-frame 'Anim' resource of run-length frames in the resource heap.
-ResourceHandle MakeFigureAnim(std::string* error)
+uint32_t SneakToAndFro(int port)
 {
-    AnimWriter w;
-    if (!w.ReserveSet(kSpriteSet, kSpriteFrames)) {
-        *error = "frame set not reserved";
-        return nullptr;
-    }
-    std::vector<uint16_t> colours(64);
-    for (int i = 1; i < 64; ++i) {
-        colours[size_t(i)] = uint16_t(((i & 31) << 10) | ((i * 3 & 31) << 5) | (31 - (i & 31)) | 0x0421);
-    }
-    const uint32_t palette = w.AddPalette(colours);
-    std::vector<AnimWriterFrame> frames(kSpriteFrames);
-    for (int f = 0; f < kSpriteFrames; ++f) {
-        const uint32_t image = w.AddImage(palette, kSpriteW, kSpriteH, 8, FrameCompression::Runs6, FigurePixels(f));
-        if (image == 0) {
-            *error = "figure frame not encoded";
-            return nullptr;
-        }
-        frames[size_t(f)].image = image;
-        frames[size_t(f)].points = {{-kSpriteW / 2, -kSpriteH}, {-18, -kSpriteH}, {18, 0}};
-    }
-    if (!w.AddSet(kSpriteSet, 3, 0, true, frames)) {
-        *error = "frame set not written";
-        return nullptr;
-    }
-    ResourceHandle h = ResourceHeap_Alloc(kResourceTypeAnim, kSpriteResourceId, uint32_t(w.Bytes().size()));
-    if (!h) {
-        *error = "no room in the resource heap";
-        return nullptr;
-    }
-    std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
-    return h;
-}
-
-// Walks to and fro over a few units, so its old and new rectangles are redrawn every frame.
-class Walker final : public AnimatedObject
-{
-public:
-    Walker(ResourceHandle art, int32_t atX, int32_t atY, int32_t speed) : AnimatedObject(0), home_(atX)
-    {
-        InitAnimation(kSpriteSet, kSpriteW, kSpriteH, art, 1, 0);
-        x = atX;
-        y = atY;
-        vx = speed;
-        if (speed < 0) {
-            anim.flags |= AnimFlag::FlipX;
-        }
-    }
-    void Update() override
-    {
-        x += vx;
-        if (x > home_ + 20 * 65536 || x < home_ - 20 * 65536) {
-            vx = -vx;
-            anim.flags ^= AnimFlag::FlipX;
-        }
-    }
-
-private:
-    int32_t home_;
-};
-
-// The pad of the hero's walk: right until he is past the camera's middle, then left back to its left part, so he
-// walks, stops and turns over and over and never leaves camera 4.
-uint32_t WalkToAndFro(int port)
-{
-    static uint32_t held = PadBit::Right;
+    static uint32_t held = PadBit::Right | PadBit::Sneak;
     if (port != 0 || gHero == kNoHero) {
         return 0;
     }
-    const int32_t x = (gHero->x >> 16) - (gMapManager.cameraX >> 16);
-    if (x > 260) {
-        held = PadBit::Left;
-    } else if (x < 110) {
-        held = PadBit::Right;
+    const int32_t x = gHero->x >> 16;
+    if (x > kTurnLeftX) {
+        held = PadBit::Left | PadBit::Sneak;
+    } else if (x < kTurnRightX) {
+        held = PadBit::Right | PadBit::Sneak;
     }
     return held;
 }
@@ -303,7 +219,7 @@ struct FrameWorld
     FrameBenchHost* host = nullptr;
     std::filesystem::path data;
     PtrArray* objectList = nullptr;
-    std::vector<const void*> walkers;
+    const void* hero = nullptr;
     bool shellUp = false;
     bool engineUp = false;
 };
@@ -328,20 +244,8 @@ double ProcessCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-bool StepUntilThere(int limit)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (gMapManager.level == 1 && gMapManager.path == 1 && gMapManager.camera == 4 && !gMapManager.pending) {
-            return true;
-        }
-        if (!Engine_RunFrame()) {
-            return false;
-        }
-    }
-    return false;
-}
-
-// The program's own start-up on the headless host, then the mines' path 1, camera 4 with the walkers.
+// The program's own start-up on the headless host, then the mines' start (where the start record makes the hero)
+// and the measured camera, the hero stood in its alcove.
 bool Boot(FrameWorld& w)
 {
     // The shell ends the process when it cannot make its window, so a set-up of another benchmark is not met.
@@ -384,32 +288,20 @@ bool Boot(FrameWorld& w)
         return false;
     }
     w.engineUp = true;
-    if (!gMapManager.RequestChange(1, 1, 4, 0, 0, 0) || !StepUntilThere(600)) {
-        w.error = "mines camera 4 not reached";
+    // Leaving the start level ends the front end's menu, as starting a game does: left running, it would take
+    // the game back to its own pages.
+    std::string why;
+    if (!DemoRecorder_EnterPlace(1, 1, 4, &why) || gHero == kNoHero) {
+        w.error = "the mines' start made no hero: " + why;
         return false;
     }
-    if (gHero == kNoHero) {
-        w.error = "the mines' start made no hero";
+    bool artMissing = false;
+    if (!DemoRecorder_EnterPlace(kLevel, kPath, kCamera, &why) ||
+        !DemoRecorder_PlaceHero(kHeroX, kHeroY, &artMissing, &why)) {
+        w.error = "the measured camera: " + why;
         return false;
     }
-    PadSetReader(WalkToAndFro);
-    ResourceHandle art = MakeFigureAnim(&w.error);
-    if (!art) {
-        return false;
-    }
-    // Three rows of five across the 368 x 240 unit view, every other one walking left.
-    for (int i = 0; i < kWalkerCount; ++i) {
-        const int col = i % 5, row = i / 5;
-        const int32_t atX = gMapManager.cameraX + (44 + col * 70) * 65536;
-        const int32_t atY = gMapManager.cameraY + (92 + row * 70) * 65536;
-        auto* walker = new (std::nothrow) Walker(art, atX, atY, (i & 1 ? -1 : 1) * (65536 + i * 4096));
-        if (!walker || walker->Has(ObjectFlag::ConstructionFailed)) {
-            w.error = "walker not made";
-            return false;
-        }
-        w.walkers.push_back(walker);
-    }
-    ResourceHeap_Release(art); // the walkers hold their own references
+    PadSetReader(SneakToAndFro);
     for (int i = 0; i < 60; ++i) {
         if (!Engine_RunFrame()) {
             w.error = "the run ended while settling";
@@ -417,21 +309,15 @@ bool Boot(FrameWorld& w)
         }
     }
     w.objectList = gObjectList;
+    w.hero = gHero;
     return true;
 }
 
 // Other benchmarks of this program set up the same globals (host, window, engine lists) their own way.
 bool StillOurs(const FrameWorld& w)
 {
-    if (Host_Get() != w.host || gObjectList != w.objectList || !gDrawList || gMapManager.level != 1 ||
-        gMapManager.camera != 4) {
-        return false;
-    }
-    size_t found = 0;
-    for (int16_t i = 0; i < gDrawList->count; ++i) {
-        found += std::find(w.walkers.begin(), w.walkers.end(), gDrawList->items[i]) != w.walkers.end() ? 1 : 0;
-    }
-    return found == w.walkers.size();
+    return Host_Get() == w.host && gObjectList == w.objectList && gDrawList && gHero == w.hero &&
+           gMapManager.level == kLevel && gMapManager.path == kPath && gMapManager.camera == kCamera;
 }
 
 // Ends the run as the program does: every object, the engine, then the stand-in's windows and surfaces. The
@@ -504,11 +390,17 @@ void RunFrames(benchmark::State& state, bool capture)
         state.SkipWithError("the run ended");
         return;
     }
+    // A guard that caught him would have sent the world back to the level's start.
+    if (!StillOurs(w) || static_cast<const Kiv*>(gHero)->health <= 0) {
+        state.SkipWithError("the hero was caught: the frames measured are not the camera's");
+        return;
+    }
     const double frames = double(state.iterations());
     state.counters["x_floor"] = cpu / frames / floorSeconds;
     state.counters["fps"] = frames / cpu;
     state.counters["allocs_per_frame"] = KIV_BENCH_COUNT_ALLOCS ? double(allocs) / frames : -1;
     state.counters["draw_list"] = drawn;
+    state.counters["objects"] = gObjectList->count;
     state.counters["hero_moving"] = double(heroSteps) / frames; // share of the frames he moved in
     state.counters["shown_per_frame"] = double(w.host->shown - shownBefore) / frames;
     // A paced frame's 33 ms.

@@ -21,6 +21,10 @@ ObjectIdMap::~ObjectIdMap()
             node = next;
         }
     }
+    while (ObjectIdNode* node = spare_) {
+        spare_ = node->next;
+        delete node;
+    }
     delete[] buckets;
 }
 
@@ -48,9 +52,15 @@ bool ObjectIdMap::Insert(int32_t id, GameObject* object)
         return false;
     }
     ObjectIdNode*& head = buckets[Bucket(id)];
-    ObjectIdNode* node = new (std::nothrow) ObjectIdNode{id, object, head};
-    if (!node) {
-        return false;
+    ObjectIdNode* node = spare_;
+    if (node) {
+        spare_ = node->next;
+        *node = ObjectIdNode{id, object, head};
+    } else {
+        node = new (std::nothrow) ObjectIdNode{id, object, head};
+        if (!node) {
+            return false;
+        }
     }
     head = node;
     return true;
@@ -65,7 +75,8 @@ int16_t ObjectIdMap::Remove(int32_t id, GameObject* object)
     for (ObjectIdNode* node = buckets[Bucket(id)]; node; node = node->next) {
         if (node->id == id && node->object == object) {
             (before ? before->next : buckets[Bucket(id)]) = node->next;
-            delete node;
+            node->next = spare_;
+            spare_ = node;
             return 1;
         }
         before = node;

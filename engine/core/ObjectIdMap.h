@@ -32,4 +32,8 @@ public:
 
     uint32_t bucketCount = 0;
     ObjectIdNode** buckets = nullptr;
+
+private:
+    // Nodes of removed ids, kept for the next insert: objects come and go every few frames (splashes, sparks).
+    ObjectIdNode* spare_ = nullptr;
 };

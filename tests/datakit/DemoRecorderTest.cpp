@@ -159,8 +159,8 @@ TEST_F(DemoRecorderTest, DemoWithoutItsPlayerRecordIsRefused)
     DemoTake take;
     std::string error;
     ASSERT_TRUE(DemoRecorder_Record(PadScript_Parse("hold Right 5"), &take, &error)) << error;
-    // Camera 5 of the mines has no demo player record: the demo never starts.
-    StoreLE16(take.block.data() + kQuikSaveWorldOffset + 8, 5);
+    // Camera 6 of the mines has no demo player record: the demo never starts.
+    StoreLE16(take.block.data() + kQuikSaveWorldOffset + 8, 6);
     std::vector<DemoTraceRow> replay;
     EXPECT_FALSE(DemoRecorder_Play(take.block, take.demo, &replay, &error));
     EXPECT_NE(error.find("did not start"), std::string::npos) << error;

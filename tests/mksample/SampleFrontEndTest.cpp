@@ -17,6 +17,7 @@
 #include "engine/world/LevelInfo.h"
 #include "engine/world/PathData.h"
 #include "frontend/FrontEndArt.h"
+#include "frontend/FrontEndLists.h"
 #include "tests/harness/SampleWorldCache.h"
 #include "tools/datakit/DemoRecorder.h"
 #include "tools/mksample/SampleFrontEndArt.h"
@@ -428,7 +429,7 @@ TEST(SampleFrontEndPagesTest, CreditsArchiveNamesEveryCameraOfBothPaths)
     }
 }
 
-TEST(SampleFrontEndDemosTest, AttractDemosAreRecordedOnTheEngineAndStartInTheMines)
+TEST(SampleFrontEndDemosTest, AttractDemosAreRecordedOnTheEngineAtTheirPlacesAlongTheRoute)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kiv_attract_" + std::to_string(::getpid()));
@@ -449,10 +450,16 @@ TEST(SampleFrontEndDemosTest, AttractDemosAreRecordedOnTheEngineAndStartInTheMin
         ASSERT_TRUE(DemoRecorder_ReadAttractFile(demos[i].bytes, &block, &demo));
         ASSERT_EQ(block.size(), size_t(kDemoBlockSize));
         EXPECT_EQ(QuikSave_CheckBlock(block.data()), nullptr);
+        // The block starts the demo at its own place, in the level the demo list checks the archive of.
+        const SampleDemoScript& script = SampleDemos_Scripts()[i];
         const uint8_t* world = block.data() + kQuikSaveWorldOffset;
-        EXPECT_EQ(LoadLE16(world + 4), 1);
-        EXPECT_EQ(LoadLE16(world + 6), 1);
-        EXPECT_EQ(LoadLE16(world + 8), sample::kMinesFirstCamera);
+        EXPECT_EQ(LoadLE16(world + 4), uint16_t(script.level));
+        EXPECT_EQ(LoadLE16(world + 6), uint16_t(script.path));
+        EXPECT_EQ(LoadLE16(world + 8), uint16_t(script.camera));
+        const auto entry = std::find_if(kDemoList.begin(), kDemoList.end(),
+                                        [&](const FrontEndListEntry& e) { return e.value == script.number; });
+        ASSERT_NE(entry, kDemoList.end());
+        EXPECT_EQ(entry->level, script.level);
         // Commands after the two skipped words, the last one marked, the frames adding up to the script's.
         ASSERT_GE(demo.size(), 12u);
         uint32_t frames = 0;

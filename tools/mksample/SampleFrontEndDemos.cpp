@@ -9,8 +9,14 @@
 #include "tools/datakit/DemoRecorder.h"
 #include "tools/datakit/PadScript.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrenade.h"
+#include "tools/mksample/SampleMech3.h"
+#include "tools/mksample/SampleMechanisms.h"
+#include "tools/datakit/PathWriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -49,28 +55,67 @@ struct WorkingDirectory
 
 const std::vector<SampleDemoScript>& SampleDemos_Scripts()
 {
-    // Every demo starts where a new game starts and stays in the first two cameras.
+    // Along the route: the tunnel's start, the guard's camera, the gallery's sack, bird portal and grenade
+    // machine, the deep mine's wheel, the workshop's well.
+    using namespace sample;
     static const std::vector<SampleDemoScript> kScripts = {
-        {0, "wait 20; hold Right 70; wait 30; hold Left 40; wait 30"},
-        {1, "wait 10; hold Right+Run 45; wait 40; hold Left 20; wait 20"},
-        {2, "wait 15; tap Jump at 15; wait 60; hold Right 30; tap Jump at 100; wait 60"},
-        {3, "wait 10; hold Left 30; wait 30; hold Right 20; wait 30"},
-        {4, "wait 10; hold Right+Sneak 60; wait 40"},
-        {5, "wait 10; hold Right 25; wait 20; hold Right 30; wait 40"},
-        {6, "wait 20; hold Left 15; wait 20; hold Right+Run 30; wait 50"},
+        // The lever and the Tessuks: walk to the lever, greet, pull it, walk on.
+        {0, 1, 1, 4, kNewGameHeroX, kNewGameHeroY,
+         "wait 15; hold Right 45; wait 20; tap Word1 at 85; wait 25; hold Action 10; wait 45; hold Right 40; wait 30"},
+        // The guard's camera: sneak along the dark alcove behind the guard's back, wait there, sneak back.
+        {1, 1, 1, 5, int16_t(MinesCellLeft(5) + 90), int16_t(kMinesFloorY - 10),
+         "wait 15; hold Right+Sneak 25; wait 50; hold Left+Sneak 30; wait 30"},
+        // The gallery's left end: the rock sack's rocks, one picked up and thrown.
+        {2, 1, 1, 8, int16_t(MinesCellLeft(8) + 200), int16_t(kMinesGalleryY - 10),
+         "wait 15; hold Right 20; hold Down 25; wait 20; hold Throw+Right 15; wait 50; hold Left 25; wait 20"},
+        // The deep mine: walk to the work wheel and turn it until the door opens.
+        {3, 1, int16_t(kDeepPath), 2, int16_t(kDeepWheelX - 80), int16_t(kDeepFloorY - 10),
+         "wait 15; hold Right 30; hold Up 70; wait 40; hold Right 20; wait 30"},
+        // The grenade machine: Up at its lamp, the arm's grenade and the sleeping guard.
+        {4, 1, 1, 11, int16_t(kSampleMachineLeft - 40), int16_t(kMinesGalleryY - 10),
+         "wait 15; hold Right 15; hold Up 20; wait 90; hold Left 20; wait 30"},
+        // The bird portal: a chant opens it.
+        {5, 1, 1, int16_t(kMinesPortalCamera), int16_t(kMinesPortalX - 70), int16_t(kMinesGalleryY - 10),
+         "wait 15; hold Right 25; wait 10; hold Chant 70; wait 40"},
+        // The workshop: the well throws the hero up onto the ledge.
+        {6, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
+         "wait 15; hold Right 20; hold Action 10; wait 70; hold Right 20; wait 30"},
     };
     return kScripts;
 }
 
-bool SampleDemos_GoToStart(std::string* error)
+void SampleDemos_AddPlayerRecords(PathDescription* path)
 {
-    if (!DemoRecorder_EnterPlace(1, 1, sample::kMinesFirstCamera, error)) {
+    for (const SampleDemoScript& demo : SampleDemos_Scripts()) {
+        if (demo.level != path->level || demo.path != path->path) {
+            continue;
+        }
+        for (const PathCameraDesc& camera : path->cameras) {
+            if (camera.camera != demo.camera) {
+                continue;
+            }
+            const int left = camera.cellX * sample::kCellWidth + 10, top = camera.cellY * sample::kCellHeight + 10;
+            const MapRect at{int16_t(left), int16_t(top), int16_t(left + 20), int16_t(top + 20)};
+            const bool there = std::any_of(path->records.begin(), path->records.end(), [&](const PathRecordDesc& r) {
+                return r.type == MapRecordType::DemoPlayer && r.rect.left / sample::kCellWidth == camera.cellX &&
+                       r.rect.top / sample::kCellHeight == camera.cellY;
+            });
+            if (!there) {
+                path->records.push_back(PathRecord_Plain(MapRecordType::DemoPlayer, at));
+            }
+        }
+    }
+}
+
+bool SampleDemos_GoToStart(const SampleDemoScript& demo, std::string* error)
+{
+    if (!DemoRecorder_EnterPlace(demo.level, demo.path, demo.camera, error)) {
         return false;
     }
     // Until the sample world carries the hero's whole art no hero can be made there, and the demos run without
-    // him; with it, each demo begins with him standing at the new game's start.
+    // him; with it, each demo begins with him standing at its place.
     bool artMissing = false;
-    return DemoRecorder_PlaceHero(kNewGameHeroX, kNewGameHeroY, &artMissing, error) || artMissing;
+    return DemoRecorder_PlaceHero(demo.heroX, demo.heroY, &artMissing, error) || artMissing;
 }
 
 bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out, std::string* error)
@@ -102,7 +147,30 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
         }
         DemoTake take;
         std::string why;
-        ok = SampleDemos_GoToStart(&why) && DemoRecorder_Record(PadScript_Parse(demo.script), &take, &why);
+        ok = SampleDemos_GoToStart(demo, &why) && DemoRecorder_Record(PadScript_Parse(demo.script), &take, &why);
+        // Played back from the same start, the take must run the same way frame by frame.
+        std::vector<DemoTraceRow> replay;
+        ok = ok && SampleDemos_GoToStart(demo, &why) && DemoRecorder_Play(take.block, take.demo, &replay, &why);
+        if (ok && replay != take.trace) {
+            ok = false;
+            size_t at = 0;
+            while (at < replay.size() && at < take.trace.size() && replay[at] == take.trace[at]) {
+                ++at;
+            }
+            why = "played back, the take runs another way from its frame " + std::to_string(at) + " of " +
+                  std::to_string(take.trace.size());
+            if (std::getenv("KIV_DEMO_TRACE") && at < replay.size() && at < take.trace.size()) {
+                std::fprintf(stderr, "take f%d x%d y%d m%d, replay f%d x%d y%d m%d\n", take.trace[at].frame,
+                             take.trace[at].x, take.trace[at].y, take.trace[at].motion, replay[at].frame, replay[at].x,
+                             replay[at].y, replay[at].motion);
+            }
+        }
+        if (ok && std::getenv("KIV_DEMO_TRACE")) {
+            for (const DemoTraceRow& row : take.trace) {
+                std::fprintf(stderr, "demo %d frame %d hero %d x %d y %d motion %d left %d\n", demo.number, row.frame,
+                             int(row.present), row.x >> 16, row.y >> 16, row.motion, int(row.facesLeft));
+            }
+        }
         if (!ok) {
             Fail(error, "demo " + std::to_string(demo.number) + ": " + why);
             break;

@@ -1,6 +1,7 @@
 // The workshop of path 3: its records (lines, lever, doors, wells, wheel and level change) and its pictures,
 // plank walls with the door frames, the wells' mouths, the ledge and the wheel's post drawn in.
 #include "tools/mksample/SampleMech3.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
@@ -193,6 +194,7 @@ PathDescription SampleMech3_Path()
     express.S16(28, 1).S16(30, kShopPath).S16(32, 1).S16(34, kArrivalWellId);
     express.S16(36, 1).S16(38, kShopPath).S16(40, 1).S16(42, kArrivalWellId);
     d.records.push_back(express);
+    SampleDemos_AddPlayerRecords(&d);
     return d;
 }
 

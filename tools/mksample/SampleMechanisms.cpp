@@ -1,6 +1,7 @@
 // The sample mines' portals, the deep mine of path 2 with its wheel and door, and the art of the blasts, the
 // portal and the wheel, drawn by code at the frame-set offsets their classes read.
 #include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/render/FrameCodec.h"
 #include "engine/render/Vram.h"
@@ -312,6 +313,7 @@ PathDescription SampleMechanisms_DeepPath()
     d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kDeepDoorX, kDeepFloorY, 20, 70), door));
     // Camera 3: the portal back to the gallery, jumped into walking right.
     d.records.push_back(TravelPortal(kDeepPortalX, kDeepFloorY, 1, 1, int16_t(kMinesReturnCamera)));
+    SampleDemos_AddPlayerRecords(&d);
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleDoors.h"
 #include "tools/mksample/SampleEffectsArt.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
 #include "tools/mksample/SampleTessuk2.h"
 #include "tools/mksample/SampleWallLight.h"
 #include "tools/mksample/SampleChant.h"
@@ -198,6 +199,7 @@ PathDescription SamplePath_Mines()
     SampleDoors_AddWells(&d);
     SampleTessukArt_AddRecords(&d, MinesCellLeft(4), kMinesFloorY);
     SampleHeroPlaces_AddRecords(&d);
+    SampleDemos_AddPlayerRecords(&d);
     SampleItems_AddRecords(&d);
     SampleWallLight_AddRecords(&d);
     SampleMechanisms_AddMinesRecords(&d);
