@@ -158,3 +158,14 @@ RgbPicture SampleFrontEnd_CreditsPicture(int camera)
     ShadowedText(c, line, (kWidth - TextWidth(line, 2)) / 2, 150, 2, 1, {220, 220, 235});
     return c.Take();
 }
+
+void SampleFrontEnd_ShadowedText(SamplePictureCanvas& c, std::string_view text, int x, int y, int sx, int sy,
+                                 SampleRgb colour)
+{
+    ShadowedText(c, text, x, y, sx, sy, colour);
+}
+
+int SampleFrontEnd_TextWidth(std::string_view text, int sx)
+{
+    return TextWidth(text, sx);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/datakit/TestPicture.h"
+#include "tools/mksample/SamplePictureCanvas.h"
 
 #include <string_view>
 
@@ -12,3 +13,8 @@ std::string_view SampleFrontEnd_PageName(int camera);
 RgbPicture SampleFrontEnd_PagePicture(int camera);
 // A camera of the credits roll (level 16): its number and a line of credits on a dark backdrop.
 RgbPicture SampleFrontEnd_CreditsPicture(int camera);
+
+// Text in the menu font's glyphs, each sheet pixel sx by sy picture pixels, with a black shadow; and its width.
+void SampleFrontEnd_ShadowedText(SamplePictureCanvas& c, std::string_view text, int x, int y, int sx, int sy,
+                                 SampleRgb colour);
+int SampleFrontEnd_TextWidth(std::string_view text, int sx);
