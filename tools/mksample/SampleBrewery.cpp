@@ -198,6 +198,9 @@ const EndingLook kEndings[] = {
 
 void Centred(SamplePictureCanvas& c, std::string_view text, int y, int sx, int sy, SampleRgb colour)
 {
+    while (sx > 1 && SampleFrontEnd_TextWidth(text, sx) > kWidth - 24) {
+        --sx; // a long line is drawn narrower rather than cut at the edges
+    }
     SampleFrontEnd_ShadowedText(c, text, (kWidth - SampleFrontEnd_TextWidth(text, sx)) / 2, y, sx, sy, colour);
 }
 
