@@ -590,12 +590,9 @@ void CreateHeroStart(MapRecord record, PathData*, MapRecordId id)
 
 void CreateBirdPortal(MapRecord record, PathData* pathData, MapRecordId id)
 {
-    // The portal appears once its switch is on; until then a waiter watches the switch while the camera is
-    // shown, and the record is looked at again on every visit.
-    const int16_t appearSwitch = RecordLayout_Read<BirdPortalRecord>(record).appearSwitch;
-    if (!SwitchTable_Get(appearSwitch)) {
+    // The portal appears once its switch is on; until then the record is looked at on every visit.
+    if (!SwitchTable_Get(RecordLayout_Read<BirdPortalRecord>(record).appearSwitch)) {
         ClearMarks(id);
-        new (std::nothrow) BirdPortalWaiter(id, appearSwitch);
         return;
     }
     (void)pathData;

@@ -689,34 +689,6 @@ void BirdPortal_Create(MapRecord record, MapRecordId id)
     new (std::nothrow) BirdPortal(record, id);
 }
 
-BirdPortalWaiter::BirdPortalWaiter(MapRecordId record, int16_t appearSwitch)
-    : GameObject(1, 0), recordId(record), switchId(appearSwitch)
-{
-    flags |= ObjectFlag::UpdateEnabled;
-}
-
-void BirdPortalWaiter::Update()
-{
-    if (EventBoard_Get(Event::Reset)) {
-        flags |= ObjectFlag::Dead;
-        return;
-    }
-    if (!SwitchTable_Get(switchId)) {
-        return;
-    }
-    flags |= ObjectFlag::Dead;
-    const MapRecord record = gPathData ? gPathData->RecordFromId(recordId) : MapRecord();
-    if (record && record.type() == MapRecordType::BirdPortal) {
-        MapRecord_SetState(recordId, -1, 1, 1); // made, as the factory walk marks what it makes
-        BirdPortal_Create(record, recordId);
-    }
-}
-
-void BirdPortalWaiter::OnCameraChange()
-{
-    flags |= ObjectFlag::Dead;
-}
-
 int32_t BirdPortal::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kBirdPortalRecordSize, uint8_t(0));

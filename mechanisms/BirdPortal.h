@@ -121,21 +121,6 @@ inline constexpr int32_t kBirdPortalRecordSize = 8;
 
 // Made by the factory; the hero and the creatures reach a portal through its operations.
 void BirdPortal_Create(MapRecord record, MapRecordId id);
-
-// A portal record of the current camera whose appear switch is still off: makes the portal as soon as the
-// switch goes on, so that a switch turned in the portal's own camera shows it there. Any camera change ends the
-// wait; the record is looked at again on the next visit.
-class BirdPortalWaiter : public GameObject
-{
-public:
-    BirdPortalWaiter(MapRecordId record, int16_t appearSwitch);
-
-    void Update() override;
-    void OnCameraChange() override;
-
-    MapRecordId recordId;
-    int16_t switchId;
-};
 // The quick-load entry: the portal made again from its map record with the charges used taken off. A record
 // that does not fit the current path (or is damaged) makes nothing; the size is returned either way.
 int32_t BirdPortal_Restore(const uint8_t* record, size_t size);

@@ -301,7 +301,8 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     EXPECT_NEAR(hero->y, U(kBreweryFloorY), U(1)) << "on the brewery's floor";
     EXPECT_NEAR(hero->x, U(kBreweryStartX), U(13)) << "under the hero start";
     EXPECT_EQ(hero->workWheelId, -1);
-    EXPECT_EQ(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the wheel stayed behind";
+    const WorkWheel* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
+    EXPECT_TRUE(!wheel || wheel->x == U(kBreweryWheelX)) << "the workshop's wheel stayed behind";
 }
 
 // A creature of a class not built yet, keeping the blasts that hit it.

@@ -1,6 +1,6 @@
 // The program on the sample world, headless, with the real hero at the end of the game: the workshop's wheel
-// brings him down on the brewery's floor (level 10); he turns the last wheel, whose switch makes the bird portal
-// appear, chants it open and jumps in; the ending screen the counts choose is shown, and Enter goes on from it:
+// brings him down on the brewery's floor (level 10); he turns the last wheel there, whose switch a relay passes on
+// to the bird portal's, walks on to the portal, chants it open and jumps in; the ending screen the counts choose is shown, and Enter goes on from it:
 // from the failed ending to the depot (level 5) with a new hero, whose gate leads back to the mines' start.
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
@@ -10,6 +10,7 @@
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
 #include "mechanisms/BirdPortal.h"
+#include "mechanisms/SwitchRelay.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
@@ -148,8 +149,9 @@ protected:
         RunFrames(60);
         return Kiv_Get();
     }
-    // Right held until he stands at the wheel; Up held until the portal has appeared; 0 held until it is open;
-    // Right held until 60 units short of it, then Space. Ends when the place changes to an ending screen.
+    // Right held until he stands at the wheel; Up held until the relay has passed the wheel's switch on; Right
+    // held into camera 2, where the portal is; 0 held until it is open; Right held until 60 units short of it,
+    // then Space. Ends when the place changes to an ending screen.
     void TurnChantAndJump(Kiv* hero)
     {
         host_.KeyDown(VK_RIGHT);
@@ -159,22 +161,35 @@ protected:
         host_.KeyUp(VK_RIGHT);
         RunFrames(20);
         ASSERT_TRUE(At(kBreweryLevel, kBreweryPath, kBreweryWheelCamera));
-        EXPECT_EQ(Find<BirdPortal>(ObjectType::BirdPortal), nullptr) << "no portal before the wheel has turned";
+        auto* relay = Find<SwitchRelay>(ObjectType::SwitchRelay);
+        ASSERT_NE(relay, nullptr);
         host_.KeyDown(VK_UP);
         int turned = 0;
-        for (; turned < 600 && !Find<BirdPortal>(ObjectType::BirdPortal); ++turned) {
+        for (; turned < 600 && SwitchTable_Get(kBreweryPortalSwitch) == 0; ++turned) {
             RunFrames(1);
         }
         host_.KeyUp(VK_UP);
         EXPECT_GT(turned, kBreweryWheelThreshold) << "a few seconds of turning";
         EXPECT_EQ(SwitchTable_Get(kBreweryEndingSwitch), 1);
+        EXPECT_EQ(relay->state, 2) << "fired";
         auto* selector = Find<EndingSelector>(ObjectType::EndingSelector);
         ASSERT_NE(selector, nullptr);
         RunFrames(30);
         EXPECT_EQ(selector->state, 1) << "waiting for the jump";
+
+        host_.KeyDown(VK_RIGHT);
+        RunUntilAt(kBreweryLevel, kBreweryPath, kBreweryPortalCamera, 200);
+        host_.KeyUp(VK_RIGHT);
+        ASSERT_TRUE(At(kBreweryLevel, kBreweryPath, kBreweryPortalCamera));
+        RunFrames(20);
+        EXPECT_EQ(Find<SwitchRelay>(ObjectType::SwitchRelay), nullptr) << "a fired relay stays behind";
+        EXPECT_EQ(SwitchTable_Get(kBreweryEndingSwitch), gTessuksRescued < 150 ? 0 : 1)
+            << "cleared by the ending on the change unless enough were rescued";
+        EXPECT_EQ(SwitchTable_Get(kBreweryPortalSwitch), 1);
+        EXPECT_EQ(selector->state, 1) << "still waiting, in the same level";
         auto* portal = Find<BirdPortal>(ObjectType::BirdPortal);
         ASSERT_NE(portal, nullptr);
-        EXPECT_EQ(portal->state, int16_t(BirdPortalState::Perched)) << "the birds stay where he turned the wheel";
+        EXPECT_EQ(portal->state, int16_t(BirdPortalState::Perched));
         EXPECT_EQ(portal->x, U(kBreweryPortalX));
         host_.KeyDown('0');
         for (int f = 0; f < 300 && portal->state != int16_t(BirdPortalState::Open); ++f) {
@@ -190,7 +205,7 @@ protected:
         Press(VK_SPACE, 3);
         host_.KeyUp(VK_RIGHT);
         // The movies the ending asks for are not in the level's table: skipped, the screen comes straight on.
-        for (int f = 0; f < 200 && gMapManager.camera == kBreweryWheelCamera; ++f) {
+        for (int f = 0; f < 200 && gMapManager.camera == kBreweryPortalCamera; ++f) {
             RunFrames(1);
         }
         RunFrames(10);

@@ -6,6 +6,7 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BirdPortalRecord.h"
 #include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
@@ -50,7 +51,7 @@ struct Vat
 {
     int cx, halfWidth, top;
 };
-constexpr Vat kVats[] = {{130, 46, 92}, {272, 56, 78}, {410, 38, 104}, {592, 44, 96}};
+constexpr Vat kVats[] = {{95, 42, 92}, {300, 48, 78}, {410, 38, 104}, {592, 44, 96}};
 constexpr int kPipeY = 40;
 constexpr int kValves[] = {60, 200, 350, 540, 690};
 
@@ -357,18 +358,27 @@ PathDescription SampleBrewery_Path()
                             .S16(16, 0)
                             .S16(18, 0));
 
-    // Camera 2: the last wheel; turned for a few seconds it turns the ending's switch on, and the portal appears.
+    // Camera 1, by the way on: the last wheel; turned for a few seconds it turns the ending's switch on, and the
+    // relay beside it turns the portal's on.
     WorkWheelRecord wheel;
     wheel.switchId = kBreweryEndingSwitch;
     wheel.threshold = kBreweryWheelThreshold;
     d.records.push_back(
         PathRecord_Of(MapRecordType::WorkWheel, Standing(kBreweryWheelX, kBreweryFloorY, 20, 10), wheel));
+    SwitchRelayRecord relay;
+    relay.inputSwitchId = kBreweryEndingSwitch;
+    relay.delay = kBreweryRelayDelay;
+    relay.output0 = kBreweryPortalSwitch;
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::SwitchRelay, Standing(kBreweryWheelX, kBreweryFloorY - 60, 5, 10), relay));
+
+    // Camera 2: the portal, there from the first visit after the wheel has turned.
     BirdPortalRecord portal;
     portal.side = 1;
     portal.destinationLevel = kBreweryLevel;
     portal.destinationPath = kBreweryPath;
     portal.destinationCamera = kBreweryArrivalCamera;
-    portal.appearSwitch = kBreweryEndingSwitch;
+    portal.appearSwitch = kBreweryPortalSwitch;
     d.records.push_back(
         PathRecord_Of(MapRecordType::BirdPortal, Standing(kBreweryPortalX, kBreweryFloorY + 5, 20, 60), portal));
     return d;

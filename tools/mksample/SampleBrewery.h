@@ -1,6 +1,7 @@
 // The end of the game. Level 10, path 1, the brewery's end: the hero comes down from the workshop's wheel in
-// camera 1 among copper vats, turns the last work wheel in camera 2, whose switch starts the ending and makes a
-// bird portal appear; jumping into it shows one of the ending screens (cameras 15-18 and 20 of the same path).
+// camera 1 among copper vats and turns the last work wheel there, whose switch starts the ending; a relay passes
+// it on to the switch of a bird portal in camera 2, which is there when he walks on; jumping into it shows one of
+// the ending screens (cameras 15-18 and 20 of the same path).
 // Level 5, path 1, camera 1, the depot: where the failed ending sends the player, with a gate back to the mines.
 #pragma once
 
@@ -16,7 +17,8 @@ inline constexpr int kBreweryLevel = 10;
 inline constexpr int kBreweryPath = 1;
 // Cameras 1 and 2 are played, in the top row of the 3 x 3 grid; the ending screens fill the other cells.
 inline constexpr int kBreweryArrivalCamera = 1;
-inline constexpr int kBreweryWheelCamera = 2;
+inline constexpr int kBreweryWheelCamera = 1;
+inline constexpr int kBreweryPortalCamera = 2;
 inline constexpr int kBreweryPlayCameras[] = {1, 2};
 inline constexpr int kBreweryEndingCameras[] = {15, 16, 17, 18, 20};
 inline constexpr int kBreweryFloorY = 200;
@@ -24,11 +26,15 @@ inline constexpr int kBreweryLeftWallX = 20;
 inline constexpr int kBreweryRightWallX = 720;
 inline constexpr int kBreweryStartX = 90;       // camera 1: where the hero comes down, the checkpoint beside it
 inline constexpr int kBreweryCheckpointX = 150; // camera 1
-inline constexpr int kBreweryWheelX = 495;      // camera 2
+inline constexpr int kBreweryWheelX = 200;      // camera 1, between two vats; the relay above it
 inline constexpr int kBreweryPortalX = 665;     // camera 2: jumped into from the left, walking right
-// The ending's switch: the wheel turns it on after its threshold; the portal appears on it.
+// The ending's switch: the wheel turns it on after its threshold. The ending clears it again on every camera
+// change (unless enough were rescued), so a relay passes it on: a few frames after it goes on, the relay turns
+// the portal's switch on, which stays on; the portal record is made with it when he walks into camera 2.
 inline constexpr int16_t kBreweryEndingSwitch = 100;
 inline constexpr int kBreweryWheelThreshold = 120;
+inline constexpr int16_t kBreweryPortalSwitch = 101;
+inline constexpr int kBreweryRelayDelay = 5;
 
 inline constexpr int kDepotLevel = 5;
 inline constexpr int kDepotPath = 1;
