@@ -21,6 +21,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/HeroRecorders.h"
 #include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
@@ -280,8 +281,9 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     ASSERT_NE(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr);
     SoundRecorder sounds;
     host_.KeyDown(VK_UP);
-    bool turned = false, waited = false;
-    for (int f = 0; f < 200 && gMapManager.path == kShopPath; ++f) {
+    bool turned = false, waited = false, switched = false;
+    for (int f = 0; f < 200 && gMapManager.level == 1; ++f) {
+        switched = switched || SwitchTable_Get(kShopWheelSwitch) == 1;
         RunFrames(1);
         turned = turned || hero->currentMotion == KivMotion::TurnWheel;
         waited = waited || (hero->currentMotion == KivMotion::TurnWheel && hero->subState == 2);
@@ -289,16 +291,18 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     host_.KeyUp(VK_UP);
     EXPECT_TRUE(turned);
     EXPECT_TRUE(waited) << "the switch was on as he began to turn";
-    EXPECT_EQ(SwitchTable_Get(kShopWheelSwitch), 1);
+    EXPECT_TRUE(switched) << "the wheel's switch went on before the change";
     EXPECT_GE(sounds.CountSequence(SoundCallKind::Sequence, SeqId::Positive1), 1);
+    ASSERT_EQ(gMapManager.level, kShopChangeLevel);
     ASSERT_EQ(gMapManager.path, kShopChangePath);
     EXPECT_EQ(gMapManager.camera, kShopChangeCamera);
     RunFrames(60);
     EXPECT_EQ(hero->health, 0x10000) << "a soft landing";
-    EXPECT_NEAR(hero->y, U(kMinesFloorY), U(1)) << "on the tunnel's floor";
-    EXPECT_NEAR(hero->x, U(837), U(13)) << "under the hero start";
+    EXPECT_NEAR(hero->y, U(kBreweryFloorY), U(1)) << "on the brewery's floor";
+    EXPECT_NEAR(hero->x, U(kBreweryStartX), U(13)) << "under the hero start";
     EXPECT_EQ(hero->workWheelId, -1);
-    EXPECT_EQ(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the wheel stayed behind";
+    const WorkWheel* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
+    EXPECT_TRUE(!wheel || wheel->x == U(kBreweryWheelX)) << "the workshop's wheel stayed behind";
 }
 
 // A creature of a class not built yet, keeping the blasts that hit it.

@@ -44,6 +44,9 @@ const LevelCase kMines = {
     1, "\\MI.LVL;1", {0, 3, 6, 9, 10, 23, 24},
     {1, 128, 129, 130, 131, 132, 133, 140, 141, 142, 11, 16, 18, 14, 15}};
 
+// The brewery's end plays the mines' sounds under its own names.
+const LevelCase kBrewery = {10, "\\BM.LVL;1", kMines.programs, kMines.rows};
+
 void PrintTo(const LevelCase& c, std::ostream* os)
 {
     *os << "level " << c.level;
@@ -68,6 +71,7 @@ protected:
         ASSERT_TRUE(DataKit_WriteFile(dir / "sounds.dat", set.soundsDat));
         WriteArchive("st.lvl", set.startLevel);
         WriteArchive("mi.lvl", set.mines);
+        WriteArchive("bm.lvl", set.brewery);
         StartSound();
     }
 
@@ -294,9 +298,11 @@ TEST_P(SampleSoundLevelTest, EveryBundledSequenceRunsToItsEndOrLoops)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SampleSoundLevelTest, ::testing::Values(kStart, kMines),
+INSTANTIATE_TEST_SUITE_P(Levels, SampleSoundLevelTest, ::testing::Values(kStart, kMines, kBrewery),
                          [](const ::testing::TestParamInfo<LevelCase>& param) {
-                             return param.param.level == 0 ? std::string("Start") : std::string("Mines");
+                             return param.param.level == 0   ? std::string("Start")
+                                    : param.param.level == 1 ? std::string("Mines")
+                                                             : std::string("Brewery");
                          });
 
 TEST_F(SampleSoundTest, EffectsAndAmbienceAreHeard)
@@ -364,7 +370,8 @@ TEST(SampleSoundBuild, TwoBuildsAreTheSameAndSmall)
     EXPECT_TRUE(a.soundsDat == b.soundsDat);
     size_t total = a.soundsDat.size();
     for (const auto& [x, y] :
-         {std::pair{&a.startLevel, &b.startLevel}, std::pair{&a.mines, &b.mines}, std::pair{&a.works, &b.works}}) {
+         {std::pair{&a.startLevel, &b.startLevel}, std::pair{&a.mines, &b.mines}, std::pair{&a.works, &b.works},
+          std::pair{&a.depot, &b.depot}, std::pair{&a.brewery, &b.brewery}}) {
         ASSERT_EQ(x->size(), y->size());
         for (size_t i = 0; i < x->size(); ++i) {
             EXPECT_EQ((*x)[i].name, (*y)[i].name);

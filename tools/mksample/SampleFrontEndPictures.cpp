@@ -541,3 +541,15 @@ void SampleFrontEnd_DrawCentredText(SamplePictureCanvas& c, std::string_view tex
 {
     DrawText(c, text, x - TextWidth(text, sx) / 2.0, y - LineHeight(sy) / 2, sx, sy, colour, alpha);
 }
+
+void SampleFrontEnd_ShadowedText(SamplePictureCanvas& c, std::string_view text, int x, int y, int sx, int sy,
+                                 SampleRgb colour)
+{
+    DrawText(c, text, x + sx, y + sy, sx, sy, {0, 0, 0}, 1.0);
+    DrawText(c, text, x, y, sx, sy, colour, 1.0);
+}
+
+int SampleFrontEnd_TextWidth(std::string_view text, int sx)
+{
+    return TextWidth(text, sx);
+}

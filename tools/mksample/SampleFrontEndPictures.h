@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/datakit/TestPicture.h"
+#include "tools/mksample/SamplePictureCanvas.h"
 
 #include <string_view>
 
@@ -19,3 +20,7 @@ struct SampleRgb;
 // y, blended by alpha.
 void SampleFrontEnd_DrawCentredText(SamplePictureCanvas& c, std::string_view text, int x, int y, double sx, double sy,
                                     const SampleRgb& colour, double alpha);
+// Text in the menu font's glyphs, each sheet pixel sx by sy picture pixels, with a black shadow; and its width.
+void SampleFrontEnd_ShadowedText(SamplePictureCanvas& c, std::string_view text, int x, int y, int sx, int sy,
+                                 SampleRgb colour);
+int SampleFrontEnd_TextWidth(std::string_view text, int sx);

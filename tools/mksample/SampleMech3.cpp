@@ -174,7 +174,7 @@ PathDescription SampleMech3_Path()
     arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
     d.records.push_back(arrival);
 
-    // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the tunnel.
+    // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the brewery's end.
     PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopWellX));
     well.S16(24, int16_t((kShopLedgeLeft + kShopLedgeRight) / 2)).S16(26, int16_t(kShopLedgeY));
     d.records.push_back(well);
@@ -184,7 +184,7 @@ PathDescription SampleMech3_Path()
     d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel, Standing(kShopWheelX, 20, 10), wheel));
     d.records.push_back(PathRecord_Plain(MapRecordType::LevelChangeTrigger, Standing(kShopWheelX + 30, 5, 10))
                             .S16(16, kShopWheelSwitch)
-                            .S16(18, 1)
+                            .S16(18, kShopChangeLevel)
                             .S16(20, kShopChangePath)
                             .S16(22, kShopChangeCamera));
 

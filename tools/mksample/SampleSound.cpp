@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleSoundSynth.h"
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -250,7 +251,7 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
         return false;
     }
     // The shared bank opens at whichever level loads first, so every archive carries it.
-    for (SampleFiles* files : {&out->startLevel, &out->mines, &out->works}) {
+    for (SampleFiles* files : {&out->startLevel, &out->mines, &out->works, &out->depot, &out->brewery}) {
         AddBank(files, gSharedBank, MakeBank(kSharedBankSlot, kSharedBank, entries));
     }
     AddBank(&out->startLevel, kLevelInfo[0].soundBanks[0], MakeBank(kLevelBankSlot, kStartBank, entries));
@@ -260,6 +261,11 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     // and the mines' tunes under its own file names.
     AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
+    // The depot and the brewery's end play the mines' sounds and tunes under their own names.
+    for (const auto& [level, files] : {std::pair{5, &out->depot}, std::pair{10, &out->brewery}}) {
+        AddBank(files, kLevelInfo[level].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
+        files->push_back({kLevelInfo[level].sequenceBundle, minesBundle});
+    }
     out->mines.push_back({kLevelInfo[1].sequenceBundle, std::move(minesBundle)});
     return true;
 }

@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleArt.h"
 #include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleBrak.h"
+#include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
@@ -45,6 +46,8 @@
 #include "tools/mksample/SampleWorks.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleZubble.h"
+
+#include <utility>
 
 namespace {
 
@@ -135,7 +138,8 @@ const SamplePlace kWorksPlaces[] = {
     {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
 };
 
-// The files of a level's archive (0 the start level, 1 the mines, 2 the works); takes that level's sound files.
+// The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's
+// end); takes that level's sound files.
 bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras, const SampleFiles& playArt,
                 SampleFiles* out, std::string* error)
 {
@@ -207,7 +211,30 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         Append(out, std::move(sound.works));
         return SampleFrontEnd_Mines(out, error);
     }
-    return Fail(error, "the sample world has levels 0, 1 and 2 only");
+    if (level == sample::kDepotLevel) {
+        if (!PathBundle(level, {SampleDepot_Path()}, false, &bundle, error)) {
+            return false;
+        }
+        out->push_back({"FDPATH.BND", std::move(bundle)});
+        SampleFiles art = playArt;
+        if (!SampleDepot_Cameras(out, error) || !SampleDepot_Art(playArt, &art, error)) {
+            return false;
+        }
+        Append(out, std::move(art));
+        Append(out, std::move(sound.depot));
+        return SampleFrontEnd_Mines(out, error);
+    }
+    if (level == sample::kBreweryLevel) {
+        if (!PathBundle(level, {SampleBrewery_Path()}, false, &bundle, error) ||
+            !SampleBrewery_Cameras(out, error)) {
+            return false;
+        }
+        out->push_back({"BMPATH.BND", std::move(bundle)});
+        out->insert(out->end(), playArt.begin(), playArt.end());
+        Append(out, std::move(sound.brewery));
+        return SampleFrontEnd_Mines(out, error);
+    }
+    return Fail(error, "the sample world has levels 0, 1, 2, 5 and 10 only");
 }
 
 // The art every level of play carries: the mines' own sprites, the hero, his items, the creatures and the
@@ -249,14 +276,15 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     if (!PlayArt(&playArt, error)) {
         return false;
     }
-    const char* names[] = {"st.lvl", "mi.lvl", "ne.lvl"};
-    for (int level = 0; level < 3; ++level) {
+    const std::pair<int, const char*> levels[] = {
+        {0, "st.lvl"}, {1, "mi.lvl"}, {2, "ne.lvl"}, {sample::kDepotLevel, "fd.lvl"}, {sample::kBreweryLevel, "bm.lvl"}};
+    for (const auto& [level, name] : levels) {
         SampleFiles files;
         std::vector<uint8_t> bytes;
         if (!LevelFiles(level, sound, startExtras, playArt, &files, error) || !Archive(files, &bytes, error)) {
             return false;
         }
-        out->push_back({names[level], std::move(bytes)});
+        out->push_back({name, std::move(bytes)});
     }
     out->push_back({"cr.lvl", std::move(credits)});
     out->push_back({"sounds.dat", std::move(sound.soundsDat)});
