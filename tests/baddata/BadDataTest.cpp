@@ -106,7 +106,8 @@ Plan PlanFor(const std::string& file)
     if (level > 0) {
         // A level without a place here is tried at camera 1 of its path 1.
         const auto place = kPlaces.find(level);
-        Plan plan{"level " + std::to_string(level)};
+        Plan plan;
+        plan.what = "level " + std::to_string(level);
         plan.frames = 200;
         plan.goTo = place != kPlaces.end() ? place->second : "60:" + std::to_string(level) + ",1,1";
         return plan;
@@ -116,7 +117,8 @@ Plan PlanFor(const std::string& file)
     const MovieEntry* story = LevelInfo_GetMovie(1, kSampleStoryStoneMovie);
     if (story && story->fileName &&
         Lower(fs::path(file).stem().string()) == Lower(fs::path(story->fileName).stem().string())) {
-        Plan plan{"story stone"};
+        Plan plan;
+        plan.what = "story stone";
         plan.frames = 700;
         plan.goTo = "60:1,1,4";
         plan.input = "story_stone.input";
@@ -124,7 +126,9 @@ Plan PlanFor(const std::string& file)
         return plan;
     }
     // Everything else is read on the start screen, which after five seconds plays the logo movies.
-    return Plan{"start screen"};
+    Plan plan;
+    plan.what = "start screen";
+    return plan;
 }
 
 struct Outcome
