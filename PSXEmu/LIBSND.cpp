@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -298,6 +299,7 @@ int SndBankLoadSamples(const uint8_t* body, uint32_t size, int slot)
     gSndLib.soundsFile = kiv_fopen("sounds.dat", "rb");
     gSndLib.soundsMissing = gSndLib.soundsFile == nullptr;
     const int64_t fileBytes = gSndLib.soundsFile ? FileSize(gSndLib.soundsFile) : 0;
+    int cutShort = 0; // samples that reach past the end of a "sounds.dat" that is there
     for (int i = 0; i < bank.sampleCount; ++i) {
         if (i % 8 == 0) {
             SYS_SoundTick();
@@ -308,6 +310,7 @@ int SndBankLoadSamples(const uint8_t* body, uint32_t size, int slot)
         const int32_t length = SndBankSampleLength(body, size, i);
         // Without "sounds.dat" nothing can sound, and no sample can be longer than the file.
         if (length <= 0 || int64_t(length) * 2 > fileBytes) {
+            cutShort += length > 0 && gSndLib.soundsFile;
             continue;
         }
         const bool loops = SndBankSampleLooped(body, size, i);
@@ -331,13 +334,17 @@ int SndBankLoadSamples(const uint8_t* body, uint32_t size, int slot)
             SND_Free(&rec);
             continue;
         }
-        SndBankReadSample(body, size, i, pcm, uint32_t(length));
+        cutShort += SndBankReadSample(body, size, i, pcm, uint32_t(length)) < length;
         SND_Load(&rec, pcm, frames);
         delete[] pcm;
     }
     if (gSndLib.soundsFile) {
         std::fclose(gSndLib.soundsFile);
         gSndLib.soundsFile = nullptr;
+    }
+    if (cutShort > 0) {
+        std::fprintf(stderr, "kiv2: sounds.dat: %d samples of a sound bank reach past its end: they sound cut short\n",
+                     cutShort);
     }
     return slot;
 }

@@ -12,6 +12,7 @@
 
 // Defined here rather than with the loader so that archive reading stands on its own.
 int16_t gResourceLoaderBusy = 0;
+int32_t gLvlArchiveDamagedFiles = 0;
 
 LvlArchive gLvlArchive;
 LvlArchive gSpareLvlArchive;
@@ -46,6 +47,15 @@ uint16_t ReadSectorsWaiting(int32_t sector, int32_t count, void* dest)
 }
 
 } // namespace
+
+void LvlArchive_ReportDamagedFile(const char* source, const char* archive, const char* entry, const char* why)
+{
+    char line[192];
+    std::snprintf(line, sizeof line, "%.12s in %s: %s", entry ? entry : "",
+                  archive && archive[0] ? archive : "the level archive", why);
+    Resource_ReportError(source, line);
+    ++gLvlArchiveDamagedFiles;
+}
 
 void LvlArchive_RefuseBlock(ResourceHandle block, uint32_t blockSize)
 {
@@ -158,7 +168,11 @@ uint16_t LvlArchive::Open(const char* name)
         Refuse(block, blockSize);
         return 0;
     }
-    return AdoptDirectory(block, blockSize, sectors, name);
+    if (!AdoptDirectory(block, blockSize, sectors, name)) {
+        return 0;
+    }
+    LvlArchive_FileName(name, fileName, sizeof fileName);
+    return 1;
 }
 
 uint16_t LvlArchive::AdoptDirectory(ResourceHandle block, uint32_t blockSize, int32_t sectors, const char* name)
@@ -224,10 +238,14 @@ uint16_t LvlArchive::ReadFile(const LvlFileEntry* entry, void* dest)
     }
     const char* error = CheckEntry(*entry);
     if (error) {
-        Resource_ReportError("LvlArchive", error);
+        LvlArchive_ReportDamagedFile("LvlArchive", fileName, entry->name, error);
         return 0;
     }
-    return ReadSectorsWaiting(int32_t(entry->sector) + baseSector, int32_t(entry->sectorCount), dest);
+    if (!ReadSectorsWaiting(int32_t(entry->sector) + baseSector, int32_t(entry->sectorCount), dest)) {
+        LvlArchive_ReportDamagedFile("LvlArchive", fileName, entry->name, "short read of a level archive file");
+        return 0;
+    }
+    return 1;
 }
 
 uint16_t LvlArchive::ReadFileByName(const char* name, void* dest)
@@ -313,6 +331,7 @@ void LvlArchive::Close()
     }
     ResourceHeap_Release(directory);
     directory = nullptr;
+    fileName[0] = '\0';
 }
 
 void LvlArchive_StaticExit()

@@ -47,7 +47,13 @@ public:
     ResourceHandle directory = nullptr;
     int32_t baseSector = 0;
     int32_t imageSectors = 0; // size of the archive's image, for checking entries
+    char fileName[32] = "";   // the file opened by name ("mi.lvl"), for errors about its entries
 };
+
+// Reports a file that the open archive lists but that cannot be read from it ("MIPATH.BND in mi.lvl: why") and
+// counts it: the archive is damaged, and the map manager ends the game on the count.
+void LvlArchive_ReportDamagedFile(const char* source, const char* archive, const char* entry, const char* why);
+extern int32_t gLvlArchiveDamagedFiles;
 
 extern LvlArchive gLvlArchive;
 extern LvlArchive gSpareLvlArchive;

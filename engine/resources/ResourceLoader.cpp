@@ -220,7 +220,7 @@ void ResourceLoader::Update()
             return;
         }
         if (const char* error = gLvlArchive.CheckEntry(file)) {
-            Drop(error);
+            Drop(error, true);
             return;
         }
         gResourceLoaderBusy = 1;
@@ -288,7 +288,10 @@ void ResourceLoader::Update()
             return;
         }
         if (CdImageStatus() != 0) {
-            Resource_ReportError("ResourceLoader", "short read of a level archive file");
+            // The file is cut short: what its block holds past the read is not its data, so none of it is given.
+            readHeader->type = kResourceTypePend;
+            LvlArchive_ReportDamagedFile("ResourceLoader", gLvlArchive.fileName, current->name,
+                                         "short read of a level archive file");
         }
         state = uint16_t(LoaderState::Split);
         return;
@@ -345,11 +348,15 @@ void ResourceLoader::Deliver()
     }
 }
 
-void ResourceLoader::Drop(const char* why)
+void ResourceLoader::Drop(const char* why, bool damaged)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: %s", current->name, why);
-    Resource_ReportError("ResourceLoader", text);
+    if (damaged) {
+        LvlArchive_ReportDamagedFile("ResourceLoader", gLvlArchive.fileName, current->name, why);
+    } else {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s: %s", current->name, why);
+        Resource_ReportError("ResourceLoader", text);
+    }
     gResourceLoaderBusy = 0;
     chunks.count = 0;
     Deliver();

@@ -77,8 +77,9 @@ private:
                     ResourceLoadCallback callback, int16_t addRef);
     // Delivers the current entry (its requests get what chunks holds), then takes it off the queue.
     void Deliver();
-    // Ends the current entry without reading it: its requests get nothing, their callbacks still run.
-    void Drop(const char* why);
+    // Ends the current entry without reading it: its requests get nothing, their callbacks still run. A damaged
+    // entry of the archive (one it lists but that cannot be read) is counted as damage.
+    void Drop(const char* why, bool damaged = false);
     void Finish();
     static void FreeEntry(LoadQueueEntry* entry);
 };

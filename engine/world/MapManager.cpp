@@ -336,6 +336,10 @@ void MapManager::RunChangePasses()
 
 void MapManager::Update()
 {
+    // A file of the level archive that cannot be read leaves the place without its data.
+    if (gLvlArchiveDamagedFiles > 0) {
+        levelDataMissing = 1;
+    }
     if (!pending) {
         return;
     }

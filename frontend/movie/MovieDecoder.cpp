@@ -7,6 +7,7 @@
 #include "frontend/movie/MovieTransform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -52,6 +53,16 @@ int32_t ReadHeaders(MOV_t* m)
 }
 
 // Points the parts at the record in the current half.
+// Ends the movie early: it was cut short or a record of it is damaged. Said once, on stderr.
+void EndEarly(MOV_t* m, const char* why)
+{
+    if (m->recordOk) {
+        std::fprintf(stderr, "kiv2: movie %s ends early at record %d of %d: %s\n", m->name.c_str(), int(m->tableCursor),
+                     int(m->info.Records()), why);
+    }
+    m->recordOk = false;
+}
+
 void PointAtCurrent(MOV_t* m, int32_t record)
 {
     m->picture = m->sound = nullptr;
@@ -62,7 +73,7 @@ void PointAtCurrent(MOV_t* m, int32_t record)
     const uint8_t* bytes = m->records.data() + m->currentHalf;
     QvvRecordParts parts;
     if (!QvvSplitRecord(m->info, record, bytes, parts)) {
-        m->recordOk = false;
+        EndEarly(m, "a frame record is damaged");
         return;
     }
     if (parts.videoSize) {
@@ -120,6 +131,7 @@ MOV_t* MOV_Open(const char* name, int32_t* code)
         *code = kMovOutOfMemory;
         return nullptr;
     }
+    m->name = name ? name : "";
     m->file = gMovFileBackEnd.open(name);
     if (!m->file) {
         *code = kMovOpenFailed;
@@ -166,7 +178,7 @@ bool MOV_ReadFrame(MOV_t* m)
     // The record the previous call started must have arrived whole before it is decoded or its half reused.
     // A movie whose read failed once stays ended.
     if (!m->recordOk || !gMovFileBackEnd.wait(m->file)) {
-        m->recordOk = false;
+        EndEarly(m, "the file is cut short or cannot be read");
         return false;
     }
     int32_t started = -1;
@@ -174,7 +186,7 @@ bool MOV_ReadFrame(MOV_t* m)
         const int32_t record = m->tableCursor++;
         const size_t size = m->info.RecordBytes(record);
         if (size && !gMovFileBackEnd.read(m->file, m->records.data() + m->currentHalf, size)) {
-            m->recordOk = false;
+            EndEarly(m, "the file is cut short or cannot be read");
             return false;
         }
         started = record;

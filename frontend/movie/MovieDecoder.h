@@ -5,11 +5,13 @@
 #include "frontend/movie/MovieFormat.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct MOV_t
 {
     void* file = nullptr;
+    std::string name; // as opened, for the message when the movie ends early
     QvvInfo info;
     const uint8_t* picture = nullptr;
     size_t pictureSize = 0;

@@ -145,6 +145,31 @@ TEST_F(SoundLibTest, SamplesLoadFromSoundsDatWithTheirLoopRules)
     EXPECT_EQ(gSndBanks[0].sampleCount, 0);
 }
 
+TEST_F(SoundLibTest, SamplesPastTheEndOfACutSoundsDatAreSaidOnce)
+{
+    const std::vector<SoundBodyEntry> entries = {
+        pool_.Add(SoundSynth_Tone(441.0, 1000, 9000), false),
+        pool_.Add(SoundSynth_Tone(220.0, 8000, 9000), true),
+    };
+    const std::vector<uint8_t> header = SoundBank_WriteHeader(0, 1, 2, {Tone(0, 0, 1), Tone(0, 1, 2)});
+    WriteSounds();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(LoadBank(header, entries), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a whole file says nothing";
+    SndBankClose(0);
+    // Cut inside the second sample: the first loads whole, the second is there up to the cut.
+    std::vector<uint8_t> cut = pool_.Bytes();
+    cut.resize(cut.size() - 1000);
+    ASSERT_TRUE(DataKit_WriteFile(dir_ / "sounds.dat", cut));
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(LoadBank(header, entries), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kiv2: sounds.dat: 1 samples of a sound bank reach past its end: they sound cut short\n");
+    EXPECT_EQ(gSndBanks[0].samples[0].size, 1000u * 2 * 2);
+    EXPECT_EQ(gSndBanks[0].samples[1].size, 8000u * 2);
+    EXPECT_EQ(SYS_ErrorStack.count, 0) << "the game goes on";
+}
+
 TEST_F(SoundLibTest, WithoutSoundsDatTheGameIsSilentAndNothingComplains)
 {
     const int slot = LoadBank(SoundBank_WriteHeader(0, 1, 1, {Tone(0, 0, 1)}), {{2000, 0, 0}});

@@ -236,16 +236,31 @@ TEST_P(MovieDecoderTest, FilesThatEndOrLieStopTheMovie)
         MOV_Close(m);
         return n;
     };
-    EXPECT_EQ(frames(good), 4);
+    // What stderr says about a run: nothing for a whole movie, one line for one that ends early.
+    auto said = [&](const std::vector<uint8_t>& bytes, int* n) {
+        ::testing::internal::CaptureStderr();
+        *n = frames(bytes);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    int n = 0;
+    EXPECT_EQ(said(good, &n), "");
+    EXPECT_EQ(n, 4);
     std::vector<uint8_t> cut = good;
     cut.resize(cut.size() - 10);
     // The last record comes short: stdio knows at the read, the reader thread at the wait after it.
-    EXPECT_EQ(frames(cut), GetParam() ? 3 : 2);
+    const std::string cutText = said(cut, &n);
+    EXPECT_EQ(n, GetParam() ? 3 : 2);
+    EXPECT_NE(cutText.find("ends early at record"), std::string::npos) << cutText;
+    EXPECT_NE(cutText.find(".qvv ends early"), std::string::npos) << "names the file: " << cutText;
+    EXPECT_NE(cutText.find("cut short"), std::string::npos) << cutText;
+    EXPECT_EQ(cutText.find('\n'), cutText.size() - 1) << "once";
     // A picture length beyond its record.
     std::vector<uint8_t> lying = good;
     const size_t firstRecord = kQvvHeaderSize + kQvvVideoHeaderSize + kQvvAudioHeaderSize + 16;
     StoreLE32(lying.data() + firstRecord, 100000);
-    EXPECT_EQ(frames(lying), 0);
+    const std::string lyingText = said(lying, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_NE(lyingText.find("a frame record is damaged"), std::string::npos) << lyingText;
     // No end of frame: the picture part is cut short of its end marker.
     std::vector<uint8_t> words = good;
     StoreLE32(words.data() + kQvvOffsetRunLengthWords, LoadLE32(words.data() + kQvvOffsetRunLengthWords) - 1);

@@ -168,8 +168,11 @@ TEST_F(LvlArchiveTest, EntriesThatCannotBeReadAreRefusedOnUse)
         EXPECT_NE(archive.CheckEntry(e), nullptr);
         std::vector<uint8_t> buffer(8 * 2048);
         const int errors = Resource_ErrorCount();
+        const int32_t damaged = gLvlArchiveDamagedFiles;
         EXPECT_EQ(archive.ReadFile(&e, buffer.data()), 0);
         EXPECT_EQ(Resource_ErrorCount(), errors + 1);
+        EXPECT_EQ(gLvlArchiveDamagedFiles, damaged + 1);
+        EXPECT_EQ(std::string(Resource_LastError()).rfind("KIVWALK.BAN in st.lvl: ", 0), 0u) << Resource_LastError();
         archive.Close();
     }
 }

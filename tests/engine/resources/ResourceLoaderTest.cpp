@@ -291,10 +291,43 @@ TEST_F(ResourceLoaderTest, BadEntriesOfAGoodArchiveAreDroppedNotRetried)
     StoreLE32(&bytes[LvlArchiveWriter::EntryOffset(1) + 16], 100000);
     Write("bad.lvl", bytes);
     ASSERT_EQ(gLvlArchive.Open("BAD.LVL"), 1);
+    const int32_t damaged = gLvlArchiveDamagedFiles;
     loader->RequestFile("ZERO.BAN", nullptr, 'z', Record, 0);
     loader->RequestFile("HUGE.BAN", nullptr, 'h', Record, 0);
     EXPECT_LT(StepsUntilIdle(), 10);
     EXPECT_EQ(gOrder, "zh");
+    EXPECT_EQ(gLvlArchiveDamagedFiles, damaged + 2) << "both count as damage of the archive";
+    EXPECT_NE(std::string(Resource_LastError()).find("HUGE.BAN in bad.lvl: "), std::string::npos)
+        << Resource_LastError();
+}
+
+TEST_F(ResourceLoaderTest, AFileCutShortIsDroppedWholeAndCountedAsDamage)
+{
+    gLvlArchive.Close();
+    LvlArchiveWriter w;
+    ResourceFileWriter file;
+    file.Add(kAnim, 30, Payload(3000, 5)); // two sectors
+    w.Add("CUT.BAN", file.Bytes());
+    std::vector<uint8_t> bytes = w.Bytes();
+    // The archive ends inside the file's second sector: the entry is within the image, the read comes up short.
+    ByteReader entry(&bytes[LvlArchiveWriter::EntryOffset(0) + 12], 8);
+    const uint32_t sector = entry.U32();
+    ASSERT_EQ(entry.U32(), 2u);
+    bytes.resize(size_t(sector + 1) * kCdSectorSize + 100);
+    Write("cut.lvl", bytes);
+    ASSERT_EQ(gLvlArchive.Open("CUT.LVL"), 1);
+    const uint32_t used = gResourceHeapUsed;
+    const int32_t damaged = gLvlArchiveDamagedFiles;
+    PtrArray out(3);
+    loader->RequestFile("CUT.BAN", &out, 'c', Record, 1);
+    EXPECT_LT(StepsUntilIdle(), 20);
+    EXPECT_EQ(gOrder, "c") << "the request is answered";
+    EXPECT_EQ(out.count, 0) << "with nothing: past the read its block holds no data of the file";
+    EXPECT_EQ(ResourceHeap_Find(kAnim, 30, 0, 0), nullptr);
+    EXPECT_EQ(gResourceHeapUsed, used) << "the block is free again";
+    EXPECT_EQ(gLvlArchiveDamagedFiles, damaged + 1);
+    EXPECT_NE(std::string(Resource_LastError()).find("CUT.BAN in cut.lvl: short read"), std::string::npos)
+        << Resource_LastError();
 }
 
 TEST_F(ResourceLoaderTest, LongWaitShowsTheLoadingIconOnce)
