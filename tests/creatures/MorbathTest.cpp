@@ -342,6 +342,8 @@ TEST_F(MorbathTest, WhatHitsItDecidesHowItEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Posts are told apart by sender address, and each case's executive may get the last one's.
+        events->events.clear();
         Bind({At(Fields(), 300)});
         Kiv* hero = Hero(100, false);
         Morbath* m = Make();

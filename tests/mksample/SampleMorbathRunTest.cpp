@@ -139,12 +139,23 @@ TEST_F(SampleMorbathRunTest, TheyShoutForHelpAtTheHeroWhoTakesOneOverAndOpensThe
     ASSERT_TRUE(RunUntil(120, [] { return Harness_ObjectsOfType(ObjectType::DoorLock).empty(); }))
         << "the lock bar dropped away";
 
-    // The release chant: held for 30 frames it bursts the executive; the pad comes back 40 frames later.
+    // The release chant: held for 30 frames it bursts the executive; the pad comes back 40 frames later. The way
+    // back to the first camera rebuilds the executives (a new one may take the old one's address), so the burst
+    // is watched while the old one is there, and afterwards the one that comes on the alarm waits hidden again.
+    bool burst = false;
     host_.KeyDown('0');
-    RunFrames(45);
+    for (int f = 0; f < 45; ++f) {
+        RunFrames(1);
+        burst = burst || steered->brain == MorbathBrain::Dying;
+    }
     host_.KeyUp('0');
     ASSERT_TRUE(RunUntil(120, [&] { return gControlledCharacter == hero; })) << "the pad is the hero's again";
-    EXPECT_FALSE(Harness_IsLive(steered)) << "burst";
+    EXPECT_TRUE(burst);
+    for (Morbath* m : Executives()) {
+        if (m->Fields().appearSwitch != 0) {
+            EXPECT_EQ(m->type, uint16_t(ObjectType::None)) << "re-armed, hidden until the next alarm";
+        }
+    }
     EXPECT_GT(hero->health, 0);
     RunFrames(30);
     EXPECT_EQ(gMapManager.camera, 1) << "the map went back to where it was taken over";

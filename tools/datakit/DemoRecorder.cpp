@@ -157,6 +157,21 @@ bool DemoRecorder_EnterPlace(int16_t level, int16_t path, int16_t camera, std::s
     return true;
 }
 
+bool DemoRecorder_DropDeadHero(std::string* error)
+{
+    auto* kiv = gHero != kNoHero ? dynamic_cast<Kiv*>(gHero) : nullptr;
+    if (!kiv || (kiv->health > 0 && !(kiv->kivFlags & KivFlag::Dying))) {
+        return true;
+    }
+    kiv->flags |= ObjectFlag::Dead;
+    for (int i = 0; i < kSettleFrames && gHero == kiv; ++i) {
+        if (!Step()) {
+            break;
+        }
+    }
+    return gHero != kiv || Fail(error, "the dead hero did not go");
+}
+
 bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string* error)
 {
     if (artMissing) {

@@ -30,6 +30,9 @@ struct DemoTake
 // Changes to the place and steps frames until the engine stands there (false when it never does). Leaving the
 // start level ends the front end's menu first, as starting a game does.
 bool DemoRecorder_EnterPlace(int16_t level, int16_t path, int16_t camera, std::string* error);
+// A dead hero keeps his death's mark, which keeps him from ever taking a step again: such a hero goes, so that
+// the next placing makes a new one. False when he does not go.
+bool DemoRecorder_DropDeadHero(std::string* error);
 // Makes the hero as a new game does, at (x, y) in world units, and steps frames until he stands. artMissing
 // tells a hero whose art lacks his sets from other failures.
 bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string* error);

@@ -74,12 +74,12 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The grenade machine: Up at its lamp, the arm's grenade and the sleeping guard.
         {4, 1, 1, 11, int16_t(kSampleMachineLeft - 40), int16_t(kMinesGalleryY - 10),
          "wait 15; hold Right 15; hold Up 20; wait 90; hold Left 20; wait 30"},
-        // The bird portal: a chant opens it.
-        {5, 1, 1, int16_t(kMinesPortalCamera), int16_t(kMinesPortalX - 70), int16_t(kMinesGalleryY - 10),
-         "wait 15; hold Right 25; wait 10; hold Chant 70; wait 40"},
-        // The workshop: the well throws the hero up onto the ledge.
+        // The bird portal: chanted at from beyond the birds' reach, it opens; a running jump takes him in.
+        {5, 1, 1, int16_t(kMinesPortalCamera), int16_t(kMinesPortalX + 190), int16_t(kMinesGalleryY - 10),
+         "wait 15; hold Left 30; wait 15; hold Chant 90; wait 10; hold Left 15; hold Left+Jump 10; wait 25"},
+        // The workshop: used, the well throws the hero up onto the ledge; he walks on and drops back down.
         {6, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
-         "wait 15; hold Right 20; hold Action 10; wait 70; hold Right 20; wait 30"},
+         "wait 15; hold Right 10; wait 15; hold Action 10; wait 80; hold Right 20; wait 30"},
     };
     return kScripts;
 }
@@ -147,7 +147,9 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
         }
         DemoTake take;
         std::string why;
-        ok = SampleDemos_GoToStart(demo, &why) && DemoRecorder_Record(PadScript_Parse(demo.script), &take, &why);
+        // A take starts with a live hero; its playback starts from whatever the take left, as the front end's does.
+        ok = DemoRecorder_DropDeadHero(&why) && SampleDemos_GoToStart(demo, &why) &&
+             DemoRecorder_Record(PadScript_Parse(demo.script), &take, &why);
         // Played back from the same start, the take must run the same way frame by frame.
         std::vector<DemoTraceRow> replay;
         ok = ok && SampleDemos_GoToStart(demo, &why) && DemoRecorder_Play(take.block, take.demo, &replay, &why);
