@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""Writes the play-through's key script (tests/app/digest_playthrough.input) by playing the sample game.
+
+Each step holds and lets go of keys and waits until the game shows what the step needs (a place, the hero's
+position or motion), read from a digest written every frame; the script so far is replayed from the title for
+every wait, so the times it writes are those of the program that wrote them. Run it again, then re-record the
+digest (KIV_UPDATE_GOLDEN=1 ctest -R digest_playthrough), when a change to the game or the sample world moves
+the route's timing.
+
+    tools/playthrough/author.py build/release/kiv2 <sample data directory> [output]
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+ROW = re.compile(r'frame (\d+) shown (\d+) place (\d+)/(\d+)/(\d+) camera (\S+) objects (.*?)'
+                 r'(?: hero (-?\d+),(-?\d+) motion (\d+) frame (\d+))? vram')
+
+
+def parse(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            m = ROW.match(line)
+            if not m:
+                continue
+            g = m.groups()
+            rows.append(dict(shown=int(g[1]), level=int(g[2]), path=int(g[3]), cam=int(g[4]), objects=g[6],
+                             hero=g[7] is not None, x=int(g[7] or 0), y=int(g[8] or 0), motion=int(g[9] or -1)))
+    return rows
+
+
+class Author:
+    """Key events at shown frames of the host; `t` is the frame the next event goes to."""
+
+    def __init__(self, program, data, work):
+        self.program, self.data, self.work = program, data, work
+        self.events = []
+        self.t = 0
+        self.known = {0: 0}  # host frame -> host frames minus the game's own frame count there
+
+    def script(self):
+        return ''.join('f%d %s\n' % (f, e) for f, e in self.events)
+
+    def run(self, frames):
+        script = os.path.join(self.work, 'script.input')
+        digest = os.path.join(self.work, 'digest.txt')
+        with open(script, 'w') as f:
+            f.write(self.script())
+        env = dict(os.environ, KIV_HOST='headless', KIV_FRAMES=str(frames), KIV_DIGEST=digest,
+                   KIV_DIGEST_EVERY='1', KIV_INPUT=script)
+        env.pop('KIV_GOTO', None)
+        subprocess.run([self.program], cwd=self.data, env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return parse(digest)
+
+    def offset(self, t):
+        # Movies and loads show frames the game does not count, so the two counts drift apart along the route.
+        if t not in self.known:
+            rows = self.run(t)
+            self.known[t] = t - rows[-1]['shown']
+        return self.known[t]
+
+    def down(self, key):
+        self.events.append((self.t, 'down ' + key))
+
+    def up(self, key):
+        self.events.append((self.t, 'up ' + key))
+
+    def wait(self, frames):
+        self.t += frames
+
+    def tap(self, key, frames=3):
+        self.down(key)
+        self.t += frames
+        self.up(key)
+
+    def until(self, cond, limit=600, what=''):
+        off = self.known[max(self.known)] if self.known else self.offset(self.t)
+        rows = self.run(self.t + limit)
+        for r in rows:
+            if r['shown'] > self.t - off and cond(r):
+                t = r['shown'] + off
+                for _ in range(4):
+                    t2 = r['shown'] + self.offset(t)
+                    if t2 == t:
+                        break
+                    t = t2
+                self.t = max(t, self.t)
+                print('  %-28s frame %6d  place %d/%d/%d  hero %d,%d' % (what, self.t, r['level'], r['path'], r['cam'],
+                                                                       r['x'], r['y']), flush=True)
+                return r
+        raise SystemExit('the game never showed "%s" (from frame %d on)' % (what, self.t))
+
+
+def walk(A, key, cond, what, limit=400):
+    A.down(key)
+    A.until(cond, limit, what)
+    A.up(key)
+    return A.until(lambda r: r['motion'] == 0, 100, what + ' idle')
+
+
+def climb(A, y, what, limit=300):
+    # Up jumps and grabs the ledge above; Up again climbs onto it.
+    A.tap('UP', 4)
+    A.until(lambda r: r['motion'] == 67, limit, what + ' hang')
+    A.wait(3)
+    A.tap('UP', 4)
+    return A.until(lambda r: r['motion'] == 0 and r['y'] == y, limit, what)
+
+
+def step0(A):
+    # the title, the main menu's introduction, the begin page, New Game; then the rescue road, timed from the hero's
+    # first stand on the tunnel's floor
+    A.t = 0
+    r=A.until(lambda r: r['level']==0 and r['cam']==1, 1500, 'main menu')
+    A.wait(420)
+    A.tap('ENTER',4)
+    r=A.until(lambda r: r['cam']==12, 300, 'begin page')
+    A.wait(60)
+    A.tap('DOWN',4)
+    A.wait(26)
+    A.tap('ENTER',4)
+    r=A.until(lambda r: r['level']==1 and r['hero'] and r['y']==1500 and r['motion']==0, 1500, 'standing in the mines')
+    shift = A.t - 79
+    for l in open(os.path.join(SOURCE, 'tests/app/digest_rescue_run.input')).read().splitlines():
+        m=re.match(r'f(\d+) (.*)',l)
+        if m: A.events.append((int(m.group(1))+shift, m.group(2)))
+    A.t = 1530 + shift
+    A.offset(A.t)
+
+def step1(A):
+    # over the tunnel's gap, the story stone
+    A.down('RIGHT'); A.down('SHIFT')
+    r=A.until(lambda r: r['x']>=1470, 300, 'near gap')
+    A.tap('SPACE',4)
+    A.up('SHIFT'); A.up('RIGHT')
+    r=A.until(lambda r: r['motion'] in (67,0), 200, 'hang or land')
+    if r['motion']==67:
+        A.wait(5); A.tap('UP',4)
+        r=A.until(lambda r: r['motion']==0, 200, 'climbed')
+    A.down('RIGHT')
+    r=A.until(lambda r: r['x']>=2130, 400, "stone")
+    A.up('RIGHT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.tap('UP',3)
+    A.until(lambda r: r['motion']==86, 100, 'stone motion')
+    r=A.until(lambda r: r['motion']==0, 3000, 'idle after stone')
+
+def step2(A):
+    # up the two scaffolds and the shaft into the gallery's camera 11
+    A.down('LEFT')
+    r=A.until(lambda r: r['x']<=1935, 300, 'under scaffold')
+    A.up('LEFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.tap('RIGHT',3)
+    r=A.until(lambda r: r['motion']==0, 100, 'turned')
+    climb(A, 1420, 'scaffold 1')
+    A.down('RIGHT')
+    r=A.until(lambda r: r['x']>=2062, 300, 'scaffold 2')
+    A.up('RIGHT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    climb(A, 1340, 'scaffold 2')
+
+def step3(A):
+    A.down('RIGHT')
+    r=A.until(lambda r: r['x']>=2150, 300, 'under shaft')
+    A.up('RIGHT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    climb(A, 1255, 'gallery')
+
+def step4(A):
+    # camera 11: past the sleeping guard to the grenade machine; its grenade blows the guard up as the hero walks off
+    A.down('LEFT')
+    r=A.until(lambda r: r['x']<=1926, 500, 'machine')
+    A.up('LEFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.tap('UP',2)
+    r=A.until(lambda r: r['motion']==0, 200, 'used')
+    A.down('LEFT'); A.wait(28); A.up('LEFT')
+    A.wait(150)
+
+def step5(A):
+    # camera 10: run and jump the gallery's gap (climbing out if he catches its far lip)
+    A.down('LEFT'); A.down('SHIFT')
+    r=A.until(lambda r: r['x']<=1812, 200, 'gap edge')
+    A.tap('SPACE',4)
+    A.up('SHIFT'); A.up('LEFT')
+    r=A.until(lambda r: r['motion'] in (67,0), 200, 'hang or land')
+    if r['motion']==67:
+        A.wait(5); A.tap('UP',4)
+        r=A.until(lambda r: r['motion']==0, 200, 'climbed')
+
+def step6(A):
+    # camera 10: crouch onto the meat the sack tossed out; on left to camera 9's perched birds, chant them into a
+    # portal and jump into it
+    A.down('LEFT')
+    r=A.until(lambda r: r['x']<=1560, 200, 'meat')
+    A.up('LEFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.wait(5)
+    A.tap('DOWN',4)
+    A.wait(40)
+    A.tap('UP',3)
+    r=A.until(lambda r: r['motion']==0, 100, 'stood')
+    A.down('LEFT')
+    r=A.until(lambda r: r['x']<=1362, 300, 'before birds')
+    A.up('LEFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.wait(5)
+    A.down('0'); A.wait(60); A.up('0')
+    A.wait(20)
+    A.down('LEFT')
+    r=A.until(lambda r: r['x']<=1312, 100, 'jump point')
+    A.tap('SPACE',3)
+    A.up('LEFT')
+    r=A.until(lambda r: r['path']==2 and r['hero'] and r['motion']==0, 600, 'deep mine')
+
+def step7(A):
+    # the deep mine: on to the wheel, turn it till the door opens, through the door into the workshop
+    A.down('RIGHT')
+    r=A.until(lambda r: r['x']>=505, 400, 'wheel')
+    A.up('RIGHT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.wait(5)
+    A.down('UP')
+    r=A.until(lambda r: r['motion']==127, 60, 'turning')
+    A.wait(90)
+    A.up('UP')
+    r=A.until(lambda r: r['motion']==0, 100, 'let go')
+    A.down('RIGHT')
+    r=A.until(lambda r: r['x']>=640, 200, 'door')
+    A.up('RIGHT')
+    r=A.until(lambda r: r['motion']==0, 100, 'idle')
+    A.wait(5)
+    A.tap('UP',3)
+    r=A.until(lambda r: r['path']==3 and r['motion']==0, 400, 'workshop')
+
+def step8(A):
+    # the workshop: the lever opens the door to its far end; the express well there brings him back; the well of
+    # camera 2 throws him onto the ledge; off it to the wheel, whose turn fades out to the brewery's end
+    walk(A, 'RIGHT', lambda r: r['x']>=150, 'lever')
+    A.tap('LEFT',3); A.until(lambda r: r['motion']==0, 60, 'turned')
+    A.wait(5); A.tap('CTRL',3)
+    A.until(lambda r: r['motion']==99, 60, 'pull'); A.until(lambda r: r['motion']==0, 100, 'pulled')
+    walk(A, 'RIGHT', lambda r: r['x']>=295, 'door')
+    A.wait(30); A.tap('UP',3)
+    r=A.until(lambda r: r['cam']==3 and r['motion']==0, 300, 'far end')
+    walk(A, 'RIGHT', lambda r: r['x']>=985, 'express well')
+    A.wait(5); A.tap('CTRL',3)
+    r=A.until(lambda r: r['cam']==1 and r['motion']==0, 400, 'back')
+    walk(A, 'RIGHT', lambda r: r['x']>=418, 'well')
+    A.wait(5); A.tap('CTRL',3)
+    r=A.until(lambda r: r['y']==400 and r['motion']==0, 400, 'ledge')
+    walk(A, 'RIGHT', lambda r: r['x']>=665 and r['y']==460, 'wheel')
+    A.wait(5)
+    A.down('UP')
+    r=A.until(lambda r: r['level']==10 and r['hero'] and r['motion']==0, 600, 'brewery')
+    A.up('UP')
+
+def step9(A):
+    # the brewery's end: the last wheel, the portal in the next camera, the jump that ends the game; the ending
+    # screen, Enter, the depot and its gate back to the mines
+    A.wait(20)
+    walk(A, 'RIGHT', lambda r: r['x']>=160, 'wheel')
+    A.wait(20)
+    A.down('UP'); A.wait(170); A.up('UP')
+    A.until(lambda r: r['motion']==0, 100, 'let go')
+    walk(A, 'RIGHT', lambda r: r['cam']==2 and r['x']>=400, 'portal camera')
+    A.wait(30)
+    A.down('0'); A.wait(75); A.up('0')
+    A.wait(15)
+    A.down('RIGHT')
+    A.until(lambda r: r['x']>=600, 200, 'jump point')
+    A.tap('SPACE',3); A.up('RIGHT')
+    r=A.until(lambda r: r['level']==10 and r['cam']==16, 400, 'ending screen')
+    A.wait(120)
+    A.tap('ENTER',3)
+    r=A.until(lambda r: r['level']==5 and r['hero'] and r['motion']==0, 400, 'depot')
+    A.wait(30)
+    walk(A, 'RIGHT', lambda r: r['x']>=255, 'gate')
+    A.wait(20); A.tap('UP',3)
+    r=A.until(lambda r: r['level']==1 and r['hero'] and r['motion']==0 and r['y']==1500, 600, 'mines')
+    A.wait(60)
+
+HEADER = '''# The sample game from the title to its end, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
+# written by tools/playthrough/author.py).
+# The title, the logos and the main menu's greeting; New Game on the begin page. In the mines' tunnel the hero
+# greets the scrubbing worker by the lever and has it pull the lever, leads it on, sneaks into the guard's camera,
+# chants the guard over from the lookout plank and walks it into the gap, then leads the worker to the rescue
+# portal. He jumps the tunnel's gap, reads the story stone (its movie), climbs the two scaffolds and the shaft into
+# the gallery, lets the grenade machine blow up the sleeping guard, jumps the gallery's gap, takes the meat the
+# sack tossed out, chants the perched birds into a portal and jumps into it: the deep mine. Its wheel opens the
+# door to the workshop, where the lever opens the door to the far end, the express well brings him back, the well
+# throws him onto the ledge and the wheel fades out to the brewery's end. The last wheel there calls the birds of
+# the next camera; he chants them open and jumps in: the ending screen (too few workers rescued). Enter takes him
+# to the depot, whose gate leads back into the mines.
+'''
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
+    program, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    out = sys.argv[3] if len(sys.argv) > 3 else os.path.join(SOURCE, 'tests/app/digest_playthrough.input')
+    with tempfile.TemporaryDirectory() as work:
+        a = Author(program, data, work)
+        for i, step in enumerate([step0, step1, step2, step3, step4, step5, step6, step7, step8, step9]):
+            print('step %d' % i, flush=True)
+            step(a)
+        with open(out, 'w') as f:
+            f.write(HEADER + a.script())
+    print('%s: %d events; run it for %d frames' % (out, len(a.events), a.t + 17))
+
+
+if __name__ == '__main__':
+    main()
