@@ -1,6 +1,6 @@
 // The front end's sample data as the menu reads it: the head's sets at the menu's offsets with the frame counts
-// its states need, one depth and palette over the head slots, an index mark on every set, the page cameras with
-// their names, the credits archive, and the attract demos recorded on the engine.
+// its states need, one depth and palette over the head slots, a drawing of its own for every set, the page
+// cameras with their names, the credits archive, and the attract demos recorded on the engine.
 #include "tools/mksample/SampleFrontEnd.h"
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/ByteReader.h"
@@ -125,32 +125,37 @@ protected:
         }
         return ResourceHeap_Find(kAnim, id, 0, 0);
     }
-    // The decoded first frame of a set, one palette index a pixel (8-bit art).
-    static std::vector<uint8_t> FirstFrame(ResourceHandle anim, uint32_t set, int* width)
+    // The decoded frames of a set in order, each its width and height, then one palette index a pixel.
+    static std::vector<std::vector<uint8_t>> SetFrames(ResourceHandle anim, uint32_t set)
     {
         const ResourceHeader* header = ResourceHeap_GetHeader(anim);
         const uint8_t* base = ResourceHeap_Data(anim);
-        ByteReader r(base, header->size - kResourceHeaderSize);
-        r.Seek(set + 8);
-        const uint32_t record = r.U32();
-        r.Seek(record);
-        const uint32_t imageAt = r.U32();
-        if (!r.Ok() || imageAt + 8 > header->size - kResourceHeaderSize) {
-            return {};
+        const size_t size = header->size - kResourceHeaderSize;
+        ByteReader r(base, size);
+        r.Seek(set + 2);
+        const uint16_t count = r.U16();
+        std::vector<std::vector<uint8_t>> out;
+        for (uint16_t f = 0; f < count; ++f) {
+            r.Seek(set + 8 + f * 4u);
+            r.Seek(r.U32());
+            const uint32_t imageAt = r.U32();
+            if (!r.Ok() || imageAt + 8 > size) {
+                return {};
+            }
+            const uint8_t* data = base + imageAt;
+            FrameImageInfo info;
+            info.width = data[4];
+            info.height = data[5];
+            info.bitsPerPixel = data[6];
+            info.kind = FrameCompression(data[7]);
+            std::vector<uint8_t> picture(FrameCodec_RowBytes(info.width, info.bitsPerPixel) * info.height + 64);
+            if (!FrameCodec_DecodeImage(info, std::span<const uint8_t>(data + 8, size - imageAt - 8), picture).Ok()) {
+                return {};
+            }
+            picture.insert(picture.begin(), {data[4], data[5]});
+            out.push_back(std::move(picture));
         }
-        const uint8_t* data = base + imageAt;
-        FrameImageInfo info;
-        info.width = data[4];
-        info.height = data[5];
-        info.bitsPerPixel = data[6];
-        info.kind = FrameCompression(data[7]);
-        std::vector<uint8_t> decoded(FrameCodec_RowBytes(info.width, info.bitsPerPixel) * info.height + 64);
-        const size_t size = header->size - kResourceHeaderSize - imageAt - 8;
-        if (!FrameCodec_DecodeImage(info, std::span<const uint8_t>(data + 8, size), decoded).Ok()) {
-            return {};
-        }
-        *width = info.width;
-        return decoded;
+        return out;
     }
 
     SampleFiles files;
@@ -287,36 +292,42 @@ TEST_F(SampleFrontEndArtTest, CursorSparklesAndMoodsSitAtTheirSets)
     }
 }
 
-TEST_F(SampleFrontEndArtTest, EverySetShowsItsIndexMark)
+TEST_F(SampleFrontEndArtTest, EverySetPlaysItsOwnDrawing)
 {
-    // The mark at the top left: an ink box with white digit pixels, different for sets of different index.
-    const struct
+    // Each head state's set, the cursors and the moods decode to frames no other set shows: no set aliases
+    // another's records, so every state plays the drawing made for it.
+    struct Set
     {
-        int16_t slot;
+        const char* file;
+        uint32_t id;
         uint32_t set;
-    } kSets[] = {{kSlotIdle, kSetKivIdle},     {kSlotIdle, kSetKivGesture}, {kSlotIdle, kSetKivGreeting},
-                 {kSlotIdle, kSetKivApproval}, {kSlotSpeak, kSetKivChant},  {kSlotIntro, kSetKivStepsUp}};
-    std::set<std::vector<uint8_t>> marks;
-    for (const auto& k : kSets) {
-        SCOPED_TRACE("set " + std::to_string(k.set));
-        ResourceHandle res = LoadAnim(kSlotArt[size_t(k.slot)].fileName, kSlotArt[size_t(k.slot)].animId);
-        ASSERT_NE(res, nullptr);
-        int width = 0;
-        const std::vector<uint8_t> frame = FirstFrame(res, k.set, &width);
-        ASSERT_FALSE(frame.empty());
-        std::vector<uint8_t> mark;
-        int white = 0;
-        for (int y = 0; y < 14; ++y) {
-            for (int x = 0; x < 18; ++x) {
-                mark.push_back(frame[size_t(y * width + x)]);
-                white += frame[size_t(y * width + x)] == 2;
-            }
+    };
+    std::vector<Set> sets = {{kFileStartAnims, kAnimCursor, kSetCursorButton},
+                             {kFileStartAnims, kAnimCursor, kSetCursorSmall},
+                             {kFileStartAnims, kAnimCursor, kSetCursorKeys},
+                             {"EMOHAP.BAN", 201, 1252},
+                             {"EMOANGRY.BAN", 202, 1076},
+                             {"EMONORM.BAN", 203, 1248}};
+    for (int16_t state = 1; state < kHeadStateCount; ++state) {
+        const HeadState& s = kHeadStates[size_t(state)];
+        const SlotArt& slot = kSlotArt[size_t(s.slot)];
+        if (std::none_of(sets.begin(), sets.end(),
+                         [&](const Set& k) { return k.id == slot.animId && k.set == s.animSet; })) {
+            sets.push_back({slot.fileName, slot.animId, s.animSet});
         }
-        EXPECT_EQ(frame[0], 1) << "the mark's ink";
-        EXPECT_GE(white, 8);
-        marks.insert(mark);
     }
-    EXPECT_EQ(marks.size(), std::size(kSets));
+    std::map<std::vector<std::vector<uint8_t>>, std::string> seen;
+    for (const Set& k : sets) {
+        const std::string name = std::string(k.file) + " set " + std::to_string(k.set);
+        SCOPED_TRACE(name);
+        ResourceHeap_Init(); // one file at a time
+        ResourceHandle res = LoadAnim(k.file, k.id);
+        ASSERT_NE(res, nullptr);
+        std::vector<std::vector<uint8_t>> frames = SetFrames(res, k.set);
+        ASSERT_FALSE(frames.empty());
+        const auto [at, added] = seen.emplace(std::move(frames), name);
+        EXPECT_TRUE(added) << "the same frames as " << at->second;
+    }
 }
 
 TEST(SampleFrontEndPagesTest, EveryPageCameraIsInTheStartLevelWithItsName)

@@ -19,30 +19,6 @@ using namespace FrontEndArt;
 
 namespace {
 
-// ---- The visible index ----
-
-// Digits of 3 x 5 pixels, one row of three bits each, top row first.
-constexpr uint16_t kTinyDigits[10] = {075557, 022222, 071747, 071717, 055711, 074717, 074757, 071111, 075757, 075717};
-
-// The set's index at the canvas's top left, white on ink, each digit pixel 2 x 2.
-void DrawIndex(SampleCanvas& c, int index)
-{
-    std::string text = std::to_string(index);
-    const int w = int(text.size()) * 8 + 2, h = 14;
-    c.Rect(0, 0, w - 1, h - 1, kInk);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint16_t bits = kTinyDigits[text[i] - '0'];
-        for (int row = 0; row < 5; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                if (bits >> ((4 - row) * 3 + (2 - col)) & 1) {
-                    const int x = 2 + int(i) * 8 + col * 2, y = 2 + row * 2;
-                    c.Rect(x, y, x + 1, y + 1, kWhite);
-                }
-            }
-        }
-    }
-}
-
 // ---- The talking head ----
 
 constexpr int kHeadCanvasW = 180, kHeadCanvasH = kHeadMaxHeight;
@@ -83,7 +59,7 @@ void DrawHand(SampleCanvas& c, const HeadLook& look, int elbowX, int elbowY, int
     }
 }
 
-SampleCanvas DrawHead(const HeadPose& p, int index, const HeadLook& look = kHeroLook)
+SampleCanvas DrawHead(const HeadPose& p, const HeadLook& look = kHeroLook)
 {
     SampleCanvas c(kHeadCanvasW, kHeadCanvasH);
     const int cx = kHeadCanvasW / 2 + p.turn / 2, cy = 62 + p.lower;
@@ -117,17 +93,16 @@ SampleCanvas DrawHead(const HeadPose& p, int index, const HeadLook& look = kHero
         DrawHand(c, look, kHeadCanvasW / 2 + 58, bottom, kHeadCanvasW / 2 + 64 + p.wave, bottom - 12 - p.hand * 2);
     }
     c.Outline(kInk);
-    DrawIndex(c, index);
     return c;
 }
 
-// A set of the head: one pose a frame, drawn with the set's index.
-ArtSet HeadSet(uint32_t offset, int index, uint16_t delay, bool loop, const std::vector<HeadPose>& poses,
+// A set of the head: one pose a frame.
+ArtSet HeadSet(uint32_t offset, uint16_t delay, bool loop, const std::vector<HeadPose>& poses,
                const HeadLook& look = kHeroLook)
 {
     ArtSet s{offset, delay, loop, {}};
     for (const HeadPose& p : poses) {
-        s.frames.push_back({DrawHead(p, index, look), kHeadOrigin});
+        s.frames.push_back({DrawHead(p, look), kHeadOrigin});
     }
     return s;
 }
@@ -220,7 +195,7 @@ std::vector<HeadPose> Nod()
 }
 
 // A stone arch whose two wooden leaves slide apart; open runs from 0 (shut) to 72 (gone).
-SampleCanvas DrawArchDoor(int open, int index)
+SampleCanvas DrawArchDoor(int open)
 {
     SampleCanvas c(kHeadMaxWidth, kHeadMaxHeight);
     c.ShadedEllipse(116, 36, 96, 34, kStone, kShades);
@@ -241,7 +216,6 @@ SampleCanvas DrawArchDoor(int open, int index)
         c.Rect(x0, 100, x1, 104, kStone + 2);
     }
     c.Outline(kInk);
-    DrawIndex(c, index);
     return c;
 }
 
@@ -256,68 +230,59 @@ bool AddHead(SampleFiles* out, std::string* error)
     ArtAnim door = HeadAnim(kFileDoor, FrameCompression::Lz);
     ArtSet opens{kSetDoorOpens, 4, false, {}};
     for (int step = 0; step < 6; ++step) {
-        opens.frames.push_back({DrawArchDoor(step * 72 / 5, 9), {-kHeadMaxWidth / 2, -kHeadMaxHeight}});
+        opens.frames.push_back({DrawArchDoor(step * 72 / 5), {-kHeadMaxWidth / 2, -kHeadMaxHeight}});
     }
     door.sets.push_back(std::move(opens));
 
     ArtAnim intro = HeadAnim(kFileKivIntro, FrameCompression::Lz);
-    intro.sets.push_back(HeadSet(kSetKivStepsUp, 10, 3, false, StepUp()));
+    intro.sets.push_back(HeadSet(kSetKivStepsUp, 3, false, StepUp()));
 
-    // Index = the head state that plays the set first.
     using M = RigMouth;
     ArtAnim idle = HeadAnim(kFileKivIdle, FrameCompression::Lz);
     idle.sets.push_back(HeadSet(
-        kSetKivGreeting, 3, 4, false,
+        kSetKivGreeting, 4, false,
         Talk({M::Small, M::Wide, M::Round, M::Grin, M::Wide, M::Small, M::Wide, M::Round, M::Small, M::Grin, M::Smile},
              RigBrow::Raised, 20)));
-    idle.sets.push_back(HeadSet(kSetKivGesture, 2, 4, false, Gesture()));
-    idle.sets.push_back(HeadSet(kSetKivIdle, 1, 6, true, Idle(16)));
-    idle.sets.push_back(HeadSet(kSetKivApproval, 4, 4, false, Nod()));
+    idle.sets.push_back(HeadSet(kSetKivGesture, 4, false, Gesture()));
+    idle.sets.push_back(HeadSet(kSetKivIdle, 6, true, Idle(16)));
+    idle.sets.push_back(HeadSet(kSetKivApproval, 4, false, Nod()));
 
     ArtAnim speak = HeadAnim(kFileKivSpeak, FrameCompression::LzAlt);
     struct Word
     {
         uint32_t set;
-        int state;
         std::initializer_list<M> mouths;
         RigBrow brow;
     };
     const Word words[] = {
         {693504,
-         6,
          {M::Small, M::Wide, M::Round, M::Small, M::Wide, M::Smile, M::Small, M::Smile, M::Smile},
          RigBrow::Sad},
         {693556,
-         8,
          {M::Small, M::Round, M::Wide, M::Small, M::Teeth, M::Wide, M::Round, M::Small, M::Wide, M::Smile, M::Smile},
          RigBrow::Calm},
         {693672,
-         5,
          {M::Wide, M::Small, M::Round, M::Wide, M::Small, M::Teeth, M::Round, M::Wide, M::Small, M::Round, M::Smile},
          RigBrow::Raised},
-        {693912, 7, {M::Round, M::Small, M::Wide, M::Small, M::Round, M::Wide, M::Small, M::Smile}, RigBrow::Calm},
+        {693912, {M::Round, M::Small, M::Wide, M::Small, M::Round, M::Wide, M::Small, M::Smile}, RigBrow::Calm},
         {693956,
-         17,
          {M::Small, M::Wide, M::Small, M::Round, M::Wide, M::Teeth, M::Small, M::Wide, M::Round, M::Small, M::Smile},
          RigBrow::Raised},
         {694084,
-         14,
          {M::Wide, M::Round, M::Small, M::Wide, M::Teeth, M::Round, M::Small, M::Wide, M::Smile},
          RigBrow::Cross},
         {694132,
-         15,
          {M::Small, M::Small, M::Wide, M::Round, M::Small, M::Teeth, M::Wide, M::Round, M::Small, M::Wide, M::Smile},
          RigBrow::Calm},
         {694200,
-         16,
          {M::Round, M::Wide, M::Small, M::Wide, M::Teeth, M::Round, M::Small, M::Wide, M::Round, M::Small, M::Smile},
          RigBrow::Raised},
     };
     for (const Word& w : words) {
-        speak.sets.push_back(HeadSet(w.set, w.state, 4, false, Talk(w.mouths, w.brow)));
+        speak.sets.push_back(HeadSet(w.set, 4, false, Talk(w.mouths, w.brow)));
     }
-    speak.sets.push_back(HeadSet(kSetKivChantEnd, 13, 4, false, Chant(true)));
-    speak.sets.push_back(HeadSet(kSetKivChant, 12, 5, true, Chant(false)));
+    speak.sets.push_back(HeadSet(kSetKivChantEnd, 4, false, Chant(true)));
+    speak.sets.push_back(HeadSet(kSetKivChant, 5, true, Chant(false)));
 
     return SampleAnim_AddFile(out, kFileDoor, kAnimDoor, door, error) &&
            SampleAnim_AddFile(out, kFileKivIntro, kAnimKivIntro, intro, error) &&
@@ -386,7 +351,7 @@ bool AddSpecies(SampleFiles* out, const Species& species, std::string* error)
             poses.push_back(HeadPose{});
         }
         poses.resize(size_t(FramesThatFit(species.slot, s.animSet, int(poses.size()))));
-        art.sets.push_back(HeadSet(s.animSet, state, 4, s.next == state, poses, species.look));
+        art.sets.push_back(HeadSet(s.animSet, 4, s.next == state, poses, species.look));
     }
     return SampleAnim_AddFile(out, slot.fileName, slot.animId, art, error);
 }
@@ -394,18 +359,17 @@ bool AddSpecies(SampleFiles* out, const Species& species, std::string* error)
 // ---- Cursor and sparkles ----
 
 // A rounded ring of light around a button.
-SampleCanvas DrawCapsule(int w, int h, int thickness, int index)
+SampleCanvas DrawCapsule(int w, int h, int thickness)
 {
     SampleCanvas c(w, h);
     c.ShadedEllipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1, kGold, kShades);
     c.Ellipse(w / 2, h / 2, w / 2 - 1 - thickness, h / 2 - 1 - thickness, 0);
     c.Outline(kInk);
-    DrawIndex(c, index);
     return c;
 }
 
 // A bar with arrow heads at both ends that breathe outwards.
-SampleCanvas DrawArrowBar(int spread, int index)
+SampleCanvas DrawArrowBar(int spread)
 {
     SampleCanvas c(120, 30);
     c.ShadedRect(20, 11, 99, 18, kBlue, kShades);
@@ -417,7 +381,6 @@ SampleCanvas DrawArrowBar(int spread, int index)
         }
     }
     c.Outline(kInk);
-    DrawIndex(c, index);
     return c;
 }
 
@@ -443,11 +406,11 @@ bool AddStartAnims(SampleFiles* out, std::string* error)
         {kSetCursorButton,
          8,
          true,
-         {{DrawCapsule(kCursorMaxWidth, kCursorMaxHeight, 5, 0), {-kCursorMaxWidth / 2, -kCursorMaxHeight / 2}}}});
-    cursor.sets.push_back({kSetCursorSmall, 8, true, {{DrawCapsule(110, 40, 4, 1), {-55, -20}}}});
+         {{DrawCapsule(kCursorMaxWidth, kCursorMaxHeight, 5), {-kCursorMaxWidth / 2, -kCursorMaxHeight / 2}}}});
+    cursor.sets.push_back({kSetCursorSmall, 8, true, {{DrawCapsule(110, 40, 4), {-55, -20}}}});
     ArtSet keys{kSetCursorKeys, 4, true, {}};
     for (int spread : {0, 2, 4, 2}) {
-        keys.frames.push_back({DrawArrowBar(spread, 2), {-60, -15}});
+        keys.frames.push_back({DrawArrowBar(spread), {-60, -15}});
     }
     cursor.sets.push_back(std::move(keys));
 
@@ -480,7 +443,7 @@ bool AddStartAnims(SampleFiles* out, std::string* error)
 
 // ---- Moods of the pause menu ----
 
-SampleCanvas DrawMood(int mood, RigEyes eyes, int index)
+SampleCanvas DrawMood(int mood, RigEyes eyes)
 {
     SampleCanvas c(54, 47);
     c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
@@ -495,7 +458,6 @@ SampleCanvas DrawMood(int mood, RigEyes eyes, int index)
     face.brow = mood == 2 ? RigBrow::Cross : mood == 1 ? RigBrow::Raised : RigBrow::Calm;
     RigFace_Draw(c, 27, 23, 22, face, false, kFaceColours);
     c.Outline(kInk);
-    DrawIndex(c, index);
     return c;
 }
 
@@ -514,7 +476,7 @@ bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error)
         ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
         ArtSet blink{m.set, 10, true, {}};
         for (RigEyes eyes : {RigEyes::Open, RigEyes::Open, RigEyes::Open, RigEyes::Shut}) {
-            blink.frames.push_back({DrawMood(m.mood, eyes, m.mood), {-27, -23}});
+            blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
         }
         art.sets.push_back(std::move(blink));
         if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {

@@ -1,6 +1,5 @@
 // The front end's sprite art: the talking head's files (door, step-up, idle and word sets at the offsets the menu
-// plays them from), the cursor and the chant's sparkles, and the pause menu's three mood faces. Every frame carries
-// its set's index in a corner, so traces and screenshots show which set plays.
+// plays them from), the cursor and the chant's sparkles, and the pause menu's three mood faces.
 #pragma once
 
 #include "tools/mksample/SampleFiles.h"
