@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {

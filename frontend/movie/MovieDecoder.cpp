@@ -52,7 +52,6 @@ int32_t ReadHeaders(MOV_t* m)
     return QvvReadTable(tableIn, m->info);
 }
 
-// Points the parts at the record in the current half.
 // Ends the movie early: it was cut short or a record of it is damaged. Said once, on stderr.
 void EndEarly(MOV_t* m, const char* why)
 {
@@ -63,6 +62,7 @@ void EndEarly(MOV_t* m, const char* why)
     m->recordOk = false;
 }
 
+// Points the parts at the record in the current half.
 void PointAtCurrent(MOV_t* m, int32_t record)
 {
     m->picture = m->sound = nullptr;

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 void SampleProgramTest::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -59,6 +61,31 @@ void SampleProgramTest::RunFrames(int n)
     for (int i = 0; i < n; ++i) {
         ASSERT_TRUE(Engine_RunFrame());
     }
+}
+
+std::array<double, 3> SampleProgramTest::ShownMean(int left, int top, int right, int bottom, int unitsWide)
+{
+    const std::vector<HeadlessFrame> frames = host_.Frames();
+    std::array<double, 3> sum{0, 0, 0};
+    if (frames.empty()) {
+        return sum;
+    }
+    const HeadlessFrame& f = frames.back();
+    int n = 0;
+    for (int y = top * f.height / 240; y < bottom * f.height / 240; ++y) {
+        for (int x = left * f.width / unitsWide; x < right * f.width / unitsWide; ++x) {
+            uint8_t r, g, b;
+            f.Rgb(x, y, r, g, b);
+            sum[0] += r;
+            sum[1] += g;
+            sum[2] += b;
+            ++n;
+        }
+    }
+    for (double& v : sum) {
+        v /= n > 0 ? n : 1;
+    }
+    return sum;
 }
 
 void SampleProgramTest::EndMenus()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,9 @@ protected:
     // The hero put down on the floor of the mines' gallery at x (whole units), landing there, that camera of the
     // first path shown.
     void PutOnGallery(Kiv* hero, int x, int16_t camera);
+    // The mean red, green and blue of the last shown frame over a box given on a grid unitsWide across and 240
+    // down (640 for picture pixels, the camera's 368 for world units); 0s before any frame was shown.
+    std::array<double, 3> ShownMean(int left, int top, int right, int bottom, int unitsWide = 640);
 
     HeadlessHost host_;
     std::filesystem::path dir_;

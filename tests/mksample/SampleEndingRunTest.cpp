@@ -1,7 +1,8 @@
 // The program on the sample world, headless, with the real hero at the end of the game: the workshop's wheel
 // brings him down on the brewery's floor (level 10); he turns the last wheel there, whose switch a relay passes on
-// to the bird portal's, walks on to the portal, chants it open and jumps in; the ending screen the counts choose is shown, and Enter goes on from it:
-// from the failed ending to the depot (level 5) with a new hero, whose gate leads back to the mines' start.
+// to the bird portal's, walks on to the portal, chants it open and jumps in; the ending screen the counts choose is
+// shown, and Enter goes on from it: from the failed ending to the depot (level 5) with a new hero, whose gate leads
+// back to the mines' start.
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/state/EndingSelector.h"
@@ -68,31 +69,6 @@ protected:
         }
         return f;
     }
-    // The mean red, green and blue of the shown frame over a box of picture pixels (640 x 240).
-    std::array<double, 3> Mean(int left, int top, int right, int bottom)
-    {
-        const std::vector<HeadlessFrame> frames = host_.Frames();
-        std::array<double, 3> sum{0, 0, 0};
-        if (frames.empty()) {
-            return sum;
-        }
-        const HeadlessFrame& f = frames.back();
-        int n = 0;
-        for (int y = top * f.height / 240; y < bottom * f.height / 240; ++y) {
-            for (int x = left * f.width / 640; x < right * f.width / 640; ++x) {
-                uint8_t r, g, b;
-                f.Rgb(x, y, r, g, b);
-                sum[0] += r;
-                sum[1] += g;
-                sum[2] += b;
-                ++n;
-            }
-        }
-        for (double& v : sum) {
-            v /= n > 0 ? n : 1;
-        }
-        return sum;
-    }
 
     // The same box of the drawn picture.
     static std::array<double, 3> PictureMean(const RgbPicture& p, int left, int top, int right, int bottom)
@@ -116,7 +92,7 @@ protected:
         const RgbPicture picture = SampleBrewery_Picture(camera);
         for (const std::array<int, 4>& box : {std::array<int, 4>{8, 8, 48, 40}, std::array<int, 4>{160, 118, 480, 132},
                                               std::array<int, 4>{200, 204, 440, 220}}) {
-            const auto shown = Mean(box[0], box[1], box[2], box[3]);
+            const auto shown = ShownMean(box[0], box[1], box[2], box[3]);
             const auto drawn = PictureMean(picture, box[0], box[1], box[2], box[3]);
             for (size_t k = 0; k < 3; ++k) {
                 EXPECT_NEAR(shown[k], drawn[k], 14.0) << "camera " << camera << " box at " << box[0] << "," << box[1];

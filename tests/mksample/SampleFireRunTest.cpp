@@ -36,31 +36,6 @@ protected:
         }
         return out;
     }
-    // The mean red, green and blue of the shown frame over a box of world units of the current camera.
-    std::array<double, 3> Mean(int left, int top, int right, int bottom)
-    {
-        const std::vector<HeadlessFrame> frames = host_.Frames();
-        std::array<double, 3> sum{0, 0, 0};
-        if (frames.empty()) {
-            return sum;
-        }
-        const HeadlessFrame& f = frames.back();
-        int n = 0;
-        for (int y = top * f.height / 240; y < bottom * f.height / 240; ++y) {
-            for (int x = left * f.width / kViewWidthUnits; x < right * f.width / kViewWidthUnits; ++x) {
-                uint8_t r, g, b;
-                f.Rgb(x, y, r, g, b);
-                sum[0] += r;
-                sum[1] += g;
-                sum[2] += b;
-                ++n;
-            }
-        }
-        for (double& v : sum) {
-            v /= std::max(n, 1);
-        }
-        return sum;
-    }
     // The most that green exceeds red by in any pixel of the box.
     int Greenest(int left, int top, int right, int bottom)
     {
@@ -116,9 +91,12 @@ TEST_F(SampleFireRunTest, TheHallsFireBurnsAndTheLeverLightsTheFlare)
     }
     EXPECT_TRUE(flew);
     // The flame is drawn bright over the hearth, and its glow warms the wall around it.
-    const auto flame = Mean(kWorksFireX - 3, kWorksFloorY - 20, kWorksFireX + 3, kWorksFloorY - 10);
-    const auto warm = Mean(kWorksFireX - 13, kWorksFloorY - 16, kWorksFireX - 8, kWorksFloorY - 8);
-    const auto wall = Mean(kWorksFireX - 63, kWorksFloorY - 16, kWorksFireX - 58, kWorksFloorY - 8);
+    const auto flame =
+        ShownMean(kWorksFireX - 3, kWorksFloorY - 20, kWorksFireX + 3, kWorksFloorY - 10, kViewWidthUnits);
+    const auto warm =
+        ShownMean(kWorksFireX - 13, kWorksFloorY - 16, kWorksFireX - 8, kWorksFloorY - 8, kViewWidthUnits);
+    const auto wall =
+        ShownMean(kWorksFireX - 63, kWorksFloorY - 16, kWorksFireX - 58, kWorksFloorY - 8, kViewWidthUnits);
     EXPECT_GT(flame[0] + flame[1], wall[0] + wall[1] + 80);
     EXPECT_GT(warm[0], wall[0] + 10) << "the glow";
     EXPECT_EQ(Live<SwitchFlare>().size(), 1u);

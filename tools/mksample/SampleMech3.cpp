@@ -37,11 +37,11 @@ MapRect WellMouth(int x)
     return Standing(x, 20, 50);
 }
 
-PathRecordDesc DoorTo(int x, int16_t doorId, int16_t toCamera, int16_t toDoorId, int16_t switchId)
+PathRecordDesc DoorTo(int x, int16_t doorId, int16_t toPath, int16_t toCamera, int16_t toDoorId, int16_t switchId)
 {
     DoorRecord door;
     door.destinationLevel = 1;
-    door.destinationPath = kShopPath;
+    door.destinationPath = toPath;
     door.destinationCamera = toCamera;
     door.doorId = doorId;
     door.switchId = switchId;
@@ -161,15 +161,9 @@ PathDescription SampleMech3_Path()
     lever.offSound = 3;
     lever.switchId = kShopDoorSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kShopLeverX, 30, 20), lever));
-    d.records.push_back(DoorTo(kShopDoorX, kDoorId, 3, kBackDoorId, kShopDoorSwitch));
+    d.records.push_back(DoorTo(kShopDoorX, kDoorId, kShopPath, 3, kBackDoorId, kShopDoorSwitch));
     // The way in from the deep mine's wheel door, and back there (always open).
-    DoorRecord entry;
-    entry.destinationLevel = 1;
-    entry.destinationPath = int16_t(kDeepPath);
-    entry.destinationCamera = 2;
-    entry.doorId = kShopEntryDoorId;
-    entry.targetDoorId = kDeepDoorId;
-    d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kShopEntryDoorX, 20, 70), entry));
+    d.records.push_back(DoorTo(kShopEntryDoorX, kShopEntryDoorId, kDeepPath, 2, kDeepDoorId, 0));
     PathRecordDesc arrival = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopArrivalWellX));
     arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
     d.records.push_back(arrival);
@@ -189,7 +183,7 @@ PathDescription SampleMech3_Path()
                             .S16(22, kShopChangeCamera));
 
     // Camera 3: the door back (always open) and the express well to the first camera.
-    d.records.push_back(DoorTo(kShopBackDoorX, kBackDoorId, 1, kDoorId, 0));
+    d.records.push_back(DoorTo(kShopBackDoorX, kBackDoorId, kShopPath, 1, kDoorId, 0));
     PathRecordDesc express = PathRecord_Plain(MapRecordType::ExpressWell, WellMouth(kShopExpressWellX));
     express.S16(28, 1).S16(30, kShopPath).S16(32, 1).S16(34, kArrivalWellId);
     express.S16(36, 1).S16(38, kShopPath).S16(40, 1).S16(42, kArrivalWellId);
