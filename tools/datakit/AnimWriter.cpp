@@ -15,46 +15,48 @@ constexpr uint32_t kHeaderSize = 28;
 
 AnimWriter::AnimWriter() : bytes_(kHeaderSize, 0)
 {
-    used_.push_back({0, kHeaderSize});
+    Take(0, kHeaderSize);
 }
 
 bool AnimWriter::Free(uint32_t begin, uint32_t end) const
 {
-    for (const Span& s : used_) {
-        if (begin < s.end && s.begin < end) {
-            return false;
-        }
+    // The last span starting at or before begin, and the first one after it, are the only ones it can meet.
+    auto next = taken_.upper_bound(begin);
+    if (next != taken_.end() && next->first < end) {
+        return false;
     }
-    for (const Span& s : reserved_) {
-        if (begin < s.end && s.begin < end) {
-            return false;
-        }
+    return next == taken_.begin() || std::prev(next)->second <= begin;
+}
+
+void AnimWriter::Take(uint32_t begin, uint32_t end)
+{
+    if (begin >= end) {
+        return;
     }
-    return true;
+    auto next = taken_.lower_bound(begin);
+    if (next != taken_.begin() && std::prev(next)->second == begin) {
+        --next;
+        begin = next->first;
+        next = taken_.erase(next);
+    }
+    if (next != taken_.end() && next->first == end) {
+        end = next->second;
+        taken_.erase(next);
+    }
+    taken_[begin] = end;
 }
 
 uint32_t AnimWriter::Place(uint32_t size)
 {
     size = (size + 3) & ~3u;
     uint32_t at = kHeaderSize;
-    for (;;) {
-        if (Free(at, at + size)) {
-            break;
-        }
-        uint32_t next = at + 4;
-        for (const Span& s : used_) {
-            if (at < s.end && s.begin < at + size) {
-                next = std::max(next, (s.end + 3) & ~3u);
-            }
-        }
-        for (const Span& s : reserved_) {
-            if (at < s.end && s.begin < at + size) {
-                next = std::max(next, (s.end + 3) & ~3u);
-            }
-        }
-        at = next;
+    // Past each taken span that the bytes would meet, at the next multiple of 4.
+    while (!Free(at, at + size)) {
+        auto next = taken_.upper_bound(at);
+        const auto meets = next != taken_.begin() && std::prev(next)->second > at ? std::prev(next) : next;
+        at = std::max(at + 4, (meets->second + 3) & ~3u);
     }
-    used_.push_back({at, at + size});
+    Take(at, at + size);
     return at;
 }
 
@@ -116,6 +118,7 @@ bool AnimWriter::ReserveSet(uint32_t offset, uint16_t frameCount)
         return false;
     }
     reserved_.push_back({offset, end});
+    Take(offset, end);
     return true;
 }
 
@@ -146,8 +149,9 @@ bool AnimWriter::AddSet(uint32_t offset, uint16_t delay, uint16_t loopStart, boo
         reserved_.erase(reserved);
     } else if ((offset & 3) != 0 || offset < kHeaderSize || !Free(offset, end)) {
         return false;
+    } else {
+        Take(offset, end);
     }
-    used_.push_back({offset, end});
     ByteWriter w;
     w.U16(delay).U16(uint32_t(frames.size())).U16(loopStart).U16(loop ? 2 : 0);
     for (const AnimWriterFrame& f : frames) {

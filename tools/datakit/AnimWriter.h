@@ -5,6 +5,7 @@
 #include "engine/render/FrameCodec.h"
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
     void Put(uint32_t at, const std::vector<uint8_t>& data);
 
     std::vector<uint8_t> bytes_;
-    std::vector<Span> used_;
+    // Taken bytes, used or reserved: begin to end, disjoint, touching ones joined.
+    void Take(uint32_t begin, uint32_t end);
+    std::map<uint32_t, uint32_t> taken_;
     std::vector<Span> reserved_; // sets reserved but not written yet
 };

@@ -233,6 +233,9 @@ std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
                 if (len > bestLen) {
                     bestLen = len;
                     bestDist = i - size_t(j);
+                    if (len == limit) {
+                        break; // no later candidate can be longer
+                    }
                 }
             }
         }

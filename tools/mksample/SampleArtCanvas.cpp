@@ -5,8 +5,17 @@
 #include <cstdlib>
 
 SampleCanvas::SampleCanvas(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(size_t(width_) * size_t(height_), 0)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(size_t(width_) * size_t(height_), 0),
+      left_(width_), top_(height_)
 {
+}
+
+void SampleCanvas::Touch(int x, int y)
+{
+    left_ = std::min(left_, x);
+    right_ = std::max(right_, x);
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y);
 }
 
 uint8_t SampleCanvas::At(int x, int y) const
@@ -21,6 +30,9 @@ void SampleCanvas::Put(int x, int y, uint8_t index)
 {
     if (x >= 0 && y >= 0 && x < width_ && y < height_) {
         pixels_[size_t(y) * size_t(width_) + size_t(x)] = index;
+        if (index != 0) {
+            Touch(x, y);
+        }
     }
 }
 
@@ -87,31 +99,41 @@ void SampleCanvas::Line(int x0, int y0, int x1, int y1, int radius, uint8_t inde
 
 void SampleCanvas::Outline(uint8_t index)
 {
-    std::vector<uint8_t> out = pixels_;
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
-            if (At(x, y) != 0) {
+    if (right_ < left_ || index == 0) {
+        // A clear canvas has nothing to outline; a clear outline colour changes no pixel.
+        return;
+    }
+    // Only pixels next to the coloured box can take the outline; they are decided on the pixels before the pass.
+    const int x0 = std::max(left_ - 1, 0), x1 = std::min(right_ + 1, width_ - 1);
+    const int y0 = std::max(top_ - 1, 0), y1 = std::min(bottom_ + 1, height_ - 1);
+    std::vector<uint32_t> marked;
+    const size_t w = size_t(width_);
+    auto lit = [&](uint8_t v) { return v != 0 && v != index; };
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t* row = pixels_.data() + size_t(y) * w;
+        for (int x = x0; x <= x1; ++x) {
+            if (row[x] != 0) {
                 continue;
             }
-            const uint8_t n[4] = {At(x - 1, y), At(x + 1, y), At(x, y - 1), At(x, y + 1)};
-            for (uint8_t v : n) {
-                if (v != 0 && v != index) {
-                    out[size_t(y) * size_t(width_) + size_t(x)] = index;
-                    break;
-                }
+            if ((x > 0 && lit(row[x - 1])) || (x + 1 < width_ && lit(row[x + 1])) || (y > 0 && lit(row[x - int(w)])) ||
+                (y + 1 < height_ && lit(row[x + int(w)]))) {
+                marked.push_back(uint32_t(size_t(y) * w + size_t(x)));
             }
         }
     }
-    pixels_ = std::move(out);
+    for (uint32_t at : marked) {
+        pixels_[at] = index;
+        Touch(int(at % w), int(at / w));
+    }
 }
 
 void SampleCanvas::Stamp(const SampleCanvas& other, int x, int y)
 {
-    for (int sy = 0; sy < other.height_; ++sy) {
-        for (int sx = 0; sx < other.width_; ++sx) {
-            const uint8_t v = other.At(sx, sy);
-            if (v != 0) {
-                Put(x + sx, y + sy, v);
+    for (int sy = other.top_; sy <= other.bottom_; ++sy) {
+        const uint8_t* row = other.pixels_.data() + size_t(sy) * size_t(other.width_);
+        for (int sx = other.left_; sx <= other.right_; ++sx) {
+            if (row[sx] != 0) {
+                Put(x + sx, y + sy, row[sx]);
             }
         }
     }
@@ -123,8 +145,8 @@ bool SampleCanvas::Bounds(int* left, int* top, int* right, int* bottom) const
     *top = height_;
     *right = -1;
     *bottom = -1;
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
+    for (int y = top_; y <= bottom_; ++y) {
+        for (int x = left_; x <= right_; ++x) {
             if (At(x, y) != 0) {
                 *left = std::min(*left, x);
                 *right = std::max(*right, x);

@@ -33,7 +33,13 @@ public:
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
 private:
+    // Grows the box that holds every coloured pixel by the pixel (x, y).
+    void Touch(int x, int y);
+
     int width_;
     int height_;
     std::vector<uint8_t> pixels_;
+    // A box (inclusive) around every coloured pixel, so that whole-canvas passes visit only the drawn part; empty
+    // when right_ < left_.
+    int left_, top_, right_ = -1, bottom_ = -1;
 };
