@@ -47,6 +47,9 @@
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleZubble.h"
 
+#include <algorithm>
+#include <future>
+#include <list>
 #include <utility>
 
 namespace {
@@ -139,8 +142,8 @@ const SamplePlace kWorksPlaces[] = {
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's
-// end); takes that level's sound files.
-bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras, const SampleFiles& playArt,
+// end), with that level's sound files.
+bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, const SampleFiles& playArt,
                 SampleFiles* out, std::string* error)
 {
     out->clear();
@@ -162,7 +165,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             return false;
         }
         Append(out, std::move(art));
-        Append(out, std::move(sound.startLevel));
+        Append(out, std::move(sound));
         out->insert(out->end(), startExtras.begin(), startExtras.end());
         return SampleFrontEnd_StartLevel(out, error);
     }
@@ -189,7 +192,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         }
         SampleAmbience_MinesForeground(out);
         out->insert(out->end(), playArt.begin(), playArt.end());
-        Append(out, std::move(sound.mines));
+        Append(out, std::move(sound));
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == 2) {
@@ -208,7 +211,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             }
         }
         Append(out, std::move(art));
-        Append(out, std::move(sound.works));
+        Append(out, std::move(sound));
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == sample::kDepotLevel) {
@@ -221,7 +224,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
             return false;
         }
         Append(out, std::move(art));
-        Append(out, std::move(sound.depot));
+        Append(out, std::move(sound));
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == sample::kBreweryLevel) {
@@ -231,7 +234,7 @@ bool LevelFiles(int level, SampleSoundSet& sound, const SampleFiles& startExtras
         }
         out->push_back({"BMPATH.BND", std::move(bundle)});
         out->insert(out->end(), playArt.begin(), playArt.end());
-        Append(out, std::move(sound.brewery));
+        Append(out, std::move(sound));
         return SampleFrontEnd_Mines(out, error);
     }
     return Fail(error, "the sample world has levels 0, 1, 2, 5 and 10 only");
@@ -260,44 +263,93 @@ bool PlayArt(SampleFiles* out, std::string* error)
 
 } // namespace
 
-bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras)
+bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
+                       const std::vector<std::string>& only)
 {
     out->clear();
+    const auto wanted = [&](const std::string& name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     SampleSoundSet sound;
     if (!SampleSound_Build(&sound, error)) {
         return false;
     }
-    std::vector<uint8_t> credits;
-    if (!SampleFrontEnd_CreditsArchive(sound.startLevel, &credits, error)) {
-        return false;
-    }
-    // The levels of play share their art: it is drawn once.
+    // Every file is made on its own thread; the levels of play share their art, drawn once on one of them.
+    struct Job
+    {
+        std::string name;
+        std::future<bool> done;
+        std::vector<uint8_t> bytes;
+        std::string error;
+    };
+    std::list<Job> jobs;
+    const auto start = [&](std::string name, auto&& make) {
+        if (!wanted(name)) {
+            return;
+        }
+        Job& job = jobs.emplace_back();
+        job.name = std::move(name);
+        job.done = std::async(std::launch::async, [&job, make] { return make(&job.bytes, &job.error); });
+    };
     SampleFiles playArt;
-    if (!PlayArt(&playArt, error)) {
-        return false;
-    }
+    std::string playArtError;
     const std::pair<int, const char*> levels[] = {
         {0, "st.lvl"}, {1, "mi.lvl"}, {2, "ne.lvl"}, {sample::kDepotLevel, "fd.lvl"}, {sample::kBreweryLevel, "bm.lvl"}};
-    for (const auto& [level, name] : levels) {
-        SampleFiles files;
-        std::vector<uint8_t> bytes;
-        if (!LevelFiles(level, sound, startExtras, playArt, &files, error) || !Archive(files, &bytes, error)) {
-            return false;
-        }
-        out->push_back({name, std::move(bytes)});
+    const bool needArt = std::any_of(std::begin(levels) + 1, std::end(levels), [&](const auto& l) { return wanted(l.second); });
+    std::shared_future<bool> playArtDone =
+        std::async(needArt ? std::launch::async : std::launch::deferred,
+                   [&] { return !needArt || PlayArt(&playArt, &playArtError); });
+    SampleFiles* levelSound[] = {&sound.startLevel, &sound.mines, &sound.works, &sound.depot, &sound.brewery};
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        const int level = levels[i].first;
+        start(levels[i].second, [&, level, i](std::vector<uint8_t>* bytes, std::string* why) {
+            if (level != 0 && !playArtDone.get()) {
+                *why = playArtError;
+                return false;
+            }
+            SampleFiles files;
+            static const SampleFiles kNoArt;
+            return LevelFiles(level, *levelSound[i], startExtras, level == 0 ? kNoArt : playArt, &files, why) &&
+                   Archive(files, bytes, why);
+        });
     }
-    out->push_back({"cr.lvl", std::move(credits)});
-    out->push_back({"sounds.dat", std::move(sound.soundsDat)});
-    out->push_back(SampleMovie_PictureLogo());
-    out->push_back(SampleMovie_SoundLogo());
-    out->push_back(SampleHeroPlaces_StoryMovie());
-    return true;
+    start("cr.lvl", [&](std::vector<uint8_t>* bytes, std::string* why) {
+        return SampleFrontEnd_CreditsArchive(sound.startLevel, bytes, why);
+    });
+    start("sounds.dat", [&](std::vector<uint8_t>* bytes, std::string*) {
+        *bytes = sound.soundsDat;
+        return true;
+    });
+    // The movies carry their own names; they are made with the whole set only.
+    for (SampleFile (*make)() : {SampleMovie_PictureLogo, SampleMovie_SoundLogo, SampleHeroPlaces_StoryMovie}) {
+        if (only.empty()) {
+            Job& job = jobs.emplace_back();
+            job.done = std::async(std::launch::async, [&job, make] {
+                SampleFile file = make();
+                job.name = std::move(file.name);
+                job.bytes = std::move(file.bytes);
+                return true;
+            });
+        }
+    }
+    bool ok = true;
+    for (Job& job : jobs) {
+        if (!job.done.get() && ok) {
+            ok = Fail(error, job.error);
+        }
+        out->push_back({job.name, std::move(job.bytes)});
+    }
+    if (!playArtDone.get() && ok) {
+        ok = Fail(error, playArtError);
+    }
+    return ok;
 }
 
-bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras)
+bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras,
+                       const std::vector<std::string>& only)
 {
     SampleFiles files;
-    if (!SampleWorld_Build(&files, error, startExtras)) {
+    if (!SampleWorld_Build(&files, error, startExtras, only)) {
         return false;
     }
     for (const SampleFile& f : files) {

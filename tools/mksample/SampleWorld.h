@@ -6,9 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The host files ("st.lvl", "mi.lvl", "cr.lvl", "sounds.dat", the movies) with their bytes; startExtras go into
 // the start level's archive as well (the attract demos, recorded on a first build of the set).
-bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras = {});
-// Builds the set and writes it into the directory (created when missing).
-bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras = {});
+// With only naming host files (level archives, "sounds.dat"), just those are made; the movies come with the
+// whole set only. The files are made in parallel, in the same bytes.
+bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras = {},
+                       const std::vector<std::string>& only = {});
+// Builds the set (or the files only names) and writes it into the directory (created when missing).
+bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras = {},
+                       const std::vector<std::string>& only = {});
