@@ -74,8 +74,19 @@ void RemoveStaleCopies(const fs::path& keep)
 
 bool SampleWorldCache_Fill(const fs::path& dir, std::string* error)
 {
-    const fs::path cache = CacheDir();
     std::error_code ec;
+#ifdef KIV_SAMPLE_PLAIN_DIR
+    // The build writes the world once for every test program; without it each program writes its own.
+    if (fs::exists(KIV_SAMPLE_PLAIN_STAMP, ec)) {
+        fs::create_directories(dir, ec);
+        fs::copy(KIV_SAMPLE_PLAIN_DIR, dir, fs::copy_options::overwrite_existing | fs::copy_options::recursive, ec);
+        if (ec && error) {
+            *error = std::string("the sample world could not be copied from " KIV_SAMPLE_PLAIN_DIR ": ") + ec.message();
+        }
+        return !ec;
+    }
+#endif
+    const fs::path cache = CacheDir();
     fs::create_directories(cache, ec);
     const fs::path world = cache / "world";
     const fs::path ready = cache / "ready";

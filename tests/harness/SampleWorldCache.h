@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
-// Fills the folder with the sample world's files. Processes of the same test program share one written copy in
-// the temporary folder, keyed by the program's file, so a rebuilt program writes its own.
+// Fills the folder with the sample world's files: the copy the build wrote when there is one. Otherwise processes
+// of the same test program share one written copy in the temporary folder, keyed by the program's file, so a
+// rebuilt program writes its own.
 bool SampleWorldCache_Fill(const std::filesystem::path& dir, std::string* error);

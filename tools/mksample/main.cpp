@@ -4,20 +4,24 @@
 #include "tools/mksample/SampleWorld.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mksample <data directory>\n");
+    const bool demos = !(argc == 3 && std::strcmp(argv[1], "--no-demos") == 0);
+    if (argc != (demos ? 2 : 3)) {
+        std::fprintf(stderr, "usage: mksample [--no-demos] <data directory>\n");
         return 2;
     }
+    const char* dir = argv[argc - 1];
     std::string error;
     // The demos are recorded on the engine running on the set, and then go into the start level's archive, written
     // anew.
     Game_Install();
-    SampleFiles demos;
-    if (!SampleWorld_Write(argv[1], &error) || !SampleDemos_Record(argv[1], &demos, &error) ||
-        !SampleWorld_Write(argv[1], &error, demos, {"st.lvl"})) {
+    SampleFiles recorded;
+    if (!SampleWorld_Write(dir, &error) ||
+        (demos && (!SampleDemos_Record(dir, &recorded, &error) ||
+                   !SampleWorld_Write(dir, &error, recorded, {"st.lvl"})))) {
         std::fprintf(stderr, "mksample: %s\n", error.c_str());
         return 1;
     }
