@@ -6,7 +6,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectIdMap.h"
 #include "engine/core/PtrArray.h"
+#include "engine/resources/ResourceHeap.h"
 #include "game/GameInstall.h"
+
+#include <cstring>
+#include <vector>
 
 inline bool FuzzObjects_SetUp()
 {
@@ -26,6 +30,37 @@ inline void FuzzObjects_DeleteAll()
         gObjectList->Remove(o);
         if (o) {
             o->Destroy(1);
+        }
+    }
+}
+
+// The resources every input starts with. The target's art function hands each one to FuzzResources_Add, once per
+// process; FuzzResources_Reset then gives every input a fresh resource heap holding them, in the same order.
+struct FuzzResource
+{
+    uint32_t type, id;
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<FuzzResource>& FuzzResources_List()
+{
+    static std::vector<FuzzResource> list;
+    return list;
+}
+
+inline void FuzzResources_Add(uint32_t type, uint32_t id, const uint8_t* data, size_t size)
+{
+    FuzzResources_List().push_back({type, id, std::vector<uint8_t>(data, data + size)});
+}
+
+template <class Make> void FuzzResources_Reset(Make&& make)
+{
+    static const bool made = (make(), true);
+    (void)made;
+    ResourceHeap_Init();
+    for (const FuzzResource& r : FuzzResources_List()) {
+        if (ResourceHandle h = ResourceHeap_Alloc(r.type, r.id, uint32_t(r.bytes.size()))) {
+            std::memcpy(ResourceHeap_Data(h), r.bytes.data(), r.bytes.size());
         }
     }
 }

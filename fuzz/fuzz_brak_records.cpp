@@ -55,10 +55,7 @@ void MakeArt()
             w.AddSet(uint32_t(def.frameSet), 1, 0, true, frames);
         }
         const std::vector<uint8_t>& bytes = w.Bytes();
-        if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kBrakAnimIds[size_t(slot)],
-                                                  uint32_t(bytes.size()))) {
-            std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
-        }
+        FuzzResources_Add(ResourceType_Make("Anim"), kBrakAnimIds[size_t(slot)], bytes.data(), bytes.size());
     }
 }
 
@@ -70,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) {
         return 0;
     }
-    ResourceHeap_Init();
-    MakeArt();
+    FuzzResources_Reset(MakeArt);
     constexpr size_t kSaved = size_t(kBrakSaveRecordSize) + size_t(kGrelSpawnerRecordSize);
     std::vector<uint8_t> saved(kSaved, 0);
     if (size > 0) {

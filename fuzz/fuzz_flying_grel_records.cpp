@@ -79,9 +79,7 @@ void MakeArt(uint32_t animId, const std::vector<std::pair<int32_t, int>>& sets)
         }
         w.AddSet(uint32_t(offset), 1, 0, true, frames);
     }
-    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), animId, uint32_t(w.Bytes().size()))) {
-        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
-    }
+    FuzzResources_Add(ResourceType_Make("Anim"), animId, w.Bytes().data(), w.Bytes().size());
 }
 
 void MakeAllArt()
@@ -103,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gPathData = &gPath;
     gCollisionLines = gLines;
-    ResourceHeap_Init();
-    MakeAllArt();
+    FuzzResources_Reset(MakeAllArt);
     std::vector<uint8_t> guard(size_t(kFlyingGrelSaveRecordSize), 0);
     std::vector<uint8_t> spawner(size_t(kFlyingGrelSpawnerSaveRecordSize), 0);
     size_t at = 0;

@@ -76,9 +76,7 @@ void MakeArt()
         w.AddSet(uint32_t(def.frameSet), 1, 0, true, frames);
     }
     const std::vector<uint8_t>& bytes = w.Bytes();
-    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), 412, uint32_t(bytes.size()))) {
-        std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
-    }
+    FuzzResources_Add(ResourceType_Make("Anim"), 412, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -89,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) {
         return 0;
     }
-    ResourceHeap_Init();
-    MakeArt();
+    FuzzResources_Reset(MakeArt);
     std::vector<uint8_t> record(size_t(kGrelSaveRecordSize), 0);
     if (size > 0) {
         std::memcpy(record.data(), data, std::min(size, record.size()));

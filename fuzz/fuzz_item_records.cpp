@@ -37,10 +37,7 @@ void MakeArt(uint32_t id, uint32_t set)
     w.U32(28).U8(16).U8(20).U8(4).U8(0);
     w.Zeros(size_t(8) * 20);
     std::memcpy(&w.Bytes()[table], &frameAt, 4);
-    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), id, uint32_t(w.Bytes().size()));
-    if (h) {
-        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
-    }
+    FuzzResources_Add(ResourceType_Make("Anim"), id, w.Bytes().data(), w.Bytes().size());
 }
 
 constexpr PathLayout kLayout{750, 520, 2, 16, 0, 0, 4};
@@ -55,13 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) {
         return 0;
     }
-    ResourceHeap_Init();
-    MakeArt(591, 456);
-    MakeArt(350, 488);
-    MakeArt(2023, 488);
-    MakeArt(6005, 1252);
-    MakeArt(301, 51156);
-    MakeArt(372, 14108);
+    FuzzResources_Reset([] {
+        MakeArt(591, 456);
+        MakeArt(350, 488);
+        MakeArt(2023, 488);
+        MakeArt(6005, 1252);
+        MakeArt(301, 51156);
+        MakeArt(372, 14108);
+    });
     ByteWriter lines;
     lines.S16(0).S16(200).S16(740).S16(200).U8(0).U8(0).S16(-1).S16(-1).Zeros(4).U16(0);
     lines.S16(700).S16(0).S16(700).S16(200).U8(2).U8(0).S16(-1).S16(-1).Zeros(4).U16(0);

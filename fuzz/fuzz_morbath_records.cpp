@@ -98,9 +98,7 @@ void MakeArt()
     }
     const std::vector<uint8_t>& bytes = w.Bytes();
     for (uint32_t id : {800u, 801u}) {
-        if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), id, uint32_t(bytes.size()))) {
-            std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
-        }
+        FuzzResources_Add(ResourceType_Make("Anim"), id, bytes.data(), bytes.size());
     }
 }
 
@@ -120,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!BindPath(ownFields ? fields : nullptr)) {
         return 0;
     }
-    ResourceHeap_Init();
-    MakeArt();
+    FuzzResources_Reset(MakeArt);
     std::vector<uint8_t> record(size_t(kMorbathSaveRecordSize), 0);
     if (size > 0) {
         std::memcpy(record.data(), data, std::min(size, record.size()));

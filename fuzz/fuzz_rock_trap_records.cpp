@@ -47,10 +47,7 @@ void MakeAnim(uint32_t id, std::initializer_list<std::pair<uint32_t, uint16_t>> 
         std::vector<AnimWriterFrame> frames(count, AnimWriterFrame{image, {{-4, -8}, {-4, -8}, {4, 0}}, {}});
         w.AddSet(offset, 1, 0, false, frames);
     }
-    ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), id, uint32_t(w.Bytes().size()));
-    if (h) {
-        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
-    }
+    FuzzResources_Add(ResourceType_Make("Anim"), id, w.Bytes().data(), w.Bytes().size());
 }
 
 void MakeArt()
@@ -85,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = FuzzObjects_SetUp();
     (void)ready;
-    ResourceHeap_Init();
-    MakeArt();
+    FuzzResources_Reset(MakeArt);
     const int pick = size == 0 ? 0 : data[0] & 7;
 
     const MapRecordType types[] = {MapRecordType::GhostTrap,          MapRecordType::GhostTrap,

@@ -46,10 +46,8 @@ void PutArt()
             }
             w.AddSet(uint32_t(offset), 1, 0, true, list);
         }
-        if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kSkellionFirstAnim + uint32_t(slot),
-                                                  uint32_t(w.Bytes().size()))) {
-            std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
-        }
+        FuzzResources_Add(ResourceType_Make("Anim"), kSkellionFirstAnim + uint32_t(slot), w.Bytes().data(),
+                          w.Bytes().size());
     }
 }
 
@@ -59,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = FuzzObjects_SetUp();
     (void)ready;
-    ResourceHeap_Init();
-    PutArt();
+    FuzzResources_Reset(PutArt);
     std::vector<uint8_t> saved(kSkellionSaveRecordSize, 0);
     if (size > 0) {
         std::memcpy(saved.data(), data, std::min(size, saved.size()));

@@ -76,9 +76,7 @@ void MakeArt(uint32_t animId, const std::vector<std::pair<int32_t, int>>& sets)
         }
         w.AddSet(uint32_t(offset), 1, 0, true, frames);
     }
-    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), animId, uint32_t(w.Bytes().size()))) {
-        std::memcpy(ResourceHeap_Data(h), w.Bytes().data(), w.Bytes().size());
-    }
+    FuzzResources_Add(ResourceType_Make("Anim"), animId, w.Bytes().data(), w.Bytes().size());
 }
 
 void MakeAllArt()
@@ -108,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gPathData = &gPath;
     gCollisionLines = gLines;
-    ResourceHeap_Init();
-    MakeAllArt();
+    FuzzResources_Reset(MakeAllArt);
     std::vector<uint8_t> vorsk(size_t(kVorskSaveRecordSize), 0), spawner(16, 0), plimp(44, 0);
     size_t at = 0;
     for (std::vector<uint8_t>* rec : {&vorsk, &spawner, &plimp}) {

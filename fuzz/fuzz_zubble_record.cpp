@@ -97,9 +97,7 @@ const std::vector<uint8_t>& ArtBytes()
 void MakeArt()
 {
     const std::vector<uint8_t>& bytes = ArtBytes();
-    if (ResourceHandle h = ResourceHeap_Alloc(ResourceType_Make("Anim"), kZubbleAnimId, uint32_t(bytes.size()))) {
-        std::memcpy(ResourceHeap_Data(h), bytes.data(), bytes.size());
-    }
+    FuzzResources_Add(ResourceType_Make("Anim"), kZubbleAnimId, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -112,8 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gPathData = &gPath;
     gCollisionLines = gLines;
-    ResourceHeap_Init();
-    MakeArt();
+    FuzzResources_Reset(MakeArt);
     gZubbleTongueHolder = -1;
     std::vector<uint8_t> record(size_t(kZubbleSaveRecordSize), 0);
     if (size) {
