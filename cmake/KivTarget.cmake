@@ -2,6 +2,8 @@
 option(KIV_ASAN "Build with AddressSanitizer" OFF)
 option(KIV_UBSAN "Build with UndefinedBehaviorSanitizer" OFF)
 option(KIV_WERROR "Treat warnings as errors" OFF)
+# Test programs compile their files a batch at a time: the heavy shared headers and their inline code once a batch.
+option(KIV_UNITY_TESTS "Compile the test programs' files in batches (unity build)" ON)
 
 function(kiv_target_options target)
     target_compile_features(${target} PUBLIC cxx_std_20)
@@ -54,6 +56,11 @@ function(kiv_test_folder folder)
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest Threads::Threads)
     target_compile_definitions(${target} PRIVATE KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     kiv_target_options(${target})
+    if(KIV_UNITY_TESTS)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A fixture from a batched file counts as declared in a header.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     if(TARGET kiv_sample_plain)
         add_dependencies(${target} kiv_sample_plain)
     endif()

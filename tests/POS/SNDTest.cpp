@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace snd_test {
+
 namespace {
 
 HWND TestWindow()
@@ -451,3 +454,5 @@ TEST_F(SndTest, PlayTagsOverrideTheDefaults)
 }
 
 } // namespace
+
+} // namespace snd_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace vga_test {
+
 namespace {
 
 struct Layout
@@ -593,3 +596,5 @@ TEST_F(VgaTest, WholeVideoMemoryViewIsStretchedOverTheScreen)
 }
 
 } // namespace
+
+} // namespace vga_test

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace comp_sprite_run_test {
+
 namespace {
 
 constexpr int kClutX = 0, kClutY = 480;
@@ -225,3 +228,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CompSpriteRunTest, testing::Values(TestLayout:
                          LayoutParamName);
 
 } // namespace
+
+} // namespace comp_sprite_run_test

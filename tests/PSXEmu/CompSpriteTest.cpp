@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace comp_sprite_test {
+
 namespace {
 
 constexpr int kTexX = 640, kTexY = 256; // texture page of the decoded frame (reference only)
@@ -724,3 +727,5 @@ TEST(CompSpriteMembers, EveryMemberDrawsTheSameSpriteInItsLayout)
 }
 
 } // namespace
+
+} // namespace comp_sprite_test

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace program_run_test {
+
 namespace {
 
 class ProgramRunTest : public ::testing::Test
@@ -197,3 +200,5 @@ TEST_F(ProgramRunTest, ClosingTheWindowDuringThePromptEndsTheProgram)
 }
 
 } // namespace
+
+} // namespace program_run_test

@@ -22,6 +22,9 @@
 #include <list>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace flying_grel_test {
+
 namespace {
 
 constexpr int16_t kFloorY = 200;
@@ -619,3 +622,5 @@ TEST_F(FlyingGrelTest, SaveRecordRoundTripPutsItBackOnItsLineAndRefusesBadFields
 }
 
 } // namespace
+
+} // namespace flying_grel_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace fuzz_seeds_test {
+
 namespace {
 
 struct Seed
@@ -133,3 +136,5 @@ TEST(FuzzSeedsTest, CorporaAreWhatTheDataKitWrites)
 }
 
 } // namespace
+
+} // namespace fuzz_seeds_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace movie_fuzz_seeds_test {
+
 namespace {
 
 struct Seed
@@ -204,3 +207,5 @@ TEST(MovieFuzzSeeds, CorporaAreWhatTheMovieWriterMakes)
 }
 
 } // namespace
+
+} // namespace movie_fuzz_seeds_test

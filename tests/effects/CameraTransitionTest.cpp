@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace camera_transition_test {
+
 namespace {
 
 constexpr uint16_t kOld = 0x1234;
@@ -363,3 +366,5 @@ TEST_F(CameraTransitionTest, FailedMovieTransitionDecodesAtOnceAndMakesNoMovie)
 }
 
 } // namespace
+
+} // namespace camera_transition_test

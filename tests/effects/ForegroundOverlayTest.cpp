@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace foreground_overlay_test {
+
 namespace {
 
 struct Read
@@ -224,3 +227,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ForegroundOverlayTest,
                          [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
+
+} // namespace foreground_overlay_test

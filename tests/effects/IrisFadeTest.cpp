@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace iris_fade_test {
+
 namespace {
 
 struct LayoutCase
@@ -102,3 +105,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, IrisFadeTest,
                          [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
+
+} // namespace iris_fade_test

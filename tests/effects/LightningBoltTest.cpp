@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace lightning_bolt_test {
+
 namespace {
 
 constexpr int32_t U(int32_t units)
@@ -194,3 +197,5 @@ TEST_P(LightningBoltTest, SparksAddTheirColourAlongTheCurveInVideoMemory)
 INSTANTIATE_TEST_SUITE_P(Layouts, LightningBoltTest, testing::Values(Layout::L555, Layout::L565), LayoutName);
 
 } // namespace
+
+} // namespace lightning_bolt_test

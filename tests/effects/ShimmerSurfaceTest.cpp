@@ -15,6 +15,9 @@
 #include <set>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace shimmer_surface_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 40;
@@ -177,3 +180,5 @@ TEST_P(ShimmerSurfaceTest, TheImageHoldsEvenLevelsAndBlendsOverThePictureAsTheGo
 INSTANTIATE_TEST_SUITE_P(Layouts, ShimmerSurfaceTest, testing::Values(Layout::L555, Layout::L565), LayoutName);
 
 } // namespace
+
+} // namespace shimmer_surface_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace snore_emitter_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 41;
@@ -121,3 +124,5 @@ TEST_F(SnoreEmitterTest, EndsOnACameraChangeAndOnAReset)
 }
 
 } // namespace
+
+} // namespace snore_emitter_test

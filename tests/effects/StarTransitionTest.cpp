@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace star_transition_test {
+
 namespace {
 
 struct LayoutCase
@@ -90,3 +93,5 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StarTransitionTest,
                          [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
+
+} // namespace star_transition_test

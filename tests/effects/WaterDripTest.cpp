@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace water_drip_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 40;
@@ -231,3 +234,5 @@ TEST_P(WaterDripTest, DropQuadsAndTheTransparentPaletteEntry)
 INSTANTIATE_TEST_SUITE_P(Layouts, WaterDripTest, testing::Values(Layout::L555, Layout::L565), LayoutName);
 
 } // namespace
+
+} // namespace water_drip_test

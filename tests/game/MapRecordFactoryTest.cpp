@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace map_record_factory_test {
+
 namespace {
 
 constexpr uint32_t kAnimType = ResourceType_Make("Anim");
@@ -243,3 +246,5 @@ TEST_F(FactoryWalkTest, LoadModesIgnoreMarksAndQueueForTheLoadingCamera)
 }
 
 } // namespace
+
+} // namespace map_record_factory_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace map_record_load_list_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -494,3 +497,5 @@ TEST_F(MapRecordLoadListTest, WaitModeLoadsEveryFileIntoTheLoadingCamera)
 }
 
 } // namespace
+
+} // namespace map_record_load_list_test

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace grenade_test {
+
 namespace {
 
 constexpr int16_t kGrenadeArea = 94;
@@ -353,3 +356,5 @@ TEST_F(GrenadeTest, CreateThrownMakesGrenadesInGrenadeAreas)
 }
 
 } // namespace
+
+} // namespace grenade_test

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace kiv_actions_test {
+
 namespace {
 
 constexpr int32_t kFull = 0x10000;
@@ -460,3 +463,5 @@ TEST_F(KivActionsTest, MineCarBoardingAndLeaving)
 }
 
 } // namespace
+
+} // namespace kiv_actions_test

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace kiv_air_test {
+
 namespace {
 
 constexpr int32_t kFull = 0x10000;
@@ -652,3 +655,5 @@ TEST_F(KivAirTest, AirborneWallHitKnocksBack)
 }
 
 } // namespace
+
+} // namespace kiv_air_test

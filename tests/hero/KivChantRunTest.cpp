@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <string>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace kiv_chant_run_test {
+
 namespace {
 
 using namespace sample;
@@ -100,3 +103,5 @@ TEST_F(KivChantRunTest, TheChantOpensTheGalleryPortal)
 }
 
 } // namespace
+
+} // namespace kiv_chant_run_test

@@ -4,6 +4,9 @@
 #include "engine/state/QuikSave.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace kiv_damage_test {
+
 namespace {
 
 constexpr int32_t kFull = 0x10000;
@@ -377,3 +380,5 @@ TEST_F(KivDamageTest, KnockBackReturnsTheItemAndLandsInTheKnock)
 }
 
 } // namespace
+
+} // namespace kiv_damage_test

@@ -9,6 +9,9 @@
 #include "mechanisms/Door.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace kiv_doors_test {
+
 namespace {
 
 constexpr int32_t kFull = 0x10000;
@@ -313,3 +316,5 @@ TEST_F(KivDoorsTest, VanishedPortalLetsTheJumpFallOn)
 }
 
 } // namespace
+
+} // namespace kiv_doors_test

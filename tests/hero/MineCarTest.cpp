@@ -11,6 +11,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace mine_car_test {
+
 namespace {
 
 constexpr int16_t kFloorY = 200, kLedgeY = 100, kWallX = 475, kCorner = 437, kBoardX = 137;
@@ -255,3 +258,5 @@ TEST_F(MineCarTest, TheRecordRoundTripKeepsTheCarAndItsSaveNumbering)
 }
 
 } // namespace
+
+} // namespace mine_car_test

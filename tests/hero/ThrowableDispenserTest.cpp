@@ -7,6 +7,9 @@
 #include "hero/items/RockSack.h"
 #include "tests/hero/ItemsFixture.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace throwable_dispenser_test {
+
 namespace {
 
 constexpr int16_t kFloorY = 200;
@@ -199,3 +202,5 @@ TEST_F(ThrowableDispenserTest, EveryCameraChangeEndsIt)
 }
 
 } // namespace
+
+} // namespace throwable_dispenser_test

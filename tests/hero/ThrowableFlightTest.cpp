@@ -2,6 +2,9 @@
 // y 200 between walls at x 20 and 720, with exact 16.16 values.
 #include "tests/hero/ItemsFixture.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace throwable_flight_test {
+
 namespace {
 
 constexpr int16_t kFloorY = 200;
@@ -245,3 +248,5 @@ TEST_F(ThrowableFlightTest, FrozenWorldStopsMeat)
 }
 
 } // namespace
+
+} // namespace throwable_flight_test

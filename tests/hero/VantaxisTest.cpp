@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace vantaxis_test {
+
 namespace {
 
 constexpr int16_t kFloorY = 200;
@@ -132,3 +135,5 @@ TEST_F(VantaxisTest, RemovedBeforeItEndsItStillGivesTheHeroBack)
 }
 
 } // namespace
+
+} // namespace vantaxis_test

@@ -7,6 +7,9 @@
 #include "mechanisms/TrainDoor.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace door_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 40;
@@ -238,3 +241,5 @@ TEST_F(DoorTest, TrainDoorClosesForGoodOnceTheHeroIsOut)
 }
 
 } // namespace
+
+} // namespace door_test

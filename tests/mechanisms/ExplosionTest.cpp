@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace explosion_test {
+
 namespace {
 
 constexpr int32_t kFull = 0x10000;
@@ -268,3 +271,5 @@ TEST_F(ExplosionTest, AnExplosionOutlivesChangesInsideItsAreaOnly)
 }
 
 } // namespace
+
+} // namespace explosion_test

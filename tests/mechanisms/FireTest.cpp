@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <array>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace fire_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 120;
@@ -246,3 +249,5 @@ TEST_F(FireTest, TheFlareShowsWithItsSwitchAndTheGreenKindIgnoresShadows)
 }
 
 } // namespace
+
+} // namespace fire_test

@@ -17,6 +17,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace floor_trigger_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 72;
@@ -224,3 +227,5 @@ TEST_F(FloorTriggerTest, ButtonSoundKinds)
 }
 
 } // namespace
+
+} // namespace floor_trigger_test

@@ -29,6 +29,9 @@
 
 #include <array>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace hazards_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 50;
@@ -582,3 +585,5 @@ TEST_F(HazardsTest, TheHoveringGuardianStrikesTwentyOneFramesAfterTheChantAndADe
 }
 
 } // namespace
+
+} // namespace hazards_test

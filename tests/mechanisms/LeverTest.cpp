@@ -6,6 +6,9 @@
 #include "mechanisms/Lever.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace lever_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 40;
@@ -134,3 +137,5 @@ TEST_F(LeverTest, CameraChangeKeepsOnlyAnAreaLeverInItsArea)
 }
 
 } // namespace
+
+} // namespace lever_test

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace lift_run_test {
+
 namespace {
 
 using namespace sample;
@@ -179,3 +182,5 @@ TEST_F(LiftRunTest, ThePullRingSwitchesTheDoorSwitch)
 }
 
 } // namespace
+
+} // namespace lift_run_test

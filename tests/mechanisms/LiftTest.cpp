@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace lift_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 44;
@@ -432,3 +435,5 @@ TEST_F(LiftTest, HeroStepsOnRidesUpAndDownAndStepsOff)
 }
 
 } // namespace
+
+} // namespace lift_test

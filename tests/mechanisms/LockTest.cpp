@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace lock_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 76;
@@ -87,3 +90,5 @@ TEST_F(LockTest, TheLockerOpensOnceForItsStateByteAndClearsIt)
 }
 
 } // namespace
+
+} // namespace lock_test

@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace portal_run_test {
+
 namespace {
 
 using namespace sample;
@@ -364,3 +367,5 @@ TEST_F(PortalRunTest, ABlastIsDrawnSoundedAndHurtsWhatStandsInIt)
 }
 
 } // namespace
+
+} // namespace portal_run_test

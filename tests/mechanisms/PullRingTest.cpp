@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace pull_ring_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 46;
@@ -160,3 +163,5 @@ TEST_F(PullRingTest, ACameraChangeKeepsItOnlyWhileSomeoneHangsOnIt)
 }
 
 } // namespace
+
+} // namespace pull_ring_test

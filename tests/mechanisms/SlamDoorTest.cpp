@@ -11,6 +11,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace slam_door_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 71;
@@ -156,3 +159,5 @@ TEST_F(SlamDoorTest, SaveRecordRebuildsTheDoorFromItsRecordAndSwitch)
 }
 
 } // namespace
+
+} // namespace slam_door_test

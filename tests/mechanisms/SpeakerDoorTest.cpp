@@ -14,6 +14,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace speaker_door_test {
+
 namespace {
 
 constexpr int16_t kOpenSwitch = 74;
@@ -237,3 +240,5 @@ TEST_F(SpeakerDoorTest, TheSecretDoorRaisesItsAlarmAtAHeroWordAndRefusesOtherCre
 }
 
 } // namespace
+
+} // namespace speaker_door_test

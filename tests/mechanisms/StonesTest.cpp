@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace stones_test {
+
 namespace {
 
 constexpr int16_t kFloor = kExplosivesFloorY;
@@ -377,3 +380,5 @@ TEST_F(StonesTest, PebblesDripAndBounceOnce)
 }
 
 } // namespace
+
+} // namespace stones_test

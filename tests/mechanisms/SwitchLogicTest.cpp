@@ -17,6 +17,9 @@
 #include <array>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace switch_logic_test {
+
 namespace {
 
 constexpr int16_t kFloor = 200;
@@ -349,3 +352,5 @@ TEST_F(SwitchLogicTest, StatusLightHangsAboveTheFloorOnTheGrid)
 }
 
 } // namespace
+
+} // namespace switch_logic_test

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace trap_door_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 70;
@@ -150,3 +153,5 @@ TEST_F(TrapDoorTest, SaveRecordRoundTripsAndBadRecordsMakeNothing)
 }
 
 } // namespace
+
+} // namespace trap_door_test

@@ -7,6 +7,9 @@
 
 #include <set>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace well_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 40;
@@ -102,3 +105,5 @@ TEST_F(WellTest, HalfScaleLeafDiesOnAForegroundFloor)
 }
 
 } // namespace
+
+} // namespace well_test

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace work_wheel_test {
+
 namespace {
 
 constexpr int16_t kSwitch = 42;
@@ -137,3 +140,5 @@ TEST_F(WorkWheelTest, OutlivesACameraChangeOnlyWhileTurningInItsPath)
 }
 
 } // namespace
+
+} // namespace work_wheel_test

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace sample_art_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -306,3 +309,5 @@ TEST_F(SampleArtTest, BuildingTwiceGivesTheSameBytes)
 }
 
 } // namespace
+
+} // namespace sample_art_test

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace sample_ending_run_test {
+
 namespace {
 
 using namespace sample;
@@ -283,3 +286,5 @@ INSTANTIATE_TEST_SUITE_P(Counts, SampleEndingCountsTest,
                          });
 
 } // namespace
+
+} // namespace sample_ending_run_test

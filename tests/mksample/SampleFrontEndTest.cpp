@@ -39,6 +39,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace sample_front_end_test {
+
 using namespace FrontEndArt;
 
 namespace {
@@ -485,3 +488,5 @@ TEST(SampleFrontEndDemosTest, AttractDemosAreRecordedOnTheEngineAtTheirPlacesAlo
 }
 
 } // namespace
+
+} // namespace sample_front_end_test

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace sample_hero_art_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -265,3 +268,5 @@ TEST_F(SampleHeroArtTest, BothNamesOfTheBasicSetAndTheBundleHoldTheSameAnimation
 }
 
 } // namespace
+
+} // namespace sample_hero_art_test

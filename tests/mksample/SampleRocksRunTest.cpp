@@ -26,6 +26,9 @@
 #include <functional>
 #include <set>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace sample_rocks_run_test {
+
 namespace {
 
 using namespace sample;
@@ -279,3 +282,5 @@ TEST_F(SampleRocksRunTest, TrapsRocksAndTheBoulder)
 }
 
 } // namespace
+
+} // namespace sample_rocks_run_test

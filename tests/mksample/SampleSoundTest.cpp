@@ -29,6 +29,9 @@
 #include <ostream>
 #include <set>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace sample_sound_test {
+
 namespace {
 
 struct LevelCase
@@ -383,3 +386,5 @@ TEST(SampleSoundBuild, TwoBuildsAreTheSameAndSmall)
 }
 
 } // namespace
+
+} // namespace sample_sound_test

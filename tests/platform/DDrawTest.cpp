@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace ddraw_test {
+
 namespace {
 
 HWND TestWindow()
@@ -547,3 +550,5 @@ TEST_F(DDrawTest, ReleasingEverythingTwiceIsHarmless)
 }
 
 } // namespace
+
+} // namespace ddraw_test

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace dsound_test {
+
 namespace {
 
 HWND TestWindow()
@@ -447,3 +450,5 @@ TEST(DSoundNoHostTest, NoAudioStreamMeansNoDevice)
 }
 
 } // namespace
+
+} // namespace dsound_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace gdi_test {
+
 namespace {
 
 HWND TestWindow()
@@ -220,3 +223,5 @@ TEST_F(GdiTest, SystemPaletteIsThePrimarysPalette)
 }
 
 } // namespace
+
+} // namespace gdi_test

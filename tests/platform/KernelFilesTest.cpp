@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace kernel_files_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -258,3 +261,5 @@ TEST(CodePageTest, EveryCp850ByteRoundTripsThroughUtf8)
 }
 
 } // namespace
+
+} // namespace kernel_files_test

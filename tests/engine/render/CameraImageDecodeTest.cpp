@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace camera_image_decode_test {
+
 namespace {
 
 constexpr uint16_t kUntouched = 0xA5A5;
@@ -415,3 +418,5 @@ TEST_F(CameraImageDamaged, CompactTargetDecodesTheSame)
 }
 
 } // namespace
+
+} // namespace camera_image_decode_test

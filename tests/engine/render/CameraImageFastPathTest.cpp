@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace camera_image_fast_path_test {
+
 namespace {
 
 constexpr uint16_t kUntouched = 0xA5A5;
@@ -205,3 +208,5 @@ TEST_F(CameraImageFastPathDamaged, DamagedPicturesDecodeAlike)
 }
 
 } // namespace
+
+} // namespace camera_image_fast_path_test

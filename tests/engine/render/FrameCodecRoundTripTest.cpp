@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace frame_codec_round_trip_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -278,3 +281,5 @@ TEST(FrameEncoderTest, CompressingKindsShrinkASpriteWithMargins)
         EXPECT_LT(data.size(), frame.size());
     }
 }
+
+} // namespace frame_codec_round_trip_test

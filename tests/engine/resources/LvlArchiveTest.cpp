@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace lvl_archive_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -178,3 +181,5 @@ TEST_F(LvlArchiveTest, EntriesThatCannotBeReadAreRefusedOnUse)
 }
 
 } // namespace
+
+} // namespace lvl_archive_test

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace resource_file_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -212,3 +215,5 @@ TEST_F(ResourceFileTest, RunningOutOfHandlesKeepsTheChunksSoFar)
 }
 
 } // namespace
+
+} // namespace resource_file_test

@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace resource_heap_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -397,3 +400,5 @@ TEST_F(ResourceHeapTest, ChecksumXorsTheFirstWordOfEveryPage)
 }
 
 } // namespace
+
+} // namespace resource_heap_test

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <string>
 
+// Its own namespace: the test programs compile their files in batches.
+namespace resource_loader_test {
+
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
@@ -433,3 +436,5 @@ INSTANTIATE_TEST_SUITE_P(Reads, ResourceLoaderReadModeTest, ::testing::Values(0,
                          [](const ::testing::TestParamInfo<int>& p) { return p.param ? "SyncRead" : "AsyncRead"; });
 
 } // namespace
+
+} // namespace resource_loader_test

@@ -9,6 +9,9 @@
 
 #include "tools/datakit/ByteWriter.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace collision_lines_test {
+
 namespace {
 
 constexpr int32_t U(int32_t units)
@@ -338,3 +341,5 @@ TEST_F(CollisionLinesTest, SpareSlotsAreHandedOutOnceAndReusedAfterRemoval)
 }
 
 } // namespace
+
+} // namespace collision_lines_test

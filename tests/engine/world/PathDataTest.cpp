@@ -14,6 +14,9 @@
 #include "engine/world/LevelInfo.h"
 #include "tools/datakit/PathWriter.h"
 
+// Its own namespace: the test programs compile their files in batches.
+namespace path_data_test {
+
 namespace {
 
 constexpr int32_t U(int32_t units)
@@ -426,3 +429,5 @@ TEST_F(PathHeapTest, LevelFlagsRoundTripThroughTheSaveWords)
 }
 
 } // namespace
+
+} // namespace path_data_test
