@@ -123,7 +123,7 @@ void SampleDecorations_AddRecords(PathDescription* path)
 {
     const int left4 = MinesCellLeft(4);
     // Glints in the dark back wall right of the lamp.
-    static const int kStars[][2] = {{236, 52}, {262, 70}, {290, 48}, {330, 62}, {352, 84}};
+    static const int kStars[][2] = {{236, 52}, {262, 70}, {250, 96}, {330, 62}, {306, 88}};
     for (const auto& at : kStars) {
         GlowLampRecord star;
         star.kind = 0;

@@ -103,18 +103,19 @@ bool AddBirds(SampleFiles* out, std::string* error)
     return AddFile(out, "DOVBASIC.BAN", 60, 4, FrameCompression::Raw, grey, {perched, flying}, error);
 }
 
-// A glowing orb that rises from the dead hero: a soft halo round a white core, breathing in and out.
+// A glowing orb that rises from the dead hero: a white core fading out to a dark rim, so that added to the scene
+// it reads as a soft glow; it breathes in and out.
 Set OrbSet()
 {
     Set s{9940, 2, true, {}};
     static const int kBreath[6] = {0, 1, 2, 3, 2, 1};
     for (int f = 0; f < 6; ++f) {
-        SampleCanvas c(24, 24);
-        const int halo = 8 + kBreath[f];
+        SampleCanvas c(32, 32);
+        const int halo = 11 + kBreath[f];
         for (int k = halo; k > 0; --k) {
-            c.Ellipse(12, 12, k, k, uint8_t(std::min(15, 4 + (halo - k) * 11 / halo + (k < 3 ? 3 : 0))));
+            c.Ellipse(16, 16, k, k, uint8_t(std::clamp(1 + (halo - k) * 20 / halo, 1, 15)));
         }
-        s.frames.push_back({std::move(c), {-12, -12}});
+        s.frames.push_back({std::move(c), {-16, -16}});
     }
     return s;
 }

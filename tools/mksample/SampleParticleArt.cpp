@@ -34,7 +34,7 @@ SampleCanvas MuzzleFrame(double size)
     SampleCanvas c(86, 17);
     const int len = std::max(8, int(80 * size)), half = std::max(2, int(8 * size));
     for (int k = 3; k > 0; --k) {
-        c.Ellipse(4 + len / 2, 8, std::max(1, len * k / 6), std::max(1, half * k / 3), uint8_t(5 + (3 - k) * 5));
+        c.Ellipse(4 + len / 2, 8, std::max(1, len * k / 6), std::max(1, half * k / 3), uint8_t(9 + (3 - k) * 3));
     }
     c.Line(2, 8, 2 + len * 9 / 10, 8, 0, 15);
     c.Line(4, 8, 4 + len / 3, 8 - half, 0, 12); // side spikes
@@ -126,7 +126,8 @@ bool SampleParticleArt_MuzzleFlash(std::vector<uint8_t>* out, std::string* error
     for (double size : {0.7, 1.0, 0.8, 0.45}) {
         s.frames.push_back({MuzzleFrame(size), {-2, -8}});
     }
-    return Build("muzzle flash", Ramp16(90, 40, 0, 255, 250, 200, true), {s}, out, error);
+    // Drawn at colour 55 and added to the scene: the ramp runs up to full white for the flash to read as light.
+    return Build("muzzle flash", Ramp16(255, 120, 0, 255, 250, 120, true), {s}, out, error);
 }
 
 bool SampleParticleArt_ShotFlash(std::vector<uint8_t>* out, std::string* error)
@@ -135,7 +136,7 @@ bool SampleParticleArt_ShotFlash(std::vector<uint8_t>* out, std::string* error)
     for (double size : {0.6, 1.0, 0.85, 0.5, 0.3}) {
         s.frames.push_back({ShotFrame(size), {-63, -22}});
     }
-    return Build("shot flash", Ramp16(90, 50, 10, 255, 255, 220, true), {s}, out, error);
+    return Build("shot flash", Ramp16(255, 110, 10, 255, 255, 255, true), {s}, out, error);
 }
 
 bool SampleParticleArt_ShellCasing(std::vector<uint8_t>* out, std::string* error)
