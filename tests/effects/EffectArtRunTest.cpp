@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -136,8 +137,18 @@ TEST_F(EffectArtRunTest, TheGuardsShotShowsItsMuzzleFlashAndCasings)
     ASSERT_NE(Kiv_Get(), nullptr);
     RunFrames(248);
     host_.KeyDown(VK_RIGHT);
-    int flashes = 0, flashLit = 0, casings = 0, casingLit = 0, bounced = 0;
+    int flashes = 0, flashLit = 0, casings = 0, casingLit = 0, bounced = 0, bounces = 0;
     std::set<const GameObject*> seenCasings;
+    struct Motion
+    {
+        int32_t vy;
+        int16_t bounces;
+    };
+    std::map<const ShellCasing*, Motion> last;
+    std::vector<GameObject*> guards = Harness_ObjectsOfType(ObjectType::Grel);
+    ASSERT_EQ(guards.size(), 1u);
+    const GameObject* guardObject = guards[0];
+    const auto* guard = static_cast<const Grel*>(guardObject);
     HeadlessFrame before = Shown();
     for (int f = 0; f < 400 && gMapManager.camera == 1; ++f) {
         RunFrames(1);
@@ -167,8 +178,21 @@ TEST_F(EffectArtRunTest, TheGuardsShotShowsItsMuzzleFlashAndCasings)
                 continue;
             }
             seenCasings.insert(casing);
-            ++casings;
             bounced = std::max<int>(bounced, casing->bounces);
+            EXPECT_LT(casing->bounces, 3) << "gone after its third bounce";
+            // A bounce on the floor: it sits a unit above the line and goes up again at 0.3 of its fall.
+            auto was = last.find(casing);
+            if (was != last.end() && casing->bounces == was->second.bounces + 1) {
+                EXPECT_LT(casing->vy, 0);
+                EXPECT_NEAR(casing->vy, -(was->second.vy + casing->gravity) * 0.3, 2.0 * 65536 / 100);
+                EXPECT_LE(casing->y >> 16, sample::kBeatFloorY);
+                ++bounces;
+            }
+            last[casing] = Motion{casing->vy, casing->bounces};
+            if (std::abs(casing->x - guard->x) < (12 << 16)) {
+                continue; // still in front of the guard's arm
+            }
+            ++casings;
             casingLit += Count(now, casing->x >> 16, casing->y >> 16, 2, 2,
                                [](Rgb c) { return c.r > 110 && c.r > c.b + 40 && c.g > c.b; });
         }
@@ -179,6 +203,7 @@ TEST_F(EffectArtRunTest, TheGuardsShotShowsItsMuzzleFlashAndCasings)
     ASSERT_GT(casings, 0) << "a casing flies";
     EXPECT_GT(casingLit, casings) << "the brass casing is drawn";
     EXPECT_GE(bounced, 1) << "a casing bounces on the floor";
+    EXPECT_GT(bounces, 0);
     EXPECT_EQ(gShellCasingCount, CountCasings()) << "every casing counted";
 }
 
