@@ -189,7 +189,7 @@ TEST_F(EffectArtRunTest, TheGuardsShotShowsItsMuzzleFlashAndCasings)
                 ++bounces;
             }
             last[casing] = Motion{casing->vy, casing->bounces};
-            if (std::abs(casing->x - guard->x) < (12 << 16)) {
+            if (!Harness_IsLive(guardObject) || std::abs(casing->x - guard->x) < (12 << 16)) {
                 continue; // still in front of the guard's arm
             }
             ++casings;
