@@ -5,6 +5,7 @@
 #include "PSXEmu/ByteReader.h"
 #include "engine/core/EventBoard.h"
 #include "engine/world/records/BackgroundAnimationRecord.h"
+#include "mechanisms/TrainDoor.h"
 
 namespace {
 
@@ -59,6 +60,6 @@ void BackgroundAnimation::Update()
         flags |= ObjectFlag::Dead;
         return;
     }
-    x = baseX;
-    y = baseY;
+    x = baseX + gTweakX * 65536;
+    y = baseY + gTweakY * 65536;
 }

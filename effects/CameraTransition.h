@@ -9,7 +9,7 @@
 class ClipRect;
 
 // Makes the movie object of one transition movie; null when the movie cannot be opened, which the transition
-// then skips. Left unbound until a movie player is linked in, so every movie is skipped.
+// then skips. Bound to the front end's movie object at start.
 extern GameObject* (*gCameraTransitionMovieMaker)(const TransitionMovie& movie);
 
 class CameraTransition : public GameObject

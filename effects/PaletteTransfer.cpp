@@ -28,6 +28,7 @@ PaletteTransfer::~PaletteTransfer()
 
 void PaletteTransfer::Update()
 {
+    // The transfer counts its own delay, so the flash's blue and black passes start behind the white one.
     if (updateDelay > 0) {
         --updateDelay;
         return;

@@ -27,7 +27,8 @@ RisingOrb::RisingOrb(int32_t x_, int32_t y_, int32_t burstFrame_, int16_t withSo
     wobbleAngle = gRandomTable[gRandomIndex++];
     renderFlags &= int16_t(~kRenderTintByShadowZones);
     ResourceHandle art = ResourceHeap_Find(kResourceTypeAnim, kOrbAnimId, 0, 0);
-    if (!InitAnimation(kRisingSet, 122, 43, art, 1, 0)) {
+    // With a palette of its own: without one the orb would draw through whatever colour table sits in slot 0.
+    if (!InitAnimation(kRisingSet, 122, 43, art, 1, 1)) {
         flags |= ObjectFlag::Dead;
         return;
     }

@@ -25,7 +25,8 @@ ShellCasing::ShellCasing(int32_t x_, int32_t y_, int16_t flip, int32_t scale_) :
     scale = scale_;
     layer = scale_ == 0x10000 ? 1 : 0;
     ResourceHandle art = ResourceHeap_Find(kResourceTypeAnim, 360, 0, 0);
-    if (!InitAnimation(320, 5, 5, art, 1, 0)) {
+    // A palette of its own, as the rising orb: slot 0 holds no colours of this art.
+    if (!InitAnimation(320, 5, 5, art, 1, 1)) {
         return;
     }
     renderFlags &= int16_t(~kRenderTintByShadowZones);

@@ -101,6 +101,7 @@ void SnoreZ::Update()
         blue = uint16_t(blue / 2);
         x += sway;
         y += riseSpeed;
+        // Dying once the count passes 0, not at 0, is what lets the burst show for two frames.
         if (--burstFrames < 0) {
             flags |= ObjectFlag::Dead;
         }

@@ -24,20 +24,14 @@ Spark::Spark(int32_t x_, int32_t y_, int32_t scale_) : AnimatedObject(0)
     anim.blendMode = 1;
     anim.flags = uint16_t((anim.flags | AnimFlag::SemiTransparent) & ~AnimFlag::RawTexture);
     red = green = blue = 80;
-    if (startDelay > 0) {
-        anim.flags &= uint16_t(~AnimFlag::Visible);
-    }
 }
 
 void Spark::Update()
 {
-    if (startDelay > 0) {
-        if (--startDelay == 0) {
-            anim.SetAnimation(808, nullptr);
-            anim.flags |= AnimFlag::Visible;
-            startDelay = -1;
-        }
-        return;
+    // The delay only restarts the animation when it runs out: the spark drifts and falls from the start.
+    if (startDelay > 0 && --startDelay == 0) {
+        anim.SetAnimation(808, nullptr);
+        startDelay = -1;
     }
     vy += 52429; // 0.8
     vx = int32_t(int64_t(vx) * 58982 / 65536); // 0.9

@@ -7,6 +7,8 @@
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/PathWriter.h"
 
+#include "mechanisms/TrainDoor.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -108,11 +110,17 @@ TEST_F(BackgroundAnimationTest, MissingOrBrokenArtDiesAtOnce)
     ResourceHeap_Release(art);
 }
 
-TEST_F(BackgroundAnimationTest, DiesOnAReset)
+TEST_F(BackgroundAnimationTest, FollowsTheTweaksAndDiesOnAReset)
 {
     Art(kTable);
     BackgroundAnimation* a = Make(1, 0, 0);
+    const int32_t x0 = a->x, y0 = a->y;
+    gTweakX = 3;
+    gTweakY = -2;
     a->Update();
+    gTweakX = gTweakY = 0;
+    EXPECT_EQ(a->x, x0 + (3 << 16));
+    EXPECT_EQ(a->y, y0 - (2 << 16));
     EXPECT_FALSE(a->Has(ObjectFlag::Dead));
     EventBoard_Post(Event::Reset, gCameraBackground);
     EventBoard_Flip();

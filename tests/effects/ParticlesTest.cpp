@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class Particles : public testing::TestWithParam<Layout>, public EffectsFixture
@@ -148,16 +150,17 @@ TEST_P(Particles, SparkSizeDelayAndDrift)
     EXPECT_LE(spark->startDelay, 16);
     EXPECT_EQ(spark->anim.layer, 37);
     EXPECT_EQ(spark->renderFlags & kRenderTintByShadowZones, 0);
-    const int32_t x0 = spark->x;
     const int16_t delay = spark->startDelay;
-    for (int i = 0; i < delay; ++i) {
+    EXPECT_TRUE(spark->anim.flags & AnimFlag::Visible) << "shown while it waits";
+    int32_t y = spark->y, vy = spark->vy;
+    for (int i = 0; i < std::max<int>(delay, 2); ++i) {
         spark->Update();
-        EXPECT_EQ(spark->x, x0) << "still while it waits";
+        EXPECT_NE(spark->y, y) << "it moves while it waits, update " << i;
+        EXPECT_NE(spark->vy, vy) << "gravity acts from the start";
+        y = spark->y;
+        vy = spark->vy;
     }
     EXPECT_EQ(spark->startDelay, delay > 0 ? -1 : 0);
-    spark->Update();
-    spark->Update();
-    EXPECT_NE(spark->y, 100 * 65536);
     int frames = 0;
     while (Harness_IsLive(spark) && frames < 200) {
         Step(1);

@@ -29,7 +29,8 @@ protected:
             Load(f.bytes);
         }
         EXPECT_EQ(names, (std::set<std::string>{"OMMFLARE.BAN", "SQBSMK.BAN", "DEADFLR.BAN", "BLOODROP.BAN",
-                                                "DOVBASIC.BAN"}));
+                                                "DOVBASIC.BAN", "SPARKS.BAN", "STICK.BAN", "BIGFLASH.BAN",
+                                                "STAR.BAN", "HUBLIGHT.BAN", "HUBRED.BAN"}));
     }
     void TearDown() override { Stop(); }
 
@@ -45,7 +46,7 @@ protected:
         std::memcpy(at, file.data(), file.size());
         PtrArray out(8);
         ResourceHeap_SplitFile(block, &out);
-        ASSERT_EQ(out.count, 1);
+        ASSERT_GE(out.count, 1);
     }
     // Counts of pixels in a box by their look.
     struct Looks

@@ -1,5 +1,5 @@
-// Effect art drawn by code: bright star flares and sparks, a white flash, red blood drops and grey birds whose
-// wings flap; each written at the frame-set offsets its effect reads.
+// Effect art drawn by code: bright star flares and sparks, a white flash, the rising orb, red blood drops and grey
+// birds whose wings flap; each written at the frame-set offsets its effect reads.
 #include "tools/mksample/SampleEffectsArt.h"
 
 #include "engine/render/FrameCodec.h"
@@ -12,7 +12,9 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
+#include "tools/mksample/SampleDecorations.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleParticleArt.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,6 +103,23 @@ bool AddBirds(SampleFiles* out, std::string* error)
     return AddFile(out, "DOVBASIC.BAN", 60, 4, FrameCompression::Raw, grey, {perched, flying}, error);
 }
 
+// A glowing orb that rises from the dead hero: a white core fading out to a dark rim, so that added to the scene
+// it reads as a soft glow; it breathes in and out.
+Set OrbSet()
+{
+    Set s{9940, 2, true, {}};
+    static const int kBreath[6] = {0, 1, 2, 3, 2, 1};
+    for (int f = 0; f < 6; ++f) {
+        SampleCanvas c(32, 32);
+        const int halo = 11 + kBreath[f];
+        for (int k = halo; k > 0; --k) {
+            c.Ellipse(16, 16, k, k, uint8_t(std::clamp(1 + (halo - k) * 20 / halo, 1, 15)));
+        }
+        s.frames.push_back({std::move(c), {-16, -16}});
+    }
+    return s;
+}
+
 bool AddBlood(SampleFiles* out, std::string* error)
 {
     // 64 colours: a ramp of reds from dark to bright.
@@ -128,12 +147,14 @@ bool SampleEffectsArt_Add(SampleFiles* out, std::string* error)
     return AddFile(out, "OMMFLARE.BAN", 312, 4, FrameCompression::Raw, gold,
                    {StarSet(1632, 39, 21, 6), StarSet(1672, 39, 21, 4)}, error) &&
            AddFile(out, "SQBSMK.BAN", 354, 4, FrameCompression::Raw, spark, {StarSet(5084, 61, 44, 6)}, error) &&
-           AddFile(out, "DEADFLR.BAN", 349, 4, FrameCompression::Raw, white, {StarSet(9912, 122, 43, 8)}, error) &&
-           AddBlood(out, error) && AddBirds(out, error);
+           AddFile(out, "DEADFLR.BAN", 349, 4, FrameCompression::Raw, white, {StarSet(9912, 122, 43, 5), OrbSet()}, error) &&
+           AddBlood(out, error) && AddBirds(out, error) && SampleParticleArt_Add(out, error) &&
+           SampleDecorations_AddArt(out, error);
 }
 
 void SampleEffectsArt_AddRecords(PathDescription* path)
 {
+    SampleDecorations_AddRecords(path);
     using namespace sample;
     const int left = MinesCellLeft(6);
     // A dark blue shade over the Tessuk for foreground characters, and a warm one for the background.

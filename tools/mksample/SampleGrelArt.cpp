@@ -8,6 +8,7 @@
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SamplePalette.h"
+#include "tools/mksample/SampleParticleArt.h"
 
 #include <map>
 #include <vector>
@@ -195,8 +196,9 @@ bool BuildSlot(int slot, std::vector<uint8_t>* out, std::string* error)
     return SampleAnim_Build(art, out, error);
 }
 
+// extra: effect art the bundle also carries, 'Anim' id and data.
 bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, std::string* error,
-             bool withPalette = false)
+             bool withPalette = false, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& extra = {})
 {
     ResourceFileWriter file;
     if (withPalette) {
@@ -216,6 +218,9 @@ bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, 
         }
         file.Add("Anim", kGrelSlots[size_t(slot)].animId, data);
     }
+    for (const auto& [id, data] : extra) {
+        file.Add("Anim", id, data);
+    }
     out->push_back({name, file.Bytes()});
     return true;
 }
@@ -224,9 +229,17 @@ bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, 
 
 bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
 {
-    return AddFile(out, "GREL.BND", {0, 2}, error, true) && AddFile(out, "GRLSLEEP.BAN", {1}, error) &&
-           AddFile(out, "GRLEDGE.BAN", {3}, error) && AddFile(out, "GRLSMASH.BAN", {4}, error) &&
-           AddFile(out, "GRELZ.BND", {5}, error) && AddFile(out, "GRLKNFD.BAN", {6}, error) &&
+    // The shot's muzzle flash and casings travel with the guard's own art, the flash of a shot towards the
+    // screen with the towards-the-screen sets.
+    std::vector<uint8_t> muzzle, casing, shot;
+    if (!SampleParticleArt_MuzzleFlash(&muzzle, error) || !SampleParticleArt_ShellCasing(&casing, error) ||
+        !SampleParticleArt_ShotFlash(&shot, error)) {
+        return false;
+    }
+    return AddFile(out, "GREL.BND", {0, 2}, error, true, {{319, muzzle}, {360, casing}}) &&
+           AddFile(out, "GRLSLEEP.BAN", {1}, error) && AddFile(out, "GRLEDGE.BAN", {3}, error) &&
+           AddFile(out, "GRLSMASH.BAN", {4}, error) && AddFile(out, "GRELZ.BND", {5}, error, false, {{344, shot}}) &&
+           AddFile(out, "GRLKNFD.BAN", {6}, error) &&
            AddFile(out, "GRLLEVER.BAN", {7}, error) && AddFile(out, "GRLLIFT.BAN", {8}, error) &&
            AddFile(out, "GRLBEAT.BAN", {9}, error);
 }
