@@ -681,7 +681,11 @@ bool MapManager::ChangePath()
     }
     CreateForegroundOverlays();
     if (transitionKind == kKindMovie) {
-        CreateMovieTransition(picture, level);
+        // A movie transition without a movie to play (a door with movie 0) is a cut: the new picture at once.
+        if (!CreateMovieTransition(picture, level) && gCameraBackground) {
+            gCameraBackground->LoadPicture(picture);
+            gCameraBackground->MarkForced(0, 0, 640, 240);
+        }
     } else if (transitionKind == kKindMovieFirst && gCameraBackground) {
         gCameraBackground->LoadPicture(picture);
         MapCall_ReactivateBackground();
