@@ -440,6 +440,8 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
         if (gLvlArchive.Open(name)) {
             break;
         }
+        // Only a missing archive asks for the disc: one that is there but damaged stays so.
+        const bool damaged = !gLvlArchive.notFound;
         if (gAttractMode) {
             char attract[64];
             std::snprintf(attract, sizeof attract, "ATTRACT%s", name);
@@ -447,7 +449,7 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
                 break;
             }
         }
-        if (!mayPrompt || (gDiscPromptLimit >= 0 && tries >= gDiscPromptLimit)) {
+        if (!mayPrompt || damaged || (gDiscPromptLimit >= 0 && tries >= gDiscPromptLimit)) {
             char file[64];
             LvlArchive_FileName(name, file, sizeof file);
             char prompts[32] = "";

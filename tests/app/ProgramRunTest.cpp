@@ -196,4 +196,22 @@ TEST_F(ProgramRunTest, ClosingTheWindowDuringThePromptEndsTheProgram)
     EXPECT_EQ(boxes[0].answer, IDYES);
 }
 
+TEST_F(ProgramRunTest, ChangeToADamagedArchiveEndsWithItsErrorAndNoPrompt)
+{
+    // There but not an archive: the disc prompt would never help.
+    Overwrite("mi.lvl", std::vector<char>(20480, char(0xA5)));
+    MapManager_SetDiscPromptLimit(3);
+    gWatch = PromptWatch{};
+    gWatch.host = host;
+    host->SetFrameHook([](uint64_t) { gWatch.Look(); });
+    gEngineFrameHook = &ChangeToTheMines;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gWatch.promptFrames, 0);
+    const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("mi.lvl: level archive directory has the wrong size"), std::string::npos)
+        << boxes[0].text;
+    MapManager_SetDiscPromptLimit(-1);
+}
+
 } // namespace
