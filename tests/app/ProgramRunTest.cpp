@@ -214,4 +214,27 @@ TEST_F(ProgramRunTest, ChangeToADamagedArchiveEndsWithItsErrorAndNoPrompt)
     MapManager_SetDiscPromptLimit(-1);
 }
 
+TEST_F(ProgramRunTest, TheRunWithoutADisplayEndsOnAPictureOfTheGame)
+{
+    const uint64_t frames = 120; // what a run without a display shows (platform/host/HostSelect.cpp)
+    host->SetFrameHook([this, frames](uint64_t count) {
+        if (count == frames) {
+            host->QueueAnswer(IDYES);
+            host->Close();
+        }
+    });
+    Run();
+    const std::optional<HeadlessFrame> f = host->LastFrame();
+    ASSERT_TRUE(f.has_value());
+    double sum = 0;
+    for (int y = 0; y < f->height; ++y) {
+        for (int x = 0; x < f->width; ++x) {
+            uint8_t r, g, b;
+            f->Rgb(x, y, r, g, b);
+            sum += r + g + b;
+        }
+    }
+    EXPECT_GT(sum / (3.0 * f->width * f->height), 20.0) << "not a dark frame of a fade";
+}
+
 } // namespace
