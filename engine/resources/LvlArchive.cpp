@@ -142,6 +142,7 @@ void LvlArchive_FileName(const char* archive, char* out, size_t size)
 uint16_t LvlArchive::Open(const char* name)
 {
     Close();
+    notFound = false;
     ResourceHandle block = ResourceHeap_AllocBlock(kLvlDirectorySize, kResourceFitFirst);
     if (!block) {
         ReportArchive(name, "no room in the heap for the archive's directory");
@@ -153,6 +154,7 @@ uint16_t LvlArchive::Open(const char* name)
     h->refCount = 1;
     if (!CdOpenImage(name, 1)) {
         ReportArchive(name, "not found in the data directories");
+        notFound = true;
         ResourceHeap_Release(block);
         return 0;
     }

@@ -26,6 +26,9 @@ class LvlArchive
 public:
     // 1 when the directory was read and is sound, 0 when the archive cannot be opened or is refused.
     uint16_t Open(const char* name);
+    // After a failed Open: true when no data directory had the file (a disc to ask for), false when it was there
+    // but cut short or damaged.
+    bool notFound = false;
     // The first entry whose 12 stored characters equal the name's first 12 (case-sensitive); false when none.
     bool Find(const char* name, LvlFileEntry* out) const;
     // Reads the entry's sectors into dest and waits; 1 on success.

@@ -440,6 +440,8 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
         if (gLvlArchive.Open(name)) {
             break;
         }
+        // Only a missing archive asks for the disc: one that is there but damaged stays so.
+        const bool damaged = !gLvlArchive.notFound;
         if (gAttractMode) {
             char attract[64];
             std::snprintf(attract, sizeof attract, "ATTRACT%s", name);
@@ -447,7 +449,7 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
                 break;
             }
         }
-        if (!mayPrompt || (gDiscPromptLimit >= 0 && tries >= gDiscPromptLimit)) {
+        if (!mayPrompt || damaged || (gDiscPromptLimit >= 0 && tries >= gDiscPromptLimit)) {
             char file[64];
             LvlArchive_FileName(name, file, sizeof file);
             char prompts[32] = "";
@@ -681,7 +683,11 @@ bool MapManager::ChangePath()
     }
     CreateForegroundOverlays();
     if (transitionKind == kKindMovie) {
-        CreateMovieTransition(picture, level);
+        // A movie transition without a movie to play (a door with movie 0) is a cut: the new picture at once.
+        if (!CreateMovieTransition(picture, level) && gCameraBackground) {
+            gCameraBackground->LoadPicture(picture);
+            gCameraBackground->MarkForced(0, 0, 640, 240);
+        }
     } else if (transitionKind == kKindMovieFirst && gCameraBackground) {
         gCameraBackground->LoadPicture(picture);
         MapCall_ReactivateBackground();

@@ -32,8 +32,8 @@ void WriteShotAtExit()
 constexpr uint64_t kCloseGrace = 600;
 
 // A program started for a player on a machine without a display runs this many frames headless and leaves
-// its last frame in this file.
-constexpr const char* kFallbackFrames = "150";
+// its last frame in this file: the title is still fully up then, before its fade to the logos.
+constexpr const char* kFallbackFrames = "120";
 constexpr const char* kFallbackShot = "kiv2-headless.bmp";
 
 const char* EnvOr(const char* name, const char* fallback)

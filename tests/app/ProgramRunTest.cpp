@@ -199,6 +199,47 @@ TEST_F(ProgramRunTest, ClosingTheWindowDuringThePromptEndsTheProgram)
     EXPECT_EQ(boxes[0].answer, IDYES);
 }
 
+TEST_F(ProgramRunTest, ChangeToADamagedArchiveEndsWithItsErrorAndNoPrompt)
+{
+    // There but not an archive: the disc prompt would never help.
+    Overwrite("mi.lvl", std::vector<char>(20480, char(0xA5)));
+    MapManager_SetDiscPromptLimit(3);
+    gWatch = PromptWatch{};
+    gWatch.host = host;
+    host->SetFrameHook([](uint64_t) { gWatch.Look(); });
+    gEngineFrameHook = &ChangeToTheMines;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(gWatch.promptFrames, 0);
+    const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("mi.lvl: level archive directory has the wrong size"), std::string::npos)
+        << boxes[0].text;
+    MapManager_SetDiscPromptLimit(-1);
+}
+
+TEST_F(ProgramRunTest, TheRunWithoutADisplayEndsOnAPictureOfTheGame)
+{
+    const uint64_t frames = 120; // what a run without a display shows (platform/host/HostSelect.cpp)
+    host->SetFrameHook([this, frames](uint64_t count) {
+        if (count == frames) {
+            host->QueueAnswer(IDYES);
+            host->Close();
+        }
+    });
+    Run();
+    const std::optional<HeadlessFrame> f = host->LastFrame();
+    ASSERT_TRUE(f.has_value());
+    double sum = 0;
+    for (int y = 0; y < f->height; ++y) {
+        for (int x = 0; x < f->width; ++x) {
+            uint8_t r, g, b;
+            f->Rgb(x, y, r, g, b);
+            sum += r + g + b;
+        }
+    }
+    EXPECT_GT(sum / (3.0 * f->width * f->height), 20.0) << "not a dark frame of a fade";
+}
+
 } // namespace
 
 } // namespace program_run_test

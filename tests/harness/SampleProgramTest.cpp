@@ -14,13 +14,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 void SampleProgramTest::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kiv_" + name_ + "_" + std::to_string(::getpid()) + "_" + (info ? info->name() : "run"));
+    // A parametrised test's name holds a '/': one folder, not a folder inside one that would stay behind.
+    std::string test = info ? info->name() : "run";
+    std::replace(test.begin(), test.end(), '/', '_');
+    dir_ = std::filesystem::temp_directory_path() / ("kiv_" + name_ + "_" + std::to_string(::getpid()) + "_" + test);
     std::string error;
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(SampleWorldCache_Fill(dir_, &error)) << error;

@@ -61,7 +61,11 @@ ForegroundWriter& ForegroundWriter::Packed(const ForegroundWriter& inner, bool w
 
 std::vector<uint8_t> ForegroundWriter::Chunk(int countOverride, bool withEnd) const
 {
-    std::vector<uint8_t> out = {uint8_t(countOverride >= 0 ? countOverride : sprites), 0, 0, 0};
+    // The count word, then the stream (reserved first: the compiler's bounds check misreads a growing insert).
+    std::vector<uint8_t> out;
+    out.reserve(4 + stream.size() + 2);
+    out.push_back(uint8_t(countOverride >= 0 ? countOverride : sprites));
+    out.resize(4, 0);
     out.insert(out.end(), stream.begin(), stream.end());
     if (withEnd) {
         Put16(out, 0xFFFF);

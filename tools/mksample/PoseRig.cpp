@@ -386,8 +386,8 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
         *down += e.angle + (e.slot >= 0 && e.slot < 2 ? pose.extra[e.slot] : 0);
     };
     const auto drawExtra = [&](Raster& c, const RigExtraPart& e, int darken) {
-        P root;
-        int down;
+        P root{};
+        int down = 0;
         extraPlace(e, &root, &down);
         switch (e.shape) {
         case RigShape::Stick:

@@ -111,6 +111,7 @@ inline constexpr MinesArea kMinesSoftLanding{kMinesLeftWallX, kMinesFloorY - 20,
 // The shafts through the tunnel's ceiling: above the start and above the second scaffold.
 inline constexpr MinesArea kMinesShafts[] = {{kMinesLeftWallX, kMinesGalleryY, 900, kMinesCellTop + 60},
                                              {2140, kMinesGalleryY, kMinesRightWallX, 1340}};
-inline constexpr int kMinesCheckpointX = MinesCellLeft(5) + 40;
+// At the end of camera 4, out of the guard's hearing: a restore there never puts the hero under its gun.
+inline constexpr int kMinesCheckpointX = MinesCellLeft(5) - 20;
 
 } // namespace sample
