@@ -1,5 +1,6 @@
-// The word pages of the sample world's front end, visited in any order: each species' head says its words with
-// its own voice, leaving a page always leads back to the word menu, and the chant's sparkles end with the chant.
+// The sample world's front end: the word pages visited in any order (each species' head says its words with its
+// own voice, leaving a page always leads back to the word menu, the chant's sparkles end with the chant), and
+// the begin page's story movie played from a key script.
 #include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
 #include "engine/world/MapManager.h"
@@ -10,6 +11,9 @@
 #include "tests/harness/SampleProgramTest.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -130,6 +134,34 @@ TEST_F(WordPagesRunTest, TheChantsSparklesEndWithTheChant)
     Tap('4');
     RunFrames(60);
     EXPECT_EQ(LiveSparkles(), 0);
+}
+
+// A key script timed in shown frames: Enter pressed on the begin page's story button and let go two frames
+// later. The menu waits for the release before the movie starts, while no frame is shown.
+TEST_F(WordPagesRunTest, TheStoryMoviePlaysFromAScriptedKey)
+{
+    ASSERT_TRUE(RunUntil([&] { return Settled(1); }, 1500));
+    Menu()->BeginChange(12, 1, 0);
+    ASSERT_TRUE(RunUntil([&] { return Settled(12); }, 300));
+    Menu()->SelectButton(0);
+    const uint64_t start = host_.FrameCount();
+    char script[64];
+    std::snprintf(script, sizeof script, "f%llu down ENTER\nf%llu up ENTER\n", (unsigned long long)(start + 1),
+                  (unsigned long long)(start + 3));
+    std::string error;
+    ASSERT_TRUE(host_.LoadScript(script, &error)) << error;
+    host_.ClearAudioCapture();
+    RunFrames(4);
+    // The card of the begin page's movie has twelve frames and a chord under them.
+    EXPECT_GE(host_.FrameCount() - start, 4u + 12u);
+    const std::vector<uint8_t> audio = host_.AudioCapture();
+    int loud = 0;
+    for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+        const int16_t v = int16_t(audio[i] | audio[i + 1] << 8);
+        loud += v > 2000 || v < -2000;
+    }
+    EXPECT_GT(loud, 1000) << "the movie's sound";
+    EXPECT_EQ(Menu()->selectedButton, 1) << "back on the begin page with its start button";
 }
 
 } // namespace

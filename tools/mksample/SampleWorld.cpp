@@ -291,6 +291,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     out->push_back(SampleMovie_PictureLogo());
     out->push_back(SampleMovie_SoundLogo());
     out->push_back(SampleHeroPlaces_StoryMovie());
+    SampleMovie_Cards({"PXNLOGO", "QVLOGO", "MIMV01"}, out);
     return true;
 }
 
