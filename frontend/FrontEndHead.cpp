@@ -1,6 +1,9 @@
 // The menu's talking head: the head-state machine with its gestures, voices and the chant, the word menu and
 // the five word pages.
+#include "creatures/grel/Grel.h"
 #include "creatures/morbath/Morbath.h"
+#include "creatures/skellion/Skellion.h"
+#include "creatures/vorsk/Vorsk.h"
 #include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -48,6 +51,18 @@ void WaitForLoader()
     if (gResourceLoader) {
         gResourceLoader->WaitUntilIdle(0);
     }
+}
+
+// A row of a creature's own sound table, heard in the middle (the menu has no creature to place it).
+void PlayRow(const SoundEffectDef& def, int16_t volume, int16_t pitchMin, int16_t pitchMax)
+{
+    if (pitchMin == kRowPitch) {
+        pitchMin = def.pitchMin;
+    }
+    if (pitchMax == kRowPitch) {
+        pitchMax = def.pitchMax;
+    }
+    Sound_PlayNoteStereo(def.bankIndex, def.program, def.note, volume, volume, pitchMin, pitchMax);
 }
 
 bool LoaderIdle()
@@ -161,13 +176,18 @@ void FrontEndMenu::UpdateHead()
         }
     }
 
-    // The Skellion speaks on a frame of its animation. Its sound table comes with the Skellion itself; until
-    // then only the sequence of its chant word sounds.
+    // The Skellion speaks on a frame of its animation rather than when its state starts.
     const HeadState& row = StateRow(headState);
     if (row.slot == kSlotSkellion && headState >= kSkellionFirstVoiceState &&
         anim.frameIndex == kSkellionSoundFrame[size_t(headState - kSkellionFirstVoiceState)] &&
-        anim.delayCount == anim.frameDelay && row.voice == 9) {
-        Sound_PlaySequenceStereo(kSeqSkellionWord, 1, 127, 127);
+        anim.delayCount == anim.frameDelay) {
+        if (headState == 48) {
+            PlayRow(Skellion_SoundRow(row.voice), 127, 64, 64);
+        } else if (row.voice == 9) {
+            Sound_PlaySequenceStereo(kSeqSkellionWord, 1, 127, 127);
+        } else {
+            PlayRow(Skellion_SoundRow(row.voice), 127, kRowPitch, kRowPitch);
+        }
     }
 
     if (headBusy > 0) {
@@ -200,8 +220,12 @@ void FrontEndMenu::UpdateHead()
             Kiv_PlayVoice(next.voice, 0, 0, this);
         } else if (next.slot == kSlotMorbath) {
             Morbath_PlayVoice(uint8_t(next.voice), 0, 0, nullptr);
+        } else if (next.slot == kSlotGrel) {
+            Grel_PlaySpeech(next.voice, 0, 0, nullptr);
+        } else if (next.slot == kSlotVorsk) {
+            const SoundEffectDef& def = Vorsk_SoundRow(next.voice);
+            PlayRow(def, def.defaultVolume, kRowPitch, kRowPitch);
         }
-        // The other species' voices sound once their creatures exist; their pages already pause while they speak.
         if (next.slot == kSlotSpeak || next.slot == kSlotIdle || next.slot >= kSlotGrel) {
             menuFlags |= MenuFlag::Speaking;
         }
@@ -328,15 +352,15 @@ int32_t WordsUpdate(FrontEndMenu* menu, uint32_t pressed, bool hero)
     if (!hero) {
         menu->anim.flags |= AnimFlag::Animate | AnimFlag::Visible;
     }
-    if (menu->wordIndex == 8) {
+    if (menu->listPosition == 8) {
         return 0;
     }
     if (hero) {
         if (Input_IsChantHeld()) {
             menu->RequestHeadState(12, 0);
-            menu->wordIndex = 1;
+            menu->listPosition = 1;
         }
-        if (menu->wordIndex == 1 && gFrameCounter % 8 == 0 && menu->headResources[kSlotSparkle]) {
+        if ((menu->menuFlags & MenuFlag::Chanting) && gFrameCounter % 8 == 0 && menu->headResources[kSlotSparkle]) {
             const int32_t x = gMapManager.cameraX + (kHeadX + Math_Random(-40, 40)) * 65536;
             const int32_t y = gMapManager.cameraY + (kHeadY - Math_Random(30, 90)) * 65536;
             auto* sparkle = new (std::nothrow) EffectAnimation(x, y, int16_t(kSetSparkle), kSparkleWidth,
@@ -353,16 +377,16 @@ int32_t WordsUpdate(FrontEndMenu* menu, uint32_t pressed, bool hero)
     }
     if (const WordButton* b = FirstPressed(page->first, page->firstCount, pressed)) {
         menu->RequestHeadState(b->state, 0);
-        menu->wordIndex = b->index;
+        menu->listPosition = b->index;
     }
     const WordButton* last = page->secondCount > 0 ? FirstPressed(page->second, page->secondCount, pressed)
                                                    : FirstPressed(page->first, page->firstCount, pressed);
     if (page->secondCount > 0 && last) {
         menu->RequestHeadState(last->state, 0);
-        menu->wordIndex = last->index;
+        menu->listPosition = last->index;
     }
     if ((pressed & PadBit::MenuBack) && !last) {
-        menu->wordIndex = 8;
+        menu->listPosition = 8;
         menu->selectedButton = -1;
         menu->RequestHeadState(page->backState, 0);
         if (hero) {
@@ -415,7 +439,7 @@ void SpeciesEnter(FrontEndMenu* menu)
     if (!page || !page->file) {
         return;
     }
-    menu->wordIndex = 0;
+    menu->listPosition = 0;
     if (!menu->SlotLoaded(kSlotSpeak) || !menu->SlotLoaded(kSlotIdle)) {
         WaitForLoader();
     }

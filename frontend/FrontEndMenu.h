@@ -130,8 +130,7 @@ public:
     int16_t pendingStartFrame = 0;
     uint32_t nextGestureFrame = 0;
     int32_t headBusy = 0;
-    int16_t wordIndex = 0;
-    int16_t listPosition = 0;
+    int16_t listPosition = 0; // also the word pages' word index (0-7, 8 while leaving)
     int16_t choiceLevel = 0, choicePath = 0, choiceCamera = 0, choiceX = 0, choiceY = 0, choiceScale = 0;
     int16_t listShown = 0;
     int32_t listOffset = 0; // 16.16

@@ -516,6 +516,11 @@ void Skellion::OnReleased()
     brainSubState = 0;
 }
 
+const SoundEffectDef& Skellion_SoundRow(int16_t row)
+{
+    return kSkellionSounds[row >= 0 && row < SkellionSound::Count ? row : 0];
+}
+
 void Skellion_PlaySound(const Skellion* s, int16_t row, int16_t pitch)
 {
     if (!s || row < 0 || row >= SkellionSound::Count) {

@@ -6,6 +6,7 @@
 #include "creatures/skellion/SkellionAnimTable.h"
 #include "engine/core/Creature.h"
 #include "engine/world/MapRecord.h"
+#include "engine/sound/SoundTables.h"
 #include "engine/world/records/SkellionRecord.h"
 
 #include <cstddef>
@@ -246,5 +247,7 @@ int32_t Skellion_NextAnswerDelay();
 bool Skellion_AnyOtherInCamera(const Skellion* self);
 // The class's sound player: a row of its table at the beast's place, pitch 0 for the row's own range.
 void Skellion_PlaySound(const Skellion* s, int16_t row, int16_t pitch);
+// A row of the Skellion's sound table (rows out of range give the first), for players without a Skellion.
+const SoundEffectDef& Skellion_SoundRow(int16_t row);
 // Entry of the quick-load table for ObjectType::Skellion; returns the record size.
 int32_t Skellion_Restore(const uint8_t* record, size_t size);

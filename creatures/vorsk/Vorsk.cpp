@@ -506,6 +506,11 @@ uint32_t Vorsk_PlaySound(const Vorsk* v, int16_t row, int16_t volume, int16_t pi
     return Sound_PlayNoteStereo(def.bankIndex, def.program, def.note, left, right, pitch, pitch);
 }
 
+const SoundEffectDef& Vorsk_SoundRow(int16_t row)
+{
+    return kVorskSounds[row >= 0 && row < 9 ? row : 0];
+}
+
 void Vorsk::StereoSound(int16_t row, int16_t volume)
 {
     const SoundEffectDef& def = kVorskSounds[std::clamp<int16_t>(row, 0, 8)];

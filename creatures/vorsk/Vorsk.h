@@ -8,6 +8,7 @@
 #include "creatures/vorsk/VorskAnimTable.h"
 #include "engine/core/Creature.h"
 #include "engine/world/MapRecord.h"
+#include "engine/sound/SoundTables.h"
 #include "engine/world/records/VorskRecord.h"
 
 #include <cstddef>
@@ -204,6 +205,8 @@ extern const VorskMotionFn kVorskMotionTable[kVorskMotionCount];
 // Row of the Vorsk's sound table at a volume (0 or less: the row's) and pitch; with stereo, placed by the side
 // of the camera the Vorsk is in, and silent beyond the neighbour cameras. Returns the voice mask.
 uint32_t Vorsk_PlaySound(const Vorsk* vorsk, int16_t row, int16_t volume, int16_t pitch, bool stereo);
+// A row of the Vorsk's sound table (rows out of range give the first), for players without a Vorsk.
+const SoundEffectDef& Vorsk_SoundRow(int16_t row);
 // The left and right volumes of a sound of that volume from the point; false when it is not heard.
 bool Vorsk_StereoVolumes(const Vorsk* vorsk, int16_t volume, int16_t rowVolume, int16_t* left, int16_t* right);
 // The walk and run speed tables: the 16.16 speed of a motion at an animation frame (the last entry past the

@@ -677,8 +677,13 @@ bool HeadlessHost::DueLocked(const HeadlessWhen& w) const
         return true;
     case HeadlessWhen::Kind::Time:
         return (clockUs_ - originUs_) / 1000 >= w.value;
-    case HeadlessWhen::Kind::Frame:
-        return frameCount_ >= w.value;
+    case HeadlessWhen::Kind::Frame: {
+        // A program waiting without showing frames (for a key to be let go before a movie, say) would never
+        // reach a frame-timed item: after a long stall the wait counts as paced frames.
+        const uint64_t stalledUs = clockUs_ - shownAtUs_;
+        const uint64_t extra = stalledUs > kStallUs ? (stalledUs - kStallUs) / kPacedFrameUs + 1 : 0;
+        return frameCount_ + extra >= w.value;
+    }
     }
     return true;
 }
@@ -735,6 +740,7 @@ void HeadlessHost::Show(const HostFrame& frame)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++frameCount_;
+        shownAtUs_ = clockUs_;
         count = frameCount_;
         frameHashes_.push_back(f.hash);
         if (keepFrames_ > 0) {
@@ -875,6 +881,7 @@ void HeadlessHost::SetClock(uint32_t ms)
     std::lock_guard<std::mutex> lock(mutex_);
     clockUs_ = uint64_t(ms) * 1000;
     originUs_ = clockUs_;
+    shownAtUs_ = clockUs_;
     audioStartUs_ = clockUs_;
     audioPulled_ = 0;
 }

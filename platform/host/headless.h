@@ -190,6 +190,9 @@ private:
     uint64_t clockUs_ = uint64_t(0x00100000) * 1000;
     uint64_t originUs_ = uint64_t(0x00100000) * 1000;
     uint64_t quantumUs_ = 1;
+    uint64_t shownAtUs_ = uint64_t(0x00100000) * 1000; // virtual time of the last shown frame (or the start)
+    static constexpr uint64_t kStallUs = 5000000;
+    static constexpr uint64_t kPacedFrameUs = 33333;
     uint64_t idleReads_ = 0;
     uint64_t hangLimit_ = 2000000;
     std::function<void(const char*)> hangHandler_;

@@ -177,10 +177,10 @@ constexpr Label kBegin[] = {
 // The word pages: each word beside the key the menu prints for it (words 1-4 left, 5-8 right of the head).
 constexpr Label kHeroWords[] = {
     {S::Key, 200, 23, A::Left, "SINGEN"},   BACK(151, 209),
-    {S::Action, 64, 86, A::Left, "HALLO"},   {S::Action, 55, 116, A::Left, "ARBEITE"},
-    {S::Action, 60, 148, A::Left, "WARTE"},  {S::Action, 68, 174, A::Left, "FOLG MIR"},
-    {S::Action, 302, 86, A::Right, "IHR ALLE"}, {S::Action, 311, 116, A::Right, "TR\x99" "STEN"},
-    {S::Action, 309, 147, A::Right, "ZORN"}, {S::Action, 302, 176, A::Right, "H\x99" "R AUF"},
+    {S::Action, 64, 86, A::Left, "HALLO"},   {S::Action, 55, 116, A::Left, "FOLG MIR"},
+    {S::Action, 60, 148, A::Left, "WARTE"},  {S::Action, 68, 174, A::Left, "ARBEITE"},
+    {S::Action, 302, 86, A::Right, "ZORN"}, {S::Action, 311, 116, A::Right, "IHR ALLE"},
+    {S::Action, 309, 147, A::Right, "TR\x99" "STEN"}, {S::Action, 302, 176, A::Right, "H\x99" "R AUF"},
 };
 constexpr Label kGrelWords[] = {
     BACK(150, 209),

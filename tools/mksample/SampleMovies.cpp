@@ -1,11 +1,14 @@
 // Sample movies: the studio mark and the title card that open the game, and the story stone's film.
 #include "tools/mksample/SampleMovies.h"
 
+#include "engine/world/LevelInfo.h"
 #include "tools/datakit/QvvWriter.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <numbers>
 
@@ -205,4 +208,94 @@ SampleFile SampleMovie_StoryFilm()
         frames.push_back(PatternFrame(spec.width, spec.height, f));
     }
     return {"MIMV01.qvv", QvvWriter_Write(spec, frames, {})};
+}
+
+namespace {
+
+// Few frames at a slow rate: two seconds a card, cheap to make for sixty of them.
+constexpr int kCardFps = 6;
+constexpr int kCardFrames = 12;
+constexpr int kCardPerFrame = kRate / kCardFps;
+
+// The file stem of a table name: "MIMV05.STR" gives "MIMV05".
+std::string Stem(const char* name)
+{
+    std::string s(name);
+    const size_t dot = s.find('.');
+    return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+RgbPicture CardFrame(const std::string& title, const std::string& line, uint32_t seed, int f)
+{
+    SamplePictureCanvas c(320, 240);
+    const double show = 0.35 + 0.65 * Ramp(f, 0, 3) * (1 - Ramp(f, kCardFrames - 3, kCardFrames - 1));
+    const SampleRgb top{uint8_t(20 + seed % 60), uint8_t(16 + (seed >> 8) % 50), uint8_t(40 + (seed >> 16) % 70)};
+    c.VerticalGradient(0, 240, SampleRgb_Scale(top, show), SampleRgb_Scale({6, 4, 12}, show));
+    const double drift = 60 + 200 * Ramp(f, 0, kCardFrames - 1);
+    c.Glow(drift, 110, 110, 60, {255, 210, 140}, 0.4 * show);
+    SampleFrontEnd_DrawCentredText(c, title, 160, 112, 1.0, 1.2, {250, 236, 200}, show);
+    SampleFrontEnd_DrawCentredText(c, line, 160, 160, 0.6, 0.6, {200, 190, 240}, Ramp(f, 1, 4) * show);
+    return c.Take();
+}
+
+// Three partials of a chord picked by the seed, swelling and fading over the card.
+std::vector<int16_t> CardSound(uint32_t seed)
+{
+    constexpr double kRoots[6] = {196.0, 220.0, 247.0, 262.0, 294.0, 330.0};
+    const double root = kRoots[seed % 6];
+    std::vector<int16_t> sound(size_t(kCardFrames + kLeadIn) * kCardPerFrame);
+    const double length = double(sound.size()) / kRate;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double level = Ramp(t, 0.0, 0.3) * (1 - Ramp(t, length - 0.5, length));
+        const double v = std::sin(2 * std::numbers::pi * root * t) + 0.6 * std::sin(2 * std::numbers::pi * root * 1.25 * t) +
+                         0.4 * std::sin(2 * std::numbers::pi * root * 1.5 * t);
+        sound[i] = int16_t(std::lround(7000 * level * v));
+    }
+    return sound;
+}
+
+} // namespace
+
+std::vector<std::string> SampleMovie_CardStems(const std::vector<std::string>& skip)
+{
+    std::vector<std::string> stems;
+    for (int level = 0; level < kLevelCount; ++level) {
+        const MovieEntry* movies = kLevelInfo[level].movies;
+        if (!movies) {
+            continue;
+        }
+        // Entry 0 is empty; a null name after it ends the table.
+        for (int m = 1; movies[m].fileName; ++m) {
+            const std::string stem = Stem(movies[m].fileName);
+            if (std::find(skip.begin(), skip.end(), stem) == skip.end() &&
+                std::find(stems.begin(), stems.end(), stem) == stems.end()) {
+                stems.push_back(stem);
+            }
+        }
+    }
+    return stems;
+}
+
+SampleFile SampleMovie_Card(const std::string& stem)
+{
+    uint32_t seed = 2166136261u;
+    for (char ch : stem) {
+        seed = (seed ^ uint8_t(ch)) * 16777619u;
+    }
+    // "MIMV05" is film 5 of its level.
+    size_t digits = stem.size();
+    while (digits > 0 && std::isdigit(uint8_t(stem[digits - 1]))) {
+        --digits;
+    }
+    const std::string line = digits < stem.size() ? "FILM " + std::to_string(std::stoi(stem.substr(digits))) : "FILM";
+    std::vector<QvvPicture> frames;
+    for (int f = 0; f < kCardFrames; ++f) {
+        frames.push_back(QvvPicture_FromRgb(CardFrame(stem, line, seed, f)));
+    }
+    QvvMovieSpec spec = LogoSpec();
+    spec.quant = 4;
+    spec.fps = kCardFps;
+    spec.samplesPerFrame = kCardPerFrame;
+    return {stem + ".qvv", QvvWriter_Write(spec, frames, CardSound(seed))};
 }

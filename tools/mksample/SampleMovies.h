@@ -3,6 +3,9 @@
 
 #include "tools/mksample/SampleFiles.h"
 
+#include <string>
+#include <vector>
+
 // The studio mark that opens the game: a gold ring with a K and the studio's name, a swell and a bell (320x240,
 // 15 fps, 45 frames, mono 16-bit at 22,050 Hz, 1470 samples a frame, a lead-in of 2, key frames every 4).
 SampleFile SampleMovie_PictureLogo();
@@ -13,3 +16,8 @@ SampleFile SampleMovie_SoundLogo();
 double SampleMovie_ToneHz(int second);
 // The story stone's film: a checker moving over a gradient with one flat band (320x240, 15 fps, 30 frames, silent).
 SampleFile SampleMovie_StoryFilm();
+// A short card for every other movie the level tables name, so that every movie page and list entry plays
+// something: the movie's name over a drifting light, with a chord of its own (320x240, 6 fps, 12 frames, mono).
+// The stems ("MIMV05") of the movies that get a card: every one the tables name but those in skip.
+std::vector<std::string> SampleMovie_CardStems(const std::vector<std::string>& skip);
+SampleFile SampleMovie_Card(const std::string& stem);

@@ -332,6 +332,16 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             });
         }
     }
+    if (only.empty()) {
+        for (const std::string& stem : SampleMovie_CardStems({"PXNLOGO", "QVLOGO", "MIMV01"})) {
+            Job& job = jobs.emplace_back();
+            job.name = stem + ".qvv";
+            job.done = std::async(std::launch::async, [&job, stem] {
+                job.bytes = SampleMovie_Card(stem).bytes;
+                return true;
+            });
+        }
+    }
     bool ok = true;
     for (Job& job : jobs) {
         if (!job.done.get() && ok) {
