@@ -7,6 +7,7 @@
 #include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectCensus.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
 #include "engine/core/PtrArray.h"
@@ -24,6 +25,7 @@
 namespace {
 
 FILE* gDigestFile = nullptr;
+FILE* gCensusFile = nullptr;
 uint64_t gDigestEvery = 30;
 uint64_t gFrame = 0;
 struct Goto
@@ -85,6 +87,16 @@ void OnFrame()
                 FrontEnd_EndMenus();
             }
         }
+    }
+}
+
+// At the end of the run, whichever way it ends: the census of every object type the run made.
+void WriteCensus()
+{
+    if (gCensusFile) {
+        std::fputs(ObjectCensus_Text().c_str(), gCensusFile);
+        std::fclose(gCensusFile);
+        gCensusFile = nullptr;
     }
 }
 
@@ -180,6 +192,15 @@ bool RunRecorder_InstallFromEnvironment(std::string* error)
             *error = std::string("KIV_DIGEST: cannot write ") + path;
             return false;
         }
+    }
+    if (const char* path = std::getenv("KIV_CENSUS"); path && *path) {
+        gCensusFile = std::fopen(path, "w");
+        if (!gCensusFile) {
+            *error = std::string("KIV_CENSUS: cannot write ") + path;
+            return false;
+        }
+        ObjectCensus_Enable(true);
+        std::atexit(&WriteCensus);
     }
     if (gDigestFile || !gGotos.empty()) {
         gEngineFrameHook = &OnFrame;

@@ -67,7 +67,7 @@ int32_t ShadowZone::Weight(int32_t px, int32_t py) const
     return int32_t(int64_t(halfWidth - dx) * 0x10000 / (halfWidth - innerHalfWidth));
 }
 
-void ShadowZone_ApplyToColour(int32_t x, int32_t y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue)
+void ShadowZone_ApplyToColour(WholeUnits x, WholeUnits y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue)
 {
     if (!gShadowZoneList || !red || !green || !blue) {
         return;
@@ -78,7 +78,7 @@ void ShadowZone_ApplyToColour(int32_t x, int32_t y, int16_t layer, int16_t* red,
         if (!zone->MatchesLayer(layer)) {
             continue;
         }
-        const int32_t w = zone->Weight(x, y);
+        const int32_t w = zone->Weight(x.value, y.value);
         r += int32_t(int64_t(zone->redOffset) * w / 0x10000 / 0x10000);
         g += int32_t(int64_t(zone->greenOffset) * w / 0x10000 / 0x10000);
         b += int32_t(int64_t(zone->blueOffset) * w / 0x10000 / 0x10000);

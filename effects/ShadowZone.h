@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Units.h"
 #include "engine/world/MapRecord.h"
 
 #include <cstdint>
@@ -42,4 +43,4 @@ private:
 
 // Darkens the colour of a point of the layer by the shadow zones of gShadowZoneList that hold it; each colour
 // is clamped to 0-255 once, after every zone has added its share.
-void ShadowZone_ApplyToColour(int32_t x, int32_t y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue);
+void ShadowZone_ApplyToColour(WholeUnits x, WholeUnits y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue);

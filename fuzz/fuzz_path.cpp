@@ -32,12 +32,16 @@ void QueryRecords(PathData& data)
                 const MapRect rect = r.rect();
                 sink = sink + r.U32(r.Size() - 2) + r.U16(r.length()) + uint32_t(r.type());
                 int hits = 0;
-                MapRecord hit =
-                    data.FindRecordAt(nullptr, Fx(rect.left), Fx(rect.top), Fx(rect.right), Fx(rect.bottom));
+                MapRecord hit = data.FindRecordAt(
+                    nullptr, Fixed16::FromWhole(Units(rect.left)), Fixed16::FromWhole(Units(rect.top)),
+                    Fixed16::FromWhole(Units(rect.right)), Fixed16::FromWhole(Units(rect.bottom)));
                 while (hit && ++hits < 10000) {
-                    hit = data.FindRecordAt(hit, Fx(rect.left), Fx(rect.top), Fx(-1), Fx(-1));
+                    hit = data.FindRecordAt(hit, Fixed16::FromWhole(Units(rect.left)),
+                                            Fixed16::FromWhole(Units(rect.top)), Fixed16::FromWhole(Units(-1)),
+                                            Fixed16::FromWhole(Units(-1)));
                 }
-                data.FindRecordOfTypeAt(rect.right, rect.bottom, rect.left, rect.top, r.type());
+                data.FindRecordOfTypeAt(Units(rect.right), Units(rect.bottom), Units(rect.left), Units(rect.top),
+                                        r.type());
                 data.FindNextRecordOfType(r, r.type());
                 if (++steps > 10000) {
                     __builtin_trap(); // a cell's records must end

@@ -400,7 +400,7 @@ void Kiv::Update()
         y &= ~0xFFFF;
     }
     if ((x != oldX || y != oldY) && gPathData) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
 
@@ -637,7 +637,7 @@ void Kiv::OnCameraChange()
 
 void Kiv::OnMapRecords(MapRecord record)
 {
-    for (; record && gPathData; record = gPathData->FindRecordAt(record, x, y, x, y)) {
+    for (; record && gPathData; record = gPathData->FindRecordAt(record, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         switch (record.type()) {
         case MapRecordType::Checkpoint:
             if (record.state() == 0 && ScaleAllowed(record.S16(16), scale) && health > 0 &&

@@ -338,8 +338,8 @@ void Kiv::M_HandleBomb()
 
 int16_t Kiv::ChooseAction()
 {
-    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, x, y, x, y) : MapRecord(); r;
-         r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y)) : MapRecord();
+         r; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         switch (r.type()) {
         case MapRecordType::Well:
             currentRecord = r;

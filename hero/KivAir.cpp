@@ -84,7 +84,8 @@ MapRecord RecordAt(const Kiv& hero, MapRecordType type, int32_t dyTop, int32_t d
         return nullptr;
     }
     const int32_t wx = hero.x >> 16;
-    return gPathData->FindRecordOfTypeAt(wx, (hero.y + dyTop) >> 16, wx, (hero.y + dyBottom) >> 16, type);
+    return gPathData->FindRecordOfTypeAt(Units(wx), Fx16(hero.y + dyTop).ToWhole(), Units(wx),
+                                         Fx16(hero.y + dyBottom).ToWhole(), type);
 }
 
 // Record layer words: 0 the foreground, anything else the background.
@@ -458,8 +459,9 @@ void Kiv::M_GrabLedge()
     SetShadowFromTop(*this, true);
     const MapRecord ledge =
         gPathData
-            ? gPathData->FindRecordOfTypeAt(x >> 16, (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, x >> 16,
-                                            (kFixed(hoist.rect().top) - Scaled(*this, 40)) >> 16, MapRecordType::Hoist)
+            ? gPathData->FindRecordOfTypeAt(
+                  Fx16(x).ToWhole(), Fx16(kFixed(hoist.rect().top) - Scaled(*this, 40)).ToWhole(), Fx16(x).ToWhole(),
+                  Fx16(kFixed(hoist.rect().top) - Scaled(*this, 40)).ToWhole(), MapRecordType::Hoist)
             : MapRecord();
     CollisionLine* line = nullptr;
     int32_t hy = 0;
@@ -621,7 +623,8 @@ void Kiv::M_RunJump()
         bool hoist = false;
         if (gPathData) {
             const MapRecord h =
-                gPathData->FindRecordOfTypeAt((x - vx) >> 16, y >> 16, (x - vx) >> 16, y >> 16, MapRecordType::Hoist);
+                gPathData->FindRecordOfTypeAt(Fx16(x - vx).ToWhole(), Fx16(y).ToWhole(), Fx16(x - vx).ToWhole(),
+                                              Fx16(y).ToWhole(), MapRecordType::Hoist);
             const HoistRecord fields = RecordLayout_Read<HoistRecord>(h);
             if (h && OfHisLayer(*this, fields.layer) && HoistAllowsFacing(*this, fields.facing) &&
                 fields.kind != kHoistAtCameraTop) {

@@ -403,8 +403,8 @@ void Kiv::OnBulletHit(GameObject* bullet)
         const ObjectBox box = GetBoundingBox(1);
         bool spared = scale != kFixedOne;
         if (!spared && gPathData) {
-            const MapRecord cover =
-                gPathData->FindRecordOfTypeAt(x >> 16, box.top, x >> 16, box.top, MapRecordType::CoverZone);
+            const MapRecord cover = gPathData->FindRecordOfTypeAt(Fx16(x).ToWhole(), Units(box.top), Fx16(x).ToWhole(),
+                                                                  Units(box.top), MapRecordType::CoverZone);
             if (cover) {
                 const MapRect r = cover.rect();
                 spared = r.left <= box.left && box.right <= r.right && r.top <= box.top && box.bottom <= r.bottom;

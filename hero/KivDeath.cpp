@@ -340,10 +340,12 @@ void Kiv::M_StoryStone()
         }
         // The record first: without one nothing is started that would have to be undone.
         const int32_t wx = x >> 16, wy = y >> 16;
-        MapRecord stone =
-            gPathData ? gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::StoryStone) : MapRecord{};
+        MapRecord stone = gPathData ? gPathData->FindRecordOfTypeAt(Units(wx), Units(wy), Units(wx), Units(wy),
+                                                                    MapRecordType::StoryStone)
+                                    : MapRecord{};
         if (!stone && gPathData) {
-            stone = gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::SpotlitStoryStone);
+            stone = gPathData->FindRecordOfTypeAt(Units(wx), Units(wy), Units(wx), Units(wy),
+                                                  MapRecordType::SpotlitStoryStone);
         }
         if (!stone) {
             currentMotion = KivMotion::StoryStoneEnd;

@@ -48,7 +48,7 @@ MapRecord RecordAtPoint(const Kiv& hero, MapRecordType type)
         return nullptr;
     }
     const int32_t wx = hero.x >> 16, wy = hero.y >> 16;
-    return gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, type);
+    return gPathData->FindRecordOfTypeAt(Units(wx), Units(wy), Units(wx), Units(wy), type);
 }
 
 MapRecord WellAtPoint(const Kiv& hero)
@@ -320,8 +320,7 @@ void Kiv::M_DoorExit()
         }
     }
     if (gPathData) {
-        const int32_t wx = x >> 16, wy = y >> 16;
-        currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, wx, wy);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     StandStill();
@@ -441,8 +440,7 @@ void Kiv::M_WellExit()
         y += vy;
         FollowCamera();
         if (gPathData) {
-            const int32_t wx = x >> 16, wy = y >> 16;
-            currentRecord = gPathData->FindRecordAt(nullptr, wx, wy, wx, wy);
+            currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         }
     } else {
         AirborneStep();
@@ -507,7 +505,8 @@ void Kiv::M_ExpressWellArrive()
     path = gMapManager.path;
     MapRecord found;
     if (gPathData) {
-        const int32_t x1 = kFixed(cx), y1 = kFixed(cy), x2 = kFixed(cx + 368), y2 = kFixed(cy + 240);
+        const Fixed16 x1 = Fixed16::FromWhole(Units(cx)), y1 = Fixed16::FromWhole(Units(cy));
+        const Fixed16 x2 = Fixed16::FromWhole(Units(cx + 368)), y2 = Fixed16::FromWhole(Units(cy + 240));
         for (MapRecord r = gPathData->FindRecordAt(nullptr, x1, y1, x2, y2); r;
              r = gPathData->FindRecordAt(r, x1, y1, x2, y2)) {
             if ((r.type() == MapRecordType::Well || r.type() == MapRecordType::ExpressWell) &&

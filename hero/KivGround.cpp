@@ -397,9 +397,10 @@ void Kiv::M_Idle()
             currentMotion = KivMotion::LiftStart;
             return;
         }
-        const MapRecord hoist = gPathData ? gPathData->FindRecordOfTypeAt(x >> 16, (y >> 16) + 16, x >> 16,
-                                                                          (y >> 16) + 16, MapRecordType::Hoist)
-                                          : MapRecord();
+        const MapRecord hoist =
+            gPathData ? gPathData->FindRecordOfTypeAt(Fx16(x).ToWhole(), Units((y >> 16) + 16), Fx16(x).ToWhole(),
+                                                      Units((y >> 16) + 16), MapRecordType::Hoist)
+                      : MapRecord();
         if (!hoist) {
             currentMotion = KivMotion::StandToCrouch;
             return;
@@ -440,8 +441,8 @@ void Kiv::UpFromIdle()
         currentMotion = KivMotion::LiftStart;
         return;
     }
-    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, x, y, x, y) : MapRecord(); r;
-         r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y)) : MapRecord();
+         r; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         switch (r.type()) {
         case MapRecordType::Door:
         case MapRecordType::Well:

@@ -754,7 +754,8 @@ void MineCar::Render(uint32_t* orderingTable)
         int16_t r = red, g = green, b = blue;
         const ObjectBox box = GetBoundingBox(1);
         if ((renderFlags & kRenderTintByShadowZones) && gMechanismServices.applyShadowZones) {
-            gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+            gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g,
+                                                &b);
         }
         front.colour[0] = uint8_t(std::clamp<int16_t>(r, 0, 255));
         front.colour[1] = uint8_t(std::clamp<int16_t>(g, 0, 255));

@@ -179,7 +179,7 @@ void ClimbableWeb::Render(uint32_t* orderingTable)
         const int32_t sx = SegmentX(c);
         int16_t r = red, g = green, b = blue;
         if (gMechanismServices.applyShadowZones) {
-            gMechanismServices.applyShadowZones(sx >> 16, c, layer, &r, &g, &b);
+            gMechanismServices.applyShadowZones(Fx16(sx).ToWhole(), Units(c), layer, &r, &g, &b);
         }
         SpriteCopy& s = segments[n];
         s.red = uint8_t(r);

@@ -188,7 +188,8 @@ void Explosion::DamageInBox(BlastBox box)
     if (!gPathData || !gPathData->IsBound()) {
         return;
     }
-    MapRecord guard = gPathData->FindRecordOfTypeAt(s.minX, s.minY, s.maxX, s.maxY, MapRecordType::Grel);
+    MapRecord guard =
+        gPathData->FindRecordOfTypeAt(Units(s.minX), Units(s.minY), Units(s.maxX), Units(s.maxY), MapRecordType::Grel);
     if (!guard || guard.Has(MapRecordFlag::Done) || guard.S16(kSleepingGuardMode) != kSleeping) {
         return;
     }

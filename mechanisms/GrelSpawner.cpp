@@ -70,8 +70,8 @@ void GrelSpawner::Update()
         return;
     }
     MapRecord record = gPathData && gPathData->IsBound()
-                           ? gPathData->FindRecordOfTypeAt(rect.left, rect.top, rect.left, rect.top,
-                                                           MapRecordType::GrelSpawner)
+                           ? gPathData->FindRecordOfTypeAt(Units(rect.left), Units(rect.top), Units(rect.left),
+                                                           Units(rect.top), MapRecordType::GrelSpawner)
                            : MapRecord();
     if (record) {
         if (auto* g = new (std::nothrow) Grel(record, MapRecordId(recordId))) {

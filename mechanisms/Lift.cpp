@@ -253,8 +253,8 @@ MapRecord Lift::StopUnder() const
     const int64_t bottom64 = std::clamp<int64_t>(top64 + Math_FixedMul(30 * kFixedOne, scale), INT32_MIN, INT32_MAX);
     const int32_t top = int32_t(top64);
     const int32_t bottom = int32_t(bottom64);
-    for (MapRecord r = gPathData->FindRecordAt(nullptr, x, top, x, bottom); r;
-         r = gPathData->FindRecordAt(r, x, top, x, bottom)) {
+    for (MapRecord r = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(top), Fx16(x), Fx16(bottom)); r;
+         r = gPathData->FindRecordAt(r, Fx16(x), Fx16(top), Fx16(x), Fx16(bottom))) {
         if (r.type() == MapRecordType::LiftStop) {
             return r;
         }
@@ -479,7 +479,8 @@ void Lift::Render(uint32_t* orderingTable)
         int16_t r = red, g = green, b = blue;
         const ObjectBox box = GetBoundingBox(1);
         if (gMechanismServices.applyShadowZones) {
-            gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+            gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g,
+                                                &b);
         }
         lowerWheel.colour[0] = uint8_t(r);
         lowerWheel.colour[1] = uint8_t(g);
@@ -503,7 +504,7 @@ void Lift::Render(uint32_t* orderingTable)
         wy < cameraY + 240 * kFixedOne) {
         int16_t r = red, g = green, b = blue;
         if (gMechanismServices.applyShadowZones) {
-            gMechanismServices.applyShadowZones(wheelX, wheelY, layer, &r, &g, &b);
+            gMechanismServices.applyShadowZones(Units(wheelX), Units(wheelY), layer, &r, &g, &b);
         }
         upperWheel.colour[0] = uint8_t(r);
         upperWheel.colour[1] = uint8_t(g);

@@ -186,7 +186,9 @@ void MovingBomb::Move()
 bool MovingBomb::AtStop()
 {
     const int16_t wx = int16_t(x / 65536), wy = int16_t(y / 65536);
-    MapRecord stop = gPathData ? gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::BombStop) : MapRecord();
+    MapRecord stop =
+        gPathData ? gPathData->FindRecordOfTypeAt(Units(wx), Units(wy), Units(wx), Units(wy), MapRecordType::BombStop)
+                  : MapRecord();
     if (stop && state == MovingBombState::Run) {
         const BombStopRecord r = RecordLayout_Read<BombStopRecord>(stop);
         currentRecord = stop;

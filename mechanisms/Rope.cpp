@@ -111,7 +111,7 @@ void Rope::Render(uint32_t* orderingTable)
     for (uint16_t n = 0; n < segmentCount && m >= screenTop; ++n, m -= segmentHeight) {
         int16_t r = red, g = green, b = blue;
         if (gMechanismServices.applyShadowZones) {
-            gMechanismServices.applyShadowZones(ropeX, l - n * segmentHeight, layer, &r, &g, &b);
+            gMechanismServices.applyShadowZones(Units(ropeX), Units(l - n * segmentHeight), layer, &r, &g, &b);
         }
         SpriteCopy& s = segments[n];
         s.red = uint8_t(r);

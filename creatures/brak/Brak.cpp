@@ -233,7 +233,7 @@ void Brak::Update()
     const int32_t oldX = x, oldY = y;
     RunMotion(currentMotion);
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(MapRecord(), x / kFixedOne, y / kFixedOne, x / kFixedOne, y / kFixedOne);
+        currentRecord = gPathData->FindRecordAt(MapRecord(), Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before) {
@@ -248,7 +248,7 @@ void Brak::OnThrowableHit(AnimatedObject*)
 
 void Brak::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x / kFixedOne, y / kFixedOne, x / kFixedOne, y / kFixedOne)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop) {
             health = 0;
             flags |= ObjectFlag::Dead;

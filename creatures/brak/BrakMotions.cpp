@@ -188,8 +188,9 @@ bool Brak::IsBlockedByStop() const
     const int32_t wx = x / kFixedOne, wy = y / kFixedOne, reach = 2 * Block() / kFixedOne, up = Block() / kFixedOne;
     const int32_t x1 = vx > 0 ? wx : wx - reach, x2 = vx > 0 ? wx + reach : wx;
     const int16_t wanted = vx > 0 ? 1 : 0;
-    for (MapRecord r = gPathData->FindRecordOfTypeAt(x1, wy - up, x2, wy, MapRecordType::CreatureStop); r;
-         r = gPathData->FindNextRecordOfType(r, MapRecordType::CreatureStop)) {
+    for (MapRecord r = gPathData->FindRecordOfTypeAt(Units(x1), Units(wy - up), Units(x2), Units(wy),
+                                                     MapRecordType::CreatureStop);
+         r; r = gPathData->FindNextRecordOfType(r, MapRecordType::CreatureStop)) {
         const MapRect z = r.rect();
         if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy) {
             continue;

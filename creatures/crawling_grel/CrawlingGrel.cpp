@@ -280,13 +280,13 @@ void CrawlingGrel::Update()
     brainSubState = RunBrain();
     RunMotion();
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        OnMapRecords(gPathData->FindRecordAt(MapRecord(), x, y, x, y));
+        OnMapRecords(gPathData->FindRecordAt(MapRecord(), Fx16(x), Fx16(y), Fx16(x), Fx16(y)));
     }
 }
 
 void CrawlingGrel::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             health = 0;
             brain = CrawlingGrelBrain::Dying;
@@ -315,7 +315,7 @@ void CrawlingGrel::Render(uint32_t* orderingTable)
     int16_t r = red, g = green, b = blue;
     const ObjectBox box = GetBoundingBox(1);
     if (gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
     }
     if (!(creatureFlags & CreatureFlag::Dead) &&
         (!paletteCopied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2])) {

@@ -88,7 +88,7 @@ int16_t CrawlingGrel::IsWayBlocked()
     }
     const int32_t x1 = x / kFixedOne, y1 = y / kFixedOne;
     const int32_t x2 = (x + d) / kFixedOne, y2 = (y - block) / kFixedOne;
-    MapRecord door = gPathData->FindRecordOfTypeAt(x1, y1, x2, y2, MapRecordType::SlamDoor);
+    MapRecord door = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::SlamDoor);
     currentRecord = door;
     if (door) {
         const bool on = SwitchTable_Get(door.S16(20)) != 0;
@@ -96,7 +96,8 @@ int16_t CrawlingGrel::IsWayBlocked()
             return 1;
         }
     }
-    MapRecord stop = gPathData->FindRecordOfTypeAt(x1, y1, x2, y2, MapRecordType::CreatureStop);
+    MapRecord stop =
+        gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::CreatureStop);
     currentRecord = stop;
     if (stop) {
         const int16_t way = stop.S16(16);
@@ -112,7 +113,8 @@ MapRecord CrawlingGrel::FindLocker() const
     if (!gPathData || !gPathData->IsBound()) {
         return MapRecord();
     }
-    for (MapRecord r = gPathData->FindRecordAt(MapRecord(), x, y, x, y); r; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = gPathData->FindRecordAt(MapRecord(), Fx16(x), Fx16(y), Fx16(x), Fx16(y)); r;
+         r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::GrelLocker || r.type() == MapRecordType::FlyingGrelLocker) {
             return r;
         }

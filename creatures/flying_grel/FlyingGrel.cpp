@@ -272,7 +272,7 @@ void FlyingGrel::Render(uint32_t* orderingTable)
     int16_t r = red, g = green, b = blue;
     const ObjectBox box = GetBoundingBox(1);
     if (gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(x >> 16, (box.top + box.bottom) / 2, layer, &r, &g, &b);
+        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
     }
     if (!paletteCopied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2]) {
         lastTint[0] = r;

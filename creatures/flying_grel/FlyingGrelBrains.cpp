@@ -570,8 +570,8 @@ int16_t FlyingGrel::TakeDamage(GameObject* attacker)
     case ObjectType::Bullet:
         if ((gGrelLinks.bulletKind ? gGrelLinks.bulletKind(attacker) : 0) == 3 && gPathData && gPathData->IsBound()) {
             const ObjectBox box = GetBoundingBox(1);
-            for (MapRecord r = gPathData->FindRecordOfTypeAt(x >> 16, box.top, x >> 16, box.top,
-                                                              MapRecordType::CoverZone);
+            for (MapRecord r = gPathData->FindRecordOfTypeAt(Fx16(x).ToWhole(), Units(box.top), Fx16(x).ToWhole(),
+                                                             Units(box.top), MapRecordType::CoverZone);
                  r; r = gPathData->FindNextRecordOfType(r, MapRecordType::CoverZone)) {
                 const MapRect z = r.rect();
                 if (box.left >= z.left && box.right <= z.right && box.top >= z.top && box.bottom <= z.bottom) {

@@ -109,10 +109,12 @@ int16_t FlyingGrel::EndMarkerAt(int32_t atX, int32_t atY) const
     }
     const int32_t b = Grid_BlockWidth(scale) >> 16;
     const int32_t wx = atX >> 16, wy = atY >> 16;
-    if (gPathData->FindRecordOfTypeAt(wx - b, wy - b, wx + b, wy + b, MapRecordType::GrelActivator)) {
+    if (gPathData->FindRecordOfTypeAt(Units(wx - b), Units(wy - b), Units(wx + b), Units(wy + b),
+                                      MapRecordType::GrelActivator)) {
         return 32;
     }
-    if (gPathData->FindRecordOfTypeAt(wx - b, wy - b, wx + b, wy + b, MapRecordType::GrelActivatorB)) {
+    if (gPathData->FindRecordOfTypeAt(Units(wx - b), Units(wy - b), Units(wx + b), Units(wy + b),
+                                      MapRecordType::GrelActivatorB)) {
         return 45;
     }
     return 0;

@@ -76,10 +76,10 @@ void FlyingGrelSpawner::Update()
         return;
     }
     const int16_t left = int16_t(LoadLE16(header + 8)), top = int16_t(LoadLE16(header + 10));
-    const MapRecord record =
-        gPathData && gPathData->IsBound()
-            ? gPathData->FindRecordOfTypeAt(left, top, left + 25, top + 25, MapRecordType::FlyingGrelSpawner)
-            : MapRecord();
+    const MapRecord record = gPathData && gPathData->IsBound()
+                                 ? gPathData->FindRecordOfTypeAt(Units(left), Units(top), Units(left + 25),
+                                                                 Units(top + 25), MapRecordType::FlyingGrelSpawner)
+                                 : MapRecord();
     FlyingGrel* g = record ? new (std::nothrow) FlyingGrel(record, MapRecordId(recordId)) : nullptr;
     if (!g || g->Has(ObjectFlag::ConstructionFailed)) {
         flags |= ObjectFlag::Dead;

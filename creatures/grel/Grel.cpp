@@ -297,7 +297,7 @@ void Grel::Update()
         ToIdle();
     }
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
@@ -384,7 +384,7 @@ void Grel::Render(uint32_t* orderingTable)
     int16_t r = red, g = green, b = blue;
     const ObjectBox box = GetBoundingBox(1);
     if (gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
     }
     if (!paletteCopied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2]) {
         RecolourPalette(r, g, b);
@@ -411,7 +411,7 @@ void Grel::OnCameraChange()
 
 void Grel::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             health = 0;
             brainSubState = 0;

@@ -325,7 +325,7 @@ void Grel::StartWake()
     }
     const MapRecord own(record, kGrelRecordSize);
     const int16_t sx = own.rect().left, sy = own.rect().top;
-    if (MapRecord r = gPathData->FindRecordOfTypeAt(sx, sy, sx, sy, MapRecordType::Grel)) {
+    if (MapRecord r = gPathData->FindRecordOfTypeAt(Units(sx), Units(sy), Units(sx), Units(sy), MapRecordType::Grel)) {
         r.SetState(uint8_t(r.state() + 1));
     }
 }

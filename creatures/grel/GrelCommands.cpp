@@ -194,8 +194,8 @@ bool Grel::IsLeverAhead() const
     }
     const int32_t wy = Whole(y) - 5;
     const int32_t here = Whole(x), ahead = Whole(x + Ahead(Block()));
-    return !gPathData->FindRecordOfTypeAt(here, wy, here, wy, MapRecordType::Lever) &&
-           gPathData->FindRecordOfTypeAt(ahead, wy, ahead, wy, MapRecordType::Lever);
+    return !gPathData->FindRecordOfTypeAt(Units(here), Units(wy), Units(here), Units(wy), MapRecordType::Lever) &&
+           gPathData->FindRecordOfTypeAt(Units(ahead), Units(wy), Units(ahead), Units(wy), MapRecordType::Lever);
 }
 
 bool Grel::IsLiftAhead() const

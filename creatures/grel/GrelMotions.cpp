@@ -83,7 +83,8 @@ bool OnSoftLanding(const Grel* grel)
         return false;
     }
     const int32_t wx = Whole(grel->x), wy = Whole(grel->y);
-    return gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::SoftLanding) != nullptr;
+    return gPathData->FindRecordOfTypeAt(Units(wx), Units(wy), Units(wx), Units(wy), MapRecordType::SoftLanding) !=
+           nullptr;
 }
 
 } // namespace

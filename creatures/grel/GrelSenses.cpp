@@ -115,8 +115,9 @@ int16_t Grel::IsInCover(const AnimatedObject* target) const
     }
     const ObjectBox box = target->GetBoundingBox(1);
     const int32_t wx = Whole(target->x);
-    for (MapRecord r = gPathData->FindRecordOfTypeAt(wx, box.top, wx, box.top, MapRecordType::CoverZone); r;
-         r = gPathData->FindNextRecordOfType(r, MapRecordType::CoverZone)) {
+    for (MapRecord r = gPathData->FindRecordOfTypeAt(Units(wx), Units(box.top), Units(wx), Units(box.top),
+                                                     MapRecordType::CoverZone);
+         r; r = gPathData->FindNextRecordOfType(r, MapRecordType::CoverZone)) {
         const MapRect z = r.rect();
         if (box.left >= z.left && box.right <= z.right && box.top >= z.top && box.bottom <= z.bottom) {
             return 1;
@@ -172,8 +173,9 @@ bool Grel::IsBlockedByStop(int16_t blocks) const
     const bool left = GrelFacesLeft();
     const int32_t wx = Whole(x), wy = Whole(y), reach = Whole(blocks * Block()), up = Whole(Block());
     const int32_t x1 = left ? wx - reach : wx, x2 = left ? wx : wx + reach;
-    for (MapRecord r = gPathData->FindRecordOfTypeAt(x1, wy - up, x2, wy, MapRecordType::CreatureStop); r;
-         r = gPathData->FindNextRecordOfType(r, MapRecordType::CreatureStop)) {
+    for (MapRecord r = gPathData->FindRecordOfTypeAt(Units(x1), Units(wy - up), Units(x2), Units(wy),
+                                                     MapRecordType::CreatureStop);
+         r; r = gPathData->FindNextRecordOfType(r, MapRecordType::CreatureStop)) {
         const MapRect z = r.rect();
         if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy || r.Size() < 20 || r.S16(18) == 0) {
             continue;

@@ -301,7 +301,7 @@ void Morbath::Update()
         Stop();
     }
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     AddFootstepPoint();
@@ -337,7 +337,7 @@ void Morbath::Render(uint32_t* orderingTable)
     int16_t r = red, g = green, b = blue;
     const ObjectBox box = GetBoundingBox(1);
     if (gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
     }
     if (!(creatureFlags & CreatureFlag::Dead) && (r != lastTint[0] || g != lastTint[1] || b != lastTint[2])) {
         lastTint[0] = r;
@@ -379,7 +379,7 @@ void Morbath::OnCameraChange()
 
 void Morbath::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             health = 0;
             vx = vy = 0;

@@ -187,7 +187,7 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
     }
     const int32_t x1 = Whole(std::min(x, x + d)), x2 = Whole(std::max(x, x + d));
     const int32_t y1 = Whole(y - Block()), y2 = Whole(y);
-    MapRecord r = gPathData->FindRecordOfTypeAt(x1, y1, x2, y2, MapRecordType::SlamDoor);
+    MapRecord r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::SlamDoor);
     currentRecord = r;
     if (r) {
         const int32_t on = SwitchTable_Get(r.S16(20));
@@ -195,7 +195,7 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
             return 1;
         }
     }
-    r = gPathData->FindRecordOfTypeAt(x1, y1, x2, y2, MapRecordType::CreatureStop);
+    r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::CreatureStop);
     currentRecord = r;
     if (r) {
         const int16_t side = r.S16(16);
@@ -204,7 +204,8 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
         }
     }
     if (checkBounds) {
-        r = gPathData->FindRecordOfTypeAt(x1, y1, x2, y2, left ? MapRecordType::BoundLeft : MapRecordType::BoundRight);
+        r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2),
+                                          left ? MapRecordType::BoundLeft : MapRecordType::BoundRight);
         currentRecord = r;
         if (r) {
             return 1;

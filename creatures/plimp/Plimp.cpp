@@ -139,7 +139,7 @@ void Plimp::Update()
         break;
     }
     if (x != oldX && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
 }
@@ -180,7 +180,7 @@ void Plimp::TurnTo(bool left)
 
 void Plimp::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         const bool left = (plimpFlags & PlimpFlag::MovingLeft) != 0;
         if (r.type() == MapRecordType::BoundLeft && left) {
             TurnTo(false);

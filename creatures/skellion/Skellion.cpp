@@ -342,7 +342,7 @@ void Skellion::Update()
         StandStill();
     }
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(MapRecord(), x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(MapRecord(), Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before) {
@@ -482,7 +482,7 @@ int16_t Skellion::TakeDamage(GameObject* attacker)
 
 void Skellion::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             health = 0;
             brainSubState = 0;

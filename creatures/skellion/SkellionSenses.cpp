@@ -179,8 +179,8 @@ bool Skellion::IsBoundAhead(int16_t blocks) const
     }
     const int32_t reach = int32_t(int64_t(blocks) * Block());
     const int32_t x1 = std::min(x, x + reach), x2 = std::max(x, x + reach);
-    for (MapRecord r = gPathData->FindRecordAt(MapRecord(), x1, y, x2, y); r;
-         r = gPathData->FindRecordAt(r, x1, y, x2, y)) {
+    for (MapRecord r = gPathData->FindRecordAt(MapRecord(), Fx16(x1), Fx16(y), Fx16(x2), Fx16(y)); r;
+         r = gPathData->FindRecordAt(r, Fx16(x1), Fx16(y), Fx16(x2), Fx16(y))) {
         if (r.type() != MapRecordType::CreatureStop) {
             continue;
         }

@@ -482,7 +482,7 @@ void Tessuk::Update()
         ToIdle();
     }
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {

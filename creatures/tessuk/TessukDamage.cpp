@@ -87,8 +87,8 @@ int16_t Tessuk::TakeDamage(GameObject* attacker)
             const ObjectBox box = GetBoundingBox(1);
             bool covered = false;
             if (gPathData && gPathData->IsBound()) {
-                const MapRecord zone =
-                    gPathData->FindRecordOfTypeAt(box.left, box.top, box.left, box.top, MapRecordType::CoverZone);
+                const MapRecord zone = gPathData->FindRecordOfTypeAt(Units(box.left), Units(box.top), Units(box.left),
+                                                                     Units(box.top), MapRecordType::CoverZone);
                 if (zone) {
                     const MapRect r = zone.rect();
                     covered = box.left >= r.left && box.top >= r.top && box.right <= r.right && box.bottom <= r.bottom;
@@ -275,7 +275,7 @@ void Tessuk::OnMapRecords(MapRecord first)
     if (!gPathData) {
         return;
     }
-    for (MapRecord r = first; r; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop && health != 0) {
             brain = TessukBrain::FallToDeath;
             brainSubState = 0;

@@ -554,7 +554,8 @@ int16_t Tessuk::B_Listening()
     if (!(flagsA & TessukFlagA::SwitchChecked) && switchTimer != 0 && gFrameCounter >= switchTimer) {
         flagsA |= TessukFlagA::SwitchChecked;
         if (gPathData && gPathData->IsBound() &&
-            gPathData->FindRecordOfTypeAt(Whole(x), Whole(y) - 5, Whole(x), Whole(y) - 5, MapRecordType::WaterDrip)) {
+            gPathData->FindRecordOfTypeAt(Fx16(x).ToWhole(), Units(Whole(y) - 5), Fx16(x).ToWhole(),
+                                          Units(Whole(y) - 5), MapRecordType::WaterDrip)) {
             mood = TessukMood::Angry;
             TakeResponseOf(TessukMood::Angry, TessukStimulus::Slapped);
             resumeSubState = 7;

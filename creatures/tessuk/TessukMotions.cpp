@@ -285,7 +285,8 @@ void Tessuk::FallStepMotion()
         bool soft = false;
         if (gPathData && gPathData->IsBound()) {
             const int32_t wx = Whole(x), wy = Whole(y);
-            soft = gPathData->FindRecordOfTypeAt(wx, wy, wx, wy, MapRecordType::SoftLanding) != nullptr;
+            soft = gPathData->FindRecordOfTypeAt(Units(wx), Units(wy), Units(wx), Units(wy),
+                                                 MapRecordType::SoftLanding) != nullptr;
         }
         const bool shortDrop = y - lastFloorY < Math_FixedMul(kFixed(180), scale);
         if ((soft && health > 0) || (shortDrop && (health > 0 || gHeroInvulnerable))) {

@@ -139,8 +139,8 @@ bool Tessuk::WheelRecordAt(int32_t px, int32_t py, MapRecord* out) const
     if (!gPathData || !gPathData->IsBound()) {
         return false;
     }
-    const MapRecord r =
-        gPathData->FindRecordOfTypeAt(Whole(px), Whole(py), Whole(px), Whole(py), MapRecordType::WorkWheel);
+    const MapRecord r = gPathData->FindRecordOfTypeAt(Fx16(px).ToWhole(), Fx16(py).ToWhole(), Fx16(px).ToWhole(),
+                                                      Fx16(py).ToWhole(), MapRecordType::WorkWheel);
     if (out) {
         *out = r;
     }

@@ -288,7 +288,7 @@ void Vorsk::Update()
     yBeforeStep = y;
     MotionStep();
     if ((x != xBeforeStep || y != yBeforeStep) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before || (vorskFlags & VorskFlag::UpdateAnimation)) {
@@ -385,7 +385,7 @@ int16_t Vorsk::TakeDamage(GameObject* attacker)
 
 void Vorsk::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop) {
             Vorsk_PlaySound(this, 8, 127, -1000, false);
             flags |= ObjectFlag::Dead;

@@ -332,7 +332,8 @@ int16_t Vorsk::B_Hunt()
             bool jump = p->y < y + kFixed(5);
             if (!jump && gPathData && gPathData->IsBound()) {
                 const int32_t jx = (x + Ahead(Block())) >> 16, jy = (y >> 16) + 10;
-                jump = bool(gPathData->FindRecordOfTypeAt(jx, jy, jx, jy, MapRecordType::JumpPoint));
+                jump = bool(gPathData->FindRecordOfTypeAt(Units(jx), Units(jy), Units(jx), Units(jy),
+                                                          MapRecordType::JumpPoint));
             }
             if (jump && !IsGapAhead(dir, 3)) {
                 JumpFromRun();

@@ -193,7 +193,9 @@ bool Vorsk::IsBlockedAhead(int32_t speed, bool withBounds) const
     }
     const int32_t wx = x >> 16, wy = y >> 16, reach = Ahead(probe) >> 16, up = Block() >> 16;
     const int32_t x1 = std::min(wx, wx + reach), x2 = std::max(wx, wx + reach);
-    auto recordThere = [&](MapRecordType t) { return gPathData->FindRecordOfTypeAt(x1, wy - up, x2, wy, t); };
+    auto recordThere = [&](MapRecordType t) {
+        return gPathData->FindRecordOfTypeAt(Units(x1), Units(wy - up), Units(x2), Units(wy), t);
+    };
     if (const MapRecord door = recordThere(MapRecordType::SlamDoor)) {
         const int16_t kind = door.S16(16);
         const bool on = SwitchTable_Get(door.S16(20)) != 0;

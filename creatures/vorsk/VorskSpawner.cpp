@@ -74,7 +74,8 @@ void VorskSpawner::Update()
     }
     const int16_t left = int16_t(LoadLE16(header + 8)), top = int16_t(LoadLE16(header + 10));
     const MapRecord record = gPathData && gPathData->IsBound()
-                                 ? gPathData->FindRecordOfTypeAt(left, top, left, top, MapRecordType::VorskSpawner)
+                                 ? gPathData->FindRecordOfTypeAt(Units(left), Units(top), Units(left), Units(top),
+                                                                 MapRecordType::VorskSpawner)
                                  : MapRecord();
     Vorsk* v = record ? new (std::nothrow) Vorsk(record, MapRecordId(recordId), side) : nullptr;
     if (!v) {

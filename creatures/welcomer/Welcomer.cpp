@@ -272,7 +272,7 @@ void Welcomer::CheckPath()
         }
         const int32_t px = state == WelcomerState::Fall ? x : x + 4 * vx;
         const int32_t py = state == WelcomerState::Fall ? y : y + 2 * vy;
-        r = gPathData->FindRecordAt(r, px, py, -kFixedOne, -kFixedOne);
+        r = gPathData->FindRecordAt(r, Fx16(px), Fx16(py), Fx16(-kFixedOne), Fx16(-kFixedOne));
     }
     if (Has(ObjectFlag::Dead)) {
         return;
@@ -415,11 +415,12 @@ void Welcomer::Update()
     }
     if (state != WelcomerState::Fall) {
         if (HasWholePart(vx) || HasWholePart(vy)) {
-            aheadRecord = gPathData->FindRecordAt(MapRecord(), x + 4 * vx, y + 2 * vy, -kFixedOne, -kFixedOne);
+            aheadRecord = gPathData->FindRecordAt(MapRecord(), Fx16(x + 4 * vx), Fx16(y + 2 * vy), Fx16(-kFixedOne),
+                                                  Fx16(-kFixedOne));
             CheckPath();
         }
     } else {
-        aheadRecord = gPathData->FindRecordAt(MapRecord(), x, y, -kFixedOne, -kFixedOne);
+        aheadRecord = gPathData->FindRecordAt(MapRecord(), Fx16(x), Fx16(y), Fx16(-kFixedOne), Fx16(-kFixedOne));
         CheckPath();
     }
     if (Has(ObjectFlag::Dead) || state == WelcomerState::Fall) {

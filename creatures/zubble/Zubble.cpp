@@ -353,7 +353,7 @@ void Zubble::Update()
     const int32_t oldX = x, oldY = y;
     MotionStep();
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, x, y, x, y);
+        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
         OnMapRecords(currentRecord);
     }
     if (currentMotion != before) {
@@ -468,7 +468,7 @@ int16_t Zubble::TakeDamage(GameObject* attacker)
 
 void Zubble::OnMapRecords(MapRecord first)
 {
-    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = first; r && gPathData; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop) {
             health = 0;
             ReleaseHero();

@@ -402,8 +402,8 @@ int16_t Zubble::B_Hunt()
                 const int32_t a = x + Ahead(b1);
                 const int32_t l = std::max(0, std::min(a, x)), r = std::max(0, std::max(a, x));
                 const int32_t yy = std::max(0, y);
-                for (MapRecord rec = gPathData->FindRecordAt(nullptr, l, yy, r, yy); rec && !door;
-                     rec = gPathData->FindRecordAt(rec, l, yy, r, yy)) {
+                for (MapRecord rec = gPathData->FindRecordAt(nullptr, Fx16(l), Fx16(yy), Fx16(r), Fx16(yy));
+                     rec && !door; rec = gPathData->FindRecordAt(rec, Fx16(l), Fx16(yy), Fx16(r), Fx16(yy))) {
                     door = rec.type() == MapRecordType::SlamDoor;
                 }
             }

@@ -351,8 +351,8 @@ void Zubble::M_TongueToLedge()
         const int32_t ax = std::max(0, kFixed(anchorX));
         const int32_t probeY = std::max(0, y - H());
         MapRecord first;
-        for (MapRecord r = gPathData->FindRecordAt(nullptr, ax, probeY, ax, probeY); r;
-             r = gPathData->FindRecordAt(r, ax, probeY, ax, probeY)) {
+        for (MapRecord r = gPathData->FindRecordAt(nullptr, Fx16(ax), Fx16(probeY), Fx16(ax), Fx16(probeY)); r;
+             r = gPathData->FindRecordAt(r, Fx16(ax), Fx16(probeY), Fx16(ax), Fx16(probeY))) {
             if (r.type() == MapRecordType::Hoist && r.S16(16) == 2) {
                 first = r;
                 break;
@@ -360,8 +360,8 @@ void Zubble::M_TongueToLedge()
         }
         if (first) {
             const int32_t upY = std::max(0, kFixed(first.rect().top) - 2 * H());
-            for (MapRecord r = gPathData->FindRecordAt(nullptr, ax, upY, ax, upY); r;
-                 r = gPathData->FindRecordAt(r, ax, upY, ax, upY)) {
+            for (MapRecord r = gPathData->FindRecordAt(nullptr, Fx16(ax), Fx16(upY), Fx16(ax), Fx16(upY)); r;
+                 r = gPathData->FindRecordAt(r, Fx16(ax), Fx16(upY), Fx16(ax), Fx16(upY))) {
                 if (r.type() == MapRecordType::Hoist) {
                     anchorY = r.rect().top;
                     break;

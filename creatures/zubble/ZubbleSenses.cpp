@@ -36,8 +36,8 @@ template <typename Visit> void ForRecordsIn(int32_t x1, int32_t y1, int32_t x2, 
     const int32_t left = std::max(0, std::min(x1, x2)), right = std::max(0, std::max(x1, x2));
     const int32_t top = std::max(0, std::min(y1, y2)), bottom = std::max(0, std::max(y1, y2));
     int guard = 0;
-    for (MapRecord r = gPathData->FindRecordAt(nullptr, left, top, right, bottom); r && guard < 4096;
-         r = gPathData->FindRecordAt(r, left, top, right, bottom), ++guard) {
+    for (MapRecord r = gPathData->FindRecordAt(nullptr, Fx16(left), Fx16(top), Fx16(right), Fx16(bottom));
+         r && guard < 4096; r = gPathData->FindRecordAt(r, Fx16(left), Fx16(top), Fx16(right), Fx16(bottom)), ++guard) {
         if (!visit(r)) {
             return;
         }

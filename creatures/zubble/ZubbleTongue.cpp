@@ -287,7 +287,7 @@ void Zubble::DrawTongue(uint32_t* orderingTable)
     PrimRGB colour[5];
     for (int i = 0; i <= 4; ++i) {
         int16_t r = int16_t(150 * i / 4), g = int16_t(100 * i / 4), b = int16_t(100 * i / 4);
-        ShadowZone_ApplyToColour(kFixed(px[i] + cx), kFixed(py[i] + cy), layer, &r, &g, &b);
+        ShadowZone_ApplyToColour(Units(px[i] + cx), Units(py[i] + cy), layer, &r, &g, &b);
         colour[i] = {uint8_t(std::clamp<int16_t>(r, 0, 255)), uint8_t(std::clamp<int16_t>(g, 0, 255)),
                      uint8_t(std::clamp<int16_t>(b, 0, 255)), 0};
     }

@@ -175,15 +175,16 @@ int16_t AnimatedObject::IsInHidingZone(const AnimatedObject* object) const
         const MapRect r = record.rect();
         return box.left >= r.left && box.right <= r.right && box.top >= r.top && box.bottom <= r.bottom;
     };
-    MapRecord record =
-        gPathData->FindRecordOfTypeAt(box.left, box.top, box.right, box.bottom, MapRecordType::HidingZone);
+    MapRecord record = gPathData->FindRecordOfTypeAt(Units(box.left), Units(box.top), Units(box.right),
+                                                     Units(box.bottom), MapRecordType::HidingZone);
     // Each record is visited once: the cell's records are finite and FindRecordAt moves forward.
     while (record) {
         if (record.type() == MapRecordType::HidingZone && inside(record)) {
             return 1;
         }
         record =
-            gPathData->FindRecordAt(record, box.left * 65536, box.top * 65536, box.right * 65536, box.bottom * 65536);
+            gPathData->FindRecordAt(record, Fixed16::FromWhole(Units(box.left)), Fixed16::FromWhole(Units(box.top)),
+                                    Fixed16::FromWhole(Units(box.right)), Fixed16::FromWhole(Units(box.bottom)));
     }
     return 0;
 }
@@ -198,7 +199,7 @@ void AnimatedObject::Render(uint32_t* orderingTable)
     int16_t r = red, g = green, b = blue;
     const ObjectBox box = GetBoundingBox(1);
     if ((renderFlags & kRenderTintByShadowZones) && gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(Whole(x), (box.top + box.bottom) / 2, layer, &r, &g, &b);
+        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
     }
     anim.colour[0] = uint8_t(r);
     anim.colour[1] = uint8_t(g);

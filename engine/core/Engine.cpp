@@ -6,6 +6,7 @@
 #include "engine/core/EngineCalls.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectCensus.h"
 #include "engine/core/PtrArrayIter.h"
 #include "engine/core/WordMemory.h"
 #include "engine/input/Controls.h"
@@ -119,6 +120,7 @@ bool UpdatePass()
             reachedDeferred = true;
             continue;
         }
+        ObjectCensus_NoteUpdate(object);
         object->Update();
     }
     return reachedDeferred;
@@ -135,6 +137,7 @@ void DrawPass(PtrArray* list, uint32_t* ot)
             object->flags &= uint16_t(~ObjectFlag::DrawnThisFrame);
         } else if (object->Has(ObjectFlag::Drawable)) {
             object->flags |= ObjectFlag::DrawnThisFrame;
+            ObjectCensus_NoteDraw(object);
             object->Render(ot);
         }
     }
@@ -260,6 +263,7 @@ bool Engine_RunFrame()
     DeletePass();
 
     if (reachedDeferred && gUpdateLastObject) {
+        ObjectCensus_NoteUpdate(gUpdateLastObject);
         gUpdateLastObject->Update();
     }
     gMapManager.Update();

@@ -2,6 +2,7 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/EventBoard.h"
+#include "engine/core/ObjectCensus.h"
 #include "engine/world/MapManager.h"
 
 #include <cstdlib>
@@ -84,6 +85,7 @@ GameObject::GameObject(int16_t joinObjectList, int16_t resourceSlotCount)
 
 GameObject::~GameObject()
 {
+    ObjectCensus_NoteGone(this);
     EventBoard_Forget(this);
     for (int16_t i = 0; i < resources.count; ++i) {
         if (resources.items[i]) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 int32_t FrameEvent_Skip(GameObject*, ByteReader)
 {
@@ -173,7 +174,35 @@ int32_t Mul16(int32_t a, int32_t b)
     return int32_t((int64_t(a) * b) >> 16);
 }
 
+bool gMissingSetLogOn = false;
+std::vector<MissingAnimSet> gMissingSets;
+
+void NoteMissingSet(const GameObject* owner, ResourceHandle resource, int32_t setOffset)
+{
+    if (!gMissingSetLogOn) {
+        return;
+    }
+    const ResourceHeader* header = resource ? ResourceHeap_GetHeader(resource) : nullptr;
+    gMissingSets.push_back(MissingAnimSet{owner ? owner->type : uint16_t(0), header ? header->id : 0u, setOffset});
+}
+
 } // namespace
+
+void SpriteAnim_EnableMissingSetLog(bool on)
+{
+    gMissingSetLogOn = on;
+    gMissingSets.clear();
+}
+
+int SpriteAnim_MissingSetCount()
+{
+    return int(gMissingSets.size());
+}
+
+MissingAnimSet SpriteAnim_MissingSetAt(int index)
+{
+    return gMissingSets.at(size_t(index));
+}
 
 PolyFT4* SpriteAnim::Prim(int set) const
 {
@@ -232,6 +261,7 @@ int16_t SpriteAnim::Init(int32_t animSetOffset_, GameObject* owner_, int16_t max
     eventCallbacks = nullptr;
     decodeBuffer = nullptr;
     if (!resource) {
+        NoteMissingSet(owner_, nullptr, animSetOffset_);
         return 0;
     }
     owner = owner_;
@@ -241,6 +271,7 @@ int16_t SpriteAnim::Init(int32_t animSetOffset_, GameObject* owner_, int16_t max
     const int64_t imageAt = sharedAt != 0 ? int64_t(sharedAt) : ImageOffset(0);
     const ImageInfo image = ReadImage(resource, (imageAt & 3) == 0 ? imageAt : -1);
     if (set.count == 0 || !header.Ok() || !image.ok) {
+        NoteMissingSet(owner_, resource, animSetOffset_);
         Resource_ReportError("SpriteAnim", "bad 'Anim' frame set or image");
         resource = nullptr;
         return 0;
@@ -586,10 +617,14 @@ int16_t SpriteAnim::SetAnimation(int32_t setOffset, ResourceHandle newResource)
         resource = newResource;
     }
     if (!resource) {
+        NoteMissingSet(owner, nullptr, setOffset);
         return 0;
     }
     animSetOffset = setOffset;
     const AnimSetInfo set = SetInfo();
+    if (set.count == 0) {
+        NoteMissingSet(owner, resource, setOffset);
+    }
     frameDelay = set.delay;
     flags &= uint16_t(~AnimFlag::Ended);
     state &= uint16_t(~(AnimState::LastFrame | AnimState::Reverse));

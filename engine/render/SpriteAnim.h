@@ -77,6 +77,18 @@ struct AnimSetInfo
     uint16_t flags = 0;
 };
 
+// A frame set a class asked for that cannot be shown: no 'Anim' found (id 0) or a set without frames, with the
+// asking object's type. Kept while the log is on, for the checks of a world's art.
+struct MissingAnimSet
+{
+    uint16_t ownerType;
+    uint32_t animId;
+    int32_t setOffset;
+};
+void SpriteAnim_EnableMissingSetLog(bool on);
+int SpriteAnim_MissingSetCount();
+MissingAnimSet SpriteAnim_MissingSetAt(int index);
+
 class SpriteAnim
 {
 public:

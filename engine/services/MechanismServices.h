@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Units.h"
 #include "engine/resources/ResourceHeap.h"
 
 class GameObject;
@@ -42,8 +43,8 @@ struct MechanismServices
                                        ResourceHandle anim);
     // The flash that hides an object before a movie; null when none was made.
     GameObject* (*spawnFlash)(int32_t x, int32_t y, int32_t scale);
-    // Darkens the colour of a point of the layer by the shadow zones that hold it.
-    void (*applyShadowZones)(int32_t x, int32_t y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue);
+    // Darkens the colour of a point (whole units) of the layer by the shadow zones that hold it.
+    void (*applyShadowZones)(WholeUnits x, WholeUnits y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue);
     // Reads a bird portal's fields; false when the object is not a portal.
     bool (*portalFields)(const GameObject* portal, PortalFields* out);
     // Makes the portal's screen-edge clip objects; with requireOpen 0 unless the portal is open.

@@ -97,7 +97,8 @@ MapRecord ExitAt(const GameObject* object)
     if (!gPathData || !gPathData->IsBound() || !MapCall_ObjectPosition(object, &x, &y)) {
         return nullptr;
     }
-    return gPathData->FindRecordOfTypeAt(x >> 16, y >> 16, x >> 16, y >> 16, MapRecordType::MapExit);
+    return gPathData->FindRecordOfTypeAt(Fx16(x).ToWhole(), Fx16(y).ToWhole(), Fx16(x).ToWhole(), Fx16(y).ToWhole(),
+                                         MapRecordType::MapExit);
 }
 
 // The movies of a movie id in decimal pairs: one up to 100, two up to 10,000, three above.

@@ -255,9 +255,9 @@ bool PathData::CellOfRect(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_
     return true;
 }
 
-MapRecord PathData::FindRecordAt(MapRecord after, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+MapRecord PathData::FindRecordAt(MapRecord after, Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2) const
 {
-    int64_t ux1 = x1 / 65536, uy1 = y1 / 65536, ux2 = x2 / 65536, uy2 = y2 / 65536;
+    int64_t ux1 = x1.raw() / 65536, uy1 = y1.raw() / 65536, ux2 = x2.raw() / 65536, uy2 = y2.raw() / 65536;
     const bool anyRecord = ux1 < 0 || uy1 < 0;
     if (ux2 < 0 || uy2 < 0) {
         ux2 = ux1;
@@ -281,10 +281,11 @@ MapRecord PathData::FindRecordAt(MapRecord after, int32_t x1, int32_t y1, int32_
     return nullptr;
 }
 
-MapRecord PathData::FindRecordOfTypeAt(int32_t x1, int32_t y1, int32_t x2, int32_t y2, MapRecordType type) const
+MapRecord PathData::FindRecordOfTypeAt(WholeUnits x1, WholeUnits y1, WholeUnits x2, WholeUnits y2,
+                                       MapRecordType type) const
 {
-    const int64_t left = std::min(x1, x2), right = std::max(x1, x2);
-    const int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+    const int64_t left = std::min(x1.value, x2.value), right = std::max(x1.value, x2.value);
+    const int64_t top = std::min(y1.value, y2.value), bottom = std::max(y1.value, y2.value);
     int32_t cx, cy;
     if (!CellOfRect(left, top, right, bottom, &cx, &cy)) {
         return nullptr;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/Units.h"
 #include "engine/resources/ResourceHeap.h"
 #include "engine/world/MapRecord.h"
 #include "engine/world/PathTables.h"
@@ -36,9 +37,9 @@ public:
 
     // First record (after `after`, when given) of the cell of the rectangle's centre that overlaps the
     // 16.16 rectangle. x1 or y1 negative: any record of the cell; x2 or y2 negative: a point query.
-    MapRecord FindRecordAt(MapRecord after, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+    MapRecord FindRecordAt(MapRecord after, Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2) const;
     // First record of the type in the centre's cell that overlaps the rectangle (whole units, any order).
-    MapRecord FindRecordOfTypeAt(int32_t x1, int32_t y1, int32_t x2, int32_t y2, MapRecordType type) const;
+    MapRecord FindRecordOfTypeAt(WholeUnits x1, WholeUnits y1, WholeUnits x2, WholeUnits y2, MapRecordType type) const;
     // First record of the cell at (dx, dy) from the current camera's cell.
     MapRecord FirstRecordOfCamera(int32_t dx, int32_t dy) const;
     // Null after a LastInCell record, else the record at + length.

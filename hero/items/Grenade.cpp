@@ -109,8 +109,8 @@ void Grenade::BounceSound()
 int16_t Grenade::FlightStep(int16_t hitMode)
 {
     FlightMove(kOne);
-    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, x, y, x, y) : MapRecord(); r;
-         r = gPathData->FindRecordAt(r, x, y, x, y)) {
+    for (MapRecord r = gPathData ? gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y)) : MapRecord();
+         r; r = gPathData->FindRecordAt(r, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         if (r.type() == MapRecordType::DeadlyDrop) {
             flags |= ObjectFlag::Dead;
             return 1;

@@ -91,7 +91,7 @@ TEST_F(ShadowZoneTest, ZonesAddUpClampOnceAndMatchTheirLayers)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "layer " << c.layer << " x " << c.x);
         int16_t r = 120, g = 127, b = 60;
-        ShadowZone_ApplyToColour(c.x, 50, c.layer, &r, &g, &b);
+        ShadowZone_ApplyToColour(Units(c.x), Units(50), c.layer, &r, &g, &b);
         EXPECT_EQ(r, c.r);
         EXPECT_EQ(g, c.g);
         EXPECT_EQ(b, c.b);
@@ -110,7 +110,7 @@ TEST_F(ShadowZoneTest, EndsOnEveryChangeAndOnReset)
     EXPECT_FALSE(Harness_IsLive(b));
     EXPECT_EQ(gShadowZoneList->count, 0) << "both left the zone list";
     int16_t r = 100, g = 100, bl = 100;
-    ShadowZone_ApplyToColour(50, 50, 0, &r, &g, &bl);
+    ShadowZone_ApplyToColour(Units(50), Units(50), 0, &r, &g, &bl);
     EXPECT_EQ(r, 100);
 }
 

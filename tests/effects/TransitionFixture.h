@@ -13,6 +13,7 @@
 #include "engine/resources/ResourceHeap.h"
 #include "engine/world/MapManager.h"
 #include "tests/harness/EngineHarness.h"
+#include "tests/harness/LinkTables.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/TestPicture.h"
 
@@ -24,6 +25,9 @@
 class TransitionFixture
 {
 public:
+    // The movie maker a test swaps in is put back when it ends.
+    LinkTablesGuard linkTables_;
+
     // layout: DISPTYPE_RGB555 or DISPTYPE_RGB565.
     void Boot(DispType layout)
     {

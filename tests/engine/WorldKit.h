@@ -11,6 +11,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/Platform.h"
 #include "tests/harness/EngineHarness.h"
+#include "tests/harness/LinkTables.h"
 #include "tools/datakit/ByteWriter.h"
 
 #include <gtest/gtest.h>
@@ -134,10 +135,13 @@ inline std::vector<uint8_t> Kit_Record(uint32_t recordType, int16_t left, int16_
     return w.Bytes();
 }
 
-// The object lists and the resource heap, on the current level 1, path 1, camera at the origin.
+// The object lists and the resource heap, on the current level 1, path 1, camera at the origin. The link
+// tables that a test fills with fakes are put back when it ends.
 class WorldTest : public ::testing::Test
 {
 protected:
+    LinkTablesGuard linkTables_;
+
     void SetUp() override
     {
         ASSERT_TRUE(Harness_Boot(HarnessBoot::ListsOnly));

@@ -117,29 +117,35 @@ TEST_F(PathDataTest, FindsRecordsByPointAndRectangleInTheCentresCellOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Which(data_.FindRecordAt(nullptr, c.x1, c.y1, c.x2, c.y2)), c.expected);
+        EXPECT_EQ(Which(data_.FindRecordAt(nullptr, Fx16(c.x1), Fx16(c.y1), Fx16(c.x2), Fx16(c.y2))), c.expected);
     }
 }
 
 TEST_F(PathDataTest, PassingThePreviousResultWalksEveryHit)
 {
     std::vector<int> hits;
-    for (MapRecord r = data_.FindRecordAt(nullptr, U(100), U(100), U(260), U(210)); r;
-         r = data_.FindRecordAt(r, U(100), U(100), U(260), U(210))) {
+    for (MapRecord r = data_.FindRecordAt(nullptr, Fx16(U(100)), Fx16(U(100)), Fx16(U(260)), Fx16(U(210))); r;
+         r = data_.FindRecordAt(r, Fx16(U(100)), Fx16(U(100)), Fx16(U(260)), Fx16(U(210)))) {
         hits.push_back(Which(r));
         ASSERT_LT(hits.size(), 10u);
     }
     EXPECT_EQ(hits, (std::vector<int>{R0Door, R1Lever}));
-    EXPECT_EQ(data_.FindRecordAt(R(R2Checkpoint), -U(1), -U(1), -U(1), -U(1)), nullptr); // the last of its cell
+    EXPECT_EQ(data_.FindRecordAt(R(R2Checkpoint), Fx16(-U(1)), Fx16(-U(1)), Fx16(-U(1)), Fx16(-U(1))),
+              nullptr); // the last of its cell
 }
 
 TEST_F(PathDataTest, FindsRecordsByTypeInARectangleAndInACameraCell)
 {
-    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(250, 200, 150, 120, MapRecordType::Lever)), R1Lever);
-    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(250, 200, 150, 120, MapRecordType::Door)), R0Door);
-    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(250, 200, 150, 120, MapRecordType::MapExit)), -1);
-    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(420, 60, 420, 60, MapRecordType::MapExit)), R3Exit);
-    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(-400, 60, -400, 60, MapRecordType::MapExit)), -1);
+    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(Units(250), Units(200), Units(150), Units(120), MapRecordType::Lever)),
+              R1Lever);
+    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(Units(250), Units(200), Units(150), Units(120), MapRecordType::Door)),
+              R0Door);
+    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(Units(250), Units(200), Units(150), Units(120), MapRecordType::MapExit)),
+              -1);
+    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(Units(420), Units(60), Units(420), Units(60), MapRecordType::MapExit)),
+              R3Exit);
+    EXPECT_EQ(Which(data_.FindRecordOfTypeAt(Units(-400), Units(60), Units(-400), Units(60), MapRecordType::MapExit)),
+              -1);
 
     // The bound camera 1 is cell (0, 0).
     EXPECT_EQ(Which(data_.FirstRecordOfCamera(0, 0)), R0Door);
@@ -157,7 +163,7 @@ TEST_F(PathDataTest, FindsRecordsByTypeInARectangleAndInACameraCell)
 
 TEST_F(PathDataTest, RecordsCarryTheirHeaderAndTypedFields)
 {
-    MapRecord exit = data_.FindRecordOfTypeAt(420, 60, 420, 60, MapRecordType::MapExit);
+    MapRecord exit = data_.FindRecordOfTypeAt(Units(420), Units(60), Units(420), Units(60), MapRecordType::MapExit);
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit.type(), MapRecordType::MapExit);
     EXPECT_EQ(exit.length(), 28);
@@ -243,7 +249,7 @@ TEST_F(PathDataTest, BadPathDataIsRefusedWithoutReadingPastIt)
         ASSERT_TRUE(p.Bind(&kInfo, 1, 3, 1, bytes_.data(), bytes_.size()));
         EXPECT_FALSE(p.Bind(&kInfo, 1, 3, 1, exact.data(), exact.size()));
         EXPECT_FALSE(p.IsBound()); // the old binding is gone too
-        EXPECT_EQ(p.FindRecordAt(nullptr, U(120), U(110), -U(1), -U(1)), nullptr);
+        EXPECT_EQ(p.FindRecordAt(nullptr, Fx16(U(120)), Fx16(U(110)), Fx16(-U(1)), Fx16(-U(1))), nullptr);
         EXPECT_EQ(p.FirstRecordOfCell(0, 0), nullptr);
         EXPECT_EQ(p.RecordFromId(MapRecordId_Make(1, 3, 0)), nullptr);
     }
@@ -325,7 +331,7 @@ TEST_F(PathHeapTest, InitHoldsOneReferenceAndFollowsTheBlockThroughCompaction)
     EXPECT_EQ(current_->gridWidth, 15);
     EXPECT_EQ(current_->gridHeight, 9);
     // The hero's start point of the sample lies in cell (2, 5), the cell of camera 4.
-    MapRecord start = current_->FindRecordAt(nullptr, U(837), U(1300), -U(1), -U(1));
+    MapRecord start = current_->FindRecordAt(nullptr, Fx16(U(837)), Fx16(U(1300)), Fx16(-U(1)), Fx16(-U(1)));
     ASSERT_TRUE(start);
     EXPECT_EQ(start.type(), MapRecordType::HeroStart);
     EXPECT_EQ(current_->FirstRecordOfCamera(0, 0), start);
@@ -339,7 +345,8 @@ TEST_F(PathHeapTest, InitHoldsOneReferenceAndFollowsTheBlockThroughCompaction)
     const ArenaAddr before = path2_->data;
     ResourceHeap_Compact(0);
     EXPECT_NE(path2_->data, before);
-    EXPECT_EQ(current_->FindRecordAt(nullptr, U(15), U(15), -U(1), -U(1)).type(), MapRecordType::Lever);
+    EXPECT_EQ(current_->FindRecordAt(nullptr, Fx16(U(15)), Fx16(U(15)), Fx16(-U(1)), Fx16(-U(1))).type(),
+              MapRecordType::Lever);
     current_->Free();
     EXPECT_EQ(ResourceHeap_GetHeader(path2_)->refCount, 1);
 }

@@ -1,0 +1,52 @@
+// A position's unit is part of its type: the record lookups and the shadow zones refuse the other unit and plain
+// integers at compile time, and the conversions between the two are exact.
+#include "effects/ShadowZone.h"
+#include "engine/core/Units.h"
+#include "engine/services/MechanismServices.h"
+#include "engine/world/PathData.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+namespace {
+
+static_assert(!std::is_convertible_v<int32_t, Fixed16>);
+static_assert(!std::is_convertible_v<int32_t, WholeUnits>);
+static_assert(!std::is_convertible_v<WholeUnits, Fixed16>);
+static_assert(!std::is_convertible_v<Fixed16, WholeUnits>);
+static_assert(!std::is_convertible_v<Fixed16, int32_t>);
+
+// Whether a value of type X is taken at each position parameter.
+template <class X>
+concept RecordAtTakes = requires(const PathData& p, X v) { p.FindRecordAt(MapRecord(), v, v, v, v); };
+template <class X>
+concept RecordOfTypeAtTakes =
+    requires(const PathData& p, X v) { p.FindRecordOfTypeAt(v, v, v, v, MapRecordType::Door); };
+template <class X>
+concept ShadowZonesTake = requires(X v, int16_t* c) { ShadowZone_ApplyToColour(v, v, 0, c, c, c); };
+template <class X>
+concept ShadowServiceTakes = requires(X v, int16_t* c) { gMechanismServices.applyShadowZones(v, v, 0, c, c, c); };
+
+static_assert(RecordAtTakes<Fixed16>);
+static_assert(!RecordAtTakes<WholeUnits>, "a whole-unit value at a 16.16 parameter does not compile");
+static_assert(!RecordAtTakes<int32_t>);
+static_assert(RecordOfTypeAtTakes<WholeUnits>);
+static_assert(!RecordOfTypeAtTakes<Fixed16>);
+static_assert(!RecordOfTypeAtTakes<int32_t>);
+static_assert(ShadowZonesTake<WholeUnits>);
+static_assert(!ShadowZonesTake<Fixed16>, "a 16.16 value at a whole-unit parameter does not compile");
+static_assert(!ShadowZonesTake<int32_t>);
+static_assert(ShadowServiceTakes<WholeUnits>);
+static_assert(!ShadowServiceTakes<Fixed16>);
+
+TEST(UnitsTest, ConversionsAreExactAndRoundDown)
+{
+    EXPECT_EQ(Fixed16::FromWhole(Units(837)).raw(), 837 * 65536);
+    EXPECT_EQ(Fixed16::FromWhole(Units(-3)).raw(), -3 * 65536);
+    EXPECT_EQ(Fx16(837 * 65536 + 65535).ToWhole().value, 837);
+    EXPECT_EQ(Fx16(-1).ToWhole().value, -1) << "down, as the shift";
+    EXPECT_EQ(Fx16(-65536).ToWhole().value, -1);
+}
+
+} // namespace
