@@ -19,19 +19,24 @@ SampleCanvas Flare(int pulse)
     return c;
 }
 
-// The beam: a column of red light, 37 wide and 60 high, brightest along its middle and fading at the top.
+// The beam: a curtain of red light, 37 wide and 60 high: a bright thread down its middle and a dither that thins
+// toward its edges and its top, so that what stands behind it shows through.
 SampleCanvas Beam(int flicker)
 {
     SampleCanvas c(37, 60);
     for (int y = 0; y < 60; ++y) {
-        const int fade = y < 20 ? (20 - y) / 7 : 0;
         for (int x = 0; x < 37; ++x) {
             const int d = x < 18 ? 18 - x : x - 18;
-            int shade = 6 - d / 3 - fade - ((x + y + flicker) % 5 == 0 ? 1 : 0);
-            if (shade < 0) {
+            if (d <= 1) {
+                c.Put(x, y, uint8_t(kRampA + 6 - d - ((y + flicker) % 7 == 0 ? 1 : 0)));
                 continue;
             }
-            c.Put(x, y, uint8_t(kRampA + shade));
+            // Every second, third, then fourth pixel lit, staggered row by row.
+            const int step = d < 6 ? 2 : d < 12 ? 3 : 4;
+            if ((x + y + flicker) % step != 0 || (y < 12 && (y + x) % 3 != 0)) {
+                continue;
+            }
+            c.Put(x, y, uint8_t(kRampA + (d < 6 ? 4 : d < 12 ? 2 : 0)));
         }
     }
     return c;

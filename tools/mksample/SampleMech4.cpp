@@ -51,6 +51,14 @@ SampleRgb VaultPixel(double wx, double wy)
         }
         return wy < kVaultFloorY + 3 ? SampleRgb{150, 156, 170} : SampleRgb_Scale(steel, 0.6);
     }
+    // The well: a ring of stones round a dark mouth.
+    if (std::abs(wx - kVaultWellX) < 20 && wy >= kVaultFloorY - 28) {
+        if (wy < kVaultFloorY - 22 && std::abs(wx - kVaultWellX) < 15) {
+            return {10, 12, 10};
+        }
+        const double stone = std::fmod(wx + (int(wy) / 6) * 5, 10.0);
+        return stone < 1.5 ? SampleRgb{40, 36, 30} : SampleRgb{112, 100, 84};
+    }
     if (wx >= kLcdLeft - 4 && wx < kLcdRight + 4 && wy >= kLcdTop - 4 && wy < kLcdBottom + 4) {
         return {6, 10, 6};
     }
@@ -131,7 +139,7 @@ PathDescription SampleMech4_VaultPath()
     d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
                                       Rect(kVaultWebX - 10, kTrackTop + 10, kVaultWebX, kTrackTop + 20), web));
     // A well by the entrance, blowing leaves; it throws a hero who jumps in back by the wall.
-    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, Rect(kVaultWellX - 20, kVaultFloorY - 50,
+    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, Rect(kVaultWellX - 20, kVaultFloorY - 30,
                                                                      kVaultWellX + 20, kVaultFloorY));
     well.S16(24, 60).S16(26, kVaultFloorY).S16(32, 1);
     d.records.push_back(well);

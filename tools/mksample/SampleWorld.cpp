@@ -41,6 +41,7 @@
 #include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
 #include "tools/mksample/SampleTessuk2.h"
+#include "tools/mksample/SampleTimedBomb.h"
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWelcome.h"
@@ -254,7 +255,8 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
             !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error) ||
             !SampleMineCar_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error) ||
-            !SampleDetectorArt_Add(&art, error) || !SampleWellLeaf_Add(&art, error)) {
+            !SampleDetectorArt_Add(&art, error) || !SampleWellLeaf_Add(&art, error) ||
+            !SampleTimedBomb_AddArt(&art, error)) {
             return false;
         }
     }
