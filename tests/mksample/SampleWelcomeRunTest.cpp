@@ -1,6 +1,7 @@
-// The program on the sample world, headless, in the mines' tunnel (level 1, path 1, camera 4): the robot's
-// carried motion detector sweeps its beam and sees the hero walking, so the robot greets him or turns to him;
-// the lever there opens the camera-5 door, shut at the start, and lights a third of the bar meter over it.
+// The program on the sample world, headless: in the minefield's last camera the greeter robot's carried motion
+// detector sweeps its beam and sees the hero walking, so the robot greets him or turns to him; in the mines'
+// tunnel (level 1, path 1, camera 4) the lever opens the camera-5 door, shut at the start, and lights a third of
+// the bar meter over it.
 #include "creatures/welcomer/Welcomer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
@@ -12,6 +13,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleGeometry.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +49,18 @@ protected:
 TEST_F(SampleWelcomeRunTest, TheRobotsDetectorSeesTheWalkingHeroAndTheRobotGreetsHim)
 {
     RunFrames(5);
-    EnterMines(1, 4, 90);
+    EnterMines(int16_t(kFieldPath), 1, 60);
     Kiv* hero = Kiv_Get();
-    auto* robot = Live<Welcomer>(ObjectType::Welcomer);
     ASSERT_NE(hero, nullptr);
+    // Past the pattern mine, short of the robot's patrol.
+    hero->x = (kFieldPatternMineX + 45) << 16;
+    hero->y = (kFieldFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(kFieldPath), 3, 0, 0, 0), 1);
+    RunFrames(40);
+    auto* robot = Live<Welcomer>(ObjectType::Welcomer);
     ASSERT_NE(robot, nullptr);
     auto* detector = static_cast<MotionDetector*>(gObjectIds->Find(robot->detectorId));
     ASSERT_NE(detector, nullptr) << "the robot carries its detector";
