@@ -771,7 +771,8 @@ constexpr FactoryRow kRows[] = {
     {T::HidingZone},
     {T::FloorTrigger, {File(FloorTriggerArt, 2010)}, nullptr, Make<FloorTrigger>},
     {T::SecurityOrbAlt, kSecurityOrbFiles, nullptr, Make<SecurityOrb>},
-    {T::MotionDetector, {}, nullptr, CreateMotionDetector},
+    // The lamp's and the beam's art, which nothing else of a path without a welcomer would load.
+    {T::MotionDetector, {File("MFLARE.BAN", 6002), File("MOTION.BAN", 6001)}, nullptr, CreateMotionDetector},
     {T::GrelSpawner, kGuardFiles, kGuardSkips, Make<GrelSpawner>},
     {T::ElectricWall, {File("ELECWALL.BAN", 6000)}, nullptr, Make<ElectricWall>},
     {T::LiftMover, {}, nullptr, Make<LiftMover>},

@@ -39,6 +39,7 @@ StatusLight::StatusLight(MapRecord record, MapRecordId recordId_) : AnimatedObje
     }
     anim.layer = r.scale == 1 ? 8 : 27;
     anim.flags &= uint16_t(~AnimFlag::Visible);
+    renderFlags &= int16_t(~kRenderTintByShadowZones); // a lamp keeps its own colours in the dark
     const MapRect rect = record.rect();
     const int32_t midX = rect.left + (rect.right - rect.left) / 2;
     x = (freePlacement ? midX : Grid_SnapX(scale, midX)) * 65536;

@@ -29,6 +29,15 @@ int32_t Fixed(int32_t units)
     return int32_t(uint32_t(units < -kReach ? -kReach : units > kReach ? kReach : units) << 16);
 }
 
+// The spark centre is stored like the other placed points of a record: relative to the path's record origin.
+void SparkCentre(int16_t storedX, int16_t storedY, int32_t* x, int32_t* y)
+{
+    int16_t ox = 0, oy = 0;
+    gMapManager.GetRecordOrigin(&ox, &oy);
+    *x = Fixed(int32_t(storedX) - ox);
+    *y = Fixed(int32_t(storedY) - oy);
+}
+
 void SetVisible(Creature* c, bool shown)
 {
     if (shown) {
@@ -157,7 +166,9 @@ void Teleporter::Wait()
     Sfx_PlayPitched(SfxId::Zap, 60, -400, kFixedOne);
     c->creatureFlags |= CreatureFlag::Teleporting;
     burstDone = 0;
-    SparkPattern(Fixed(left + sparkX), Fixed(top + sparkY), halfScale != 0);
+    int32_t sx = 0, sy = 0;
+    SparkCentre(sparkX, sparkY, &sx, &sy);
+    SparkPattern(sx, sy, halfScale != 0);
 }
 
 void Teleporter::Leave()
@@ -214,7 +225,9 @@ void Teleporter::Arrive()
     const MapRect rect = arrival.rect();
     const bool half = r.halfScale != 0;
     Sfx_PlayPitched(SfxId::Zap, 60, -300, half ? kFixedOne / 2 : kFixedOne);
-    SparkPattern(Fixed(rect.left + r.sparkX), Fixed(rect.top + r.sparkY), half);
+    int32_t sx = 0, sy = 0;
+    SparkCentre(r.sparkX, r.sparkY, &sx, &sy);
+    SparkPattern(sx, sy, half);
     const int32_t newScale = half ? kFixedOne / 2 : kFixedOne;
     if (newScale < c->scale) {
         c->vx /= 2;

@@ -13,6 +13,7 @@
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
+#include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tests/harness/SampleWorldCache.h"
 #include "tools/mksample/SampleWorld.h"
@@ -224,11 +225,21 @@ TEST_F(SaveLoadSoakTest, SaveAndLoadEveryTenthFrameKeepsCountersSwitchesAndCreat
     EXPECT_GT(seen[uint16_t(ObjectType::Kiv)], 0);
     EXPECT_GT(seen[uint16_t(ObjectType::Grel)], 0);
     EXPECT_GT(seen[uint16_t(ObjectType::Tessuk)], 0);
-    EXPECT_GT(seen[uint16_t(ObjectType::Welcomer)], 0);
 }
 
 TEST_F(SaveLoadSoakTest, EachRestoreRefusesItsRecordCutShortOrOfAnotherType)
 {
+    // Saved where the greeter robot patrols, the hero standing out of its sight.
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->x = (sample::kFieldPatternMineX - 100) << 16;
+    hero->y = (sample::kFieldFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kFieldPath), 3, 0, 0, 0), 1);
+    RunFrames(60);
+    ASSERT_EQ(gMapManager.path, sample::kFieldPath);
     ASSERT_TRUE(QuikSave_Save());
     // The records of the save, by type.
     std::map<uint16_t, std::vector<uint8_t>> records;

@@ -1,6 +1,7 @@
 // Headless engine runner shared by the game tests.
 #include "tests/harness/EngineHarness.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/state/Game.h"
@@ -28,6 +29,9 @@ bool Harness_Boot(HarnessBoot boot)
         Host_Set(&host);
     }
     ObjectIds_StaticInit();
+    // A frame skipped by an earlier test's pacing leaves the present suppressed; the shell's presentation hook,
+    // which clears it, does not run here.
+    PSXEMU_SuppressPresent = 0;
     if (boot == HarnessBoot::Full) {
         return Engine_Startup();
     }

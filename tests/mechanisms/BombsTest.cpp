@@ -3,6 +3,7 @@
 // orb's zap on a chant; the detector's beam that sees him walk and raises the alarm, and misses him below it.
 #include "effects/Alarm.h"
 #include "effects/LightningBolt.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/state/QuikSave.h"
@@ -176,6 +177,85 @@ TEST_F(BombsTest, TheMovingBombRunsHaltsAtItsStopAndBlowsUpOnTheHero)
     EXPECT_EQ(blastAt, fuseAt + 1);
     EXPECT_EQ(gObjectIds->Find(id), nullptr) << "gone after its blast";
     EXPECT_EQ(hero->health, 0) << "the blast caught him";
+}
+
+// The moving bomb's other ways: hidden until an alarm flashes, one hum for all running bombs, kept over a camera
+// change only near the controlled character, and taken away by a palette flash without a blast.
+TEST_F(BombsTest, TheMovingBombWaitsHiddenForAnAlarmHumsAloneStaysNearAndGoesInAFlash)
+{
+    PathLineDesc track{100, 180, 700, 180};
+    track.type = uint8_t(LineType::Track);
+    const PathLineDesc floor{0, kExplosivesFloorY, 740, kExplosivesFloorY};
+    auto record = [](int16_t x, int16_t hidden, int16_t stayNear) {
+        MovingBombRecord r;
+        r.topSpeed = 256;
+        r.switchId = 21;
+        r.hidden = hidden;
+        r.stayNear = stayNear;
+        return PathRecord_Of(MapRecordType::MovingBomb, MapRect{x, 170, x, 170}, r);
+    };
+    const auto placed = Level({floor, track}, {record(120, 1, 0), record(400, 0, 1)});
+    auto* hidden = new MovingBomb(Record(placed, 0), Id(placed, 0));
+    auto* running = new MovingBomb(Record(placed, 1), Id(placed, 1));
+    ASSERT_FALSE(hidden->Has(ObjectFlag::Dead));
+    ASSERT_FALSE(running->Has(ObjectFlag::Dead));
+    Kiv* hero = DropHero(kFixedOne, 600, kExplosivesFloorY, 30);
+    gControlledCharacter = hero;
+
+    // Its switch does not start the hidden one; the alarm does.
+    SwitchTable_Set(21, 1);
+    const int32_t hiddenX = hidden->x;
+    Harness_StepFrames(20);
+    EXPECT_EQ(hidden->state, MovingBombState::WaitForAlarm);
+    EXPECT_FALSE(hidden->anim.flags & AnimFlag::Visible);
+    EXPECT_EQ(hidden->x, hiddenX);
+    EXPECT_NE(running->x, U(400)) << "the other one runs on its switch";
+    ASSERT_NE(Alarm::AlarmTimed(60, 0, 0, 39), nullptr);
+    Harness_StepFrames(3);
+    EXPECT_TRUE(hidden->anim.flags & AnimFlag::Visible);
+    EXPECT_EQ(hidden->state, MovingBombState::Run);
+
+    // Both run; the hum has one owner, which keeps it while it runs.
+    MovingBomb* owner = gTickingBomb;
+    ASSERT_TRUE(owner == hidden || owner == running);
+    sounds.calls.clear();
+    for (int f = 0; f < 40; ++f) {
+        Harness_StepFrames(1);
+        EXPECT_EQ(gTickingBomb, owner);
+    }
+    EXPECT_GT(Played(int16_t(SfxId::ElectricHum)), 0) << "it hums";
+
+    // A camera change keeps the stay-near bomb within 750 x 520 units of the controlled character only.
+    struct Near
+    {
+        int32_t dx, dy;
+        bool kept;
+    } nearCases[] = {{0, 0, true}, {749, 0, true}, {0, 519, true}, {751, 0, false}, {0, 521, false}};
+    gMapManager.nextLevel = gMapManager.level;
+    gMapManager.nextPath = gMapManager.path;
+    gMapManager.areaId = gMapManager.GetNextAreaId(); // a change inside the area
+    for (const Near& c : nearCases) {
+        hero->x = running->x + U(c.dx);
+        hero->y = running->y + U(c.dy);
+        running->flags &= uint16_t(~ObjectFlag::Dead);
+        running->OnCameraChange();
+        EXPECT_EQ(!running->Has(ObjectFlag::Dead), c.kept) << c.dx << ", " << c.dy;
+    }
+    hidden->OnCameraChange();
+    EXPECT_TRUE(hidden->Has(ObjectFlag::Dead)) << "a bomb without the rule goes";
+    running->flags &= uint16_t(~ObjectFlag::Dead);
+    hidden->flags &= uint16_t(~ObjectFlag::Dead);
+
+    // A palette flash takes it away quietly.
+    GameObject flash(0, 0);
+    flash.type = uint16_t(ObjectType::PaletteFlash);
+    const int32_t id = running->id;
+    EXPECT_EQ(running->TakeDamage(&flash), 0);
+    EXPECT_EQ(running->state, MovingBombState::Gone);
+    Harness_StepFrames(3);
+    EXPECT_EQ(gObjectIds->Find(id), nullptr);
+    EXPECT_EQ(LiveCount(ObjectType::BombExplosion), 0) << "no blast";
+    gControlledCharacter = nullptr;
 }
 
 TEST_F(BombsTest, TheOrbZapsTheChantingHero)

@@ -4,6 +4,7 @@
 #include "effects/Alarm.h"
 #include "effects/EffectAnimation.h"
 #include "effects/ScreenFlash.h"
+#include "effects/SparkBurst.h"
 #include "effects/SparkLight.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -27,6 +28,7 @@
 #include "mechanisms/Teleporter.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
+#include <algorithm>
 #include <array>
 
 // Its own namespace: the test programs compile their files in batches.
@@ -413,7 +415,8 @@ TEST_F(HazardsTest, SparkLightsSparkByChanceOrOnTheGasBeatAndOneOwnsTheHum)
 
 // ---- The teleporter ----
 
-PathRecordDesc PadAt(int16_t left, int16_t id, int16_t target, int16_t camera)
+PathRecordDesc PadAt(int16_t left, int16_t id, int16_t target, int16_t camera, int16_t sparkX = 20,
+                     int16_t sparkY = 0)
 {
     TeleporterRecord t;
     t.teleporterId = id;
@@ -423,8 +426,35 @@ PathRecordDesc PadAt(int16_t left, int16_t id, int16_t target, int16_t camera)
     t.level = 1;
     t.switchId = kSwitch;
     t.transition = 1;
-    t.sparkX = 20;
+    t.sparkX = sparkX;
+    t.sparkY = sparkY;
     return PathRecord_Of(MapRecordType::Teleporter, {left, 140, int16_t(left + 40), 202}, t);
+}
+
+// The spark centre is a stored point, like the record's other placed points: the pattern's bursts lie around it,
+// whatever the record's corner.
+TEST_F(HazardsTest, TheTeleporterSparksAroundItsStoredCentre)
+{
+    const auto placed = Level({{0, 200, 740, 200}}, {PadAt(100, 1, 2, 1, 130, 150)});
+    Kiv* hero = DropHero(kFixedOne, 120, 190, 60);
+    gControlledCharacter = hero;
+    ASSERT_NE(Make<Teleporter>(MapRecordType::Teleporter, placed, 0), nullptr);
+    SwitchTable_Set(kSwitch, 1);
+    Harness_StepFrames(1);
+    std::vector<std::pair<int32_t, int32_t>> bursts;
+    for (GameObject* o : Harness_Objects()) {
+        if (auto* b = dynamic_cast<SparkBurst*>(o)) {
+            bursts.emplace_back(b->x >> 16, b->y >> 16);
+        }
+    }
+    ASSERT_EQ(bursts.size(), 7u);
+    EXPECT_NE(std::find(bursts.begin(), bursts.end(), std::pair<int32_t, int32_t>{130, 152}), bursts.end())
+        << "the burst just under the centre";
+    for (const auto& [x, y] : bursts) {
+        EXPECT_LE(std::abs(x - 130), 20);
+        EXPECT_GE(y, 150);
+        EXPECT_LE(y, 150 + 46);
+    }
 }
 
 TEST_F(HazardsTest, TheTeleporterTakesOnlyTheCharacterOnItsRecordAndNotOneAlreadyTeleporting)

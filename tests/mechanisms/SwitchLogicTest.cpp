@@ -349,6 +349,7 @@ TEST_F(SwitchLogicTest, StatusLightHangsAboveTheFloorOnTheGrid)
     auto* light = One<StatusLight>(MapRecordType::StatusLight, MapRect{100, 150, 120, 170}, r);
     EXPECT_EQ(light->x >> 16, Grid_SnapX(kFixedOne, 110));
     EXPECT_NEAR(light->y, U(kFloor - 56), U(1));
+    EXPECT_EQ(light->renderFlags & kRenderTintByShadowZones, 0) << "no shadow zone dims its colours";
 }
 
 } // namespace

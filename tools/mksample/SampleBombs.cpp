@@ -11,6 +11,8 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleTimedBomb.h"
+#include "tools/mksample/SampleWelcome.h"
 
 #include <cmath>
 
@@ -162,6 +164,8 @@ PathDescription SampleBombs_FieldPath()
     pattern.size = 0;
     pattern.flags = 2;
     d.records.push_back(PathRecord_Of(MapRecordType::PatternMine, Standing(kFieldPatternMineX, 28, 18), pattern));
+    SampleTimedBomb_AddRecords(&d, kFieldFloorY);
+    SampleWelcome_AddRobot(&d, kFieldRobotX, kFieldFloorY, kFieldRobotX - 60, kFieldRightWallX - 30);
     return d;
 }
 

@@ -1,5 +1,6 @@
 // The minefield: level 1, path 8, three cameras in the middle row. The hero starts at the left of camera 1; land
-// mines lie across camera 1 and 2 for him to jump over, and a pattern mine waits in camera 3.
+// mines lie across camera 1 and 2 for him to jump over, and a pattern mine waits in camera 3, where the greeter
+// robot patrols by the end wall.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -18,6 +19,7 @@ inline constexpr int kFieldRightWallX = 1105;
 inline constexpr int kFieldStartX = 60;
 inline constexpr int kFieldMineXs[] = {300, 520, 660};
 inline constexpr int kFieldPatternMineX = 900;
+inline constexpr int kFieldRobotX = 1030; // the greeter robot past the pattern mine
 
 } // namespace sample
 

@@ -44,8 +44,9 @@ PathRecordDesc Pad(int x, int16_t id, int16_t target, int16_t camera, int16_t sw
     t.halfScale = 0;
     t.transition = 5; // the centred change
     t.movie = 0;
-    t.sparkX = 30;
-    t.sparkY = 0;
+    // The sparks about the pad's middle, from its top down (the path's record origin is 0, 0).
+    t.sparkX = int16_t(x);
+    t.sparkY = int16_t(kHazardsFloorY - 60);
     return PathRecord_Of(MapRecordType::Teleporter, MapRect{int16_t(x - 30), int16_t(kHazardsFloorY - 60),
                                                             int16_t(x + 30), int16_t(kHazardsFloorY + 2)},
                          t);

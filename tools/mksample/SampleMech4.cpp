@@ -4,13 +4,18 @@
 #include "engine/render/Vram.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/AlarmRecord.h"
 #include "engine/world/records/ClimbableWebRecord.h"
 #include "engine/world/records/CrawlingGrelButtonRecord.h"
 #include "engine/world/records/DoorLockRecord.h"
+#include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
+#include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LcdScreenRecord.h"
+#include "engine/world/records/MotionDetectorRecord.h"
 #include "engine/world/records/SecretDoorRecord.h"
 #include "engine/world/records/SecurityDoorRecord.h"
+#include "engine/world/records/SnoreEmitterRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/TimedSwitchGroupRecord.h"
@@ -45,6 +50,14 @@ SampleRgb VaultPixel(double wx, double wy)
             return wy < kVaultPitFloorY ? SampleRgb{8, 8, 12} : SampleRgb{40, 30, 20};
         }
         return wy < kVaultFloorY + 3 ? SampleRgb{150, 156, 170} : SampleRgb_Scale(steel, 0.6);
+    }
+    // The well: a ring of stones round a dark mouth.
+    if (std::abs(wx - kVaultWellX) < 20 && wy >= kVaultFloorY - 28) {
+        if (wy < kVaultFloorY - 22 && std::abs(wx - kVaultWellX) < 15) {
+            return {10, 12, 10};
+        }
+        const double stone = std::fmod(wx + (int(wy) / 6) * 5, 10.0);
+        return stone < 1.5 ? SampleRgb{40, 36, 30} : SampleRgb{112, 100, 84};
     }
     if (wx >= kLcdLeft - 4 && wx < kLcdRight + 4 && wy >= kLcdTop - 4 && wy < kLcdBottom + 4) {
         return {6, 10, 6};
@@ -125,6 +138,11 @@ PathDescription SampleMech4_VaultPath()
     ClimbableWebRecord web;
     d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
                                       Rect(kVaultWebX - 10, kTrackTop + 10, kVaultWebX, kTrackTop + 20), web));
+    // A well by the entrance, blowing leaves; it throws a hero who jumps in back by the wall.
+    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, Rect(kVaultWellX - 20, kVaultFloorY - 30,
+                                                                     kVaultWellX + 20, kVaultFloorY));
+    well.S16(24, 60).S16(26, kVaultFloorY).S16(32, 1);
+    d.records.push_back(well);
     LcdScreenRecord lcd;
     lcd.fixedKey = 2;
     lcd.randomLow = 1;
@@ -167,6 +185,19 @@ PathDescription SampleMech4_VaultPath()
         d.records.push_back(
             PathRecord_Of(MapRecordType::StatusLight, Rect(300 + 20 * i, 95, 310 + 20 * i, 105), light));
     }
+    // A motion detector's beam sweeps the passage to the lock bar until the relay turns it off; a walker it sees
+    // sets off an alarm, and the alarm opens the trap door of camera 2.
+    MotionDetectorRecord detector;
+    detector.lampX = uint16_t(kVaultDetectorLeft + 40);
+    detector.lampY = uint16_t(kTrackTop + 30);
+    detector.speed = 2 * 256;
+    detector.lampFlags = 1;
+    detector.offSwitch = kVaultRelaySwitch;
+    detector.alarmSwitch = kVaultAlarmSwitch;
+    detector.alarmDuration = 120;
+    d.records.push_back(PathRecord_Of(MapRecordType::MotionDetector,
+                                      Rect(kVaultDetectorLeft, kTrackTop + 40, kVaultDetectorRight, kVaultFloorY),
+                                      detector));
     DoorLockRecord lock;
     lock.switchId = kVaultRelaySwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::DoorLock, Rect(340, 150, 370, kVaultFloorY), lock));
@@ -188,6 +219,41 @@ PathDescription SampleMech4_VaultPath()
     trap.openFrames = 90;
     d.records.push_back(PathRecord_Of(MapRecordType::TrapDoor,
                                       Rect(kVaultTrapLeft, kVaultFloorY, kVaultTrapRight, kVaultFloorY + 41), trap));
+
+    // A guard dozing by the panels: a chant takes him over, and his Grel words answer the security door.
+    GrelRecord guard;
+    guard.startKind = 2; // asleep
+    guard.startWait = 30000;
+    guard.facing = 0;
+    guard.challengeWait = 30;
+    guard.burstShots = 3;
+    guard.listenTime = 60;
+    d.records.push_back(PathRecord_Of(MapRecordType::Grel,
+                                      Rect(kVaultGuardX, kVaultFloorY - 10, kVaultGuardX + 20, kVaultFloorY), guard));
+    // Over him the Zs of his sleep, until the code is answered.
+    SnoreEmitterRecord snore;
+    snore.switchId = kVaultCodeSwitch;
+    snore.interval = 40;
+    d.records.push_back(PathRecord_Of(MapRecordType::SnoreEmitter,
+                                      Rect(kVaultGuardX + 4, kVaultFloorY - 34, kVaultGuardX + 8, kVaultFloorY - 30),
+                                      snore));
+    // The red lights of an alarm when the trap door opens.
+    AlarmRecord alarm;
+    alarm.switchId = kVaultAlarmSwitch;
+    alarm.duration = 150;
+    d.records.push_back(PathRecord_Of(MapRecordType::Alarm, Rect(400, 100, 410, 110), alarm));
+
+    // The way out past the trap door opens on the security code and leads to the tunnel's door in the mines.
+    DoorRecord exit;
+    exit.destinationLevel = 1;
+    exit.destinationPath = 1;
+    exit.destinationCamera = 5;
+    exit.doorId = kVaultExitDoorId;
+    exit.switchId = kVaultCodeSwitch;
+    exit.openWhenOn = 1;
+    exit.targetDoorId = 1;
+    d.records.push_back(PathRecord_Of(MapRecordType::Door,
+                                      Rect(kVaultExitX - 20, kVaultFloorY - 70, kVaultExitX + 20, kVaultFloorY), exit));
     return d;
 }
 

@@ -1,7 +1,9 @@
 // The vault: level 1, path 7, two cameras in the top row of the small grid. In camera 1 a web hangs by the
-// entrance, an LCD screen scrolls its message over a floor plate and a wall button; the plate and the button
-// drive a relay and a timed group, whose lights hang by the lock bar the relay drops. In camera 2 a secret
-// door's panel and a security door's panel guard a trap door over a pit.
+// entrance beside a well that blows leaves; an LCD screen scrolls its message over a floor plate and a wall
+// button; the plate and the button drive a relay and a timed group, whose lights hang by the lock bar the relay
+// drops, and the relay turns off the motion detector guarding the passage to the bar. In camera 2 a secret
+// door's panel and a security door's panel guard a trap door over a pit; a guard dozes there, and the way out
+// past the trap door opens when a Grel answers the security door's code.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -19,6 +21,12 @@ inline constexpr int kVaultPlateX = 212;
 inline constexpr int kVaultTrapLeft = 612;
 inline constexpr int kVaultTrapRight = 684;
 inline constexpr int kVaultPitFloorY = 236;
+inline constexpr int kVaultWellX = 150;
+inline constexpr int kVaultGuardX = 480;
+inline constexpr int kVaultDetectorLeft = 270;
+inline constexpr int kVaultDetectorRight = 330;
+inline constexpr int kVaultExitX = 705;
+inline constexpr int16_t kVaultExitDoorId = 52;
 inline constexpr int16_t kVaultPlateSwitch = 60;
 inline constexpr int16_t kVaultRelaySwitch = 61;
 inline constexpr int16_t kVaultButtonSwitch = 62;

@@ -170,8 +170,9 @@ PathDescription SamplePath_Mines()
     // Its top within reach of the floor, which the lever stands on.
     d.records.push_back(PathRecord_Of(MapRecordType::Lever, OnFloor(kMinesLeverX, 15, 20), lever));
 
-    // The door opens on the switch and leads to door 2 in camera 7, which leads back.
+    // The door opens on the switch (shut while it is off) and leads to door 2 in camera 7, which leads back.
     DoorRecord door;
+    door.openWhenOn = 1;
     door.destinationLevel = 1;
     door.destinationPath = 1;
     door.destinationCamera = 7;

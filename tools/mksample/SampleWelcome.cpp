@@ -24,9 +24,6 @@ namespace {
 using namespace sample;
 using namespace sample_colour;
 
-constexpr int kRobotX = MinesCellLeft(4) + 190;   // 940
-constexpr int kPatrolLeft = MinesCellLeft(4) + 105;
-constexpr int kPatrolRight = MinesCellLeft(4) + 340;
 constexpr int kBrewX = MinesCellLeft(4) + 310;    // before the guard's camera
 
 MapRect Rect(int left, int top, int right, int bottom)
@@ -137,16 +134,6 @@ void SampleWelcome_AddRecords(PathDescription* path)
 {
     const int floor = kMinesFloorY, top = MinesCellTop(4);
 
-    // The robot rolls between its bounds across the entrance.
-    WelcomerRecord robot;
-    robot.direction = 0;
-    path->records.push_back(PathRecord_Of(MapRecordType::Welcomer, Rect(kRobotX - 20, floor - 20, kRobotX + 20, floor),
-                                          robot));
-    path->records.push_back(PathRecord_Plain(MapRecordType::BoundLeft,
-                                             Rect(kPatrolLeft - 10, floor - 60, kPatrolLeft, floor + 10)));
-    path->records.push_back(PathRecord_Plain(MapRecordType::BoundRight,
-                                             Rect(kPatrolRight, floor - 60, kPatrolRight + 10, floor + 10)));
-
     // The tally high on the left wall: the level's workers, those left here, the rescued and the killed.
     RescueTallyRecord tally;
     tally.areaWorkers = 3;
@@ -168,6 +155,18 @@ void SampleWelcome_AddRecords(PathDescription* path)
     brew.initialBrews = 2;
     path->records.push_back(
         PathRecord_Of(MapRecordType::BrewMachine, Rect(kBrewX - 20, floor - 45, kBrewX + 20, floor + 1), brew));
+}
+
+void SampleWelcome_AddRobot(PathDescription* path, int x, int floor, int patrolLeft, int patrolRight)
+{
+    // The robot rolls between its bounds; its detector's beam sweeps before and behind it.
+    WelcomerRecord robot;
+    robot.direction = 0;
+    path->records.push_back(PathRecord_Of(MapRecordType::Welcomer, Rect(x - 20, floor - 20, x + 20, floor), robot));
+    path->records.push_back(PathRecord_Plain(MapRecordType::BoundLeft,
+                                             Rect(patrolLeft - 10, floor - 60, patrolLeft, floor + 10)));
+    path->records.push_back(PathRecord_Plain(MapRecordType::BoundRight,
+                                             Rect(patrolRight, floor - 60, patrolRight + 10, floor + 10)));
 }
 
 bool SampleWelcome_AddArt(SampleFiles* out, std::string* error)

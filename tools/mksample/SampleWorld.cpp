@@ -11,6 +11,7 @@
 #include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleBrewery.h"
+#include "tools/mksample/SampleDetectorArt.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
@@ -40,9 +41,11 @@
 #include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
 #include "tools/mksample/SampleTessuk2.h"
+#include "tools/mksample/SampleTimedBomb.h"
 #include "tools/mksample/SampleTessukArt.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWelcome.h"
+#include "tools/mksample/SampleWellLeaf.h"
 #include "tools/mksample/SampleWorks.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleZubble.h"
@@ -254,7 +257,9 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleBrak_AddArt(&art, error) || !SampleVorsk_AddArt(&art, error) || !SampleBombs_AddArt(&art, error) ||
             !SampleSkellion_AddArt(&art, error) || !SampleMech4_AddArt(&art, error) ||
             !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error) ||
-            !SampleMineCar_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error)) {
+            !SampleMineCar_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error) ||
+            !SampleDetectorArt_Add(&art, error) || !SampleWellLeaf_Add(&art, error) ||
+            !SampleTimedBomb_AddArt(&art, error)) {
             return false;
         }
     }
