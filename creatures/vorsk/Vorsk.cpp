@@ -65,7 +65,7 @@ Vorsk::Vorsk(MapRecord source, MapRecordId recordId_, int16_t side) : Creature(k
         resources.items[i] = animId ? ResourceHeap_Find(kAnim, animId, 1, 0) : nullptr;
     }
     InitAnimation(kVorskMotions[VorskMotion::Idle].frameSet, 156, 69, static_cast<ResourceHandle>(resources.items[0]),
-                  1, 0);
+                  1, 1);
     chantTimer = brainTimer = 0;
     nextMotion = currentMotion = VorskMotion::Idle;
     resumeRequest = 0;
