@@ -450,6 +450,48 @@ TEST_F(SkellionTest, ClimbingBeastMovesTheWeb)
     EXPECT_EQ(web->SegmentX(web->top + 30), web->x);
 }
 
+// With the developer's free move on, a beast the hero has taken over flies with the pad: 4 units a frame on each
+// held axis, x three times and y twice as fast with Run, off any floor, kept inside the path.
+TEST_F(SkellionTest, FreeMoveFliesTheControlledBeast)
+{
+    Bind({{Beast(), 300}});
+    Kiv* hero = Hero(60);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    Skellion* s = MakeBeast();
+    Harness_StepFrames(2);
+    gControlledCharacter = s;
+    s->OnPossessed();
+    Harness_StepFrames(1);
+    gKivFreeMove = 1;
+    const PathInfo* keepInfo = gMapManager.pathInfo;
+    PathInfo extent{};
+    extent.right = 740;
+    extent.bottom = 260;
+    gMapManager.pathInfo = &extent;
+    const struct
+    {
+        const char* script;
+        int32_t dx, dy;
+    } cases[] = {{"hold Right+Up 6", 4, -4}, {"hold Left 6", -4, 0}, {"hold Down+Run 6", 0, 8},
+                 {"hold Left+Run 6", -12, 0}, {"wait 6", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const BeastTrace t = Run(s, hero, c.script, 6);
+        ASSERT_EQ(t.rows.size(), 6u);
+        // The pad is read a frame late: the steps of the middle frames.
+        for (size_t i = 2; i < 5; ++i) {
+            EXPECT_EQ(t.rows[i].x - t.rows[i - 1].x, U(c.dx));
+            EXPECT_EQ(t.rows[i].y - t.rows[i - 1].y, U(c.dy));
+            EXPECT_EQ(t.rows[i].motion, SkellionMotion::Fall);
+        }
+        EXPECT_EQ(s->floorLine, nullptr);
+    }
+    Run(s, hero, "hold Up 100", 100);
+    EXPECT_EQ(s->y, 0) << "kept inside the path";
+    gKivFreeMove = 0;
+    gMapManager.pathInfo = keepInfo;
+}
+
 // The hero takes a beast over: its health is 1.0 after 30 frames; his "howdy" makes the nearest free beast in
 // front of it answer and follow; with "ihr alle!" all of them follow, answering 0, 5 and 10 frames apart.
 TEST_F(SkellionTest, PossessedLeaderGreetsAndThePackFollows)
