@@ -254,4 +254,55 @@ TEST_F(SampleSkellionRunTest, ABeastTakenOverClimbsTheWeb)
     EXPECT_GT(s->x >> 16, sample::kCaveWebX);
 }
 
+// A beast taken over under the pull ring jumps up to it (Up) and hangs on it; the pull works the ring's switch
+// (the one that lets the beast under the roof down), and the beast drops back to the floor.
+TEST_F(SampleSkellionRunTest, ABeastTakenOverHangsOnThePullRing)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->x = (2 * sample::kCellWidth + 20) << 16;
+    hero->y = (sample::kCaveFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 3, 0, 0, 0), 1);
+    RunFrames(10);
+    ASSERT_EQ(gMapManager.camera, 3);
+    // The beast from the roof, let down and taken over, put under the ring; its switch off again.
+    SwitchTable_Set(sample::kCaveDescendSwitch, 1);
+    Skellion* s = Descender();
+    ASSERT_NE(s, nullptr);
+    for (int f = 0; f < 200 && s->brain != SkellionBrain::Patrol; ++f) {
+        RunFrames(1);
+    }
+    ASSERT_EQ(s->brain, SkellionBrain::Patrol);
+    SwitchTable_Set(sample::kCaveDescendSwitch, 0);
+    s->x = sample::kCaveRingX << 16;
+    s->y = sample::kCaveFloorY << 16;
+    s->floorLine = nullptr;
+    s->currentMotion = SkellionMotion::Fall;
+    gControlledCharacter = s;
+    s->OnPossessed();
+    RunFrames(20);
+    ASSERT_EQ(s->currentMotion, SkellionMotion::Stand);
+    host_.KeyDown(VK_UP);
+    bool hung = false;
+    for (int f = 0; f < 60 && !hung; ++f) {
+        RunFrames(1);
+        hung = s->currentMotion == SkellionMotion::HangOnRing;
+    }
+    host_.KeyUp(VK_UP);
+    EXPECT_TRUE(hung) << "it caught the ring";
+    bool down = false;
+    for (int f = 0; f < 200 && !down; ++f) {
+        RunFrames(1);
+        down = s->currentMotion != SkellionMotion::HangOnRing && s->floorLine != nullptr;
+    }
+    EXPECT_TRUE(down) << "dropped back onto the floor";
+    EXPECT_EQ(SwitchTable_Get(sample::kCaveDescendSwitch), 1) << "the pull worked the ring's switch";
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/records/ClimbableWebRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
+#include "engine/world/records/PullRingRecord.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
@@ -384,6 +385,14 @@ PathDescription SampleSkellion_CavePath()
     d.records.push_back(PathRecord_Of(
         MapRecordType::Skellion,
         Rect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY), descender));
+    PullRingRecord ring;
+    ring.switchId = kCaveDescendSwitch;
+    ring.switchOp = int16_t(SwitchOp::On);
+    const int ringTop = kCaveRow * kCellHeight + 20;
+    ring.ropeLength = uint16_t(kCaveRingY - ringTop - 24);
+    ring.onSound = 3;
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::PullRing, Rect(kCaveRingX - 12, ringTop, kCaveRingX + 12, ringTop + 10), ring));
     // The web: a Track line down from the ledge, the web record at its top.
     PathLineDesc ledge{int16_t(kCaveWebX), int16_t(kCaveLedgeY), int16_t(kCaveRightWallX), int16_t(kCaveLedgeY)};
     ledge.type = uint8_t(LineType::Floor);

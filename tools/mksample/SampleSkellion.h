@@ -22,7 +22,7 @@ inline constexpr int kCaveHeroX = 60;
 inline constexpr int kCaveSackX = 120;
 inline constexpr int kCavePackX[] = {520, 600, 680};
 // Camera 3: a beast waits under the roof for the plate before it and comes down on its strand; at the far end a
-// web hangs from a ledge, for a beast the hero has taken over to climb.
+// web hangs from a ledge, for a beast the hero has taken over to climb, and a pull ring hangs from the roof.
 inline constexpr int kCavePlateX = 820;
 inline constexpr int kCaveDescenderX = 900;
 inline constexpr int kCaveDescenderFeetY = 268;
@@ -31,6 +31,10 @@ inline constexpr int kCaveWebX = 990;
 inline constexpr int kCaveWebTop = 340;
 inline constexpr int kCaveWebBottom = 470;
 inline constexpr int kCaveLedgeY = 350;
+// A pull ring hangs from the roof between the plate and the web: a beast taken over jumps up to it (Up), and its
+// pull lets the beast under the roof down as the plate does.
+inline constexpr int kCaveRingX = 940;
+inline constexpr int kCaveRingY = kCaveFloorY - 80;
 
 } // namespace sample
 
