@@ -29,7 +29,7 @@ inline constexpr int kCaveDescenderFeetY = 268;
 inline constexpr int16_t kCaveDescendSwitch = 82;
 inline constexpr int kCaveWebX = 990;
 inline constexpr int kCaveWebTop = 340;
-inline constexpr int kCaveWebBottom = 470;
+inline constexpr int kCaveWebBottom = 462;
 inline constexpr int kCaveLedgeY = 350;
 // A pull ring hangs from the roof between the plate and the web: a beast taken over jumps up to it (Up), and its
 // pull lets the beast under the roof down as the plate does.
