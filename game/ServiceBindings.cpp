@@ -291,6 +291,7 @@ void ServiceBindings_Install()
     // The brew machine's count, read and taken by the hero.
     gKivLinks.brewCount = &BrewMachine_Count;
     ServiceBindings_InstallTessukLinks();
+    ServiceBindings_InstallSkellionLinks();
     // The welcomer's lightning and its detector's beam.
     gWelcomerLinks.lightningBolt = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t kind, int16_t frames,
                                       int16_t layer) { new (std::nothrow) LightningBolt(x1, y1, x2, y2, frames, kind, layer); };

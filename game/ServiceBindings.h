@@ -4,3 +4,5 @@
 void ServiceBindings_Install();
 // The worker's links alone (part of the whole install).
 void ServiceBindings_InstallTessukLinks();
+// The beast's links to the web strand and the climbable web (part of the whole install).
+void ServiceBindings_InstallSkellionLinks();

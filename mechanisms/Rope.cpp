@@ -91,7 +91,7 @@ void Rope::Render(uint32_t* orderingTable)
 {
     const int32_t cameraX = gMapManager.cameraX >> 16, cameraY = gMapManager.cameraY >> 16;
     if (!segments || segmentHeight <= 0 || level != gMapManager.level || path != gMapManager.path || ropeX < cameraX ||
-        ropeX > cameraX + 375) {
+        ropeX > cameraX + reach) {
         return;
     }
     const int32_t screenTop = std::max<int32_t>(0, top - cameraY);

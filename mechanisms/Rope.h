@@ -34,6 +34,7 @@ public:
     int16_t ropeX = 0;
     int16_t top = 0;
     int16_t bottom = 0;
+    int16_t reach = 375; // drawn while its x lies from the camera's x to this many units right of it
 };
 
 // Clips a drawn segment's quad to the screen rows top..bottom, moving its texture rows along.

@@ -17,6 +17,7 @@ WebStrand::WebStrand(int32_t atX, int16_t atTop, int16_t atBottom, int32_t ownSc
            RopeArt{2034, 148, 5, 16, 24, 5})
 {
     flags |= ObjectFlag::UpdateEnabled;
+    reach = 1024;
     red = green = blue = 128;
     anim.colour[0] = anim.colour[1] = anim.colour[2] = 128;
     if (segmentHeight > 0) {

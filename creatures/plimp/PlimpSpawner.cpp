@@ -1,9 +1,11 @@
 // The Plimp spawner: a Plimp every delay + 1 updates while its switch is on, up to its maximum over all visits.
 #include "creatures/plimp/PlimpSpawner.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "creatures/plimp/Plimp.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/PathData.h"
+#include "frontend/DevOverlay.h"
 
 #include <new>
 
@@ -19,6 +21,9 @@ PlimpSpawner::PlimpSpawner(MapRecord source, MapRecordId recordId_) : GameObject
 
 void PlimpSpawner::Update()
 {
+    if (gCreatureDebugLines) {
+        DbgPrintf("SPAWNER EXISTS\n");
+    }
     const int16_t before = counter;
     counter = int16_t(uint16_t(counter) + 1u);
     if (before < fields.delay || madeCount >= fields.maximum || !SwitchTable_Get(fields.switchId)) {

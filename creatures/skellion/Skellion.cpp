@@ -2,6 +2,7 @@
 // destruction, damage, its map records, taking over and letting go, and its stereo sound player.
 #include "creatures/skellion/Skellion.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "creatures/skellion/SkellionLinks.h"
 #include "effects/BloodSpray.h"
 #include "effects/Gibs.h"
@@ -21,6 +22,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "frontend/DevOverlay.h"
 #include "hero/Kiv.h"
 #include "hero/items/Meat.h"
 
@@ -332,9 +334,16 @@ void Skellion::Update()
     if (!Input_IsChantHeld()) {
         skellionFlags &= uint16_t(~SkellionFlag::ChantHeld);
     }
+    if (gKivFreeMove && Controlled()) {
+        FreeMove();
+        return;
+    }
     const int16_t before = currentMotion;
     const int32_t oldX = x, oldY = y;
     brainSubState = RunBrain();
+    if (gCreatureDebugLines) {
+        DbgPrintf("Skellion %d %d %d %d\n", int(brainSubState), int(brainTimer), int(currentMotion), int(nextMotion));
+    }
     if (currentMotion >= 0 && currentMotion < kSkellionMotionCount) {
         const SkellionMotionFn motion = kSkellionMotionTable[currentMotion];
         (this->*motion)();
@@ -393,6 +402,28 @@ void Skellion::LeavePlatform()
         platformId = -1;
         currentMotion = SkellionMotion::Fall;
     }
+}
+
+// The developer's free move: off any floor, the held direction moves it 4 a frame on each axis (Run: x three
+// times, y twice), kept inside the path.
+void Skellion::FreeMove()
+{
+    LeavePlatform();
+    currentMotion = SkellionMotion::Fall;
+    floorLine = nullptr;
+    const uint32_t held = gPadInput.pads[gActivePadIndex & 1].held;
+    const int32_t run = held & PadBit::Run;
+    vx = (held & PadBit::Right) ? kFixedOne * 4 : ((held & PadBit::Left) ? -kFixedOne * 4 : 0);
+    vy = (held & PadBit::Down) ? kFixedOne * 4 : ((held & PadBit::Up) ? -kFixedOne * 4 : 0);
+    if (run) {
+        vx *= 3;
+        vy *= 2;
+    }
+    int16_t right = 0, bottom = 0;
+    gMapManager.GetPathExtent(&right, &bottom);
+    x = std::clamp(x + vx, 0, std::max(0, right - 1) * kFixedOne);
+    y = std::clamp(y + vy, 0, std::max(0, bottom - 1) * kFixedOne);
+    FollowCamera();
 }
 
 void Skellion::SpinStrand()

@@ -100,6 +100,7 @@ public:
     void AddFootstep();
     void BoardPlatformUnder();
     void SpinStrand();
+    void FreeMove();
     void DropStrand(bool retract);
     void Die(bool withBlood);
     void HandBackControl();

@@ -28,7 +28,7 @@ bool IsPreyType(uint16_t type)
 {
     switch (ObjectType(type)) {
     case ObjectType::Zubble:
-    case ObjectType::TessukRecord:
+    case ObjectType::Tessuk:
     case ObjectType::Grel:
     case ObjectType::Plimp: return true;
     default: return false;

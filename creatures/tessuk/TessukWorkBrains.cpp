@@ -176,6 +176,10 @@ bool Tessuk::FindPortal()
         if (portal->kind != 1 && portal->kind != 2) {
             continue;
         }
+        // The hero's chant is answered: he makes his remark and the chant cannot take over a creature now.
+        if (Kiv* hero = Kiv_Get()) {
+            hero->ChantAnswered(1);
+        }
         portalId = portal->id;
         ++gTessuksAtPortal;
         flagsB |= TessukFlagB::AtPortal;

@@ -2,6 +2,7 @@
 // the records it walks over, camera changes, possession and its hand-back, and the stereo sound player.
 #include "creatures/vorsk/Vorsk.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "effects/EffectAnimation.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -18,6 +19,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "frontend/DevOverlay.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
@@ -65,7 +67,7 @@ Vorsk::Vorsk(MapRecord source, MapRecordId recordId_, int16_t side) : Creature(k
         resources.items[i] = animId ? ResourceHeap_Find(kAnim, animId, 1, 0) : nullptr;
     }
     InitAnimation(kVorskMotions[VorskMotion::Idle].frameSet, 156, 69, static_cast<ResourceHandle>(resources.items[0]),
-                  1, 0);
+                  1, 1);
     chantTimer = brainTimer = 0;
     nextMotion = currentMotion = VorskMotion::Idle;
     resumeRequest = 0;
@@ -281,6 +283,9 @@ void Vorsk::Update()
     }
     const int16_t before = currentMotion;
     brainSubState = RunBrain();
+    if (gCreatureDebugLines) {
+        DbgPrintf("Vorsk %d %d %d %d", int(brainSubState), int(brainTimer), int(currentMotion), int(nextMotion));
+    }
     if (flags & ObjectFlag::Dead) {
         return;
     }

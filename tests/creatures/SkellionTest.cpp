@@ -4,7 +4,11 @@
 
 #include "effects/BloodSpray.h"
 #include "engine/world/Grid.h"
+#include "mechanisms/ClimbableWeb.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/records/ClimbableWebRecord.h"
 #include "mechanisms/PullRingBase.h"
+#include "mechanisms/WebStrand.h"
 #include "engine/core/SpokenWord.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/core/WordMemory.h"
@@ -275,18 +279,17 @@ TEST_F(SkellionTest, SaveRecordRoundTripAndBadRecords)
     EXPECT_EQ(w->currentMotion, SkellionMotion::Stand);
 }
 
+// The strand a beast hangs from: the game's WebStrand, found by the id the beast keeps.
+WebStrand* StrandOf(const Skellion* s)
+{
+    GameObject* o = s->webStrandId != -1 && gObjectIds ? gObjectIds->Find(s->webStrandId) : nullptr;
+    return dynamic_cast<WebStrand*>(o);
+}
+
 // A beast saved while it hangs from a strand gets a new strand, 20 to 10 units above its feet, on its first
 // update after the load; its destruction takes the strand away.
 TEST_F(SkellionTest, StrandIsSpunAgainAfterALoad)
 {
-    static std::vector<std::array<int32_t, 4>> spun;
-    static GameObject* strandObject = nullptr;
-    spun.clear();
-    gSkellionLinks.spinStrand = [](int32_t x, int32_t top, int32_t bottom, int32_t scale) -> GameObject* {
-        spun.push_back({x, top, bottom, scale});
-        strandObject = new Attacker(ObjectType::Rope, 1);
-        return strandObject;
-    };
     SkellionRecord f = Beast();
     f.startKind = 1;
     f.switchId = 41;
@@ -294,36 +297,36 @@ TEST_F(SkellionTest, StrandIsSpunAgainAfterALoad)
     Hero(60);
     Skellion* s = MakeBeast();
     Harness_StepFrames(2);
+    EXPECT_EQ(s->webStrandId, -1) << "no strand before its switch";
     SwitchTable_Set(41, 1);
     Harness_StepFrames(2);
-    ASSERT_EQ(spun.size(), 1u);
-    ASSERT_NE(s->webStrandId, -1);
+    WebStrand* strand = StrandOf(s);
+    ASSERT_NE(strand, nullptr) << "a real strand is spun";
+    EXPECT_EQ(strand->type, uint16_t(ObjectType::Rope));
+    EXPECT_EQ(strand->top, (s->y >> 16) - 20);
+    EXPECT_EQ(strand->bottom, (s->y >> 16) - 10);
+    EXPECT_EQ(strand->ropeX, s->x >> 16);
     std::vector<uint8_t> saved(kSkellionSaveRecordSize, 0);
     ASSERT_EQ(s->WriteSaveRecord(saved.data()), kSkellionSaveRecordSize);
     s->flags |= ObjectFlag::Dead;
     Harness_StepFrames(1);
-    EXPECT_TRUE(!Harness_IsLive(strandObject) || strandObject->Has(ObjectFlag::Dead)) << "the strand goes with its beast";
+    EXPECT_TRUE(!Harness_IsLive(strand) || strand->Has(ObjectFlag::Dead)) << "the strand goes with its beast";
     Skellion_Restore(saved.data(), saved.size());
     auto* r = static_cast<Skellion*>(Harness_ObjectsOfType(ObjectType::Skellion).back());
     r->Update();
-    ASSERT_EQ(spun.size(), 2u);
-    EXPECT_EQ(spun[1][0], r->x);
-    EXPECT_EQ(spun[1][1], (r->y >> 16) - 20);
-    EXPECT_EQ(spun[1][2], (r->y >> 16) - 10);
-    EXPECT_NE(r->webStrandId, -1);
+    WebStrand* again = StrandOf(r);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ropeX, r->x >> 16);
+    EXPECT_EQ(again->top, (r->y >> 16) - 20);
+    EXPECT_EQ(again->bottom, (r->y >> 16) - 10);
     SwitchTable_Set(41, 0);
 }
 
 // A switch descender waits for its switch, drops descendDelay frames later, bobs on its strand (speeding up to
-// 8 units a frame, slowing to -1) until it lands, and then patrols; the strand is drawn back up.
+// 8 units a frame, slowing to -1) until it lands, and then patrols. The strand hangs from where it started, its
+// bottom following the beast down; once the beast stands, the strand draws itself up 8 units a frame and goes.
 TEST_F(SkellionTest, SwitchDescenderDropsBobsAndLands)
 {
-    static int retracted = 0;
-    retracted = 0;
-    gSkellionLinks.spinStrand = [](int32_t, int32_t, int32_t, int32_t) -> GameObject* {
-        return new Attacker(ObjectType::Rope, 1);
-    };
-    gSkellionLinks.retractStrand = [](GameObject*) { ++retracted; };
     SkellionRecord f = Beast();
     f.startKind = 1;
     f.switchId = 42;
@@ -337,7 +340,22 @@ TEST_F(SkellionTest, SwitchDescenderDropsBobsAndLands)
     Harness_StepFrames(20);
     EXPECT_EQ(s->brainSubState, 1) << "waits for its switch";
     SwitchTable_Set(42, 1);
-    BeastTrace t = Run(s, nullptr, "", 400, nullptr, [s] { return s->brain == SkellionBrain::Patrol; });
+    WebStrand* strand = nullptr;
+    int16_t strandTop = 0;
+    int32_t worstLag = 0;
+    BeastTrace t = Run(s, nullptr, "", 400, nullptr, [&] {
+        if (!strand && (strand = StrandOf(s)) != nullptr) {
+            strandTop = strand->top;
+        }
+        if (strand && s->currentMotion == SkellionMotion::WebDescend) {
+            worstLag = std::max(worstLag, ((s->y >> 16) - 10) - strand->bottom);
+            EXPECT_EQ(strand->y, strand->bottom * kFixedOne);
+        }
+        return s->brain == SkellionBrain::Patrol;
+    });
+    ASSERT_NE(strand, nullptr);
+    EXPECT_EQ(strandTop, 150 - 20);
+    EXPECT_LE(worstLag, 9) << "the strand's bottom follows the beast within a frame's drop";
     const int drop = t.First(SkellionMotion::WebDescend);
     ASSERT_NE(drop, -1);
     EXPECT_GE(drop, 12);
@@ -359,9 +377,119 @@ TEST_F(SkellionTest, SwitchDescenderDropsBobsAndLands)
     EXPECT_GE(slowest, -U(2));
     EXPECT_EQ(s->brain, SkellionBrain::Patrol);
     EXPECT_EQ(s->y, U(500));
-    EXPECT_EQ(retracted, 1);
     EXPECT_EQ(s->webStrandId, -1);
+    ASSERT_TRUE(Harness_IsLive(strand));
+    EXPECT_NE(strand->retract, 0) << "drawn back up, not cut";
+    const int16_t bottom = strand->bottom;
+    EXPECT_GE(bottom, 500 - 10 - 9);
+    Harness_StepFrames(1);
+    ASSERT_TRUE(Harness_IsLive(strand));
+    EXPECT_EQ(strand->bottom, bottom - 8);
+    int frames = 1;
+    while (Harness_IsLive(strand) && !strand->Has(ObjectFlag::Dead) && frames < 100) {
+        Harness_StepFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, (bottom - strandTop + 7) / 8) << "gone in the frame its bottom reaches its top";
     SwitchTable_Set(42, 0);
+}
+
+// A beast the hero has taken over climbs a web with Up and Down: the web's pulse stops and its thread wobbles
+// around the beast's height, frame by frame, and settles within 7 frames once the beast hangs still.
+TEST_F(SkellionTest, ClimbingBeastMovesTheWeb)
+{
+    ASSERT_NE(CreatureKit_MakeSlotArt(312, 0, {{0, 1632, 1}}, 3), nullptr); // the web's pulse
+    constexpr int16_t kWebX = 400, kWebTop = 40;
+    ClimbableWebRecord webFields;
+    Bind({{Beast(), 300}},
+         {PathRecord_Of(MapRecordType::ClimbableWeb, MapRect{kWebX - 10, kWebTop + 10, kWebX, kWebTop + 20}, webFields)},
+         {{0, kFloorY, 740, kFloorY}, {-5, 0, -5, kFloorY, 1}, {745, 0, 745, kFloorY, 2},
+          {kWebX, kWebTop, kWebX, kFloorY - 30, uint8_t(LineType::Track)}});
+    Kiv* hero = Hero(60);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    Skellion* s = MakeBeast();
+    ClimbableWeb* web = nullptr;
+    for (int16_t cell = 0; cell < 2; ++cell) {
+        for (MapRecord r = gPathData->FirstRecordOfCell(cell, 0); r; r = gPathData->NextRecord(r)) {
+            if (r.type() == MapRecordType::ClimbableWeb) {
+                web = new ClimbableWeb(r, gPathData->IdFromRecord(r));
+            }
+        }
+    }
+    ASSERT_NE(web, nullptr);
+    ASSERT_FALSE(web->Has(ObjectFlag::Dead));
+    Harness_StepFrames(2);
+    gControlledCharacter = s;
+    s->OnPossessed();
+    CollisionLine* track = nullptr;
+    int32_t hx = 0, hy = 0;
+    ASSERT_TRUE(gCollisionLines->Raycast(U(kWebX - 5), U(120), U(kWebX + 5), U(120), &track, &hx, &hy,
+                                         LineType_Mask(uint32_t(LineType::Track))));
+    s->x = U(kWebX);
+    s->y = U(120);
+    s->vx = s->vy = 0;
+    s->floorLine = track;
+    s->currentMotion = SkellionMotion::WebHang;
+    s->nextMotion = -1;
+    const BeastTrace up = Run(s, hero, "hold Up 10", 10);
+    ASSERT_FALSE(up.rows.empty());
+    EXPECT_LT(s->y, U(120) - U(20)) << "climbed up the web";
+    EXPECT_EQ(web->climberTimer, 6) << "the pulse moved to the beast this frame";
+    EXPECT_EQ(web->climberY, s->y >> 16);
+    bool wobbles = false;
+    for (int32_t c = web->bottom; c > web->top; c -= web->segmentHeight) {
+        wobbles = wobbles || web->SegmentX(c) != web->x;
+    }
+    EXPECT_TRUE(wobbles) << "the thread bends around the climber";
+    const int16_t before = s->currentMotion;
+    Run(s, hero, "hold Down 6", 6);
+    EXPECT_EQ(web->climberY, s->y >> 16) << "and follows it down";
+    EXPECT_NE(before, SkellionMotion::Fall);
+    Harness_StepFrames(8);
+    EXPECT_EQ(web->climberTimer, 0) << "still again once the beast hangs still";
+    EXPECT_EQ(web->SegmentX(web->top + 30), web->x);
+}
+
+// With the developer's free move on, a beast the hero has taken over flies with the pad: 4 units a frame on each
+// held axis, x three times and y twice as fast with Run, off any floor, kept inside the path.
+TEST_F(SkellionTest, FreeMoveFliesTheControlledBeast)
+{
+    Bind({{Beast(), 300}});
+    Kiv* hero = Hero(60);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    Skellion* s = MakeBeast();
+    Harness_StepFrames(2);
+    gControlledCharacter = s;
+    s->OnPossessed();
+    Harness_StepFrames(1);
+    gKivFreeMove = 1;
+    const PathInfo* keepInfo = gMapManager.pathInfo;
+    PathInfo extent{};
+    extent.right = 740;
+    extent.bottom = 260;
+    gMapManager.pathInfo = &extent;
+    const struct
+    {
+        const char* script;
+        int32_t dx, dy;
+    } cases[] = {{"hold Right+Up 6", 4, -4}, {"hold Left 6", -4, 0}, {"hold Down+Run 6", 0, 8},
+                 {"hold Left+Run 6", -12, 0}, {"wait 6", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const BeastTrace t = Run(s, hero, c.script, 6);
+        ASSERT_EQ(t.rows.size(), 6u);
+        // The pad is read a frame late: the steps of the middle frames.
+        for (size_t i = 2; i < 5; ++i) {
+            EXPECT_EQ(t.rows[i].x - t.rows[i - 1].x, U(c.dx));
+            EXPECT_EQ(t.rows[i].y - t.rows[i - 1].y, U(c.dy));
+            EXPECT_EQ(t.rows[i].motion, SkellionMotion::Fall);
+        }
+        EXPECT_EQ(s->floorLine, nullptr);
+    }
+    Run(s, hero, "hold Up 100", 100);
+    EXPECT_EQ(s->y, 0) << "kept inside the path";
+    gKivFreeMove = 0;
+    gMapManager.pathInfo = keepInfo;
 }
 
 // The hero takes a beast over: its health is 1.0 after 30 frames; his "howdy" makes the nearest free beast in

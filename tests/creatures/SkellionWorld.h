@@ -10,6 +10,7 @@
 #include "engine/core/ObjectType.h"
 #include "engine/sound/MusicController.h"
 #include "engine/world/PathData.h"
+#include "game/ServiceBindings.h"
 #include "hero/KivLinks.h"
 #include "hero/items/Meat.h"
 #include "hero/items/Throwables.h"
@@ -64,13 +65,15 @@ public:
         ASSERT_NE(CreatureKit_MakeSlotArt(2023, 0, {{0, 488, 1}}, 7), nullptr);
         // The blood drops.
         ASSERT_NE(CreatureKit_MakeSlotArt(366, 0, {{0, 308, 1}}, 6), nullptr);
+        // The web segment the strand is drawn with.
+        ASSERT_NE(CreatureKit_MakeSlotArt(kSkellionWebAnim, 0, {{0, 148, 1}}, 4, {}, 5, 16), nullptr);
         Throwables_InstallLinks();
         gKivLinks.throwThrowable = [](GameObject* item, int32_t vx, int32_t vy) {
             if (Throwable* t = Throwable_From(item)) {
                 t->Throw(vx, vy);
             }
         };
-        gSkellionLinks = SkellionLinks{};
+        ServiceBindings_InstallSkellionLinks();
         gSkellionAnswerIndex = 0;
         gRandomIndex = 0;
         gFreezeCounter = 0;
@@ -82,7 +85,7 @@ public:
     void TearDown() override
     {
         gUpdateLastObject = nullptr;
-        gSkellionLinks = SkellionLinks{};
+        ServiceBindings_InstallSkellionLinks();
         gKivLinks.throwThrowable = nullptr;
         Music_Destroy();
         gPathData = nullptr;

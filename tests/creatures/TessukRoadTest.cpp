@@ -13,6 +13,9 @@
 #include "hero/KivLinks.h"
 #include "effects/ExpandingRing.h"
 #include "mechanisms/BirdPortal.h"
+#include "creatures/skellion/Skellion.h"
+#include "engine/world/records/SkellionRecord.h"
+#include "tests/harness/CreatureKit.h"
 #include "mechanisms/WorkWheel.h"
 #include "tests/creatures/WorkerRoadFixture.h"
 #include "tests/harness/HeroScenario.h"
@@ -208,6 +211,68 @@ TEST_F(TessukRoadTest, ThroughTheRealBirdPortalCountedOnce)
     EXPECT_EQ(p->state, int16_t(BirdPortalState::PowerUp)) << "the last worker in starts the power-up";
     Harness_StepFrames(20);
     EXPECT_EQ(gTessuksRescued, 1) << "counted once";
+}
+
+// The hero chants by an open portal with a worker following him: the worker leaves for the portal and answers
+// the chant, so the chant takes nothing over; let go, the hero makes his remark.
+TEST_F(TessukRoadTest, AWorkerLeavingForThePortalAnswersTheChant)
+{
+    BirdPortalRecord pr;
+    pr.kind = 1;
+    pr.side = 1;
+    Floors({WorkerRecord(Chiseller(false), 200, 200),
+            PathRecord_Of(MapRecordType::BirdPortal, MapRect{330, 150, 370, 200}, pr)});
+    Tessuk* t = MakeFromPath();
+    Kiv* hero = Hero(130, false);
+    Greet(t);
+    PadScript_Start(PadScript_Parse("hold Chant 60; wait 80"));
+    ASSERT_TRUE(RunUntil(40, [&] { return hero->currentMotion == KivMotion::Chant; })) << hero->currentMotion;
+    // The chant opens the portal.
+    auto* portal = new BirdPortal(NthRecord(MapRecordType::BirdPortal, 0), 0);
+    portal->state = int16_t(BirdPortalState::Open);
+    ASSERT_TRUE(RunUntil(10, [&] { return t->brain == TessukBrain::ToPortal; }));
+    EXPECT_EQ(hero->currentMotion, KivMotion::Chant);
+    constexpr int16_t kChantAnswered = 6;
+    EXPECT_EQ(hero->subState, kChantAnswered) << "the chant is answered";
+    EXPECT_TRUE(hero->kivFlags & KivFlag::RemarkAfterChant) << "his remark follows the chant";
+    EXPECT_EQ(gControlledCharacter, hero) << "nothing taken over";
+}
+
+// A beast the hero has taken over takes a live worker as its prey: Action bites the worker beside it.
+TEST_F(TessukRoadTest, APossessedBeastBitesAWorker)
+{
+    const std::vector<KitMotionSet> sets = CreatureKit_Sets(kSkellionMotions);
+    for (int16_t slot : kSkellionSlotsUsed) {
+        ASSERT_NE(CreatureKit_MakeSlotArt(kSkellionFirstAnim + uint32_t(slot), slot, sets, 5), nullptr);
+    }
+    SkellionRecord beastFields;
+    beastFields.attackPause = 10;
+    beastFields.chaseTime = 60;
+    Floors({WorkerRecord(Chiseller(), 312, 200),
+            PathRecord_Of(MapRecordType::Skellion, MapRect{288, 190, 313, 200}, beastFields)});
+    Tessuk* t = MakeFromPath();
+    const MapRecord beastRecord = NthRecord(MapRecordType::Skellion, 0);
+    auto* s = new Skellion(beastRecord, gPathData->IdFromRecord(beastRecord));
+    Kiv* hero = Hero(60, false);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    Harness_StepFrames(2);
+    ASSERT_TRUE(Harness_IsLive(t));
+    s->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    gControlledCharacter = s;
+    s->OnPossessed();
+    Harness_StepFrames(2);
+    ASSERT_EQ(s->FindPrey(), 1) << "the worker is prey";
+    EXPECT_EQ(s->targetId, t->id);
+    s->targetId = -1;
+    const int32_t health = t->health;
+    PadScript_Start(PadScript_Parse("hold Action 20; wait 20"));
+    bool bit = false;
+    RunUntil(40, [&] {
+        bit = bit || s->currentMotion == SkellionMotion::Bite;
+        return false;
+    });
+    EXPECT_TRUE(bit) << "a bite, not a lunge at nothing";
+    EXPECT_TRUE(!Harness_IsLive(t) || t->health < health) << "the worker is hurt";
 }
 
 // A portal that closes while a worker runs for it sends it back to waiting, the count given back.

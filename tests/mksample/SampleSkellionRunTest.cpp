@@ -4,12 +4,20 @@
 #include "engine/core/Engine.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/SwitchTable.h"
+#include "engine/world/CollisionLines.h"
+#include "mechanisms/ClimbableWeb.h"
+#include "mechanisms/WebStrand.h"
+#include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleSkellion.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +95,214 @@ TEST_F(SampleSkellionRunTest, TheDenShowsThePackAndTheyHuntTheHeroDown)
     }
     EXPECT_TRUE(hunted);
     EXPECT_EQ(hero->health, 0) << "the pack kills him";
+}
+
+// The beast waiting under the roof of camera 3, and its strand while it hangs from it.
+Skellion* Descender()
+{
+    for (GameObject* o : Harness_ObjectsOfType(ObjectType::Skellion)) {
+        auto* s = static_cast<Skellion*>(o);
+        if (!o->Has(ObjectFlag::Dead) && (s->x >> 16) > 2 * sample::kCellWidth) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+WebStrand* StrandOf(const Skellion* s)
+{
+    GameObject* o = s && s->webStrandId != -1 && gObjectIds ? gObjectIds->Find(s->webStrandId) : nullptr;
+    return dynamic_cast<WebStrand*>(o);
+}
+
+// The hero steps on the plate of camera 3: the beast under the roof comes down on its strand, which is drawn from
+// the roof to its back; landed, it draws the strand up and hunts.
+TEST_F(SampleSkellionRunTest, ThePlateBringsTheBeastDownOnItsStrand)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->x = (2 * sample::kCellWidth + 20) << 16;
+    hero->y = (sample::kCaveFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 3, 0, 0, 0), 1);
+    RunFrames(20);
+    ASSERT_EQ(gMapManager.camera, 3);
+    Skellion* s = Descender();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->brain, SkellionBrain::DescendOnSwitch);
+    EXPECT_EQ(s->webStrandId, -1);
+    const int waitingY = s->y >> 16;
+    EXPECT_LT(waitingY, sample::kCaveRow * sample::kCellHeight + 20) << "under the roof";
+    host_.KeyDown(VK_RIGHT);
+    WebStrand* strand = nullptr;
+    for (int f = 0; f < 200 && !strand; ++f) {
+        RunFrames(1);
+        strand = StrandOf(s);
+    }
+    host_.KeyUp(VK_RIGHT);
+    ASSERT_NE(strand, nullptr) << "the plate's switch lets it down on a strand";
+    const int16_t top = strand->top;
+    EXPECT_EQ(top, waitingY - 20);
+    bool drawn = false;
+    for (int f = 0; f < 120 && s->brain == SkellionBrain::DescendOnSwitch; ++f) {
+        RunFrames(1);
+        if (!drawn && s->y >> 16 > sample::kCaveFloorY - 80 && StrandOf(s)) {
+            // The pale thread in the beast's column, between the roof and its back.
+            const int sx = int(int64_t(s->x - gMapManager.cameraX) * 640 / (sample::kViewWidth << 16));
+            const int bottom = ((s->y - gMapManager.cameraY) >> 16) - 45;
+            const auto frame = host_.LastFrame();
+            ASSERT_TRUE(frame);
+            int pale = 0;
+            for (int y = 30; y < bottom; ++y) {
+                for (int x = sx - 6; x <= sx + 6; ++x) {
+                    uint8_t r = 0, g = 0, b = 0;
+                    frame->Rgb(x * frame->width / 640, y * frame->height / 240, r, g, b);
+                    pale += r > 170 && g > 170 && b > 170 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(pale, (bottom - 30) / 2) << "the strand is drawn";
+            drawn = true;
+        }
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(s->brain, SkellionBrain::Patrol) << "landed";
+    EXPECT_LE(std::abs((s->y >> 16) - sample::kCaveFloorY), 1) << "on the floor";
+    EXPECT_EQ(s->webStrandId, -1);
+    for (int f = 0; f < 40 && Harness_IsLive(strand) && !strand->Has(ObjectFlag::Dead); ++f) {
+        RunFrames(1);
+    }
+    EXPECT_TRUE(!Harness_IsLive(strand) || strand->Has(ObjectFlag::Dead)) << "drawn back up to the roof";
+}
+
+// A beast the hero has taken over jumps at the web, climbs it with Up and steps off onto the ledge; the web's
+// thread bends around it while it climbs.
+TEST_F(SampleSkellionRunTest, ABeastTakenOverClimbsTheWeb)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->x = (2 * sample::kCellWidth + 20) << 16;
+    hero->y = (sample::kCaveFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 3, 0, 0, 0), 1);
+    RunFrames(10);
+    ASSERT_EQ(gMapManager.camera, 3);
+    std::vector<GameObject*> webs = Harness_ObjectsOfType(ObjectType::ClimbableWeb);
+    ASSERT_EQ(webs.size(), 1u);
+    auto* web = static_cast<ClimbableWeb*>(webs[0]);
+    ASSERT_FALSE(web->Has(ObjectFlag::Dead));
+    EXPECT_EQ(web->x >> 16, sample::kCaveWebX);
+    {
+        // Its dark thread drawn down the web's column of the shown frame, from the ledge to the floor.
+        const auto frame = host_.LastFrame();
+        ASSERT_TRUE(frame);
+        const int sx = (sample::kCaveWebX - 2 * sample::kCellWidth) * 640 / sample::kViewWidth;
+        int dark = 0;
+        for (int y = 100; y < 190; ++y) {
+            bool row = false;
+            for (int x = sx - 4; x <= sx + 4; ++x) {
+                uint8_t r = 0, g = 0, b = 0;
+                frame->Rgb(x * frame->width / 640, y * frame->height / 240, r, g, b);
+                row = row || (r < 20 && g < 20 && b < 20);
+            }
+            dark += row ? 1 : 0;
+        }
+        EXPECT_GT(dark, 80) << "the web's thread is drawn";
+    }
+    // The beast from the roof, brought down by the plate and taken over.
+    SwitchTable_Set(sample::kCaveDescendSwitch, 1);
+    Skellion* s = Descender();
+    ASSERT_NE(s, nullptr);
+    for (int f = 0; f < 200 && s->brain != SkellionBrain::Patrol; ++f) {
+        RunFrames(1);
+    }
+    ASSERT_EQ(s->brain, SkellionBrain::Patrol);
+    s->x = (sample::kCaveWebX - 30) << 16;
+    s->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    gControlledCharacter = s;
+    s->OnPossessed();
+    RunFrames(3);
+    host_.KeyDown(VK_SPACE);
+    for (int f = 0; f < 60 && s->currentMotion != SkellionMotion::WebHang; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_SPACE);
+    ASSERT_EQ(s->currentMotion, SkellionMotion::WebHang) << "it caught the web";
+    host_.KeyDown(VK_UP);
+    bool bent = false;
+    for (int f = 0; f < 80 && s->floorLine && s->floorLine->type == uint8_t(LineType::Track); ++f) {
+        RunFrames(1);
+        if (web->climberTimer > 0 && s->floorLine && s->floorLine->type == uint8_t(LineType::Track)) {
+            EXPECT_EQ(web->climberY, std::clamp<int>(s->y >> 16, web->top, web->bottom));
+            for (int32_t c = web->bottom; c > web->top; c -= web->segmentHeight) {
+                bent = bent || web->SegmentX(c) != web->x;
+            }
+        }
+    }
+    RunFrames(20);
+    host_.KeyUp(VK_UP);
+    EXPECT_TRUE(bent) << "the thread bends around the climber";
+    EXPECT_LE(std::abs((s->y >> 16) - sample::kCaveLedgeY), 1) << "off the web onto the ledge";
+    EXPECT_GT(s->x >> 16, sample::kCaveWebX);
+}
+
+// A beast taken over under the pull ring jumps up to it (Up) and hangs on it; the pull works the ring's switch
+// (the one that lets the beast under the roof down), and the beast drops back to the floor.
+TEST_F(SampleSkellionRunTest, ABeastTakenOverHangsOnThePullRing)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->x = (2 * sample::kCellWidth + 20) << 16;
+    hero->y = (sample::kCaveFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 3, 0, 0, 0), 1);
+    RunFrames(10);
+    ASSERT_EQ(gMapManager.camera, 3);
+    // The beast from the roof, let down and taken over, put under the ring; its switch off again.
+    SwitchTable_Set(sample::kCaveDescendSwitch, 1);
+    Skellion* s = Descender();
+    ASSERT_NE(s, nullptr);
+    for (int f = 0; f < 200 && s->brain != SkellionBrain::Patrol; ++f) {
+        RunFrames(1);
+    }
+    ASSERT_EQ(s->brain, SkellionBrain::Patrol);
+    SwitchTable_Set(sample::kCaveDescendSwitch, 0);
+    s->x = sample::kCaveRingX << 16;
+    s->y = sample::kCaveFloorY << 16;
+    s->floorLine = nullptr;
+    s->currentMotion = SkellionMotion::Fall;
+    gControlledCharacter = s;
+    s->OnPossessed();
+    RunFrames(20);
+    ASSERT_EQ(s->currentMotion, SkellionMotion::Stand);
+    host_.KeyDown(VK_UP);
+    bool hung = false;
+    for (int f = 0; f < 60 && !hung; ++f) {
+        RunFrames(1);
+        hung = s->currentMotion == SkellionMotion::HangOnRing;
+    }
+    host_.KeyUp(VK_UP);
+    EXPECT_TRUE(hung) << "it caught the ring";
+    bool down = false;
+    for (int f = 0; f < 200 && !down; ++f) {
+        RunFrames(1);
+        down = s->currentMotion != SkellionMotion::HangOnRing && s->floorLine != nullptr;
+    }
+    EXPECT_TRUE(down) << "dropped back onto the floor";
+    EXPECT_EQ(SwitchTable_Get(sample::kCaveDescendSwitch), 1) << "the pull worked the ring's switch";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "creatures/plimp/Plimp.h"
 #include "creatures/vorsk/Vorsk.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/render/Vram.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -97,6 +99,68 @@ TEST_F(SampleVorskRunTest, TheVorskIsDrawnInItsDenAndHuntsTheHero)
         changed += withVorsk[i] != without[i] ? 1 : 0;
     }
     EXPECT_GT(changed, 300) << "the Vorsk's figure was drawn there";
+}
+
+// The Vorsk is drawn in its own colours in the den: its green hide shows in its box on the shown frame, where
+// the den's rock has no green.
+TEST_F(SampleVorskRunTest, TheVorskIsDrawnInItsOwnColours)
+{
+    Kiv* hero = EnterDen();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kDenPath), 2, 0, 0, 0), 1);
+    RunFrames(8);
+    ASSERT_EQ(gMapManager.camera, 2);
+    const std::vector<Vorsk*> beasts = Living<Vorsk>(ObjectType::Vorsk);
+    ASSERT_EQ(beasts.size(), 1u);
+    const Vorsk* v = beasts[0];
+    const int sx = int(int64_t(v->x - gMapManager.cameraX) * 640 / (368 << 16));
+    const int sy = (v->y - gMapManager.cameraY) >> 16;
+    const auto frame = host_.LastFrame();
+    ASSERT_TRUE(frame);
+    int green = 0, total = 0;
+    for (int y = std::max(0, sy - 60); y < std::min(240, sy); ++y) {
+        for (int x = std::max(0, sx - 80); x < std::min(640, sx + 80); ++x) {
+            uint8_t r = 0, g = 0, b = 0;
+            frame->Rgb(x * frame->width / 640, y * frame->height / 240, r, g, b);
+            green += g > 90 && g > r + 30 && g > b + 30 ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(green, 400) << "of " << total << " pixels around the Vorsk";
+}
+
+// The plate before the spawner sets its switch: a second Vorsk comes out, and the switch goes off again once it
+// is dead.
+TEST_F(SampleVorskRunTest, ThePlateLetsTheSecondVorskOut)
+{
+    Kiv* hero = EnterDen();
+    ASSERT_NE(hero, nullptr);
+    SwitchTable_Set(sample::kDenVorskSwitch, 0);
+    hero->x = (sample::kDenPlateX - 50) << 16;
+    hero->y = (sample::kDenFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kDenPath), 3, 0, 0, 0), 1);
+    RunFrames(20);
+    ASSERT_EQ(gMapManager.camera, 3);
+    EXPECT_EQ(SwitchTable_Get(sample::kDenVorskSwitch), 0);
+    const size_t before = Living<Vorsk>(ObjectType::Vorsk).size();
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 120 && !SwitchTable_Get(sample::kDenVorskSwitch); ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_RIGHT);
+    EXPECT_EQ(SwitchTable_Get(sample::kDenVorskSwitch), 1) << "he stepped on the plate";
+    RunFrames(2);
+    const std::vector<Vorsk*> now = Living<Vorsk>(ObjectType::Vorsk);
+    EXPECT_EQ(now.size(), before + 1) << "the spawner let one out";
+    EXPECT_EQ(std::count_if(now.begin(), now.end(),
+                            [](const Vorsk* v) { return std::abs((v->x >> 16) - sample::kDenSpawnerX) < 60; }),
+              1)
+        << "at the spawner";
+    SwitchTable_Set(sample::kDenVorskSwitch, 0);
 }
 
 } // namespace

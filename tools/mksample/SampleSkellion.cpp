@@ -1,7 +1,11 @@
 #include "tools/mksample/SampleSkellion.h"
 
 #include "creatures/skellion/Skellion.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/records/ClimbableWebRecord.h"
+#include "engine/world/records/FloorTriggerRecord.h"
+#include "engine/world/records/PullRingRecord.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
@@ -36,6 +40,10 @@ SampleRgb CavePixel(double wx, double wy)
     const SampleRgb rock = SampleRgb_Mix({58, 60, 74}, {136, 140, 158}, std::floor(n * 5.0) / 4.0);
     if (wx < kCaveLeftWallX || wx >= kCaveRightWallX) {
         return SampleRgb_Scale(rock, 1.2);
+    }
+    // The ledge the web hangs from, at the far end of camera 3.
+    if (wx >= kCaveWebX && wy >= kCaveLedgeY && wy < kCaveLedgeY + 8) {
+        return wy < kCaveLedgeY + 2 ? SampleRgb{150, 150, 160} : SampleRgb_Scale(rock, 0.8);
     }
     if (wy >= kCaveFloorY) {
         return wy < kCaveFloorY + 2 ? SampleRgb{150, 150, 160}
@@ -301,15 +309,16 @@ bool BuildSlot(int16_t slot, std::vector<uint8_t>* out, std::string* error)
     return SampleAnim_Build(art, out, error);
 }
 
-// The web segment: a thin grey thread.
+// The web segment, at the frame set the strand and the web draw: a pale thread with a knot, 5 x 16.
 bool BuildWeb(std::vector<uint8_t>* out, std::string* error)
 {
-    SampleCanvas c(3, 10);
-    for (int y = 0; y < 10; ++y) {
-        c.Put(1, y, uint8_t(kStone + 6));
+    SampleCanvas c(5, 16);
+    for (int y = 0; y < 16; ++y) {
+        c.Put(2, y, uint8_t(kWhite));
+        c.Put(y % 8 < 4 ? 1 : 3, y, uint8_t(kStone + 6));
     }
     ArtAnim art{"WEB", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    art.sets.push_back({256, 1, true, {{std::move(c), {-1, -10}}}});
+    art.sets.push_back({148, 1, true, {{std::move(c), {-2, -16}}}});
     return SampleAnim_Build(art, out, error);
 }
 
@@ -360,6 +369,40 @@ PathDescription SampleSkellion_CavePath()
         d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
                                           Rect(x - 12, kCaveFloorY - 10, x + 13, kCaveFloorY), beast));
     }
+    // Camera 3: the plate lets the beast under the roof down on its strand, right in front of the hero.
+    FloorTriggerRecord plate;
+    plate.switchId = kCaveDescendSwitch;
+    plate.switchOp = int16_t(SwitchOp::On);
+    d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger,
+                                      Rect(kCavePlateX - 20, kCaveFloorY - 10, kCavePlateX + 20, kCaveFloorY), plate));
+    SkellionRecord descender;
+    descender.attackPause = 20;
+    descender.eatTime = 90;
+    descender.chaseTime = 120;
+    descender.startKind = 1;
+    descender.switchId = kCaveDescendSwitch;
+    descender.descendDelay = 12;
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Skellion,
+        Rect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY), descender));
+    PullRingRecord ring;
+    ring.switchId = kCaveDescendSwitch;
+    ring.switchOp = int16_t(SwitchOp::On);
+    const int ringTop = kCaveRow * kCellHeight + 20;
+    ring.ropeLength = uint16_t(kCaveRingY - ringTop - 24);
+    ring.onSound = 3;
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::PullRing, Rect(kCaveRingX - 12, ringTop, kCaveRingX + 12, ringTop + 10), ring));
+    // The web: a Track line down from the ledge, the web record at its top.
+    PathLineDesc ledge{int16_t(kCaveWebX), int16_t(kCaveLedgeY), int16_t(kCaveRightWallX), int16_t(kCaveLedgeY)};
+    ledge.type = uint8_t(LineType::Floor);
+    d.lines.push_back(ledge);
+    PathLineDesc web{int16_t(kCaveWebX), int16_t(kCaveWebTop), int16_t(kCaveWebX), int16_t(kCaveWebBottom)};
+    web.type = uint8_t(LineType::Track);
+    d.lines.push_back(web);
+    ClimbableWebRecord webFields;
+    d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
+                                      Rect(kCaveWebX - 10, kCaveWebTop + 5, kCaveWebX, kCaveWebTop + 15), webFields));
     return d;
 }
 

@@ -1,6 +1,7 @@
 // The beasts' cave: level 1, path 4, three cameras in the middle row of the small grid. The hero comes in at the
 // left of camera 1, where a meat sack hangs; the pack patrols the cave floor of camera 2 and hunts him when it
-// sees him, unless he throws it meat. The beast's art (a four-legged body, legs and jaws drawn with the pose
+// sees him, unless he throws it meat. In camera 3 a beast drops on its strand from the roof when he steps on
+// the plate, and a web hangs from a ledge. The beast's art (a four-legged body, legs and jaws drawn with the pose
 // rig) and its sounds are made here too.
 #pragma once
 
@@ -20,6 +21,20 @@ inline constexpr int kCaveRightWallX = 1105;
 inline constexpr int kCaveHeroX = 60;
 inline constexpr int kCaveSackX = 120;
 inline constexpr int kCavePackX[] = {520, 600, 680};
+// Camera 3: a beast waits under the roof for the plate before it and comes down on its strand; at the far end a
+// web hangs from a ledge, for a beast the hero has taken over to climb, and a pull ring hangs from the roof.
+inline constexpr int kCavePlateX = 820;
+inline constexpr int kCaveDescenderX = 900;
+inline constexpr int kCaveDescenderFeetY = 268;
+inline constexpr int16_t kCaveDescendSwitch = 82;
+inline constexpr int kCaveWebX = 990;
+inline constexpr int kCaveWebTop = 340;
+inline constexpr int kCaveWebBottom = 462;
+inline constexpr int kCaveLedgeY = 350;
+// A pull ring hangs from the roof between the plate and the web: a beast taken over jumps up to it (Up), and its
+// pull lets the beast under the roof down as the plate does.
+inline constexpr int kCaveRingX = 940;
+inline constexpr int kCaveRingY = kCaveFloorY - 80;
 
 } // namespace sample
 

@@ -2,7 +2,9 @@
 
 #include "creatures/plimp/Plimp.h"
 #include "creatures/vorsk/VorskAnimTable.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/PlimpRecord.h"
 #include "engine/world/records/VorskRecord.h"
@@ -397,6 +399,11 @@ PathDescription SampleVorsk_DenPath()
     more.huntMemory = 120;
     more.switchId = kDenVorskSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::VorskSpawner, Standing(kDenSpawnerX, 12, 10), more));
+    // The plate in front of it: the hero who steps on it lets the second Vorsk out, and the two fight.
+    FloorTriggerRecord plate;
+    plate.switchId = kDenVorskSwitch;
+    plate.switchOp = int16_t(SwitchOp::On);
+    d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger, Standing(kDenPlateX, 20, 10), plate));
     return d;
 }
 

@@ -1,6 +1,7 @@
 // The den: level 1, path 5, three cameras in the middle row of the small grid. The hero starts at the left of
 // camera 1; a Vorsk patrols the den in camera 2 and hunts him once it sees him. Plimps crawl out of a crack in
-// camera 1 on the always-on switch; a Vorsk spawner in camera 3 waits for its own switch.
+// camera 1 on the always-on switch; a Vorsk spawner in camera 3 waits for its own
+// switch, which a floor plate before it sets.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -21,6 +22,7 @@ inline constexpr int kDenVorskX = 600;
 inline constexpr int kDenPlimpX = 250;
 inline constexpr int kDenSpawnerX = 1000;
 inline constexpr int kDenVorskSwitch = 64;
+inline constexpr int kDenPlateX = 880; // the plate that sets the spawner's switch
 
 } // namespace sample
 

@@ -43,6 +43,7 @@
 #include "tools/mksample/SampleTessuk2.h"
 #include "tools/mksample/SampleTimedBomb.h"
 #include "tools/mksample/SampleTessukArt.h"
+#include "tools/mksample/SampleWorkers.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleWellLeaf.h"
@@ -142,6 +143,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
     {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
     {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
+    {SampleWorkers_HallPath, SampleWorkers_HallCameras, SampleWorkers_HallArt},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's

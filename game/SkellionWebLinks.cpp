@@ -1,0 +1,51 @@
+// The beast's calls into the webs: the strand it spins and hangs from, and the climbable web it moves on.
+#include "game/ServiceBindings.h"
+
+#include "creatures/skellion/SkellionLinks.h"
+#include "mechanisms/ClimbableWeb.h"
+#include "mechanisms/WebStrand.h"
+
+#include <new>
+
+namespace {
+
+GameObject* SpinStrand(int32_t x, int32_t top, int32_t bottom, int32_t scale)
+{
+    auto* strand = new (std::nothrow) WebStrand(x, int16_t(top), int16_t(bottom), scale);
+    if (strand && strand->Has(ObjectFlag::ConstructionFailed)) {
+        strand->flags |= ObjectFlag::Dead;
+        return nullptr;
+    }
+    return strand;
+}
+
+void StrandBottom(GameObject* object, int32_t bottom)
+{
+    if (auto* strand = dynamic_cast<WebStrand*>(object)) {
+        strand->bottom = int16_t(bottom);
+        strand->y = bottom * 65536;
+    }
+}
+
+void RetractStrand(GameObject* object)
+{
+    if (auto* strand = dynamic_cast<WebStrand*>(object)) {
+        strand->retract = 1;
+    } else if (object) {
+        object->flags |= ObjectFlag::Dead;
+    }
+}
+
+void ClimberAt(GameObject* object, int32_t y)
+{
+    if (auto* web = dynamic_cast<ClimbableWeb*>(object)) {
+        web->SetClimberPosition(int16_t(y));
+    }
+}
+
+} // namespace
+
+void ServiceBindings_InstallSkellionLinks()
+{
+    gSkellionLinks = SkellionLinks{&SpinStrand, &StrandBottom, &RetractStrand, &ClimberAt};
+}

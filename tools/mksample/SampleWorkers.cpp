@@ -1,0 +1,113 @@
+#include "tools/mksample/SampleWorkers.h"
+
+#include "creatures/tessuk/Tessuk.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/TessukRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePictureCanvas.h"
+
+#include <cmath>
+
+using namespace sample;
+
+namespace {
+
+MapRect Rect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
+
+constexpr int kWidth = 3 * kCellWidth;
+constexpr int kLeftWallX = 20;
+constexpr int kRightWallX = 2 * kCellWidth + kViewWidth - 10;
+
+// Brick walls in warm lamplight, a lamp over each worker, a stone floor.
+SampleRgb HallPixel(double wx, double wy)
+{
+    const double n = SampleNoise_Fractal(97, wx / 40.0, wy / 30.0, 3);
+    if (wx < kLeftWallX || wx >= kRightWallX) {
+        return SampleRgb_Mix({70, 60, 52}, {110, 96, 80}, n);
+    }
+    if (wy >= kHallFloorY) {
+        return wy < kHallFloorY + 2 ? SampleRgb{190, 176, 150} : SampleRgb_Mix({70, 64, 58}, {100, 92, 80}, n);
+    }
+    const int row = int(std::floor(wy / 12.0));
+    const double bx = std::fmod(wx + (row % 2 ? 12.0 : 0.0) + 1000.0, 24.0), by = std::fmod(wy, 12.0);
+    const SampleRgb brick = bx < 1.0 || by < 1.0 ? SampleRgb{52, 40, 34} : SampleRgb_Mix({104, 58, 42}, {140, 84, 60}, n);
+    double light = 0.35;
+    for (const HallWorker& w : kHallWorkers) {
+        const double dx = wx - w.x, dy = wy - 40.0;
+        light += 0.5 * std::exp(-(dx * dx + dy * dy) / (2.0 * 70.0 * 70.0));
+    }
+    return SampleRgb_Scale(brick, std::min(1.0, light));
+}
+
+RgbPicture HallPicture(int camera)
+{
+    constexpr int kPictureWidth = 640, kPictureHeight = 240;
+    const int left = (camera - 1) * kCellWidth;
+    SamplePictureCanvas c(kPictureWidth, kPictureHeight);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kPictureWidth, y + 0.5));
+        }
+    }
+    return c.Take();
+}
+
+} // namespace
+
+PathDescription SampleWorkers_HallPath()
+{
+    PathDescription d;
+    d.level = 2;
+    d.path = kHallPath;
+    for (int camera : kHallCameras) {
+        d.cameras.push_back({camera - 1, 0, camera, {}});
+    }
+    auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
+        PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
+        l.type = uint8_t(type);
+        d.lines.push_back(l);
+    };
+    line(0, kHallFloorY, kWidth, kHallFloorY, LineType::Floor);
+    line(kLeftWallX, 20, kLeftWallX, kHallFloorY, LineType::WallA);
+    line(kRightWallX, 20, kRightWallX, kHallFloorY, LineType::WallB);
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
+                                         Rect(kHallStartX, kHallFloorY - 30, kHallStartX + 20, kHallFloorY - 10)));
+    for (const HallWorker& w : kHallWorkers) {
+        TessukRecord f;
+        f.kind = w.kind;
+        f.moodIndex = w.moodIndex;
+        f.blind = w.blind ? 1 : 0;
+        f.facing = 0;
+        if (w.kind == TessukKind::PowerGiver || w.kind == TessukKind::HealPowerGiver) {
+            f.flagA8000 = 1; // offers its power when greeted
+        }
+        d.records.push_back(PathRecord_Of(MapRecordType::Tessuk,
+                                          Rect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
+    }
+    return d;
+}
+
+bool SampleWorkers_HallCameras(SampleFiles* out, std::string* error)
+{
+    for (int camera : kHallCameras) {
+        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kHallPath, camera);
+        if (bytes.empty()) {
+            if (error) {
+                *error = "workers' hall camera " + std::to_string(camera) + " was not encoded";
+            }
+            return false;
+        }
+        out->push_back({CameraEncoder_FileName("NE", kHallPath, camera), std::move(bytes)});
+    }
+    return true;
+}
+
+bool SampleWorkers_HallArt(SampleFiles*, std::string*)
+{
+    return true;
+}

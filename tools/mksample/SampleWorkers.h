@@ -1,0 +1,44 @@
+// The workers' hall: level 2, path 6, three cameras in a row on the works floor. The hero starts at the left of
+// camera 1; along the hall stand workers of every kind and mood, each far enough from the next that a greeting
+// reaches one: a calm chiseller, an angry scrubber, a sad and a giddy one, a sick one crouched on the floor, a
+// blind scrubber, a lever worker, and the two power givers (the ring of power and the ring of healing).
+#pragma once
+
+#include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleFiles.h"
+
+#include <string>
+
+namespace sample {
+
+inline constexpr int kHallPath = 6;
+inline constexpr int kHallCameras[] = {1, 2, 3};
+inline constexpr int kHallFloorY = 200;
+inline constexpr int kHallStartX = 40;
+
+// One worker of the hall: where it stands (whole units, facing left towards the hero coming from the left).
+struct HallWorker
+{
+    const char* name;
+    int x;
+    int16_t kind;      // TessukKind
+    int16_t moodIndex; // the record's mood: 0 calm, 1 angry, 2 sad, 3 giddy, 4 sick
+    bool blind;
+};
+
+inline constexpr HallWorker kHallWorkers[] = {
+    {"calm chiseller", 110, 0, 0, false}, {"angry scrubber", 220, 1, 1, false},
+    {"sad chiseller", 330, 0, 2, false},  {"giddy chiseller", 460, 0, 3, false},
+    {"sick worker", 590, 0, 4, false},    {"blind scrubber", 700, 1, 0, true},
+    {"lever worker", 850, 2, 0, false},   {"power giver", 960, 3, 0, false},
+    {"healing giver", 1060, 4, 0, false},
+};
+
+} // namespace sample
+
+// Level 2, path 6.
+PathDescription SampleWorkers_HallPath();
+// The camera files of path 6.
+bool SampleWorkers_HallCameras(SampleFiles* out, std::string* error);
+// The workers' art is the play art every level has; nothing of the hall's own.
+bool SampleWorkers_HallArt(SampleFiles* out, std::string* error);
