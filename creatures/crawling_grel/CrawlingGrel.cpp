@@ -35,11 +35,6 @@ constexpr uint8_t kCrawlingGrelTint[] = {1,  127, 127, 127, 2,  137, 137, 137, 3
                                          9,  127, 127, 127, 10, 127, 127, 127, 11, 127, 127, 127, 12, 127, 127, 127,
                                          13, 127, 127, 127, 14, 127, 127, 127, 255, 127, 127, 127};
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 // One colour recoloured by a tint whose neutral is 128: each 5-bit part scaled and capped, the see-through bit
 // kept, never turned into the transparent or the see-through black colour.
 uint16_t Recolour(uint16_t colour, int16_t red, int16_t green, int16_t blue)

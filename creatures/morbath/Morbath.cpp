@@ -67,11 +67,6 @@ constexpr SoundEffectDef kMorbathVoiceTable[16] = {
     {0, 8, 60, 127, 0, 0},      {0, 8, 60, 127, 0, 0},  {0, 8, 62, 127, 0, 0},   {0, 0, 0, 0, 0, 0},
 };
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 int16_t BodyRow(int16_t kind)
 {
     return kind >= 1 && kind <= 3 ? kind : int16_t(0);
