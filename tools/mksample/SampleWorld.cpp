@@ -44,6 +44,7 @@
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleWorks.h"
+#include "tools/mksample/SampleYard.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleZubble.h"
 
@@ -136,6 +137,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
     {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
     {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
+    {SampleYard_Path, SampleYard_Cameras, SampleYard_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's

@@ -1,0 +1,226 @@
+// The program on the sample world, headless, with the real hero in the store yard (level 2, path 6): the store
+// door keeps the rocks he carries, and the sack gives again; the change through a door opens its picture from the
+// door he comes out of; the guard on the walkway spares him behind the crate; the lever's count is cleared by
+// the switch reset when he walks back past it; the spotlit stone shows the yard's other cameras and brings him
+// back.
+#include "creatures/grel/Grel.h"
+#include "effects/CameraTransition.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/core/SwitchTable.h"
+#include "engine/world/MapManager.h"
+#include "hero/Kiv.h"
+#include "hero/items/Rock.h"
+#include "hero/items/ThrowableInventory.h"
+#include "platform/winapi.h"
+#include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleYard.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace sample;
+
+class SampleYardRunTest : public SampleProgramTest
+{
+protected:
+    SampleYardRunTest() : SampleProgramTest("yard") {}
+
+    Kiv* EnterYard(int16_t camera)
+    {
+        RunFrames(5);
+        EndMenus();
+        EXPECT_EQ(gMapManager.RequestChange(2, kYardPath, camera, 0, 0, 0), 1);
+        RunFrames(90);
+        return Kiv_Get();
+    }
+    // Dropped onto the floor at x (whole units) in the camera shown, and standing.
+    void Put(Kiv* hero, int x)
+    {
+        hero->x = x << 16;
+        hero->y = (kYardFloorY - 4) << 16;
+        hero->vx = hero->vy = 0;
+        hero->floorLine = nullptr;
+        hero->SetMotionFall();
+        RunFrames(40);
+    }
+    void Press(uint32_t key, int frames)
+    {
+        host_.KeyDown(key);
+        RunFrames(frames);
+        host_.KeyUp(key);
+    }
+    // Up held at the door he stands at, until he has come out at the other end; the transition made on the way.
+    CameraTransition* GoThroughDoor(Kiv* hero, int16_t toCamera)
+    {
+        CameraTransition* made = nullptr;
+        host_.KeyDown(VK_UP);
+        for (int f = 0; f < 200; ++f) {
+            RunFrames(1);
+            if (f == 20) {
+                host_.KeyUp(VK_UP);
+            }
+            for (GameObject* o : Harness_ObjectsOfType(ObjectType::CameraTransition)) {
+                made = made ? made : static_cast<CameraTransition*>(o);
+            }
+            if (made && gMapManager.camera == toCamera && hero->IsStanding()) {
+                break;
+            }
+        }
+        host_.KeyUp(VK_UP);
+        return made;
+    }
+    int TakeRocks(Kiv* hero)
+    {
+        Put(hero, kYardSackX);
+        Rock* rock = nullptr;
+        for (int f = 0; f < 200; ++f) {
+            const auto rocks = Harness_ObjectsOfType(ObjectType::Rock);
+            rock = rocks.size() == 1 ? static_cast<Rock*>(rocks[0]) : nullptr;
+            if (rock && rock->state == BoneState::Resting) {
+                break;
+            }
+            RunFrames(1);
+        }
+        if (!rock || rock->state != BoneState::Resting) {
+            ADD_FAILURE() << "the sack gave no rock";
+            return 0;
+        }
+        Put(hero, rock->x >> 16);
+        Press(VK_DOWN, 4);
+        RunFrames(20);
+        return hero->throwableCount;
+    }
+};
+
+TEST_F(SampleYardRunTest, TheStoreDoorKeepsHisRocksAndTheSackGivesAgain)
+{
+    Kiv* hero = EnterYard(1);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(TakeRocks(hero), 4);
+    ASSERT_NE(gThrowableInventory, nullptr);
+    EXPECT_EQ(gThrowableInventory->count, 4);
+
+    Put(hero, kYardStoreDoorX);
+    CameraTransition* change = GoThroughDoor(hero, 3);
+    ASSERT_EQ(gMapManager.camera, 3);
+    EXPECT_EQ(hero->x >> 16, kYardFarDoorX) << "out of the far door";
+    EXPECT_EQ(hero->throwableCount, 0) << "the store kept them";
+    EXPECT_TRUE(!gThrowableInventory || gThrowableInventory->count == 0);
+    // The picture opens from the top of the door he comes out of, in the camera's frame pixels.
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->kind, 8);
+    EXPECT_EQ(change->pointX, (kYardFarDoorX - 2 * kCellWidth) * 40 / 23);
+    EXPECT_EQ(change->pointY, kYardFloorY - 70);
+
+    // Back through the far door (it keeps nothing), and the sack gives again.
+    RunFrames(30);
+    GoThroughDoor(hero, 1);
+    ASSERT_EQ(gMapManager.camera, 1);
+    EXPECT_EQ(hero->x >> 16, kYardStoreDoorX);
+    EXPECT_EQ(TakeRocks(hero), 4);
+}
+
+TEST_F(SampleYardRunTest, TheSwitchResetClearsTheLeversCount)
+{
+    Kiv* hero = EnterYard(3);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(SwitchTable_Get(kYardCountSwitch), 0);
+    for (int pull = 1; pull <= 3; ++pull) {
+        Put(hero, kYardLeverX - 25);
+        hero->anim.flags &= uint16_t(~AnimFlag::FlipX); // facing the lever
+        Press(VK_CONTROL, 2);
+        RunFrames(60);
+        EXPECT_EQ(SwitchTable_Get(kYardCountSwitch), pull) << "the lever counts up";
+    }
+    // Walking left past the reset: it clears the count each time he crosses it.
+    host_.KeyDown(VK_LEFT);
+    for (int f = 0; f < 80 && (hero->x >> 16) > kYardResetLeft - 10; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_LEFT);
+    RunFrames(20);
+    EXPECT_EQ(SwitchTable_Get(kYardCountSwitch), 0);
+}
+
+// The guard on the walkway shoots at the hero in the open yard; crouched behind the crate he is in cover: the
+// guard holds his fire, and a shot from him there is cancelled.
+TEST_F(SampleYardRunTest, BehindTheCrateTheGuardsShotsSpareHim)
+{
+    Kiv* hero = EnterYard(2);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_FALSE(Harness_ObjectsOfType(ObjectType::Grel).empty()) << "the guard on the walkway";
+    Put(hero, (kYardCoverLeft + kYardCoverRight) / 2);
+    Press(VK_DOWN, 30); // crouched
+    host_.KeyDown(VK_DOWN);
+    bool bullet = false;
+    for (int f = 0; f < 240; ++f) {
+        RunFrames(1);
+        bullet = bullet || !Harness_ObjectsOfType(ObjectType::Bullet).empty();
+    }
+    EXPECT_FALSE(bullet) << "he holds his fire while the hero is in cover";
+    // A shot of his that comes all the same is cancelled by the cover.
+    auto* guard = static_cast<Grel*>(Harness_ObjectsOfType(ObjectType::Grel).front());
+    ASSERT_NE(gGrelLinks.makeBullet, nullptr);
+    ASSERT_NE(gGrelLinks.makeBullet(guard, 3, guard->x, guard->y - (12 << 16), 40 << 16, guard->scale, 0), nullptr);
+    RunFrames(30);
+    host_.KeyUp(VK_DOWN);
+    EXPECT_EQ(hero->health, kFixedOne);
+    EXPECT_NE(hero->currentMotion, KivMotion::ShotCrouched);
+
+    // Out in the open, the guard sees him and shoots.
+    Put(hero, kCellWidth + 60);
+    bool shotAt = false;
+    for (int f = 0; f < 300 && hero->health > 0; ++f) {
+        RunFrames(1);
+        shotAt = shotAt || !Harness_ObjectsOfType(ObjectType::Bullet).empty();
+    }
+    EXPECT_TRUE(shotAt);
+    EXPECT_LE(hero->health, 0) << "shot in the open";
+}
+
+TEST_F(SampleYardRunTest, TheSpotlitStoneShowsTheOtherCamerasAndBringsHimBack)
+{
+    Kiv* hero = EnterYard(3);
+    ASSERT_NE(hero, nullptr);
+    Put(hero, kYardStoneX);
+    ASSERT_TRUE(hero->IsStanding());
+    ASSERT_EQ(SwitchTable_Get(kYardStoneSwitch), 0);
+    // Up at the stone starts the reading.
+    Press(VK_UP, 3);
+    std::vector<int16_t> cameras{gMapManager.camera};
+    bool started = false;
+    for (int f = 0; f < 900; ++f) {
+        started = started || hero->currentMotion == KivMotion::StoryStone;
+        if (started && hero->currentMotion != KivMotion::StoryStone) {
+            break;
+        }
+        if (hero->currentMotion == KivMotion::StoryStone && hero->subState == 0 && f > 60) {
+            hero->anim.flags |= AnimFlag::Ended; // the sample's reading animation may loop
+        }
+        // Each camera of the tour waits for a press.
+        if (hero->currentMotion == KivMotion::StoryStone && hero->subState == 4 && f % 40 == 0) {
+            host_.KeyDown(VK_RETURN);
+        } else {
+            host_.KeyUp(VK_RETURN);
+        }
+        RunFrames(1);
+        if (cameras.back() != gMapManager.camera) {
+            cameras.push_back(gMapManager.camera);
+        }
+    }
+    host_.KeyUp(VK_RETURN);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(cameras, (std::vector<int16_t>{3, 1, 2, 3}));
+    EXPECT_EQ(SwitchTable_Get(kYardStoneSwitch), 1);
+    RunFrames(60);
+    EXPECT_TRUE(hero->anim.flags & AnimFlag::Visible);
+    EXPECT_EQ(hero->x >> 16, kYardStoneX);
+}
+
+} // namespace
