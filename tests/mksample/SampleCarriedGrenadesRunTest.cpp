@@ -48,10 +48,12 @@ TEST_F(SampleCarriedGrenadesRunTest, TheMachineHandsOutGrenadesHeCarriesAndThrow
 {
     RunFrames(5);
     EndMenus();
-    ASSERT_EQ(gMapManager.RequestChange(kBreweryLevel, kBreweryPath, kBreweryPortalCamera, 0, 0, 0), 1);
+    // In at the start of camera 1, then over to the machine in camera 2.
+    ASSERT_EQ(gMapManager.RequestChange(kBreweryLevel, kBreweryPath, kBreweryArrivalCamera, 0, 0, 0), 1);
     RunFrames(90);
     Kiv* hero = Kiv_Get();
     ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(gMapManager.RequestChange(kBreweryLevel, kBreweryPath, kBreweryPortalCamera, 0, 0, 0), 1);
     Put(hero, kBreweryMachineLeft + 12);
     ASSERT_TRUE(hero->IsStanding());
     ASSERT_EQ(Harness_ObjectsOfType(ObjectType::GrenadeMachine).size(), 1u);
