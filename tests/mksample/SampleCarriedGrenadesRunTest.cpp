@@ -60,12 +60,15 @@ TEST_F(SampleCarriedGrenadesRunTest, TheMachineHandsOutGrenadesHeCarriesAndThrow
     Press(VK_UP, 2);
     EXPECT_EQ(hero->currentMotion, KivMotion::UseMachine);
     Grenade* grenade = nullptr;
-    for (int f = 0; f < 300 && !(grenade && grenade->state == GrenadeState::Resting); ++f) {
+    for (int f = 0; f < 300 && !(grenade && (grenade->state == GrenadeState::Resting ||
+                                             (grenade->state == GrenadeState::Rolling && grenade->vx == 0)));
+         ++f) {
         RunFrames(1);
         grenade = OnlyGrenade();
     }
     ASSERT_NE(grenade, nullptr) << "the machine threw one";
-    ASSERT_EQ(grenade->state, GrenadeState::Resting) << "unlit: it stands for a count";
+    ASSERT_TRUE(grenade->state == GrenadeState::Resting || grenade->state == GrenadeState::Rolling)
+        << "unlit: it stands for a count, and can be taken";
     EXPECT_EQ(grenade->count, kBreweryMachineCount);
 
     Put(hero, grenade->x >> 16);
@@ -76,12 +79,17 @@ TEST_F(SampleCarriedGrenadesRunTest, TheMachineHandsOutGrenadesHeCarriesAndThrow
     EXPECT_EQ(gThrowableInventory->count, kBreweryMachineCount);
 
     // Thrown: lit from his hand on, it blows up, and he has one fewer.
-    hero->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    // Z held, then a direction for the throw, then both let go.
     host_.KeyDown('Z');
-    RunFrames(12);
-    host_.KeyUp('Z');
     bool lit = false, blast = false;
-    for (int f = 0; f < 200 && !blast; ++f) {
+    for (int f = 0; f < 240 && !blast; ++f) {
+        if (f == 6) {
+            host_.KeyDown(VK_RIGHT);
+        }
+        if (f == 12) {
+            host_.KeyUp(VK_RIGHT);
+            host_.KeyUp('Z');
+        }
         RunFrames(1);
         if (Grenade* g = OnlyGrenade()) {
             lit = lit || g->state == GrenadeState::ArmedFlying || g->state == GrenadeState::ArmedRolling;

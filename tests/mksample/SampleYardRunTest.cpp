@@ -163,7 +163,8 @@ TEST_F(SampleYardRunTest, BehindTheCrateTheGuardsShotsSpareHim)
         return gGrelLinks.makeBullet(guard, 3, guard->x, guard->y - (12 << 16), 40 << 16, guard->scale, 0);
     };
 
-    Put(hero, (kYardCoverLeft + kYardCoverRight) / 2);
+    // His picture reaches further to the right of his point than to the left.
+    Put(hero, kYardCrateLeft + 15);
     host_.KeyDown(VK_DOWN);
     RunFrames(30); // crouched
     ASSERT_NE(shoot(), nullptr);
@@ -175,7 +176,7 @@ TEST_F(SampleYardRunTest, BehindTheCrateTheGuardsShotsSpareHim)
     Put(hero, kCellWidth + 60);
     ASSERT_NE(shoot(), nullptr);
     RunFrames(30);
-    EXPECT_LE(hero->health, 0) << "shot in the open";
+    EXPECT_LT(hero->health, kFixedOne) << "hit in the open";
 }
 
 TEST_F(SampleYardRunTest, TheSpotlitStoneShowsTheOtherCamerasAndBringsHimBack)

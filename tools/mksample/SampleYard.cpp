@@ -164,8 +164,9 @@ PathDescription SampleYard_Path()
     guard.pauseLeftMax = guard.pauseRightMax = 90;
     d.records.push_back(PathRecord_Of(MapRecordType::Grel,
                                       Rect(kYardGuardX, kYardWalkwayY - 30, kYardGuardX + 10, kYardWalkwayY), guard));
+    // The zone has to hold his whole picture, whose feet reach a little below the floor.
     d.records.push_back(PathRecord_Plain(MapRecordType::CoverZone,
-                                         Rect(kYardCoverLeft, kYardCoverTop, kYardCoverRight, kYardFloorY)));
+                                         Rect(kYardCoverLeft, kYardCoverTop, kYardCoverRight, kYardFloorY + 12)));
 
     // Camera 3: the far door back to the store; the counting lever, and the reset that clears its count whenever
     // he walks back past it; the spotlit stone that shows cameras 1 and 2.
