@@ -55,10 +55,15 @@ protected:
         RunFrames(frames);
         host_.KeyUp(key);
     }
-    // Up held at the door he stands at, until he has come out at the other end; the transition made on the way.
-    CameraTransition* GoThroughDoor(Kiv* hero, int16_t toCamera)
+    // Up held at the door he stands at, until he has come out at the other end; the transition made on the way
+    // (its kind and point, read while it lives; kind -1: none was made).
+    struct Change
     {
-        CameraTransition* made = nullptr;
+        int16_t kind = -1, pointX = 0, pointY = 0;
+    };
+    Change GoThroughDoor(Kiv* hero, int16_t toCamera)
+    {
+        Change made;
         host_.KeyDown(VK_UP);
         for (int f = 0; f < 200; ++f) {
             RunFrames(1);
@@ -66,9 +71,12 @@ protected:
                 host_.KeyUp(VK_UP);
             }
             for (GameObject* o : Harness_ObjectsOfType(ObjectType::CameraTransition)) {
-                made = made ? made : static_cast<CameraTransition*>(o);
+                if (made.kind < 0) {
+                    auto* t = static_cast<CameraTransition*>(o);
+                    made = {t->kind, t->pointX, t->pointY};
+                }
             }
-            if (made && gMapManager.camera == toCamera && hero->IsStanding()) {
+            if (made.kind >= 0 && gMapManager.camera == toCamera && hero->IsStanding()) {
                 break;
             }
         }
@@ -107,16 +115,15 @@ TEST_F(SampleYardRunTest, TheStoreDoorKeepsHisRocksAndTheSackGivesAgain)
     EXPECT_EQ(gThrowableInventory->count, 4);
 
     Put(hero, kYardStoreDoorX);
-    CameraTransition* change = GoThroughDoor(hero, 3);
+    const Change change = GoThroughDoor(hero, 3);
     ASSERT_EQ(gMapManager.camera, 3);
     EXPECT_NEAR(hero->x >> 16, kYardFarDoorX, 12) << "out of the far door";
     EXPECT_EQ(hero->throwableCount, 0) << "the store kept them";
     EXPECT_TRUE(!gThrowableInventory || gThrowableInventory->count == 0);
     // The picture opens from the top of the door he comes out of, in the camera's frame pixels.
-    ASSERT_NE(change, nullptr);
-    EXPECT_EQ(change->kind, 8);
-    EXPECT_EQ(change->pointX, (kYardFarDoorX - 2 * kCellWidth) * 40 / 23);
-    EXPECT_EQ(change->pointY, kYardFloorY - 70);
+    EXPECT_EQ(change.kind, 8);
+    EXPECT_EQ(change.pointX, (kYardFarDoorX - 2 * kCellWidth) * 40 / 23);
+    EXPECT_EQ(change.pointY, kYardFloorY - 70);
 
     // Back through the far door (it keeps nothing), and the sack gives again.
     RunFrames(30);
