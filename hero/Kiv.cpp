@@ -153,6 +153,16 @@ bool PortalIdService(int32_t* out)
     return true;
 }
 
+bool ArrivalIdService(int16_t* out)
+{
+    Kiv* hero = Kiv_Get();
+    if (!hero) {
+        return false;
+    }
+    *out = hero->travelWellId;
+    return true;
+}
+
 // One argument word: dx in its low half, dy in its high half.
 int32_t FootstepEvent(GameObject* owner, ByteReader args)
 {
@@ -199,7 +209,7 @@ Kiv* Kiv_Get()
 
 void Kiv_InstallServices()
 {
-    gHeroServices = HeroServices{&PortalIdService};
+    gHeroServices = HeroServices{&PortalIdService, &ArrivalIdService};
     gFrameEventTable[3] = &FootstepEvent;
     gFrameEventTable[8] = &FootstepEvent;
     Kiv_InstallActionEvents();
@@ -773,7 +783,7 @@ void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const Animat
 {
     (void)pitch;
     const bool invisible =
-        source->Has(ObjectFlag::IsCreature) &&
+        source && source->Has(ObjectFlag::IsCreature) &&
         (static_cast<const Creature*>(source)->creatureFlags & CreatureFlag::Invisible) != 0;
     int16_t row = -1;
     switch (kind) {
@@ -792,12 +802,14 @@ void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const Animat
     case 3: row = 5; break;
     case 4: row = 4; break;
     case 5: {
-        const bool half = source->scale != kFixedOne;
+        const bool half = source && source->scale != kFixedOne;
         const SoundEffectDef& land = kKivMoveSounds[2];
         const SoundEffectDef& voice = kKivVoices[16];
-        PlayRow(land, int16_t(half ? land.defaultVolume / 2 : land.defaultVolume), land.pitchMin, land.pitchMax,
-                source);
-        PlayRow(voice, int16_t(half ? voice.defaultVolume / 2 : voice.defaultVolume), 0, 0, source);
+        const auto chosen = [&](const SoundEffectDef& r) {
+            return volume ? volume : int16_t(half ? r.defaultVolume / 2 : r.defaultVolume);
+        };
+        PlayRow(land, chosen(land), land.pitchMin, land.pitchMax, source);
+        PlayRow(voice, chosen(voice), 0, 0, source);
         return;
     }
     case 6: row = 2; break;
@@ -805,7 +817,7 @@ void Kiv_PlayMoveSound(int16_t kind, int16_t volume, int16_t pitch, const Animat
     case 8: row = 6; break;
     case 9:
     case 11:
-        Sfx_Play(32, int16_t(source->scale != kFixedOne ? 20 : 35), kFixedOne);
+        Sfx_Play(32, int16_t(source && source->scale != kFixedOne ? 20 : 35), kFixedOne);
         return;
     case 10: row = 19; break;
     case 12: row = 25; break;

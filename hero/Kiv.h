@@ -68,6 +68,7 @@ using KivMotionFn = void (Kiv::*)();
 extern const KivMotionFn kKivMotionTable[kKivMotionCount];
 
 inline constexpr int16_t kKivResourceSlots = 28;
+inline constexpr size_t kKivPlacementRecordSize = 588;
 
 class Kiv : public Creature
 {
@@ -158,14 +159,18 @@ public:
     void M_ExpressWellArrive();
     // A standing or running jump that found a portal goes through it (else the jump's own motion).
     void M_PortalJump();
-    // A motion whose own behaviour is not built: back to standing.
-    void M_BackToIdle();
+    // A placement from a stored record (at least kKivPlacementRecordSize bytes): the change to its place is
+    // asked for and KivMotion::Restore puts him down there; 0 when the record is too short.
+    int16_t BeginRestoreFromRecord(const uint8_t* record, size_t size);
+    void M_Restore();
     void M_Nothing() {}
 
     // ---- The ground: the update's reactions, riding, and the motions of standing, walking, running,
     // sneaking, crouching and rolling ----
     GameObject* FindPortalAhead(int16_t blocks) override;
     void RideLift();
+    // Leaves the platform he stands on without a change of motion.
+    void StepOffPlatform();
     void AfterRestore();
     void FreeMove();
     void SayPendingVoice();
@@ -181,6 +186,8 @@ public:
     void EndVantaxis(int16_t used);
     void LoadVantaxisAnims();
     void FreeVantaxisAnims();
+    // The destroyer form's first 'Anim' is held in its slot.
+    bool HasVantaxisAnims() const;
     void SpawnRisingOrb(int16_t withSound);
     // Entering a level whose start the save block does not hold: a save, so that a death before any checkpoint
     // restarts the level from where he came in.
@@ -341,7 +348,19 @@ public:
     uint16_t kivFlags = 0;
     uint16_t kivFlags2 = 0;
     int16_t continuePointId = 0;
-    const uint8_t* placementRecord = nullptr;
+    // Where KivMotion::Restore puts him, copied out of the stored record at BeginRestoreFromRecord.
+    struct Placement
+    {
+        bool set = false;
+        int32_t x = 0, y = 0; // whole units
+        uint8_t lineType = 0;
+        uint8_t faceLeft = 0;
+        int16_t frame = 0;
+        int16_t subState = 0;
+        int32_t motionTimer = 0;
+        int16_t level = 0, path = 0;
+    };
+    Placement placementRecord;
     int16_t levelStartChecked = -1; // the level whose start save was looked at
 };
 

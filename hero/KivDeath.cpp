@@ -148,6 +148,11 @@ void Kiv::FreeVantaxisAnims()
     }
 }
 
+bool Kiv::HasVantaxisAnims() const
+{
+    return kVantaxisFirstSlot < resources.count && resources.items[kVantaxisFirstSlot];
+}
+
 void Kiv::SpawnRisingOrb(int16_t withSound)
 {
     const int32_t r0 = gRandomTable[gRandomIndex++];
@@ -256,7 +261,11 @@ void Kiv::M_Dead()
         if (!platform) {
             platformId = -1;
         } else if (platform->type == uint16_t(ObjectType::Lift)) {
-            platform->vx = platform->vy = 0;
+            if (gKivLinks.liftSetVelocity) {
+                gKivLinks.liftSetVelocity(platform, 0, 0, 0);
+            } else {
+                platform->vx = platform->vy = 0;
+            }
         }
     }
     switch (motionTimer) {

@@ -197,7 +197,9 @@ void Kiv::M_DoorEnter()
             break;
         }
         currentRecord = door;
-        if (door.S16(66) && throwableCount > 0) {
+        // The door keeps what he carries: the inventory gives it up too, or the bags would never give again.
+        if (door.S16(66) && throwableCount > 0 && gKivLinks.removeCarried) {
+            gKivLinks.removeCarried(throwableCount);
             throwableCount = 0;
         }
         const int16_t lvl = gMapManager.level, pth = gMapManager.path, cam = gMapManager.camera;
@@ -341,7 +343,7 @@ int16_t Kiv::TryEnterWell()
         return 1;
     }
     const MapRecord express = RecordAtPoint(*this, MapRecordType::ExpressWell);
-    if (express && ScaleAllows(express.S16(16), scale)) {
+    if (express && !(creatureFlags & CreatureFlag::Teleporting) && ScaleAllows(express.S16(16), scale)) {
         kivFlags &= uint16_t(~KivFlag::InWell);
         currentRecord = express;
         currentMotion = KivMotion::WellEnter2;

@@ -1,5 +1,5 @@
 // The hero's motion table and his motions on the ground: the Idle hub, turning, walking and running, with the
-// helpers they share. Motions not built yet go back to standing.
+// helpers they share.
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -105,7 +105,7 @@ const KivMotionFn kKivMotionTable[kKivMotionCount] = {
     &Kiv::M_Dead, // Dead
     &Kiv::M_ZubbleHeld, // ZubbleHeld
     &Kiv::M_Nothing, // Unused59
-    &Kiv::M_BackToIdle, // Restore
+    &Kiv::M_Restore, // Restore
     &Kiv::M_TurnToRun, // TurnToRun
     &Kiv::M_Slap, // Slap
     &Kiv::M_Sympathize, // Sympathize
@@ -301,6 +301,14 @@ int16_t Kiv::TryStartMoving()
     return 1;
 }
 
+void Kiv::StepOffPlatform()
+{
+    if (Platform* platform = Platform_FromId(platformId)) {
+        platform->RemoveRider(this);
+    }
+    platformId = -1;
+}
+
 void Kiv::MoveAlongFloor()
 {
     if (!floorLine) {
@@ -310,13 +318,20 @@ void Kiv::MoveAlongFloor()
     CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
     if (line) {
         floorLine = line;
-        if (!IsFloorOfLayer(line, layer) || (line->type != 32 && line->type != 36)) {
-            platformId = -1;
+        if (IsFloorOfLayer(line, layer)) {
+            // Off the platform he stood on; on a platform line, onto whichever one is under him now.
+            StepOffPlatform();
+            if (line->type == 32 || line->type == 36) {
+                ObjectBox area = GetBoundingBox(1);
+                area.top = int16_t(area.top + 5);
+                area.bottom = int16_t(area.bottom + 5);
+                ForEachOverlapping(area, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
+            }
         }
         return;
     }
     floorLine = nullptr;
-    platformId = -1;
+    StepOffPlatform();
     latchedInput = 0;
     x = oldX + vx;
     lastFloorY = y;
@@ -355,11 +370,6 @@ void Kiv::SlowDown(int32_t deceleration)
     if (vx / kFixedOne != 0) {
         MoveAlongFloor();
     }
-}
-
-void Kiv::M_BackToIdle()
-{
-    StandStill();
 }
 
 void Kiv::M_Idle()

@@ -13,6 +13,9 @@ void Kiv::KnockBack(bool voice, bool request)
         return; // his body waits while the creature he steers lives on
     }
     Sound_StopSequence(SeqId::Ohm);
+    if (GameObject* swarm = gObjectIds ? gObjectIds->Find(sparkleSwarmId) : nullptr; swarm && gKivLinks.disperseSwarm) {
+        gKivLinks.disperseSwarm(swarm);
+    }
     sparkleSwarmId = -1;
     if (GameObject* wheel = gObjectIds ? gObjectIds->Find(workWheelId) : nullptr; wheel && gKivLinks.workWheel) {
         gKivLinks.workWheel(wheel, 1);

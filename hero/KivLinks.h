@@ -22,6 +22,8 @@ struct KivLinks
     void (*consumeThrowable)(GameObject* item);
     // ThrowableInventory: the carried items taken off the count.
     void (*removeCarried)(int16_t count);
+    // ThrowableInventory: made when missing (the art of the level and path loaded first), then the count added.
+    void (*addCarried)(int16_t level, int16_t path, int16_t count);
     // Whether a rising FloatingNumeral is shown; a new one showing the value at a 16.16 point.
     bool (*numeralShown)();
     void (*floatingNumeral)(int32_t x, int32_t y, int16_t value, int16_t layer);

@@ -3,16 +3,21 @@
 #include "effects/PaletteFlash.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/input/PadInput.h"
 #include "engine/render/CreatureShadow.h"
 #include "engine/resources/ResourceLoader.h"
+#include "engine/sound/MusicController.h"
 #include "engine/state/Game.h"
 #include "engine/state/QuikSave.h"
 #include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
+#include "hero/KivLevelTint.h"
+#include "hero/KivLinks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +45,14 @@ constexpr uint16_t kFieldKivBits[12] = {0x0001, 0x0002, 0x0004,      0x0008, Kiv
                                         KivFlag::Frozen, KivFlag::LedgeVoiceSaid, 0x2000, KivFlag::TessukPower};
 
 // Puts a resident 'Anim' (loading its file first when it is not) into an empty slot, with a reference.
+void MakeResident(const char* file, uint32_t animId)
+{
+    if (!ResourceHeap_Find(kAnim, animId, 0, 0) && gResourceLoader) {
+        gResourceLoader->RequestFile(file, nullptr, 0, nullptr, 0);
+        gResourceLoader->WaitUntilIdle(0);
+    }
+}
+
 void FillSlot(Kiv* hero, int16_t slot, const char* file, uint32_t animId)
 {
     if (slot >= hero->resources.count || hero->resources.items[slot]) {
@@ -290,6 +303,9 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     if (anim.frameIndex == int16_t(anim.GetFrameCount()) - 1) {
         anim.state |= AnimState::LastFrame;
     }
+    // A death darkens him by his tint and a fader darkens his palette; both come back as the level has them.
+    anim.LoadFramePalette();
+    hero->SetTintForLevel(kKivLevelTint, hero->level);
     anim.blendMode = 0;
     anim.flags = uint16_t((anim.flags | AnimFlag::SemiTransparent) & ~AnimFlag::RawTexture);
 
@@ -309,6 +325,14 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     hero->throwableCount = int8_t(b[108]);
     hero->powerExpiry = Stamp(b, 104);
     hero->destroyerPower = int8_t(b[110]);
+    const bool destroyer = hero->powerExpiry && hero->destroyerPower;
+    if (destroyer && !hero->HasVantaxisAnims()) {
+        MakeResident("VANTPORT.BND", 117);
+        MakeResident("SPLINE.BAN", 355);
+        hero->LoadVantaxisAnims();
+    } else if (!destroyer && hero->HasVantaxisAnims()) {
+        hero->FreeVantaxisAnims();
+    }
 
     hero->kivFlags = uint16_t(b[109] ? hero->kivFlags | KivFlag::Dying : hero->kivFlags & ~KivFlag::Dying);
     hero->invisibilityPower = b[111];
@@ -379,4 +403,71 @@ void Kiv_WriteCheckpoint(uint8_t* block)
     QuikSave_WriteWorld(block + kCheckpointWorldOffset);
     hero->WriteSaveRecord(block + kCheckpointHeroOffset);
     std::memcpy(block + kCheckpointSwitchesOffset, gSwitches, kSwitchCount);
+}
+
+int16_t Kiv::BeginRestoreFromRecord(const uint8_t* record, size_t size)
+{
+    if (!record || size < kKivPlacementRecordSize) {
+        return 0;
+    }
+    // Copied now: the motion reads it a frame later, when the caller's buffer may be gone.
+    Placement& p = placementRecord;
+    p.set = true;
+    p.x = std::clamp(SaveRecordFields::Get32(record, 548), -kRestoreReach / kFixedOne, kRestoreReach / kFixedOne);
+    p.y = std::clamp(SaveRecordFields::Get32(record, 552), -kRestoreReach / kFixedOne, kRestoreReach / kFixedOne);
+    p.level = Get16(record, 564);
+    p.path = Get16(record, 566);
+    p.lineType = record[570];
+    p.faceLeft = record[572] & 1;
+    p.frame = Get16(record, 576);
+    p.subState = Get16(record, 580);
+    p.motionTimer = Stamp(record, 584);
+    currentMotion = KivMotion::Restore;
+    creatureFlags |= CreatureFlag::MotionChanged;
+    motionTimer = 0;
+    Music_Request(MusicMood::None, this, 0, 0);
+    gMapManager.RequestChange(p.level, p.path, Get16(record, 568), 0, 0, 0);
+    return 1;
+}
+
+void Kiv::M_Restore()
+{
+    EventBoard_Post(Event::HeroPlacing, this);
+    if (!placementRecord.set) {
+        // Saved while being placed: the place is not in the quick-save record, so he stands where he is.
+        StandStill();
+        return;
+    }
+    if (motionTimer == 0) {
+        motionTimer = 1;
+        return;
+    }
+    const Placement p = placementRecord;
+    placementRecord.set = false;
+    x = p.x * kFixedOne;
+    y = p.y * kFixedOne;
+    CollisionLine* line = nullptr;
+    int32_t hx = 0, hy = 0;
+    if (gCollisionLines && gCollisionLines->Raycast(x, y - 60 * kFixedOne, x, y + 60 * kFixedOne, &line, &hx, &hy,
+                                                    LineType_Mask(p.lineType)) &&
+        line) {
+        floorLine = line;
+        y = hy;
+        currentMotion = KivMotion::Idle;
+    } else {
+        floorLine = nullptr;
+        currentMotion = KivMotion::Fall;
+    }
+    creatureFlags |= CreatureFlag::MotionChanged;
+    kivFlags &= uint16_t(~KivFlag::SoftLanding);
+    lastFloorY = y;
+    subState = p.subState;
+    motionTimer = p.motionTimer;
+    restoreFrame = p.frame;
+    anim.flags = uint16_t(p.faceLeft ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
+    CheckCameraEdge(1);
+    anim.flags |= AnimFlag::Visible;
+    if (throwableCount > 0 && gKivLinks.addCarried) {
+        gKivLinks.addCarried(p.level, p.path, throwableCount);
+    }
 }

@@ -901,6 +901,21 @@ void SpriteAnim::LoadPalette(ResourceHandle palette, int32_t offset)
     UploadPalette(palette, offset, paletteSlot);
 }
 
+void SpriteAnim::LoadFramePalette()
+{
+    if (!resource || (state & AnimState::SharedImage)) {
+        return;
+    }
+    const int64_t imageAt = ImageOffset(-1);
+    if (imageAt < 0) {
+        return;
+    }
+    const ImageInfo image = ReadImage(resource, imageAt);
+    if (image.ok && image.info.bitsPerPixel != 16) {
+        UploadPalette(resource, image.paletteAt, paletteSlot);
+    }
+}
+
 void SpriteAnim_TickAll(PtrArray* list)
 {
     if (!list) {

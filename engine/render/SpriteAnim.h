@@ -118,6 +118,8 @@ public:
     // The rectangle of the quad last built in the current buffer set's primitive.
     SpriteRect GetScreenRect() const;
     void LoadPalette(ResourceHandle palette, int32_t offset);
+    // The current frame's own colours back into the palette slot, over whatever a fade wrote there.
+    void LoadFramePalette();
     void FreeVram();
     // The current buffer set's quad (in the arena), null before Init.
     PolyFT4* Prim(int set) const;

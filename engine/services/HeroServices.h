@@ -8,6 +8,8 @@ struct HeroServices
 {
     // The bird portal the hero is jumping into (-1 none); false when there is no hero.
     bool (*portalId)(int32_t* out);
+    // The id of the door (or teleporter) the hero arrives at after a change; false when there is no hero.
+    bool (*arrivalId)(int16_t* out);
 };
 
 extern HeroServices gHeroServices;

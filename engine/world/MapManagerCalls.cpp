@@ -7,6 +7,7 @@
 #include "engine/render/CameraBackground.h"
 #include "engine/core/Creature.h"
 #include "engine/render/DisplayBuffers.h"
+#include "engine/services/HeroServices.h"
 #include "engine/core/EngineCalls.h"
 #include "engine/sound/MusicController.h"
 #include "engine/sound/Sound.h"
@@ -132,6 +133,10 @@ void MapCall_RefindHeroFloor()
 
 int16_t MapCall_HeroArrivalId()
 {
+    int16_t id = 0;
+    if (gHeroServices.arrivalId && gHeroServices.arrivalId(&id)) {
+        return id;
+    }
     return 0;
 }
 

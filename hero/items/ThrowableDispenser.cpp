@@ -138,8 +138,7 @@ void ThrowableDispenser::Give()
     }
     item->Throw(launchVx, launchVy);
     Sfx_Play(25, 0, kOne);
-    // The hero's sound helper needs a source: the dispenser itself, which is never invisible.
-    Kiv_PlayMoveSound(7, 0, 0x7FFF, this);
+    Kiv_PlayMoveSound(7, 0, 0x7FFF, nullptr);
 }
 
 void ThrowableDispenser::Update()

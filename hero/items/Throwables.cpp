@@ -93,6 +93,17 @@ void ConsumeInHand(GameObject* item)
     }
 }
 
+// Carried items brought back by a placement: the inventory of the place's kind holds them too.
+void AddCarried(int16_t level, int16_t path, int16_t n)
+{
+    if (!gThrowableInventory) {
+        Throwables_LoadForPath(level, path);
+    }
+    if (ThrowableInventory* inventory = ThrowableInventory_Get()) {
+        inventory->Add(n);
+    }
+}
+
 void RemoveCarried(int16_t n)
 {
     if (gThrowableInventory) {
@@ -177,4 +188,5 @@ void Throwables_InstallLinks()
     gKivLinks.createThrown = &CreateInHand;
     gKivLinks.consumeThrowable = &ConsumeInHand;
     gKivLinks.removeCarried = &RemoveCarried;
+    gKivLinks.addCarried = &AddCarried;
 }

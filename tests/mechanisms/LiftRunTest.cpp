@@ -114,6 +114,7 @@ TEST_F(LiftRunTest, TheHeroRidesTheLiftUpToTheGalleryAndStepsOff)
     EXPECT_EQ(lift->LineY(), kMinesLiftBottomY);
     EXPECT_TRUE(lift->IsAtBottomStop());
     ASSERT_EQ(hero->platformId, lift->id) << "he landed on it";
+    EXPECT_EQ(lift->riderCount, 1);
 
     // Drawn with him on it: hiding the platform and its wheel changes the picture, and so does hiding him.
     const auto shown = host_.LastFrame();
@@ -158,6 +159,13 @@ TEST_F(LiftRunTest, TheHeroRidesTheLiftUpToTheGalleryAndStepsOff)
     EXPECT_LT(hero->x, U(kMinesLiftX - 60)) << "walked away along the gallery";
     EXPECT_EQ(hero->y, U(kMinesGalleryY));
     EXPECT_NE(hero->platformId, lift->id);
+    EXPECT_EQ(lift->riderCount, 0) << "he told the lift he left";
+
+    // Riderless, the lift goes with its path.
+    const int32_t liftId = lift->id;
+    ASSERT_EQ(gMapManager.RequestChange(1, 2, 1, 0, 0, 0), 1);
+    RunFrames(20);
+    EXPECT_EQ(Platform_FromId(liftId), nullptr);
 }
 
 TEST_F(LiftRunTest, ThePullRingSwitchesTheDoorSwitch)

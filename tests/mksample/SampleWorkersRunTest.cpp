@@ -63,7 +63,7 @@ TEST_F(SampleWorkersRunTest, EachWorkerAnswersTheHerosHello)
 {
     RunFrames(5);
     EndMenus();
-    ASSERT_EQ(gMapManager.RequestChange(2, int16_t(sample::kHallPath), 1, 0, 0, 0), 1);
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 1, 0, 0, 0), 1);
     RunFrames(40);
     ASSERT_EQ(gMapManager.path, sample::kHallPath);
     for (size_t i = 0; i < std::size(sample::kHallWorkers); ++i) {
@@ -81,7 +81,7 @@ TEST_F(SampleWorkersRunTest, EachWorkerAnswersTheHerosHello)
         hero->anim.flags &= uint16_t(~AnimFlag::FlipX);
         hero->SetMotionFall();
         if (gMapManager.camera != camera) {
-            ASSERT_EQ(gMapManager.RequestChange(2, int16_t(sample::kHallPath), camera, 0, 0, 0), 1);
+            ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), camera, 0, 0, 0), 1);
         }
         RunFrames(60);
         ASSERT_EQ(gMapManager.camera, camera);

@@ -9,6 +9,7 @@
 #include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCarriedGrenades.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -381,6 +382,7 @@ PathDescription SampleBrewery_Path()
     portal.appearSwitch = kBreweryPortalSwitch;
     d.records.push_back(
         PathRecord_Of(MapRecordType::BirdPortal, Standing(kBreweryPortalX, kBreweryFloorY + 5, 20, 60), portal));
+    SampleCarriedGrenades_AddRecords(&d);
     return d;
 }
 

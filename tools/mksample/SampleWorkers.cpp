@@ -62,7 +62,7 @@ RgbPicture HallPicture(int camera)
 PathDescription SampleWorkers_HallPath()
 {
     PathDescription d;
-    d.level = 2;
+    d.level = kHallLevel;
     d.path = kHallPath;
     for (int camera : kHallCameras) {
         d.cameras.push_back({camera - 1, 0, camera, {}});
@@ -102,7 +102,7 @@ bool SampleWorkers_HallCameras(SampleFiles* out, std::string* error)
             }
             return false;
         }
-        out->push_back({CameraEncoder_FileName("NE", kHallPath, camera), std::move(bytes)});
+        out->push_back({CameraEncoder_FileName("FD", kHallPath, camera), std::move(bytes)});
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// The workers' hall: level 2, path 6, three cameras in a row on the works floor. The hero starts at the left of
+// The workers' hall: level 5 (beside the depot), path 2, three cameras in a row on a works floor. The hero starts at the left of
 // camera 1; along the hall stand workers of every kind and mood, each far enough from the next that a greeting
 // reaches one: a calm chiseller, an angry scrubber, a sad and a giddy one, a sick one crouched on the floor, a
 // blind scrubber, a lever worker, and the two power givers (the ring of power and the ring of healing).
@@ -11,7 +11,8 @@
 
 namespace sample {
 
-inline constexpr int kHallPath = 6;
+inline constexpr int kHallLevel = 5;
+inline constexpr int kHallPath = 2;
 inline constexpr int kHallCameras[] = {1, 2, 3};
 inline constexpr int kHallFloorY = 200;
 inline constexpr int kHallStartX = 40;

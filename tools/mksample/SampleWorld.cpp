@@ -48,6 +48,7 @@
 #include "tools/mksample/SampleWelcome.h"
 #include "tools/mksample/SampleWellLeaf.h"
 #include "tools/mksample/SampleWorks.h"
+#include "tools/mksample/SampleYard.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleZubble.h"
 
@@ -143,7 +144,12 @@ const SamplePlace kWorksPlaces[] = {
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
     {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
     {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
+};
+
+// The places beside the depot (level 5) that the route does not pass through.
+const SamplePlace kDepotPlaces[] = {
     {SampleWorkers_HallPath, SampleWorkers_HallCameras, SampleWorkers_HallArt},
+    {SampleYard_Path, SampleYard_Cameras, SampleYard_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's
@@ -220,13 +226,22 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == sample::kDepotLevel) {
-        if (!PathBundle(level, {SampleDepot_Path()}, false, &bundle, error)) {
+        std::vector<PathDescription> paths{SampleDepot_Path()};
+        for (const SamplePlace& place : kDepotPlaces) {
+            paths.push_back(place.path());
+        }
+        if (!PathBundle(level, paths, false, &bundle, error)) {
             return false;
         }
         out->push_back({"FDPATH.BND", std::move(bundle)});
         SampleFiles art = playArt;
         if (!SampleDepot_Cameras(out, error) || !SampleDepot_Art(playArt, &art, error)) {
             return false;
+        }
+        for (const SamplePlace& place : kDepotPlaces) {
+            if (!place.cameras(out, error) || !place.art(&art, error)) {
+                return false;
+            }
         }
         Append(out, std::move(art));
         Append(out, std::move(sound));

@@ -20,6 +20,7 @@ struct DoorRecord
     int16_t offsetX = 0; // whole units added to the door's position
     int16_t offsetY = 0;
     int16_t closeBehind = 0; // the hero closes the door after coming out of it
+    int16_t takesThrowables = 0; // going through takes what the hero carries
 
     static constexpr auto Fields()
     {
@@ -30,6 +31,7 @@ struct DoorRecord
                             RecordField{&R::targetDoorId, 28}, RecordField{&R::kind, 30},
                             RecordField{&R::openWhenOn, 32}, RecordField{&R::inputSwitches, 34},
                             RecordField{&R::transition, 50}, RecordField{&R::movie, 52}, RecordField{&R::offsetX, 54},
-                            RecordField{&R::offsetY, 56}, RecordField{&R::closeBehind, 64});
+                            RecordField{&R::offsetY, 56}, RecordField{&R::closeBehind, 64},
+                            RecordField{&R::takesThrowables, 66});
     }
 };
