@@ -20,6 +20,7 @@
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleGrenade.h"
+#include "tools/mksample/SampleGuardRoom.h"
 #include "tools/mksample/SampleHazards.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
@@ -136,6 +137,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
     {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
     {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
+    {SampleGuardRoom_Path, SampleGuardRoom_Cameras, SampleGuardRoom_Art},
 };
 
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's
