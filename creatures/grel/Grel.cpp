@@ -333,8 +333,8 @@ void Grel::FreeMove()
     gMapManager.GetPathExtent(&right, &bottom);
     const int32_t dx = (held & PadBit::Right) ? step : ((held & PadBit::Left) ? -step : 0);
     const int32_t dy = (held & PadBit::Down) ? step : ((held & PadBit::Up) ? -step : 0);
-    x = std::clamp(x + dx, 0, kFixed(right - 1));
-    y = std::clamp(y + dy, 0, kFixed(bottom - 1));
+    x = std::clamp(x + dx, 0, std::max(0, kFixed(right - 1)));
+    y = std::clamp(y + dy, 0, std::max(0, kFixed(bottom - 1)));
     FollowCamera();
     lastFloorY = y;
 }
