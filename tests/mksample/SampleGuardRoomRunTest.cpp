@@ -1,7 +1,7 @@
 // The program on the sample world, headless, with the real hero in the works' guard room (level 2, path 6): the
 // guard born at the executive's heels follows it; the hero takes the executive over with the chant, and its words
 // lead both real guards: "ihr alle" calls the watch too, "komm` her" sets both walking after it, "hier bleiben"
-// stops them.
+// stops them, "mach' sie platt!" has them fire.
 #include "creatures/grel/Grel.h"
 #include "creatures/morbath/Morbath.h"
 #include "engine/core/ControlledCharacter.h"
@@ -116,6 +116,21 @@ TEST_F(SampleGuardRoomRunTest, TheTakenOverExecutiveLeadsTwoGuardsByItsWords)
     EXPECT_EQ(watch->brain, GrelBrain::FollowCommander);
     EXPECT_FALSE(Following(follower));
     EXPECT_FALSE(Following(watch));
+
+    // "ihr alle", "mach' sie platt!": both fire.
+    ASSERT_TRUE(RunUntil(60, [&] { return executive->currentMotion == MorbathMotion::Idle; }));
+    Press('6');
+    RunFrames(40);
+    ASSERT_TRUE(RunUntil(60, [&] { return executive->currentMotion == MorbathMotion::Idle; }));
+    Press('5');
+    bool followerFired = false, watchFired = false;
+    RunUntil(90, [&] {
+        followerFired = followerFired || follower->currentMotion == GrelMotion::FireAhead;
+        watchFired = watchFired || watch->currentMotion == GrelMotion::FireAhead;
+        return followerFired && watchFired;
+    });
+    EXPECT_TRUE(followerFired);
+    EXPECT_TRUE(watchFired);
     EXPECT_GT(hero->health, 0) << "guards led by the executive leave the hero alone";
 }
 
