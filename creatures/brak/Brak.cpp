@@ -2,6 +2,7 @@
 // the live count, damage, the deadly drop and its panned sound table.
 #include "creatures/brak/Brak.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "creatures/grel/Grel.h"
 #include "effects/BloodSpray.h"
 #include "effects/Gibs.h"
@@ -16,6 +17,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "frontend/DevOverlay.h"
 #include "hero/items/Bullet.h"
 
 #include <algorithm>
@@ -230,6 +232,9 @@ void Brak::Update()
     }
     const int16_t before = currentMotion;
     brainSubState = RunBrain();
+    if (gCreatureDebugLines) {
+        DbgPrintf("Brak:  Motion=%d  BrainState=%d\n", currentMotion, brainSubState);
+    }
     const int32_t oldX = x, oldY = y;
     RunMotion(currentMotion);
     if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {

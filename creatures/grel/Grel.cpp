@@ -2,6 +2,7 @@
 // update around the brain and motion calls, drawing, camera change, destruction and its sound tables.
 #include "creatures/grel/Grel.h"
 
+#include "PSXEmu/LIBGPU.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -18,6 +19,8 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "frontend/DevOverlay.h"
+#include "hero/Kiv.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,11 +78,10 @@ uint8_t NextRandomByte()
     return gRandomTable[gRandomIndex++];
 }
 
-// The stereo player takes rows of the effect table; the note player has no stereo form, so the louder side
-// decides the volume.
+// The rows are the Grel's own, not the effect table's, so they go to the note player with both sides.
 void PlayDef(const SoundEffectDef& def, int16_t left, int16_t right, int16_t pitchMin, int16_t pitchMax)
 {
-    Sound_PlayNote(def.bankIndex, def.program, def.note, std::max(left, right), pitchMin, pitchMax);
+    Sound_PlayNoteStereo(def.bankIndex, def.program, def.note, left, right, pitchMin, pitchMax);
 }
 
 } // namespace
@@ -189,12 +191,16 @@ void Grel::SetUp(MapRecord source)
     case 4: brain = GrelBrain::RunPast; break;
     case 5: brain = GrelBrain::None; break;
     case 6:
+        // Born a follower of the first executive in view: already following, past the greeting.
         brain = GrelBrain::StandGuard;
         for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
-            auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-            if (o->type == uint16_t(ObjectType::Morbath) && !o->Has(ObjectFlag::Dead)) {
+            auto* o = dynamic_cast<AnimatedObject*>(static_cast<GameObject*>(gObjectList->items[i]));
+            if (o && o->type == uint16_t(ObjectType::Morbath) && !o->Has(ObjectFlag::Dead) &&
+                gMapManager.IsPointInCamera(o->level, o->path, o->x, o->y, 0)) {
                 brain = GrelBrain::FollowCommander;
+                brainSubState = 1;
                 commanderId = o->id;
+                commandFlags |= 0x1;
                 ++gGrelFollowerCount;
                 break;
             }
@@ -283,10 +289,17 @@ void Grel::Update()
     if (Controlled()) {
         Music_Request(MusicMood::Possession, this, 0, 0);
     }
+    if (gKivFreeMove && gControlledCharacter == this) {
+        FreeMove();
+        return;
+    }
     const int16_t before = currentMotion;
     brainSubState = RunBrain();
     if (creatureFlags & CreatureFlag::ClassBit1) {
         BeginDying();
+    }
+    if (gCreatureDebugLines) {
+        DbgPrintf("Grel %d %d %d %d\n", brainSubState, int(brainTimer), currentMotion, nextMotion);
     }
     const int32_t oldX = x;
     const int32_t oldY = y;
@@ -309,6 +322,21 @@ void Grel::Update()
         anim.SetFrame(restoreFrame);
         switchPending = 0;
     }
+}
+
+// The developer's free move: the pad carries the steered guard through walls and floors, inside the path.
+void Grel::FreeMove()
+{
+    const uint32_t held = gPadInput.pads[gActivePadIndex & 1].held;
+    const int32_t step = (held & PadBit::Run) ? kFixed(8) : kFixed(4);
+    int16_t right = 0, bottom = 0;
+    gMapManager.GetPathExtent(&right, &bottom);
+    const int32_t dx = (held & PadBit::Right) ? step : ((held & PadBit::Left) ? -step : 0);
+    const int32_t dy = (held & PadBit::Down) ? step : ((held & PadBit::Up) ? -step : 0);
+    x = std::clamp(x + dx, 0, std::max(0, kFixed(right - 1)));
+    y = std::clamp(y + dy, 0, std::max(0, kFixed(bottom - 1)));
+    FollowCamera();
+    lastFloorY = y;
 }
 
 void Grel::UpdateAnimationForMotion()

@@ -84,6 +84,7 @@ public:
 
     const GrelRecord& Fields() const { return fields; }
     bool Controlled() const;
+    void FreeMove();
     int32_t Block() const;
 
     // Shared steps of the motions.

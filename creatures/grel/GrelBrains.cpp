@@ -797,11 +797,6 @@ int16_t Grel::B_PatrolWalk()
         PausePatrol();
         return 108;
     }
-    // Nor does it walk off the end of its floor: a floor that ends within three blocks ahead ends the walk.
-    if (walking && floorLine && IsGapAhead(GrelFacesLeft() ? 1 : 0, 3)) {
-        PausePatrol();
-        return 108;
-    }
     if (HearsCommander()) {
         return 108;
     }

@@ -270,7 +270,7 @@ int32_t Grel_OnShootFrame(GameObject* owner, ByteReader args)
     Effect_SpawnMuzzleFlash(left ? g->x - dx : g->x + dx, g->y + dy, left ? 1 : 0, g->scale);
     if (g->scale == kFixedOne) {
         new (std::nothrow) ShellCasing(g->x, g->y + dy, left ? 1 : 0, g->scale);
-        Grel_PlaySound(5, g);
+        Sfx_Play(5, 0, g->scale);
     } else {
         Sfx_Play(5, 85, g->scale);
     }

@@ -1,13 +1,17 @@
 // The guard dog with the real hero, frame by frame: construction from its record, the distance gate, waking
 // by noise, the attack that ends with the hero bitten and eaten, damage and the live count, and the snores.
+#include "PSXEmu/LIBGPU.h"
 #include "effects/BloodSpray.h"
 #include "effects/SnoreZ.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/EventBoard.h"
 #include "engine/world/Grid.h"
+#include "frontend/DevOverlay.h"
 #include "hero/Kiv.h"
 #include "tests/creatures/BrakWorld.h"
 #include "tests/harness/HeroRecorders.h"
+
+#include <cstring>
 
 namespace {
 
@@ -91,13 +95,25 @@ TEST_F(BrakTest, FarFromTheHeroItIsFrozenAndInvisibleAndResumesWhereItWas)
     dog->x = hero->x + U(751);
     RunDog(dog, 3);
     const int16_t frozenAt = dog->anim.frameIndex;
+    // The debug line is printed only by a dog whose brain runs.
+    DbgTextReset();
+    ASSERT_EQ(DbgTextOpen(0, 0, 40, 20, 0, 1000), 0);
+    gCreatureDebugLines = 1;
+    auto printed = [] {
+        return std::strstr(gDbgTextStreams[0].writing, "Brak:  Motion=") ||
+               std::strstr(gDbgTextStreams[0].published, "Brak:  Motion=");
+    };
     RunDog(dog, 10);
+    EXPECT_FALSE(printed());
     EXPECT_FALSE(dog->anim.flags & AnimFlag::Visible);
     EXPECT_EQ(dog->currentMotion, BrakMotion::Scratch);
     EXPECT_EQ(dog->anim.frameIndex, frozenAt);
     EXPECT_EQ(dog->x, hero->x + U(751));
     dog->x = home;
     RunDog(dog, 1);
+    EXPECT_TRUE(printed());
+    gCreatureDebugLines = 0;
+    DbgTextReset();
     EXPECT_TRUE(dog->anim.flags & AnimFlag::Visible);
     EXPECT_EQ(dog->currentMotion, BrakMotion::Scratch);
     EXPECT_EQ(dog->anim.frameIndex, frozenAt + 1);

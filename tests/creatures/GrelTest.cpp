@@ -276,19 +276,21 @@ TEST_F(GrelTest, StandingWithNoFloorBehindStartsToFallAtOnce)
     EXPECT_EQ(g->deceleration, 19660);
 }
 
-// The patrol walk: a guard standing guard sets off once its wait ends, walks, pauses and turns at each wall or
-// end of its floor, and never leaves the stretch between them.
-TEST_F(GrelTest, PatrolTurnsAtWallsAndAtTheEndsOfItsFloor)
+// The patrol walk: a guard standing guard sets off once its wait ends, walks, pauses and turns at each wall, and
+// never leaves the stretch between them. The end of its floor is no bound: it walks over the edge and falls.
+TEST_F(GrelTest, PatrolTurnsAtWallsAndWalksOffTheEndOfItsFloor)
 {
     struct Case
     {
         std::vector<KitLine> lines;
         int16_t leftLimit, rightLimit;
+        bool walksOff;
     } cases[] = {
-        {{{0, 200, 740, 200, 0}, {50, 100, 50, 200, 1}, {400, 100, 400, 200, 2}}, 50, 400},
-        {{{100, 200, 450, 200, 0}, {0, 400, 740, 400, 0}}, 100, 450},
+        {{{0, 200, 740, 200, 0}, {50, 100, 50, 200, 1}, {400, 100, 400, 200, 2}}, 50, 400, false},
+        {{{100, 200, 450, 200, 0}, {0, 300, 740, 300, 0}}, 100, 450, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.walksOff);
         Lines(c.lines);
         GrelRecord f;
         f.startKind = 1;
@@ -299,17 +301,26 @@ TEST_F(GrelTest, PatrolTurnsAtWallsAndAtTheEndsOfItsFloor)
         Grel* g = Make(f, 250, 195);
         g->patrolLeft = -10000;
         g->patrolRight = 10000;
-        const GuardTrace t = Run(g, 900);
-        EXPECT_GE(t.Turns().size(), 3u);
-        for (const GuardTraceRow& r : t.rows) {
-            EXPECT_GT(r.x, U(c.leftLimit));
-            EXPECT_LT(r.x, U(c.rightLimit));
-            EXPECT_TRUE(r.onFloor);
-        }
+        const GuardTrace t = Run(g, c.walksOff ? 300 : 900);
         const std::vector<int16_t> brains = t.Brains();
         EXPECT_EQ(brains.front(), GrelBrain::StandGuard);
-        EXPECT_NE(std::find(brains.begin(), brains.end(), GrelBrain::PatrolPause), brains.end());
-        EXPECT_NE(std::find(brains.begin(), brains.end(), GrelBrain::TurnAround), brains.end());
+        if (c.walksOff) {
+            const int edge = t.First(GrelMotion::EdgeStart);
+            ASSERT_NE(edge, -1) << "walked over the end of its floor";
+            EXPECT_GE(t.rows[size_t(edge)].x, U(c.rightLimit - 25));
+            const int land = t.First(GrelMotion::Land, size_t(edge));
+            ASSERT_NE(land, -1);
+            EXPECT_LE(std::abs(t.rows[size_t(land)].y - U(300)), U(1)) << "landed on the floor below";
+        } else {
+            EXPECT_GE(t.Turns().size(), 3u);
+            for (const GuardTraceRow& r : t.rows) {
+                EXPECT_GT(r.x, U(c.leftLimit));
+                EXPECT_LT(r.x, U(c.rightLimit));
+                EXPECT_TRUE(r.onFloor);
+            }
+            EXPECT_NE(std::find(brains.begin(), brains.end(), GrelBrain::PatrolPause), brains.end());
+            EXPECT_NE(std::find(brains.begin(), brains.end(), GrelBrain::TurnAround), brains.end());
+        }
         EXPECT_GT(g->health, 0);
         g->flags |= ObjectFlag::Dead;
         Harness_StepFrames(1);

@@ -21,6 +21,7 @@
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleGrenade.h"
+#include "tools/mksample/SampleGuardRoom.h"
 #include "tools/mksample/SampleHazards.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
@@ -144,6 +145,7 @@ const SamplePlace kWorksPlaces[] = {
     {SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
     {SampleZubble_Path, SampleZubble_AddCameras, SampleZubble_AddArt},
     {SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
+    {SampleGuardRoom_Path, SampleGuardRoom_Cameras, SampleGuardRoom_Art},
 };
 
 // The places beside the depot (level 5) that the route does not pass through.

@@ -1,0 +1,231 @@
+#include "tools/mksample/SampleGuardRoom.h"
+
+#include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/GrelRecord.h"
+#include "engine/world/records/MorbathRecord.h"
+#include "engine/world/records/TessukRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleWorks.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace sample;
+
+namespace {
+
+constexpr int kRow = 0;
+constexpr int kWallLeft = 24;
+constexpr int kWallRight = kCellWidth + kViewWidth - 24;
+constexpr int kDrillRow = 1;
+constexpr int kDrillWallRight = 2 * kCellWidth + kViewWidth - 24;
+constexpr int kDrillGroup = 61;
+
+MapRect Rect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
+
+// Grey-green stone blocks under a row of barred windows, a plank floor, and racks of batons on the back wall.
+SampleRgb GuardRoomPixel(double wx, double wy)
+{
+    const double n = SampleNoise_Fractal(419, wx / 18.0, wy / 18.0, 3);
+    const bool drill = wy >= kDrillRow * kCellHeight;
+    const double floorY = drill ? kDrillFloorY : kGuardRoomFloorY;
+    if (drill) {
+        // The back gallery's rail, the crates in front, then the walls as above.
+        if (wy >= kDrillGalleryY - 4 && wy < kDrillGalleryY && wx > kCellWidth && wx < 2 * kCellWidth) {
+            return {120, 96, 60};
+        }
+        if (wx >= kDrillCoverLeft && wx < kDrillCoverRight && wy > floorY - 70 && wy < floorY) {
+            const double cx = std::fmod(wx - kDrillCoverLeft, 45.0), cy = std::fmod(floorY - wy, 35.0);
+            return cx < 3 || cy < 3 || std::abs(cx - cy * 45.0 / 35.0) < 2 ? SampleRgb{70, 48, 24}
+                                                                           : SampleRgb_Mix({130, 94, 52}, {160, 120, 70}, n);
+        }
+        wy -= kDrillFloorY - kGuardRoomFloorY; // the walls as above, moved down to this floor
+    }
+    if (wy >= kGuardRoomFloorY) {
+        const SampleRgb wood = SampleRgb_Mix({66, 46, 28}, {100, 72, 44}, n);
+        return wy < kGuardRoomFloorY + 3 ? SampleRgb{140, 112, 72}
+                                         : (std::fmod(wx, 60.0) < 2.0 ? SampleRgb{40, 28, 18} : wood);
+    }
+    if (wx < kWallLeft || wx > (drill ? kDrillWallRight : kWallRight)) {
+        return SampleRgb_Mix({40, 44, 40}, {70, 76, 68}, n);
+    }
+    const double row = std::floor(wy / 22.0);
+    const double bx = std::fmod(wx + (int(row) % 2) * 24.0, 48.0);
+    SampleRgb c = SampleRgb_Mix({74, 84, 76}, {112, 124, 110}, n);
+    if (bx < 2.0 || std::fmod(wy, 22.0) < 2.0) {
+        c = {48, 54, 48};
+    }
+    // Barred windows high up, letting in a cold light.
+    const double wxm = std::fmod(wx, 150.0);
+    if (wy > 40 && wy < 90 && wxm > 55 && wxm < 95) {
+        c = std::fmod(wxm, 10.0) < 2.5 ? SampleRgb{30, 30, 34} : SampleRgb{150, 170, 190};
+    }
+    // Baton racks at waist height.
+    if (wy > 130 && wy < 136 && wxm > 20 && wxm < 130) {
+        c = {90, 60, 30};
+    }
+    if (wy > 110 && wy < 160 && wxm > 30 && wxm < 120 && std::fmod(wxm, 14.0) < 3.0) {
+        c = {60, 40, 24};
+    }
+    return c;
+}
+
+RgbPicture GuardRoomPicture(int camera)
+{
+    constexpr int kWidth = 640, kHeight = 240;
+    const int left = ((camera - 1) % 3) * kCellWidth, top = (camera > 3 ? kDrillRow : kRow) * kCellHeight;
+    SamplePictureCanvas c(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            c.Plot(x, y, GuardRoomPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
+        }
+    }
+    return c.Take();
+}
+
+GrelRecord GuardFields(int16_t startKind, int16_t facing)
+{
+    GrelRecord g;
+    g.startKind = startKind;
+    g.facing = facing;
+    g.startWait = 30000; // the watch stands until it is called
+    g.challengeWait = 30;
+    g.burstShots = 3;
+    g.listenTime = 60;
+    g.pauseLeftMin = g.pauseRightMin = 30;
+    g.pauseLeftMax = g.pauseRightMax = 60;
+    return g;
+}
+
+PathRecordDesc Guard(int16_t startKind, int16_t facing, int atX)
+{
+    return PathRecord_Of(MapRecordType::Grel, Rect(atX, kGuardRoomFloorY - 10, atX + 20, kGuardRoomFloorY),
+                         GuardFields(startKind, facing));
+}
+
+PathRecordDesc DrillGuard(const GrelRecord& g, int atX, int floorY)
+{
+    return PathRecord_Of(MapRecordType::Grel, Rect(atX, floorY - 10, atX + 20, floorY), g);
+}
+
+// Cameras 4-6 below the guard room.
+void AddDrillHall(PathDescription* d)
+{
+    for (int camera : kDrillCameras) {
+        d->cameras.push_back({(camera - 1) % 3, kDrillRow, camera, {}});
+    }
+    auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
+        PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
+        l.type = uint8_t(type);
+        d->lines.push_back(l);
+    };
+    const int top = kDrillRow * kCellHeight + 20;
+    line(0, kDrillFloorY, 3 * kCellWidth, kDrillFloorY, LineType::Floor);
+    line(kWallLeft, top, kWallLeft, kDrillFloorY, LineType::WallA);
+    line(kDrillWallRight, top, kDrillWallRight, kDrillFloorY, LineType::WallB);
+    line(kCellWidth, kDrillGalleryY, 2 * kCellWidth, kDrillGalleryY, LineType::BgFloor);
+    d->records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
+                                          Rect(kDrillHeroX - 10, kDrillFloorY - 30, kDrillHeroX + 10, kDrillFloorY - 10)));
+
+    // The beat: a walker that reacts to alarms and chanting and beats the worker it meets at every chance.
+    GrelRecord beat = GuardFields(1, 1);
+    beat.startWait = 40;
+    beat.group = kDrillGroup;
+    beat.alarmReaction = 90;
+    beat.beatChance = 255;
+    beat.listenTime = 40;
+    beat.grumbleChance = 50;
+    d->records.push_back(DrillGuard(beat, kDrillBeatGuardX, kDrillFloorY));
+    for (auto [type, at] : {std::pair{32u, 110}, std::pair{45u, 360}}) {
+        PathRecordDesc bound = PathRecord_Plain(MapRecordType(type), Rect(at, kDrillFloorY - 20, at + 10, kDrillFloorY));
+        bound.U16(16, uint16_t(kDrillGroup));
+        d->records.push_back(bound);
+    }
+    TessukRecord worker;
+    worker.kind = 0;
+    worker.facing = 0;
+    worker.voicePitch = 60;
+    d->records.push_back(PathRecord_Of(
+        MapRecordType::Tessuk, Rect(kDrillWorkerX - 10, kDrillFloorY - 60, kDrillWorkerX + 10, kDrillFloorY), worker));
+
+    // The gallery at the back: a half-size guard that shoots across the planes at him, unless the crates cover him.
+    GrelRecord back = GuardFields(0, 0);
+    back.scale = 1;
+    back.foregroundShotWait = 30;
+    back.burstShots = 2;
+    d->records.push_back(DrillGuard(back, kDrillBackGuardX, kDrillGalleryY));
+    d->records.push_back(PathRecord_Plain(
+        MapRecordType::CoverZone, Rect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
+
+    // The far end: a long halt, then the chase once he is out of its view, and a search; and one that runs past.
+    GrelRecord halt = GuardFields(0, 0);
+    halt.challengeWait = 150;
+    halt.chaseWhenOutOfView = 1;
+    halt.chaseWait = 30;
+    halt.searchWait = 90;
+    d->records.push_back(DrillGuard(halt, kDrillHaltGuardX, kDrillFloorY));
+    GrelRecord runner = GuardFields(4, 0);
+    runner.startWait = 60;
+    d->records.push_back(DrillGuard(runner, kDrillRunnerX, kDrillFloorY));
+}
+
+} // namespace
+
+PathDescription SampleGuardRoom_Path()
+{
+    PathDescription d;
+    d.level = kWorksLevel;
+    d.path = kGuardRoomPath;
+    for (int camera : kGuardRoomCameras) {
+        d.cameras.push_back({camera - 1, kRow, camera, {}});
+    }
+    auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
+        PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
+        l.type = uint8_t(type);
+        d.lines.push_back(l);
+    };
+    line(0, kGuardRoomFloorY, 2 * kCellWidth, kGuardRoomFloorY, LineType::Floor);
+    line(kWallLeft, 20, kWallLeft, kGuardRoomFloorY, LineType::WallA);
+    line(kWallRight, 20, kWallRight, kGuardRoomFloorY, LineType::WallB);
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(kGuardRoomHeroX - 10, kGuardRoomFloorY - 30,
+                                                                        kGuardRoomHeroX + 10, kGuardRoomFloorY - 10)));
+    // The executive comes first: the follower looks for it as it is made.
+    MorbathRecord executive;
+    executive.facesLeft = 0;
+    executive.alarmDelay = 60;
+    executive.calmDownTime = 150;
+    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
+                                      Rect(kGuardRoomExecutiveX - 10, kGuardRoomFloorY - 40, kGuardRoomExecutiveX + 10,
+                                           kGuardRoomFloorY),
+                                      executive));
+    d.records.push_back(Guard(6, 1, kGuardRoomFollowerX));
+    d.records.push_back(Guard(1, 0, kGuardRoomWatchX));
+    AddDrillHall(&d);
+    return d;
+}
+
+bool SampleGuardRoom_Cameras(SampleFiles* out, std::string* error)
+{
+    for (int camera : {1, 2, 4, 5, 6}) {
+        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(GuardRoomPicture(camera), kGuardRoomPath, camera);
+        if (bytes.empty()) {
+            if (error) {
+                *error = "guard room camera " + std::to_string(camera) + " was not encoded";
+            }
+            return false;
+        }
+        out->push_back({CameraEncoder_FileName("NE", kGuardRoomPath, camera), std::move(bytes)});
+    }
+    return true;
+}
+
+bool SampleGuardRoom_Art(SampleFiles*, std::string*)
+{
+    return true;
+}
