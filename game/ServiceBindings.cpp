@@ -15,6 +15,7 @@
 #include "creatures/tessuk/TessukLinks.h"
 #include "effects/ShadowZone.h"
 #include "effects/ShimmerSurface.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/ObjectType.h"
 #include "engine/services/FrontEndServices.h"
 #include "engine/services/MechanismServices.h"
@@ -175,6 +176,8 @@ void ServiceBindings_InstallTessukLinks()
         MakeGibs(GibsKind(kind), x, y, 0, 0, scale);
     };
     gTessukLinks.shimmerBright = []() { return gShimmerBright; };
+    // The world's load of live objects: a second set of gibs only while the lists are not flooded.
+    gTessukLinks.particleLoad = []() { return int32_t(gObjectList ? gObjectList->count : 0); };
     gTessukLinks.bulletInfo = [](const GameObject* object, int16_t* kind, int16_t* direction) {
         const Bullet* bullet = AsBullet(object);
         if (!bullet) {

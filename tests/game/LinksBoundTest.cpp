@@ -13,13 +13,7 @@
 namespace {
 
 // Today's empty slots and the issue that fills each.
-const std::map<std::string, int> kUnboundToday = {
-    {"gSkellionLinks.spinStrand", 52},
-    {"gSkellionLinks.strandBottom", 52},
-    {"gSkellionLinks.retractStrand", 52},
-    {"gSkellionLinks.climberAt", 52},
-    {"gTessukLinks.particleLoad", 52},
-};
+const std::map<std::string, int> kUnboundToday = {};
 
 bool Holds(const std::vector<std::string>& list, const std::string& name)
 {

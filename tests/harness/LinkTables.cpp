@@ -28,10 +28,10 @@ template <class T> LinkTable Table(const char* name, T* table, std::vector<LinkS
 
 #define KIV_COVERS(Type, count) static_assert(sizeof(Type) == (count) * sizeof(AnyFunction), #Type " has unnamed slots")
 
-KIV_COVERS(KivLinks, 32);
+KIV_COVERS(KivLinks, 33);
 KIV_COVERS(MechanismServices, 8);
 KIV_COVERS(FrontEndServices, 9);
-KIV_COVERS(HeroServices, 1);
+KIV_COVERS(HeroServices, 2);
 KIV_COVERS(MechanismLinks, 5);
 KIV_COVERS(GrelLinks, 4);
 KIV_COVERS(SkellionLinks, 4);
@@ -53,11 +53,11 @@ std::vector<LinkTable> MakeTables()
                        KIV_SLOT(FrontEndServices, registerCallback), KIV_SLOT(FrontEndServices, selectMovieFileBackEnd),
                        KIV_SLOT(FrontEndServices, setMoviePictureQuality), KIV_SLOT(FrontEndServices, stopMovieSound),
                        KIV_SLOT(FrontEndServices, restartMovieSound)}));
-    t.push_back(Table("gHeroServices", &gHeroServices, {KIV_SLOT(HeroServices, portalId)}));
+    t.push_back(Table("gHeroServices", &gHeroServices, {KIV_SLOT(HeroServices, portalId), KIV_SLOT(HeroServices, arrivalId)}));
     t.push_back(Table(
         "gKivLinks", &gKivLinks,
         {KIV_SLOT(KivLinks, expandingRing),       KIV_SLOT(KivLinks, sparkSpray),       KIV_SLOT(KivLinks, fartCloud),
-         KIV_SLOT(KivLinks, createThrown),        KIV_SLOT(KivLinks, consumeThrowable), KIV_SLOT(KivLinks, removeCarried),
+         KIV_SLOT(KivLinks, createThrown),        KIV_SLOT(KivLinks, consumeThrowable), KIV_SLOT(KivLinks, removeCarried), KIV_SLOT(KivLinks, addCarried),
          KIV_SLOT(KivLinks, numeralShown),        KIV_SLOT(KivLinks, floatingNumeral),
          KIV_SLOT(KivLinks, makeInvisibilityFader), KIV_SLOT(KivLinks, fadeBack),
          KIV_SLOT(KivLinks, releasePullRing),     KIV_SLOT(KivLinks, workWheel),        KIV_SLOT(KivLinks, useGrenadeMachine),

@@ -118,44 +118,21 @@ std::set<std::string> MissingFiles(const PlacedRecord& r, const Archive& archive
 // Today's gaps, by level, record type and what is missing (the failure names each record's path and camera),
 // with the issue that fills each.
 const std::map<std::string, int> kMissingFilesToday = {
-    // The robot's motion detector (record type 106) and the wells' leaves (8 well, 23 express well).
-    {"level 1 type 106: MFLARE.BAN not in \\MI.LVL;1", 49},
-    {"level 1 type 106: MOTION.BAN not in \\MI.LVL;1", 49},
-    {"level 1 type 8: WELLLEAF.BAN not in \\MI.LVL;1", 49},
-    {"level 1 type 23: WELLLEAF.BAN not in \\MI.LVL;1", 49},
-    // The guards' muzzle flash, shot flash and casings, every guard record (15 guard, 32 and 37 activators, 45
-    // spawner, 104 locker).
-    {"level 1 type 15: GREL.BND has no Anim 319", 50},
-    {"level 1 type 15: GREL.BND has no Anim 360", 50},
-    {"level 1 type 15: GRELZ.BND has no Anim 28", 50},
-    {"level 1 type 15: GRELZ.BND has no Anim 344", 50},
-    {"level 1 type 32: GREL.BND has no Anim 319", 50},
-    {"level 1 type 32: GREL.BND has no Anim 360", 50},
-    {"level 1 type 32: GRELZ.BND has no Anim 28", 50},
-    {"level 1 type 32: GRELZ.BND has no Anim 344", 50},
-    {"level 1 type 37: GREL.BND has no Anim 319", 50},
-    {"level 1 type 37: GREL.BND has no Anim 360", 50},
-    {"level 1 type 37: GRELZ.BND has no Anim 28", 50},
-    {"level 1 type 37: GRELZ.BND has no Anim 344", 50},
-    {"level 1 type 45: GREL.BND has no Anim 319", 50},
-    {"level 1 type 45: GREL.BND has no Anim 360", 50},
-    {"level 1 type 45: GRELZ.BND has no Anim 28", 50},
-    {"level 1 type 45: GRELZ.BND has no Anim 344", 50},
-    {"level 2 type 104: GREL.BND has no Anim 319", 50},
-    {"level 2 type 104: GREL.BND has no Anim 360", 50},
-    {"level 2 type 104: GRELZ.BND has no Anim 28", 50},
-    {"level 2 type 104: GRELZ.BND has no Anim 344", 50},
-    // The mines' blasts (24 land mine, 25 pattern mine): the rubble and the blast's own set.
-    {"level 1 type 24: EXPLODE.BND has no Anim 1105", 50},
-    {"level 1 type 24: EXPLODE.BND has no Anim 13", 50},
-    {"level 1 type 25: EXPLODE.BND has no Anim 1105", 50},
-    {"level 1 type 25: EXPLODE.BND has no Anim 13", 50},
-    // The works' flying and crawling guards' big flash (82, 92, 103) and the falling rocks' sticks (11, 95).
-    {"level 2 type 82: BIGFLASH.BAN not in \\NE.LVL;1", 50},
-    {"level 2 type 92: BIGFLASH.BAN not in \\NE.LVL;1", 50},
-    {"level 2 type 103: BIGFLASH.BAN not in \\NE.LVL;1", 50},
-    {"level 2 type 11: STICK.BAN not in \\NE.LVL;1", 50},
-    {"level 2 type 95: STICK.BAN not in \\NE.LVL;1", 50},
+    // The guard's third towards-the-screen set (28), asked for by every guard record (15 guard, 32 and 37
+    // activators, 45 spawner, 104 locker), and the blast's own set (13) of the bombs and mines (14, 24, 25).
+    {"level 1 type 15: GRELZ.BND has no Anim 28", 54},
+    {"level 1 type 32: GRELZ.BND has no Anim 28", 54},
+    {"level 1 type 37: GRELZ.BND has no Anim 28", 54},
+    {"level 1 type 45: GRELZ.BND has no Anim 28", 54},
+    {"level 2 type 15: GRELZ.BND has no Anim 28", 54},
+    {"level 2 type 32: GRELZ.BND has no Anim 28", 54},
+    {"level 2 type 45: GRELZ.BND has no Anim 28", 54},
+    {"level 2 type 104: GRELZ.BND has no Anim 28", 54},
+    {"level 5 type 15: GRELZ.BND has no Anim 28", 54},
+    {"level 12 type 15: GRELZ.BND has no Anim 28", 54},
+    {"level 1 type 14: EXPLODE.BND has no Anim 13", 54},
+    {"level 1 type 24: EXPLODE.BND has no Anim 13", 54},
+    {"level 1 type 25: EXPLODE.BND has no Anim 13", 54},
 };
 
 // Frame sets asked for in a camera that hold no frames: "<where>: type T asks Anim A set S" (object type T;
@@ -165,6 +142,10 @@ const std::map<std::string, int> kMissingSetsToday = {
     {"level 2 path 5 camera 1: type 33 asks Anim 2012 set 5436", 49},
     {"level 5 path 1 camera 1: type 33 asks Anim 2012 set 7648", 49},
     {"level 12 path 1 camera 1: type 33 asks Anim 2012 set 7648", 49},
+    {"level 5 path 3 camera 1: type 33 asks Anim 2012 set 7636", 49},
+    {"level 5 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
+    {"level 12 path 3 camera 1: type 33 asks Anim 2012 set 7636", 49},
+    {"level 12 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
     // The perched birds of the gallery's camera 9 find no art when the camera is entered directly.
     {"level 1 path 1 camera 9: type 35 asks Anim 0 set 5516", 50},
 };

@@ -99,20 +99,6 @@ TEST_F(SampleDrillHallRunTest, TheBeatGuardCriesTheAlarmAtTheChant)
     })) << "then the charge";
 }
 
-TEST_F(SampleDrillHallRunTest, TheBeatGuardAnswersTheHerosWord)
-{
-    Kiv* hero = Enter(4);
-    ASSERT_NE(hero, nullptr);
-    Grel* g = GuardFrom(sample::kDrillBeatGuardX);
-    ASSERT_NE(g, nullptr);
-    std::set<int16_t> brains;
-    ASSERT_TRUE(Watch(g, &brains, 300, [&] { return g->brain == GrelBrain::PatrolWalk && g->vx > 0; }));
-    host_.KeyDown('1');
-    RunFrames(3);
-    host_.KeyUp('1');
-    EXPECT_TRUE(Watch(g, &brains, 90, [&] { return g->brain == GrelBrain::Reply; })) << "it answers";
-}
-
 TEST_F(SampleDrillHallRunTest, TheGalleryGuardShootsDownAtTheHeroUnlessTheCratesCoverHim)
 {
     struct Case

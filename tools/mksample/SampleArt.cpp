@@ -545,6 +545,11 @@ bool AddLever(SampleFiles* out, std::string* error)
 
 } // namespace
 
+bool SampleArt_Spotlight(SampleFiles* out, std::string* error)
+{
+    return AddSpotlight(out, error);
+}
+
 bool SampleArt_StartLevel(SampleFiles* out, std::string* error)
 {
     ArtAnim loading{"LOADING.BAN", 8, FrameCompression::Runs6, SamplePalette_Character(false), {}};

@@ -1,5 +1,7 @@
 #include "tools/mksample/SampleYard.h"
 
+#include "tools/mksample/SampleArt.h"
+
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/DoorRecord.h"
@@ -203,7 +205,7 @@ bool SampleYard_Cameras(SampleFiles* out, std::string* error)
     return true;
 }
 
-bool SampleYard_Art(SampleFiles*, std::string*)
+bool SampleYard_Art(SampleFiles* out, std::string* error)
 {
-    return true;
+    return SampleArt_Spotlight(out, error);
 }
