@@ -221,7 +221,7 @@ TEST_F(PathDataTest, BadPathDataIsRefusedWithoutReadingPastIt)
         std::function<void(std::vector<uint8_t>&)> spoil;
     };
     const Case cases[] = {
-        {"cut inside the cell index", [&](auto& b) { b.resize(b.size() - 1); }},
+        {"cut inside the cell index", [&](auto& b) { b.pop_back(); }},
         {"cut inside the camera grid", [&](auto& b) { b.resize(20); }},
         {"no data at all", [&](auto& b) { b.clear(); }},
         {"cell index past the record area", [&](auto& b) { StoreLE32(&b[index], 512); }},
