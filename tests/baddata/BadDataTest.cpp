@@ -220,8 +220,16 @@ std::vector<Case> Cases()
     std::vector<Case> cases;
     std::error_code ec;
     std::vector<std::string> files;
+    // Movies that no run of the table plays are left out: the logos and the story stone's film damage the same
+    // reader.
+    const MovieEntry* story = LevelInfo_GetMovie(1, kSampleStoryStoneMovie);
+    const std::string storyStem = story && story->fileName ? Lower(fs::path(story->fileName).stem().string()) : "";
+    const auto played = [&](const fs::path& f) {
+        const std::string stem = Lower(f.stem().string());
+        return Lower(f.extension().string()) != ".qvv" || stem == "pxnlogo" || stem == "qvlogo" || stem == storyStem;
+    };
     for (const fs::directory_entry& e : fs::directory_iterator(Env("KIV_BAD_DATA_SAMPLE"), ec)) {
-        if (e.is_regular_file()) {
+        if (e.is_regular_file() && played(e.path())) {
             files.push_back(e.path().filename().string());
         }
     }
