@@ -333,8 +333,13 @@ int16_t Creature::CheckCameraEdge(int16_t snap)
 {
     int16_t cameraX = 0, cameraY = 0;
     gMapManager.GetCameraOrigin(&cameraX, &cameraY);
-    const int32_t sx = Grid_SnapX(scale, Whole(x));
+    int32_t sx = Grid_SnapX(scale, Whole(x));
     if (snap) {
+        // A wall line off the grid may stand between the creature and its nearest column: keep to the column on
+        // this side of it, or the snap carries the creature through the wall.
+        if (sx != Whole(x) && IsWallAhead(Math_FixedMul(kFixed(20), scale), kFixed(sx) - x)) {
+            sx += Whole(Grid_BlockWidth(scale)) * (sx > Whole(x) ? -1 : 1);
+        }
         x = kFixed(sx);
     }
     EdgeDirection direction;

@@ -76,7 +76,8 @@ TEST_F(SampleSkellionRunTest, TheDenShowsThePackAndTheyHuntTheHeroDown)
     ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 2, 0, 0, 0), 1);
     RunFrames(6);
     ASSERT_EQ(gMapManager.camera, 2);
-    const std::vector<Skellion*> pack = Pack();
+    std::vector<Skellion*> pack = Pack();
+    std::erase_if(pack, [](const Skellion* s) { return s->brain == SkellionBrain::DescendOnWeb; });
     ASSERT_EQ(pack.size(), std::size(sample::kCavePackX));
     // Screen rows of the den's floor band (world y 400-460 in row 1) and of the roof.
     const int floorTop = 400 - sample::kCaveRow * sample::kCellHeight;
@@ -303,6 +304,117 @@ TEST_F(SampleSkellionRunTest, ABeastTakenOverHangsOnThePullRing)
     }
     EXPECT_TRUE(down) << "dropped back onto the floor";
     EXPECT_EQ(SwitchTable_Get(sample::kCaveDescendSwitch), 1) << "the pull worked the ring's switch";
+}
+
+// A beast taken over walks, then runs, into the cave's end wall, which stands off the grid's columns: it stops
+// at the wall, on the floor, and is not snapped through it to the column beyond.
+TEST_F(SampleSkellionRunTest, ABeastTakenOverStopsAtTheEndWall)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->x = (2 * sample::kCellWidth + 20) << 16;
+    hero->y = (sample::kCaveFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 3, 0, 0, 0), 1);
+    RunFrames(10);
+    SwitchTable_Set(sample::kCaveDescendSwitch, 1);
+    Skellion* s = Descender();
+    ASSERT_NE(s, nullptr);
+    for (int f = 0; f < 200 && s->brain != SkellionBrain::Patrol; ++f) {
+        RunFrames(1);
+    }
+    ASSERT_EQ(s->brain, SkellionBrain::Patrol);
+    gControlledCharacter = s;
+    s->OnPossessed();
+    RunFrames(3);
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "running" : "walking");
+        s->x = (sample::kCaveWebX + 20) << 16;
+        s->anim.flags &= uint16_t(~AnimFlag::FlipX);
+        RunFrames(30);
+        if (run) {
+            host_.KeyDown(VK_SHIFT);
+        }
+        host_.KeyDown(VK_RIGHT);
+        int farthest = 0;
+        for (int f = 0; f < 150; ++f) {
+            RunFrames(1);
+            farthest = std::max(farthest, int(s->x >> 16));
+        }
+        host_.KeyUp(VK_RIGHT);
+        host_.KeyUp(VK_SHIFT);
+        RunFrames(20);
+        EXPECT_LT(farthest, sample::kCaveRightWallX);
+        EXPECT_NE(s->floorLine, nullptr);
+        EXPECT_LE(std::abs((s->y >> 16) - sample::kCaveFloorY), 1);
+    }
+}
+
+
+// A beast the hero has taken over greets (1) in the den: the beast hidden on its web above comes down on its
+// strand, one block left of its record, facing right, and follows the greeter once it has landed.
+TEST_F(SampleSkellionRunTest, AGreetingBringsTheHiddenBeastDownOnItsWeb)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->x = (sample::kCellWidth + 30) << 16;
+    hero->y = (sample::kCaveFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kCavePath), 2, 0, 0, 0), 1);
+    RunFrames(10);
+    ASSERT_EQ(gMapManager.camera, 2);
+    Skellion* hidden = nullptr;
+    Skellion* greeter = nullptr;
+    for (Skellion* s : Pack()) {
+        (s->brain == SkellionBrain::DescendOnWeb ? hidden : greeter) = s;
+    }
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(greeter, nullptr);
+    EXPECT_FALSE(hidden->anim.flags & AnimFlag::Visible) << "hidden until it wakes";
+    EXPECT_EQ(hidden->x >> 16, sample::kCaveWebDescenderX - 25) << "one block left of its record";
+    EXPECT_FALSE(hidden->anim.flags & AnimFlag::FlipX) << "facing right";
+    EXPECT_EQ(StrandOf(hidden), nullptr);
+    const int waitingY = hidden->y >> 16;
+    RunFrames(40);
+    EXPECT_EQ(hidden->brain, SkellionBrain::DescendOnWeb) << "it waits for the greeting";
+    gControlledCharacter = greeter;
+    greeter->OnPossessed();
+    RunFrames(40);
+    host_.KeyDown('1');
+    WebStrand* strand = nullptr;
+    for (int f = 0; f < 60 && !strand; ++f) {
+        RunFrames(1);
+        strand = StrandOf(hidden);
+    }
+    host_.KeyUp('1');
+    ASSERT_NE(strand, nullptr) << "the greeting woke it: it spins its strand";
+    EXPECT_TRUE(hidden->anim.flags & AnimFlag::Visible);
+    EXPECT_EQ(strand->top, waitingY - 20);
+    int lowest = waitingY;
+    for (int f = 0; f < 150 && hidden->brain == SkellionBrain::DescendOnWeb; ++f) {
+        RunFrames(1);
+        if (StrandOf(hidden)) {
+            EXPECT_NEAR(strand->bottom, (hidden->y >> 16) - 10, 12) << "the strand follows it down";
+        }
+        lowest = std::max(lowest, int(hidden->y >> 16));
+    }
+    EXPECT_EQ(hidden->brain, SkellionBrain::FollowLeader) << "landed, it follows the greeter";
+    EXPECT_LE(std::abs((hidden->y >> 16) - sample::kCaveFloorY), 1) << "on the den's floor";
+    EXPECT_EQ(hidden->webStrandId, -1);
+    for (int f = 0; f < 40 && Harness_IsLive(strand) && !strand->Has(ObjectFlag::Dead); ++f) {
+        RunFrames(1);
+    }
+    EXPECT_TRUE(!Harness_IsLive(strand) || strand->Has(ObjectFlag::Dead)) << "its strand drawn back up";
 }
 
 } // namespace

@@ -385,6 +385,15 @@ PathDescription SampleSkellion_CavePath()
     d.records.push_back(PathRecord_Of(
         MapRecordType::Skellion,
         Rect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY), descender));
+    SkellionRecord hidden;
+    hidden.attackPause = 20;
+    hidden.eatTime = 90;
+    hidden.chaseTime = 120;
+    hidden.startKind = 3;
+    d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
+                                      Rect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10,
+                                           kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
+                                      hidden));
     PullRingRecord ring;
     ring.switchId = kCaveDescendSwitch;
     ring.switchOp = int16_t(SwitchOp::On);

@@ -1,7 +1,8 @@
 // The beasts' cave: level 1, path 4, three cameras in the middle row of the small grid. The hero comes in at the
 // left of camera 1, where a meat sack hangs; the pack patrols the cave floor of camera 2 and hunts him when it
 // sees him, unless he throws it meat. In camera 3 a beast drops on its strand from the roof when he steps on
-// the plate, and a web hangs from a ledge. The beast's art (a four-legged body, legs and jaws drawn with the pose
+// the plate, and a web hangs from a ledge; above the den of camera 2 a beast hides on a web until a beast the hero
+// has taken over greets. The beast's art (a four-legged body, legs and jaws drawn with the pose
 // rig) and its sounds are made here too.
 #pragma once
 
@@ -35,6 +36,10 @@ inline constexpr int kCaveLedgeY = 350;
 // pull lets the beast under the roof down as the plate does.
 inline constexpr int kCaveRingX = 940;
 inline constexpr int kCaveRingY = kCaveFloorY - 80;
+// Camera 2: a beast hides on a web above the den, one block left of its record and facing right, until a beast
+// the hero has taken over greets (1); then it comes down on its strand and follows.
+inline constexpr int kCaveWebDescenderX = 437;
+inline constexpr int kCaveWebDescenderFeetY = 268;
 
 } // namespace sample
 
