@@ -153,10 +153,10 @@ Vorsk::~Vorsk()
     }
     Music_Request(MusicMood::None, this, 0, 0);
     if (gControlledCharacter == this) {
-        // A change already under way (the one that removes the Vorsk) is left alone.
-        const bool changing = gMapManager.pending != 0;
+        // The view goes back to the hero, also in place of a change that removes the beast; only a change to
+        // the front end (level 0) is left alone.
         ControlledCharacter_HandBack();
-        if (!changing) {
+        if (gMapManager.nextLevel != 0) {
             gMapManager.RequestChange(possessLevel, possessPath, possessCamera, 0, 0, 0);
         }
     }

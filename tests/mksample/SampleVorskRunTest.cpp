@@ -2,6 +2,7 @@
 // the floor of camera 1, the Vorsk drawn in camera 2 and going for the hero.
 #include "creatures/plimp/Plimp.h"
 #include "creatures/vorsk/Vorsk.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/Vram.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,5 +164,68 @@ TEST_F(SampleVorskRunTest, ThePlateLetsTheSecondVorskOut)
         << "at the spawner";
     SwitchTable_Set(sample::kDenVorskSwitch, 0);
 }
+
+
+// The hero takes over the den's Vorsk in camera 2, it walks into camera 3 and ends there: the view goes back to
+// where he stands, whether the beast is killed or removed by a change to another place (that change is replaced
+// by the way back); a change to the front end is left as it is.
+struct HandBackCase
+{
+    const char* what;
+    int16_t toLevel, toPath, toCamera; // a change asked for while the beast is taken over; level -1: none
+    int16_t level, path, camera;       // where the map is afterwards
+};
+
+void PrintTo(const HandBackCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class SampleVorskHandBackTest : public SampleVorskRunTest, public ::testing::WithParamInterface<HandBackCase>
+{
+};
+
+TEST_P(SampleVorskHandBackTest, TheBeastTakenOverEndsAndTheViewGoesBackToTheHero)
+{
+    const HandBackCase& c = GetParam();
+    Kiv* hero = EnterDen();
+    ASSERT_NE(hero, nullptr);
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    hero->x = (sample::kCellWidth + 40) << 16;
+    hero->vx = 0;
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kDenPath), 2, 0, 0, 0), 1);
+    RunFrames(8);
+    ASSERT_EQ(gMapManager.camera, 2);
+    const std::vector<Vorsk*> beasts = Living<Vorsk>(ObjectType::Vorsk);
+    ASSERT_EQ(beasts.size(), 1u);
+    Vorsk* v = beasts[0];
+    const int32_t id = v->id;
+    gControlledCharacter = v;
+    v->OnPossessed();
+    RunFrames(2);
+    // It walks on into camera 3, away from him.
+    v->x = (2 * sample::kCellWidth + 100) << 16;
+    ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kDenPath), 3, 0, 0, 0), 1);
+    RunFrames(3);
+    ASSERT_EQ(gMapManager.camera, 3);
+    ASSERT_EQ(gControlledCharacter, static_cast<GameObject*>(v));
+    if (c.toLevel < 0) {
+        v->flags |= ObjectFlag::Dead;
+    } else {
+        ASSERT_EQ(gMapManager.RequestChange(c.toLevel, c.toPath, c.toCamera, 0, 0, 0), 1);
+    }
+    RunFrames(12);
+    EXPECT_EQ(gObjectIds->Find(id), nullptr) << "the beast is gone";
+    EXPECT_EQ(gControlledCharacter, static_cast<GameObject*>(Kiv_Get()));
+    EXPECT_EQ(gMapManager.level, c.level);
+    EXPECT_EQ(gMapManager.path, c.path);
+    EXPECT_EQ(gMapManager.camera, c.camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SampleVorskHandBackTest,
+                         ::testing::Values(HandBackCase{"Killed", -1, 0, 0, 1, sample::kDenPath, 2},
+                                           HandBackCase{"ChangeToTheCave", 1, 4, 1, 1, sample::kDenPath, 2},
+                                           HandBackCase{"ChangeToTheFrontEnd", 0, 1, 1, 0, 1, 1}),
+                         [](const ::testing::TestParamInfo<HandBackCase>& i) { return std::string(i.param.what); });
 
 } // namespace
