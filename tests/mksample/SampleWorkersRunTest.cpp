@@ -2,8 +2,10 @@
 // turn, and each answers in the way of its kind and mood.
 #include "creatures/tessuk/Tessuk.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
+#include "mechanisms/WorkWheel.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -103,6 +106,111 @@ TEST_F(SampleWorkersRunTest, EachWorkerAnswersTheHerosHello)
         EXPECT_TRUE(brains.count(expected.brain)) << "answers in brain " << expected.brain;
         EXPECT_TRUE(motions.count(expected.motion)) << "with motion " << expected.motion;
     }
+}
+
+
+GameObject* WheelAt(int x)
+{
+    for (GameObject* o : Harness_ObjectsOfType(ObjectType::WorkWheel)) {
+        if (!o->Has(ObjectFlag::Dead) && std::abs((static_cast<WorkWheel*>(o)->x >> 16) - x) < 5) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+const sample::HallWorker& HallWorkerNamed(const char* name)
+{
+    for (const sample::HallWorker& w : sample::kHallWorkers) {
+        if (std::string(w.name) == name) {
+            return w;
+        }
+    }
+    return sample::kHallWorkers[0];
+}
+
+// The calm chiseller at his wheel, greeted (1) and told to work (4): he takes hold of the wheel and turns it until
+// its switch comes on (the lamp over it lights), lets go and goes back to his chisel.
+TEST_F(SampleWorkersRunTest, TheChisellerToldToWorkTurnsHisWheelUntilItsSwitchIsOn)
+{
+    const sample::HallWorker& w = HallWorkerNamed("calm chiseller");
+    ASSERT_TRUE(w.atWheel && w.leavesWheel);
+    RunFrames(5);
+    EndMenus();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 1, 0, 0, 0), 1);
+    RunFrames(60);
+    ASSERT_EQ(gMapManager.path, sample::kHallPath);
+    Tessuk* t = WorkerAt(w.x);
+    ASSERT_NE(t, nullptr);
+    auto* wheel = static_cast<WorkWheel*>(WheelAt(w.x));
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(t->brain, TessukBrain::Chiselling);
+    EXPECT_EQ(wheel->turning, 0);
+    EXPECT_EQ(SwitchTable_Get(sample::kHallWheelSwitch), 0);
+    auto say = [&](char key) {
+        host_.KeyDown(key);
+        RunFrames(2);
+        host_.KeyUp(key);
+        RunFrames(70);
+    };
+    say('1');
+    ASSERT_EQ(t->brain, TessukBrain::Listening) << "he answers the hello";
+    say('4');
+    bool turned = false;
+    int frames = 0;
+    for (; frames < 400 && !SwitchTable_Get(sample::kHallWheelSwitch); ++frames) {
+        RunFrames(1);
+        turned = turned || (t->brain == TessukBrain::WheelWorker && t->currentMotion == TessukMotion::TurnWheel &&
+                            wheel->turning != 0);
+    }
+    EXPECT_TRUE(turned) << "he turns the wheel";
+    ASSERT_EQ(SwitchTable_Get(sample::kHallWheelSwitch), 1) << "turned long enough, the wheel's switch is on";
+    for (int f = 0; f < 300 && t->brain != TessukBrain::Chiselling; ++f) {
+        RunFrames(1);
+    }
+    EXPECT_EQ(t->brain, TessukBrain::Chiselling) << "he goes back to his chisel";
+    EXPECT_EQ(wheel->turning, 0) << "and has let go of the wheel";
+    EXPECT_EQ(t->flagsA & TessukFlagA::ClaimedWheel, 0);
+}
+
+// The angry lever worker turns its wheel from the start; greeted, it lets go to answer and takes hold again.
+TEST_F(SampleWorkersRunTest, TheLeverWorkerTurnsItsWheelAndStopsToAnswer)
+{
+    const sample::HallWorker& w = HallWorkerNamed("lever worker");
+    ASSERT_TRUE(w.atWheel);
+    RunFrames(5);
+    EndMenus();
+    Kiv* hero = Kiv_Get();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 1, 0, 0, 0), 1);
+    RunFrames(40);
+    hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->x = (w.x - 45) << 16;
+    hero->y = (sample::kHallFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 3, 0, 0, 0), 1);
+    RunFrames(90);
+    Tessuk* t = WorkerAt(w.x);
+    ASSERT_NE(t, nullptr);
+    auto* wheel = static_cast<WorkWheel*>(WheelAt(w.x));
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(t->brain, TessukBrain::LeverWorker);
+    EXPECT_EQ(t->currentMotion, TessukMotion::TurnWheel) << "turning its wheel from the start";
+    EXPECT_NE(wheel->turning, 0);
+    host_.KeyDown('1');
+    RunFrames(2);
+    host_.KeyUp('1');
+    bool letGo = false, again = false;
+    for (int f = 0; f < 200 && !again; ++f) {
+        RunFrames(1);
+        letGo = letGo || wheel->turning == 0;
+        again = letGo && t->currentMotion == TessukMotion::TurnWheel && wheel->turning != 0;
+    }
+    EXPECT_TRUE(letGo) << "it lets go to answer";
+    EXPECT_TRUE(again) << "and takes hold of the wheel again";
 }
 
 } // namespace

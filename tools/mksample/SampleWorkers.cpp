@@ -3,7 +3,9 @@
 #include "creatures/tessuk/Tessuk.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/TessukRecord.h"
+#include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -32,6 +34,18 @@ SampleRgb HallPixel(double wx, double wy)
     }
     if (wy >= kHallFloorY) {
         return wy < kHallFloorY + 2 ? SampleRgb{190, 176, 150} : SampleRgb_Mix({70, 64, 58}, {100, 92, 80}, n);
+    }
+    for (const HallWorker& w : kHallWorkers) {
+        // A dark round plate behind each work wheel, on a post to the floor, and an iron plate for the lamp over
+        // the chiseller's.
+        const double dx = std::abs(wx - w.x);
+        const double r = std::hypot(dx, wy - (kHallFloorY - 40.0));
+        if (w.atWheel && (r < 32.0 || (dx < 4.0 && wy > kHallFloorY - 40.0))) {
+            return r > 29.0 && r < 32.0 ? SampleRgb{120, 104, 84} : SampleRgb_Mix({30, 28, 30}, {50, 46, 46}, n);
+        }
+        if (w.leavesWheel && dx < 9.0 && wy > 91.0 && wy < 109.0) {
+            return dx > 7.0 || wy < 93.0 || wy > 107.0 ? SampleRgb{96, 92, 88} : SampleRgb{36, 34, 34};
+        }
     }
     const int row = int(std::floor(wy / 12.0));
     const double bx = std::fmod(wx + (row % 2 ? 12.0 : 0.0) + 1000.0, 24.0), by = std::fmod(wy, 12.0);
@@ -86,8 +100,23 @@ PathDescription SampleWorkers_HallPath()
         if (w.kind == TessukKind::PowerGiver || w.kind == TessukKind::HealPowerGiver) {
             f.flagA8000 = 1; // offers its power when greeted
         }
+        f.flagA0200 = w.leavesWheel ? 1 : 0;
         d.records.push_back(PathRecord_Of(MapRecordType::Tessuk,
                                           Rect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
+        if (w.atWheel) {
+            WorkWheelRecord wheel;
+            if (w.leavesWheel) {
+                wheel.switchId = kHallWheelSwitch;
+                wheel.threshold = kHallWheelThreshold;
+                StatusLightRecord lamp;
+                lamp.mainSwitchId = kHallWheelSwitch;
+                lamp.freePlacement = 1;
+                d.records.push_back(
+                    PathRecord_Of(MapRecordType::StatusLight, Rect(w.x - 5, 95, w.x + 5, 105), lamp));
+            }
+            d.records.push_back(
+                PathRecord_Of(MapRecordType::WorkWheel, Rect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
+        }
     }
     return d;
 }

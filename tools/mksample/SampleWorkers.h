@@ -1,7 +1,9 @@
-// The workers' hall: level 5 (beside the depot), path 2, three cameras in a row on a works floor. The hero starts at the left of
-// camera 1; along the hall stand workers of every kind and mood, each far enough from the next that a greeting
-// reaches one: a calm chiseller, an angry scrubber, a sad and a giddy one, a sick one crouched on the floor, a
-// blind scrubber, a lever worker, and the two power givers (the ring of power and the ring of healing).
+// The workers' hall: level 5 (beside the depot), path 2, three cameras in a row on a works floor. The hero starts
+// at the left of camera 1; along the hall stand workers of every kind and mood, each far enough from the next that
+// a greeting reaches one: a calm chiseller, an angry scrubber, a sad and a giddy one, a sick one crouched on the
+// floor, a blind scrubber, a lever worker, and the two power givers (the ring of power and the ring of healing).
+// The calm chiseller stands at a work wheel: told to work (hello, then work) he turns it until its switch lights
+// the lamp over it, then goes back to his chisel. The lever worker, angry, turns a wheel of its own from the start.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -25,21 +27,28 @@ struct HallWorker
     int16_t kind;      // TessukKind
     int16_t moodIndex; // the record's mood: 0 calm, 1 angry, 2 sad, 3 giddy, 4 sick
     bool blind;
+    bool atWheel = false;     // stands on a work wheel's record, under the wheel
+    bool leavesWheel = false; // lets go of the wheel once its switch is on
 };
 
 inline constexpr HallWorker kHallWorkers[] = {
-    {"calm chiseller", 110, 0, 0, false}, {"angry scrubber", 220, 1, 1, false},
+    {"calm chiseller", 112, 0, 0, false, true, true}, {"angry scrubber", 220, 1, 1, false},
     {"sad chiseller", 330, 0, 2, false},  {"giddy chiseller", 460, 0, 3, false},
     {"sick worker", 590, 0, 4, false},    {"blind scrubber", 700, 1, 0, true},
-    {"lever worker", 850, 2, 0, false},   {"power giver", 960, 3, 0, false},
+    {"lever worker", 862, 2, 0, false, true},   {"power giver", 960, 3, 0, false},
     {"healing giver", 1060, 4, 0, false},
 };
 
+// The chiseller's wheel's switch: on once the wheel has been turned for kHallWheelThreshold frames; it lights the
+// lamp over the wheel.
+inline constexpr int16_t kHallWheelSwitch = 180;
+inline constexpr int16_t kHallWheelThreshold = 90;
+
 } // namespace sample
 
-// Level 2, path 6.
+// Level 5, path 2.
 PathDescription SampleWorkers_HallPath();
-// The camera files of path 6.
+// The camera files of path 2.
 bool SampleWorkers_HallCameras(SampleFiles* out, std::string* error);
 // The workers' art is the play art every level has; nothing of the hall's own.
 bool SampleWorkers_HallArt(SampleFiles* out, std::string* error);
