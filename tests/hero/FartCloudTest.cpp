@@ -94,7 +94,8 @@ TEST_F(FartCloudTest, AWaitingCloudCountsDownAndExplodes)
 TEST_F(FartCloudTest, NextToAWallItStartsAtTheHero)
 {
     Lines({{0, 200, 740, 200}, {201, 150, 201, 250, uint8_t(LineType::WallA)}});
-    Kiv* hero = DropHero(kFixedOne, 200, 180, 60);
+    // Facing right on the wall's right, the wall just behind him.
+    Kiv* hero = DropHero(kFixedOne, 212, 180, 60);
     FartCloud* cloud = FartCloud_Spawn();
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->x, hero->x);

@@ -5,6 +5,7 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
+#include "mechanisms/StatusLight.h"
 #include "mechanisms/WorkWheel.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
@@ -57,6 +58,7 @@ constexpr HelloAnswer kAnswers[] = {
     {"sick worker", TessukBrain::Sick, TessukMotion::DuckStart},
     {"blind scrubber", TessukBrain::Listening, TessukMotion::Speak3},
     {"lever worker", TessukBrain::LeverWorker, TessukMotion::Speak4},
+    {"wheel turner", TessukBrain::LeverWorker, TessukMotion::Speak4},
     {"power giver", TessukBrain::PowerGiver, TessukMotion::Speak3},
     {"healing giver", TessukBrain::PowerGiver, TessukMotion::Speak3},
 };
@@ -173,10 +175,10 @@ TEST_F(SampleWorkersRunTest, TheChisellerToldToWorkTurnsHisWheelUntilItsSwitchIs
     EXPECT_EQ(t->flagsA & TessukFlagA::ClaimedWheel, 0);
 }
 
-// The angry lever worker turns its wheel from the start; greeted, it lets go to answer and takes hold again.
-TEST_F(SampleWorkersRunTest, TheLeverWorkerTurnsItsWheelAndStopsToAnswer)
+// The angry lever worker at a wheel turns it from the start; greeted, it lets go to answer and takes hold again.
+TEST_F(SampleWorkersRunTest, TheWheelTurnerTurnsItsWheelAndStopsToAnswer)
 {
-    const sample::HallWorker& w = HallWorkerNamed("lever worker");
+    const sample::HallWorker& w = HallWorkerNamed("wheel turner");
     ASSERT_TRUE(w.atWheel);
     RunFrames(5);
     EndMenus();
@@ -211,6 +213,43 @@ TEST_F(SampleWorkersRunTest, TheLeverWorkerTurnsItsWheelAndStopsToAnswer)
     }
     EXPECT_TRUE(letGo) << "it lets go to answer";
     EXPECT_TRUE(again) << "and takes hold of the wheel again";
+}
+
+
+// The angry lever worker pulls its lever over and over by itself: the lever's switch goes on and off, and the
+// lamp over the lever with it.
+TEST_F(SampleWorkersRunTest, TheLeverWorkerPullsItsLeverOverAndOver)
+{
+    const sample::HallWorker& w = HallWorkerNamed("lever worker");
+    ASSERT_TRUE(w.atLever);
+    RunFrames(5);
+    EndMenus();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 3, 0, 0, 0), 1);
+    RunFrames(20);
+    ASSERT_EQ(gMapManager.camera, 3);
+    Tessuk* t = WorkerAt(w.x);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->brain, TessukBrain::LeverWorker);
+    int pulls = 0, flips = 0;
+    int16_t last = SwitchTable_Get(sample::kHallLeverSwitch);
+    bool lampLit = false;
+    int16_t motion = t->currentMotion;
+    for (int f = 0; f < 400; ++f) {
+        RunFrames(1);
+        pulls += t->currentMotion == TessukMotion::PullLever && motion != TessukMotion::PullLever ? 1 : 0;
+        motion = t->currentMotion;
+        const int16_t now = SwitchTable_Get(sample::kHallLeverSwitch);
+        flips += now != last ? 1 : 0;
+        last = now;
+        for (GameObject* o : Harness_Objects()) {
+            const auto* lamp = dynamic_cast<StatusLight*>(o);
+            lampLit = lampLit || (lamp && now && std::abs((lamp->x >> 16) - (w.x - 25)) < 5 &&
+                                  (lamp->anim.flags & AnimFlag::Visible));
+        }
+    }
+    EXPECT_GE(pulls, 3) << "it pulls again and again";
+    EXPECT_GE(flips, 3) << "each pull turns the lever's switch over";
+    EXPECT_TRUE(lampLit) << "the lamp over the lever shows the switch";
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "tools/mksample/SampleWorkers.h"
 
 #include "creatures/tessuk/Tessuk.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/TessukRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
@@ -36,15 +38,15 @@ SampleRgb HallPixel(double wx, double wy)
         return wy < kHallFloorY + 2 ? SampleRgb{190, 176, 150} : SampleRgb_Mix({70, 64, 58}, {100, 92, 80}, n);
     }
     for (const HallWorker& w : kHallWorkers) {
-        // A dark round plate behind each work wheel, on a post to the floor, and an iron plate for the lamp over
-        // the chiseller's.
+        // A dark round plate behind each work wheel, on a post to the floor, and an iron plate for each lamp.
         const double dx = std::abs(wx - w.x);
         const double r = std::hypot(dx, wy - (kHallFloorY - 40.0));
         if (w.atWheel && (r < 32.0 || (dx < 4.0 && wy > kHallFloorY - 40.0))) {
             return r > 29.0 && r < 32.0 ? SampleRgb{120, 104, 84} : SampleRgb_Mix({30, 28, 30}, {50, 46, 46}, n);
         }
-        if (w.leavesWheel && dx < 9.0 && wy > 91.0 && wy < 109.0) {
-            return dx > 7.0 || wy < 93.0 || wy > 107.0 ? SampleRgb{96, 92, 88} : SampleRgb{36, 34, 34};
+        const double lampDx = w.atLever ? std::abs(wx - (w.x - 25)) : dx;
+        if ((w.leavesWheel || w.atLever) && lampDx < 9.0 && wy > 91.0 && wy < 109.0) {
+            return lampDx > 7.0 || wy < 93.0 || wy > 107.0 ? SampleRgb{96, 92, 88} : SampleRgb{36, 34, 34};
         }
     }
     const int row = int(std::floor(wy / 12.0));
@@ -103,6 +105,20 @@ PathDescription SampleWorkers_HallPath()
         f.flagA0200 = w.leavesWheel ? 1 : 0;
         d.records.push_back(PathRecord_Of(MapRecordType::Tessuk,
                                           Rect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
+        if (w.atLever) {
+            const int leverX = w.x - 25;
+            LeverRecord lever;
+            lever.switchOp = int16_t(SwitchOp::Toggle);
+            lever.switchId = kHallLeverSwitch;
+            lever.onSound = 3;
+            lever.offSound = 3;
+            d.records.push_back(
+                PathRecord_Of(MapRecordType::Lever, Rect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
+            StatusLightRecord lamp;
+            lamp.mainSwitchId = kHallLeverSwitch;
+            lamp.freePlacement = 1;
+            d.records.push_back(PathRecord_Of(MapRecordType::StatusLight, Rect(leverX - 5, 95, leverX + 5, 105), lamp));
+        }
         if (w.atWheel) {
             WorkWheelRecord wheel;
             if (w.leavesWheel) {

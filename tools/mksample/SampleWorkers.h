@@ -3,7 +3,8 @@
 // a greeting reaches one: a calm chiseller, an angry scrubber, a sad and a giddy one, a sick one crouched on the
 // floor, a blind scrubber, a lever worker, and the two power givers (the ring of power and the ring of healing).
 // The calm chiseller stands at a work wheel: told to work (hello, then work) he turns it until its switch lights
-// the lamp over it, then goes back to his chisel. The lever worker, angry, turns a wheel of its own from the start.
+// the lamp over it, then goes back to his chisel. Of the two angry lever workers, one pulls its lever over and
+// over, which turns the lamp over it on and off; the other turns a wheel of its own from the start.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -29,20 +30,24 @@ struct HallWorker
     bool blind;
     bool atWheel = false;     // stands on a work wheel's record, under the wheel
     bool leavesWheel = false; // lets go of the wheel once its switch is on
+    bool atLever = false;     // a lever stands one block before it (to its left), a lamp over the lever
 };
 
 inline constexpr HallWorker kHallWorkers[] = {
     {"calm chiseller", 112, 0, 0, false, true, true}, {"angry scrubber", 220, 1, 1, false},
     {"sad chiseller", 330, 0, 2, false},  {"giddy chiseller", 460, 0, 3, false},
     {"sick worker", 590, 0, 4, false},    {"blind scrubber", 700, 1, 0, true},
-    {"lever worker", 862, 2, 0, false, true},   {"power giver", 960, 3, 0, false},
-    {"healing giver", 1060, 4, 0, false},
+    {"lever worker", 812, 2, 0, false, false, false, true},
+    {"wheel turner", 887, 2, 0, false, true},   {"power giver", 985, 3, 0, false},
+    {"healing giver", 1075, 4, 0, false},
 };
 
 // The chiseller's wheel's switch: on once the wheel has been turned for kHallWheelThreshold frames; it lights the
 // lamp over the wheel.
 inline constexpr int16_t kHallWheelSwitch = 180;
 inline constexpr int16_t kHallWheelThreshold = 90;
+// The lever worker's lever toggles this switch, which its lamp shows.
+inline constexpr int16_t kHallLeverSwitch = 181;
 
 } // namespace sample
 
