@@ -252,4 +252,39 @@ TEST_F(SampleWorkersRunTest, TheLeverWorkerPullsItsLeverOverAndOver)
     EXPECT_TRUE(lampLit) << "the lamp over the lever shows the switch";
 }
 
+
+// The giddy worker, greeted, listens and giggles now and then while the hero says nothing more.
+TEST_F(SampleWorkersRunTest, TheGiddyWorkerGigglesWhileItListens)
+{
+    const sample::HallWorker& w = HallWorkerNamed("giddy chiseller");
+    RunFrames(5);
+    EndMenus();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 1, 0, 0, 0), 1);
+    RunFrames(40);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->x = (w.x - 45) << 16;
+    hero->y = (sample::kHallFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 2, 0, 0, 0), 1);
+    RunFrames(60);
+    Tessuk* t = WorkerAt(w.x);
+    ASSERT_NE(t, nullptr);
+    host_.KeyDown('1');
+    RunFrames(2);
+    host_.KeyUp('1');
+    int giggles = 0;
+    int16_t sub = t->brainSubState;
+    for (int f = 0; f < 300; ++f) {
+        RunFrames(1);
+        giggles += t->brain == TessukBrain::Listening && t->brainSubState == 21 && sub != 21 ? 1 : 0;
+        sub = t->brainSubState;
+    }
+    EXPECT_EQ(t->mood, TessukMood::Giddy);
+    EXPECT_GE(giggles, 2) << "it giggles again and again";
+}
+
 } // namespace
