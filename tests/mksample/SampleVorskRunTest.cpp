@@ -166,6 +166,74 @@ TEST_F(SampleVorskRunTest, ThePlateLetsTheSecondVorskOut)
 }
 
 
+// The two Plimps of their own records in camera 1: the hero walks over them, each one squashed counts the den's
+// switch up by one (the lamp over the crack shows it); come back, the squashed ones stay gone.
+TEST_F(SampleVorskRunTest, EachPlimpSquashedCountsTheSwitchUp)
+{
+    Kiv* hero = EnterDen();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(SwitchTable_Get(sample::kDenSquashSwitch), 0);
+    auto recordPlimps = []() {
+        std::vector<Plimp*> out;
+        for (Plimp* p : Living<Plimp>(ObjectType::Plimp)) {
+            if (p->recordId != -1 && p->state != PlimpState::Squashed) {
+                out.push_back(p);
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(recordPlimps().size(), std::size(sample::kDenRecordPlimpX));
+    int squashed = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Plimp*> plimps = recordPlimps();
+        ASSERT_FALSE(plimps.empty());
+        Plimp* p = plimps[0];
+        // He drops onto the floor just before it.
+        hero->x = p->x - (30 << 16);
+        hero->y = (sample::kDenFloorY - 4) << 16;
+        hero->vx = hero->vy = 0;
+        hero->floorLine = nullptr;
+        hero->anim.flags &= uint16_t(~AnimFlag::FlipX);
+        hero->SetMotionFall();
+        RunFrames(10);
+        // Back and forth over it until a step lands on it.
+        int key = VK_RIGHT;
+        host_.KeyDown(key);
+        for (int f = 0; f < 300 && SwitchTable_Get(sample::kDenSquashSwitch) == squashed; ++f) {
+            RunFrames(1);
+            if (!Harness_IsLive(p)) {
+                break;
+            }
+            const int32_t past = (hero->x - p->x) >> 16;
+            if ((key == VK_RIGHT && past > 40) || (key == VK_LEFT && past < -40)) {
+                host_.KeyUp(key);
+                key = key == VK_RIGHT ? VK_LEFT : VK_RIGHT;
+                host_.KeyDown(key);
+            }
+        }
+        host_.KeyUp(key);
+        EXPECT_FALSE(Harness_IsLive(p)) << "squashed under his foot, it is gone";
+        ++squashed;
+        EXPECT_EQ(SwitchTable_Get(sample::kDenSquashSwitch), squashed);
+        RunFrames(10);
+    }
+    // Away to camera 3 and back: the squashed Plimps are not made again.
+    hero->creatureFlags |= CreatureFlag::Invisible;
+    for (const int16_t camera : {int16_t(3), int16_t(1)}) {
+        hero->x = ((camera - 1) * sample::kCellWidth + 60) << 16;
+        hero->y = (sample::kDenFloorY - 4) << 16;
+        hero->vx = hero->vy = 0;
+        hero->floorLine = nullptr;
+        hero->SetMotionFall();
+        ASSERT_EQ(gMapManager.RequestChange(1, int16_t(sample::kDenPath), camera, 0, 0, 0), 1);
+        RunFrames(10);
+        ASSERT_EQ(gMapManager.camera, camera);
+    }
+    EXPECT_TRUE(recordPlimps().empty());
+    EXPECT_EQ(SwitchTable_Get(sample::kDenSquashSwitch), 2);
+}
+
 // The hero takes over the den's Vorsk in camera 2, it walks into camera 3 and ends there: the view goes back to
 // where he stands, whether the beast is killed or removed by a change to another place (that change is replaced
 // by the way back); a change to the front end is left as it is.

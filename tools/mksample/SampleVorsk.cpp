@@ -7,6 +7,7 @@
 #include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/PlimpRecord.h"
+#include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/VorskRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
@@ -316,6 +317,11 @@ SampleRgb DenPixel(double wx, double wy)
     if (cdx * cdx / 400.0 + cdy * cdy / 120.0 < 1.0) {
         return {10, 8, 8};
     }
+    // The iron plate of the lamp over the crack that counts the squashed Plimps.
+    const double ldx = std::abs(wx - kCrackX), ldy = std::abs(wy - (kDenFloorY - 70));
+    if (ldx < 9.0 && ldy < 9.0) {
+        return ldx > 7.0 || ldy > 7.0 ? SampleRgb{96, 92, 88} : SampleRgb{36, 34, 34};
+    }
     // Bones by the lair.
     if (wx >= kCellWidth + 40 && wx < 2 * kCellWidth - 40 && wy >= kDenFloorY - 5) {
         const double b = SampleNoise_Value(95, wx / 6.0, 0.0);
@@ -390,6 +396,21 @@ PathDescription SampleVorsk_DenPath()
     plimps.maximum = 3;
     plimps.switchId = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::PlimpSpawner, Standing(kDenPlimpX, 10, 10), plimps));
+
+    for (int x : kDenRecordPlimpX) {
+        PlimpRecord plimp;
+        plimp.crawlBase = 30;
+        plimp.startsLeft = x > kDenPlimpX ? 1 : 0;
+        plimp.squashSwitch = uint8_t(kDenSquashSwitch);
+        d.records.push_back(PathRecord_Of(MapRecordType::Plimp, Standing(x, 10, 10), plimp));
+    }
+    StatusLightRecord lamp;
+    lamp.mainSwitchId = kDenSquashSwitch;
+    lamp.freePlacement = 1;
+    d.records.push_back(PathRecord_Of(MapRecordType::StatusLight,
+                                      MapRect{int16_t(kDenPlimpX - 5), int16_t(kDenFloorY - 75),
+                                              int16_t(kDenPlimpX + 5), int16_t(kDenFloorY - 65)},
+                                      lamp));
 
     // Camera 3: a second Vorsk waits behind its own switch.
     VorskSpawnerRecord more;

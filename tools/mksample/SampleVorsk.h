@@ -1,7 +1,7 @@
 // The den: level 1, path 5, three cameras in the middle row of the small grid. The hero starts at the left of
 // camera 1; a Vorsk patrols the den in camera 2 and hunts him once it sees him. Plimps crawl out of a crack in
-// camera 1 on the always-on switch; a Vorsk spawner in camera 3 waits for its own
-// switch, which a floor plate before it sets.
+// camera 1 on the always-on switch, and two more of their own records count the ones squashed on a lamp; a Vorsk
+// spawner in camera 3 waits for its own switch, which a floor plate before it sets.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -23,6 +23,10 @@ inline constexpr int kDenPlimpX = 250;
 inline constexpr int kDenSpawnerX = 1000;
 inline constexpr int kDenVorskSwitch = 84; // its own: the vault of path 7 has 64
 inline constexpr int kDenPlateX = 880; // the plate that sets the spawner's switch
+// Camera 1: two Plimps of their own records crawl by the entrance; each one squashed counts the switch up by one,
+// and the lamp over the crack shows it.
+inline constexpr int kDenRecordPlimpX[] = {140, 330};
+inline constexpr int16_t kDenSquashSwitch = 85;
 
 } // namespace sample
 
