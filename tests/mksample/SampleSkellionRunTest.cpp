@@ -355,7 +355,6 @@ TEST_F(SampleSkellionRunTest, ABeastTakenOverStopsAtTheEndWall)
     }
 }
 
-
 // A beast the hero has taken over greets (1) in the den: the beast hidden on its web above comes down on its
 // strand, one block left of its record, facing right, and follows the greeter once it has landed.
 TEST_F(SampleSkellionRunTest, AGreetingBringsTheHiddenBeastDownOnItsWeb)

@@ -165,7 +165,6 @@ TEST_F(SampleVorskRunTest, ThePlateLetsTheSecondVorskOut)
     SwitchTable_Set(sample::kDenVorskSwitch, 0);
 }
 
-
 // The two Plimps of their own records in camera 1: the hero walks over them, each one squashed counts the den's
 // switch up by one (the lamp over the crack shows it); come back, the squashed ones stay gone.
 TEST_F(SampleVorskRunTest, EachPlimpSquashedCountsTheSwitchUp)

@@ -110,7 +110,6 @@ TEST_F(SampleWorkersRunTest, EachWorkerAnswersTheHerosHello)
     }
 }
 
-
 GameObject* WheelAt(int x)
 {
     for (GameObject* o : Harness_ObjectsOfType(ObjectType::WorkWheel)) {
@@ -215,7 +214,6 @@ TEST_F(SampleWorkersRunTest, TheWheelTurnerTurnsItsWheelAndStopsToAnswer)
     EXPECT_TRUE(again) << "and takes hold of the wheel again";
 }
 
-
 // The angry lever worker pulls its lever over and over by itself: the lever's switch goes on and off, and the
 // lamp over the lever with it.
 TEST_F(SampleWorkersRunTest, TheLeverWorkerPullsItsLeverOverAndOver)
@@ -251,7 +249,6 @@ TEST_F(SampleWorkersRunTest, TheLeverWorkerPullsItsLeverOverAndOver)
     EXPECT_GE(flips, 3) << "each pull turns the lever's switch over";
     EXPECT_TRUE(lampLit) << "the lamp over the lever shows the switch";
 }
-
 
 // The giddy worker, greeted, listens and giggles now and then while the hero says nothing more.
 TEST_F(SampleWorkersRunTest, TheGiddyWorkerGigglesWhileItListens)

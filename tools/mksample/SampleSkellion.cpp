@@ -390,10 +390,10 @@ PathDescription SampleSkellion_CavePath()
     hidden.eatTime = 90;
     hidden.chaseTime = 120;
     hidden.startKind = 3;
-    d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
-                                      Rect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10,
-                                           kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
-                                      hidden));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Skellion,
+        Rect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10, kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
+        hidden));
     PullRingRecord ring;
     ring.switchId = kCaveDescendSwitch;
     ring.switchOp = int16_t(SwitchOp::On);

@@ -407,10 +407,10 @@ PathDescription SampleVorsk_DenPath()
     StatusLightRecord lamp;
     lamp.mainSwitchId = kDenSquashSwitch;
     lamp.freePlacement = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::StatusLight,
-                                      MapRect{int16_t(kDenPlimpX - 5), int16_t(kDenFloorY - 75),
-                                              int16_t(kDenPlimpX + 5), int16_t(kDenFloorY - 65)},
-                                      lamp));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::StatusLight,
+        MapRect{int16_t(kDenPlimpX - 5), int16_t(kDenFloorY - 75), int16_t(kDenPlimpX + 5), int16_t(kDenFloorY - 65)},
+        lamp));
 
     // Camera 3: a second Vorsk waits behind its own switch.
     VorskSpawnerRecord more;

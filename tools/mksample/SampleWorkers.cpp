@@ -112,8 +112,8 @@ PathDescription SampleWorkers_HallPath()
             lever.switchId = kHallLeverSwitch;
             lever.onSound = 3;
             lever.offSound = 3;
-            d.records.push_back(
-                PathRecord_Of(MapRecordType::Lever, Rect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
+            d.records.push_back(PathRecord_Of(MapRecordType::Lever,
+                                              Rect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
             StatusLightRecord lamp;
             lamp.mainSwitchId = kHallLeverSwitch;
             lamp.freePlacement = 1;
@@ -127,11 +127,10 @@ PathDescription SampleWorkers_HallPath()
                 StatusLightRecord lamp;
                 lamp.mainSwitchId = kHallWheelSwitch;
                 lamp.freePlacement = 1;
-                d.records.push_back(
-                    PathRecord_Of(MapRecordType::StatusLight, Rect(w.x - 5, 95, w.x + 5, 105), lamp));
+                d.records.push_back(PathRecord_Of(MapRecordType::StatusLight, Rect(w.x - 5, 95, w.x + 5, 105), lamp));
             }
-            d.records.push_back(
-                PathRecord_Of(MapRecordType::WorkWheel, Rect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
+            d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel,
+                                              Rect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
         }
     }
     return d;

@@ -34,11 +34,15 @@ struct HallWorker
 };
 
 inline constexpr HallWorker kHallWorkers[] = {
-    {"calm chiseller", 112, 0, 0, false, true, true}, {"angry scrubber", 220, 1, 1, false},
-    {"sad chiseller", 330, 0, 2, false},  {"giddy chiseller", 460, 0, 3, false},
-    {"sick worker", 590, 0, 4, false},    {"blind scrubber", 700, 1, 0, true},
+    {"calm chiseller", 112, 0, 0, false, true, true},
+    {"angry scrubber", 220, 1, 1, false},
+    {"sad chiseller", 330, 0, 2, false},
+    {"giddy chiseller", 460, 0, 3, false},
+    {"sick worker", 590, 0, 4, false},
+    {"blind scrubber", 700, 1, 0, true},
     {"lever worker", 812, 2, 0, false, false, false, true},
-    {"wheel turner", 887, 2, 0, false, true},   {"power giver", 985, 3, 0, false},
+    {"wheel turner", 887, 2, 0, false, true},
+    {"power giver", 985, 3, 0, false},
     {"healing giver", 1075, 4, 0, false},
 };
 
