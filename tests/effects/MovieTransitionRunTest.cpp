@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ struct DoorCase
     std::vector<std::string> films;
     int16_t toPath, toCamera;
 };
+
+void PrintTo(const DoorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DoorMovieRunTest : public SampleProgramTest, public ::testing::WithParamInterface<DoorCase>
 {

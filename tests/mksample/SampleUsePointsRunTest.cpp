@@ -122,8 +122,8 @@ TEST_P(SampleUsePointsRunTest, WalkedUpToWhereItIsDrawnHeUsesIt)
     // He walks up to it and stops there: let go past the step before, the walk ends on the next.
     const UINT walk = c.facesLeft ? VK_LEFT : VK_RIGHT;
     host_.KeyDown(walk);
-    for (int f = 0;
-         f < 80 && (c.facesLeft ? (hero->x >> 16) >= c.standX + 24 : (hero->x >> 16) <= c.standX - 24); ++f) {
+    for (int f = 0; f < 80 && (c.facesLeft ? (hero->x >> 16) >= c.standX + 24 : (hero->x >> 16) <= c.standX - 24);
+         ++f) {
         RunFrames(1);
     }
     host_.KeyUp(walk);
@@ -136,11 +136,21 @@ TEST_P(SampleUsePointsRunTest, WalkedUpToWhereItIsDrawnHeUsesIt)
     for (int f = 0; f < 60 && !used; ++f) {
         RunFrames(1);
         switch (c.use) {
-        case Use::Lever: used = SwitchTable_Get(kShopDoorSwitch) != leverBefore; break;
-        case Use::StoryStone: used = hero->currentMotion == KivMotion::StoryStone; break;
-        case Use::Gate: used = gMapManager.level == 1; break;
-        case Use::Wheel: used = hero->workWheelId >= 0; break;
-        case Use::Machine: used = hero->currentMotion == KivMotion::UseMachine; break;
+        case Use::Lever:
+            used = SwitchTable_Get(kShopDoorSwitch) != leverBefore;
+            break;
+        case Use::StoryStone:
+            used = hero->currentMotion == KivMotion::StoryStone;
+            break;
+        case Use::Gate:
+            used = gMapManager.level == 1;
+            break;
+        case Use::Wheel:
+            used = hero->workWheelId >= 0;
+            break;
+        case Use::Machine:
+            used = hero->currentMotion == KivMotion::UseMachine;
+            break;
         }
     }
     host_.KeyUp(c.key);
@@ -149,26 +159,26 @@ TEST_P(SampleUsePointsRunTest, WalkedUpToWhereItIsDrawnHeUsesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, SampleUsePointsRunTest,
-    ::testing::Values(
-        UseCase{"TheWorkshopLeverFromTheLeftPlate", 1, kShopPath, 1, kShopFloorY, kShopLeverX - 25, kShopLeverX - 75, false, VK_CONTROL,
-                Use::Lever, Look::Brass},
-        UseCase{"TheWorkshopLeverFromTheRightPlate", 1, kShopPath, 1, kShopFloorY, kShopLeverX + 25, kShopLeverX + 100, true, VK_CONTROL,
-                Use::Lever, Look::Brass},
-        UseCase{"TheStoryStoneFromItsLeft", 1, 1, 7, kMinesFloorY, kSampleStoryStoneX - 26, kSampleStoryStoneX - 76, false, VK_UP,
-                Use::StoryStone, Look::Stone},
-        UseCase{"TheStoryStoneFromItsMiddle", 1, 1, 7, kMinesFloorY, kSampleStoryStoneX - 1, kSampleStoryStoneX + 49, true,
-                VK_UP,
-                Use::StoryStone, Look::Stone},
-        UseCase{"TheDepotGateFromItsLeft", kDepotLevel, kDepotPath, kDepotCamera, kDepotFloorY, kDepotGateX - 33,
-                kDepotGateX - 83, false, VK_UP, Use::Gate, Look::DarkOpening},
-        UseCase{"TheDepotGateFromItsRight", kDepotLevel, kDepotPath, kDepotCamera, kDepotFloorY, kDepotGateX + 17,
-                kDepotGateX + 67, true, VK_UP, Use::Gate, Look::DarkOpening},
-        UseCase{"TheBreweryWheelFromItsLeft", kBreweryLevel, kBreweryPath, kBreweryWheelCamera, kBreweryFloorY,
-                kBreweryWheelX - 13, kBreweryWheelX - 63, false, VK_UP, Use::Wheel, Look::ObjectBox},
-        UseCase{"TheBreweryWheelFromItsRight", kBreweryLevel, kBreweryPath, kBreweryWheelCamera, kBreweryFloorY,
-                kBreweryWheelX + 12, kBreweryWheelX + 62, true, VK_UP, Use::Wheel, Look::ObjectBox},
-        UseCase{"TheGalleryGrenadeMachineAtItsLamp", 1, 1, 11, kMinesGalleryY, kSampleMachineLeft + 12, kSampleMachineLeft - 38, false, VK_UP,
-                Use::Machine, Look::ObjectBox}),
+    ::testing::Values(UseCase{"TheWorkshopLeverFromTheLeftPlate", 1, kShopPath, 1, kShopFloorY, kShopLeverX - 25,
+                              kShopLeverX - 75, false, VK_CONTROL, Use::Lever, Look::Brass},
+                      UseCase{"TheWorkshopLeverFromTheRightPlate", 1, kShopPath, 1, kShopFloorY, kShopLeverX + 25,
+                              kShopLeverX + 100, true, VK_CONTROL, Use::Lever, Look::Brass},
+                      UseCase{"TheStoryStoneFromItsLeft", 1, 1, 7, kMinesFloorY, kSampleStoryStoneX - 26,
+                              kSampleStoryStoneX - 76, false, VK_UP, Use::StoryStone, Look::Stone},
+                      UseCase{"TheStoryStoneFromItsMiddle", 1, 1, 7, kMinesFloorY, kSampleStoryStoneX - 1,
+                              kSampleStoryStoneX + 49, true, VK_UP, Use::StoryStone, Look::Stone},
+                      UseCase{"TheDepotGateFromItsLeft", kDepotLevel, kDepotPath, kDepotCamera, kDepotFloorY,
+                              kDepotGateX - 33, kDepotGateX - 83, false, VK_UP, Use::Gate, Look::DarkOpening},
+                      UseCase{"TheDepotGateFromItsRight", kDepotLevel, kDepotPath, kDepotCamera, kDepotFloorY,
+                              kDepotGateX + 17, kDepotGateX + 67, true, VK_UP, Use::Gate, Look::DarkOpening},
+                      UseCase{"TheBreweryWheelFromItsLeft", kBreweryLevel, kBreweryPath, kBreweryWheelCamera,
+                              kBreweryFloorY, kBreweryWheelX - 13, kBreweryWheelX - 63, false, VK_UP, Use::Wheel,
+                              Look::ObjectBox},
+                      UseCase{"TheBreweryWheelFromItsRight", kBreweryLevel, kBreweryPath, kBreweryWheelCamera,
+                              kBreweryFloorY, kBreweryWheelX + 12, kBreweryWheelX + 62, true, VK_UP, Use::Wheel,
+                              Look::ObjectBox},
+                      UseCase{"TheGalleryGrenadeMachineAtItsLamp", 1, 1, 11, kMinesGalleryY, kSampleMachineLeft + 12,
+                              kSampleMachineLeft - 38, false, VK_UP, Use::Machine, Look::ObjectBox}),
     [](const ::testing::TestParamInfo<UseCase>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -253,7 +253,8 @@ bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
     }
     return AddFile(out, "GREL.BND", {0, 2}, error, true, {{319, muzzle}, {360, casing}}) &&
            AddFile(out, "GRLSLEEP.BAN", {1}, error) && AddFile(out, "GRLEDGE.BAN", {3}, error) &&
-           AddFile(out, "GRLSMASH.BAN", {4}, error) && AddFile(out, "GRELZ.BND", {5}, error, false, {{344, shot}, {28, third}}) &&
+           AddFile(out, "GRLSMASH.BAN", {4}, error) &&
+           AddFile(out, "GRELZ.BND", {5}, error, false, {{344, shot}, {28, third}}) &&
            AddFile(out, "GRLKNFD.BAN", {6}, error) &&
            AddFile(out, "GRLLEVER.BAN", {7}, error) && AddFile(out, "GRLLIFT.BAN", {8}, error) &&
            AddFile(out, "GRLBEAT.BAN", {9}, error);
