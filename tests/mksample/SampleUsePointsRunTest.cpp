@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
@@ -28,7 +29,7 @@ using namespace sample;
 enum class Use { Lever, StoryStone, Gate, Wheel, Machine };
 
 // What is drawn at the place: the mean colour of a small box there.
-enum class Look { Brass, Stone, DarkOpening, ObjectBox };
+enum class Look { Brass, Stone, DarkOpening, Lamp, Wheel };
 
 struct UseCase
 {
@@ -109,7 +110,17 @@ TEST_P(SampleUsePointsRunTest, WalkedUpToWhereItIsDrawnHeUsesIt)
         EXPECT_LT(m[0] + m[1] + m[2], 60.0) << "the gate's dark opening";
         break;
     }
-    case Look::ObjectBox: {
+    case Look::Lamp:
+    case Look::Wheel: {
+        if (c.look == Look::Lamp) {
+            const auto m = ShownMean(sx - 3, floor - 36, sx + 3, floor - 20, 368);
+            EXPECT_GT(m[1], m[0] + 30.0) << "the machine's lit green lamp";
+        } else {
+            // Between him and the wheel's middle: its wood, warmer than the green tiles behind it.
+            const int wheelX = kBreweryWheelX - cameraX;
+            const auto m = ShownMean(std::min(sx, wheelX), floor - 60, std::max(sx, wheelX) + 1, floor - 40, 368);
+            EXPECT_GT(m[0], m[2]) << "the wheel's wood";
+        }
         AnimatedObject* thing = FirstOfType(c.use == Use::Wheel ? ObjectType::WorkWheel : ObjectType::GrenadeMachine);
         ASSERT_NE(thing, nullptr);
         const ObjectBox box = thing->GetBoundingBox(1);
@@ -173,12 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
                               kDepotGateX + 17, kDepotGateX + 67, true, VK_UP, Use::Gate, Look::DarkOpening},
                       UseCase{"TheBreweryWheelFromItsLeft", kBreweryLevel, kBreweryPath, kBreweryWheelCamera,
                               kBreweryFloorY, kBreweryWheelX - 13, kBreweryWheelX - 63, false, VK_UP, Use::Wheel,
-                              Look::ObjectBox},
+                              Look::Wheel},
                       UseCase{"TheBreweryWheelFromItsRight", kBreweryLevel, kBreweryPath, kBreweryWheelCamera,
                               kBreweryFloorY, kBreweryWheelX + 12, kBreweryWheelX + 62, true, VK_UP, Use::Wheel,
-                              Look::ObjectBox},
+                              Look::Wheel},
                       UseCase{"TheGalleryGrenadeMachineAtItsLamp", 1, 1, 11, kMinesGalleryY, kSampleMachineLeft + 12,
-                              kSampleMachineLeft - 38, false, VK_UP, Use::Machine, Look::ObjectBox}),
+                              kSampleMachineLeft - 38, false, VK_UP, Use::Machine, Look::Lamp}),
     [](const ::testing::TestParamInfo<UseCase>& p) { return std::string(p.param.name); });
 
 } // namespace
