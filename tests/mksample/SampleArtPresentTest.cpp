@@ -116,9 +116,8 @@ std::set<std::string> MissingFiles(const PlacedRecord& r, const Archive& archive
 }
 
 // Today's gaps, by level, record type and what is missing (the failure names each record's path and camera),
-// with the issue that fills each.
-const std::map<std::string, int> kMissingFilesToday = {
-};
+// with the issue that fills each: none.
+const std::map<std::string, int> kMissingFilesToday = {};
 
 // Frame sets asked for in a camera that hold no frames: "<where>: type T asks Anim A set S" (object type T;
 // A 0: no 'Anim' found at all).
