@@ -116,24 +116,8 @@ std::set<std::string> MissingFiles(const PlacedRecord& r, const Archive& archive
 }
 
 // Today's gaps, by level, record type and what is missing (the failure names each record's path and camera),
-// with the issue that fills each.
-const std::map<std::string, int> kMissingFilesToday = {
-    // The guard's third towards-the-screen set (28), asked for by every guard record (15 guard, 32 and 37
-    // activators, 45 spawner, 104 locker), and the blast's own set (13) of the bombs and mines (14, 24, 25).
-    {"level 1 type 15: GRELZ.BND has no Anim 28", 54},
-    {"level 1 type 32: GRELZ.BND has no Anim 28", 54},
-    {"level 1 type 37: GRELZ.BND has no Anim 28", 54},
-    {"level 1 type 45: GRELZ.BND has no Anim 28", 54},
-    {"level 2 type 15: GRELZ.BND has no Anim 28", 54},
-    {"level 2 type 32: GRELZ.BND has no Anim 28", 54},
-    {"level 2 type 45: GRELZ.BND has no Anim 28", 54},
-    {"level 2 type 104: GRELZ.BND has no Anim 28", 54},
-    {"level 5 type 15: GRELZ.BND has no Anim 28", 54},
-    {"level 12 type 15: GRELZ.BND has no Anim 28", 54},
-    {"level 1 type 14: EXPLODE.BND has no Anim 13", 54},
-    {"level 1 type 24: EXPLODE.BND has no Anim 13", 54},
-    {"level 1 type 25: EXPLODE.BND has no Anim 13", 54},
-};
+// with the issue that fills each: none.
+const std::map<std::string, int> kMissingFilesToday = {};
 
 // Frame sets asked for in a camera that hold no frames: "<where>: type T asks Anim A set S" (object type T;
 // A 0: no 'Anim' found at all).
@@ -146,8 +130,6 @@ const std::map<std::string, int> kMissingSetsToday = {
     {"level 5 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
     {"level 12 path 3 camera 1: type 33 asks Anim 2012 set 7636", 49},
     {"level 12 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
-    // The perched birds of the gallery's camera 9 find no art when the camera is entered directly.
-    {"level 1 path 1 camera 9: type 35 asks Anim 0 set 5516", 50},
 };
 
 // A finding without its path and camera, as the list of today's gaps keys it.

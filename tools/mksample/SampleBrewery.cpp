@@ -413,7 +413,8 @@ PathDescription SampleDepot_Path()
     gate.destinationCamera = 4;
     gate.doorId = kDepotGateId;
     gate.targetDoorId = kDepotGateId;
-    d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kDepotGateX, kDepotFloorY, 20, 70), gate));
+    // Used from anywhere in the opening drawn (38 either side of its middle).
+    d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kDepotGateX, kDepotFloorY, 38, 70), gate));
     return d;
 }
 

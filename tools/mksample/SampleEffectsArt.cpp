@@ -86,7 +86,7 @@ SampleCanvas DrawBird(int wing, int peck)
     return c;
 }
 
-bool AddBirds(SampleFiles* out, std::string* error)
+ArtAnim BirdArt()
 {
     std::vector<uint16_t> grey = Ramp16(40, 40, 48, 230, 230, 235, false);
     grey[1] = Palette_PackColour(10, 10, 10, 0);   // eye
@@ -100,7 +100,12 @@ bool AddBirds(SampleFiles* out, std::string* error)
     for (int f = 0; f < 8; ++f) {
         flying.frames.push_back({DrawBird(kFlap[f], 0), {-20, -20}});
     }
-    return AddFile(out, "DOVBASIC.BAN", 60, 4, FrameCompression::Raw, grey, {perched, flying}, error);
+    return ArtAnim{"DOVBASIC.BAN", 4, FrameCompression::Raw, grey, {perched, flying}};
+}
+
+bool AddBirds(SampleFiles* out, std::string* error)
+{
+    return SampleAnim_AddFile(out, "DOVBASIC.BAN", 60, BirdArt(), error);
 }
 
 // A glowing orb that rises from the dead hero: a white core fading out to a dark rim, so that added to the scene
@@ -150,6 +155,11 @@ bool SampleEffectsArt_Add(SampleFiles* out, std::string* error)
            AddFile(out, "DEADFLR.BAN", 349, 4, FrameCompression::Raw, white, {StarSet(9912, 122, 43, 5), OrbSet()}, error) &&
            AddBlood(out, error) && AddBirds(out, error) && SampleParticleArt_Add(out, error) &&
            SampleDecorations_AddArt(out, error);
+}
+
+bool SampleEffectsArt_BirdAnim(std::vector<uint8_t>* out, std::string* error)
+{
+    return SampleAnim_Build(BirdArt(), out, error);
 }
 
 void SampleEffectsArt_AddRecords(PathDescription* path)

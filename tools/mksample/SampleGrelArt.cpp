@@ -196,6 +196,21 @@ bool BuildSlot(int slot, std::vector<uint8_t>* out, std::string* error)
     return SampleAnim_Build(art, out, error);
 }
 
+// 'Anim' 28, the third towards-the-screen set no motion of today's guard plays: the rifle swung up across the
+// body and brought down again.
+bool BuildThirdScreenSet(std::vector<uint8_t>* out, std::string* error)
+{
+    const PoseRig rig{GuardBody()};
+    RigPose rest = Stand(), up = Stand();
+    up.armFront = {150, 40};
+    up.armBack = {120, 50};
+    up.head = -8;
+    up.face.mouth = RigMouth::Wide;
+    RigMotion m{0x23F8, 8, {{0, rest}, {3, up}, {5, up}, {7, rest}}, false};
+    ArtAnim art{"GRELZ3", 8, FrameCompression::Lz, SamplePalette_Character(false), {rig.Render(m)}};
+    return SampleAnim_Build(art, out, error);
+}
+
 // extra: effect art the bundle also carries, 'Anim' id and data.
 bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, std::string* error,
              bool withPalette = false, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& extra = {})
@@ -231,14 +246,15 @@ bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
 {
     // The shot's muzzle flash and casings travel with the guard's own art, the flash of a shot towards the
     // screen with the towards-the-screen sets.
-    std::vector<uint8_t> muzzle, casing, shot;
+    std::vector<uint8_t> muzzle, casing, shot, third;
     if (!SampleParticleArt_MuzzleFlash(&muzzle, error) || !SampleParticleArt_ShellCasing(&casing, error) ||
-        !SampleParticleArt_ShotFlash(&shot, error)) {
+        !SampleParticleArt_ShotFlash(&shot, error) || !BuildThirdScreenSet(&third, error)) {
         return false;
     }
     return AddFile(out, "GREL.BND", {0, 2}, error, true, {{319, muzzle}, {360, casing}}) &&
            AddFile(out, "GRLSLEEP.BAN", {1}, error) && AddFile(out, "GRLEDGE.BAN", {3}, error) &&
-           AddFile(out, "GRLSMASH.BAN", {4}, error) && AddFile(out, "GRELZ.BND", {5}, error, false, {{344, shot}}) &&
+           AddFile(out, "GRLSMASH.BAN", {4}, error) &&
+           AddFile(out, "GRELZ.BND", {5}, error, false, {{344, shot}, {28, third}}) &&
            AddFile(out, "GRLKNFD.BAN", {6}, error) &&
            AddFile(out, "GRLLEVER.BAN", {7}, error) && AddFile(out, "GRLLIFT.BAN", {8}, error) &&
            AddFile(out, "GRLBEAT.BAN", {9}, error);

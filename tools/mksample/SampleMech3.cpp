@@ -59,6 +59,13 @@ int CellLeft(int camera)
 
 SampleRgb ShopPixel(double wx, double wy)
 {
+    // Brass foot plates on the floor a block either side of the lever, where he stands to reach it; in front of
+    // the door frame beside them.
+    for (int x : {kShopLeverX - 25, kShopLeverX + 25}) {
+        if (std::abs(wx - x) < 9 && wy > kShopFloorY - 5 && wy <= kShopFloorY) {
+            return std::abs(wx - x) < 7.5 && wy > kShopFloorY - 4 ? SampleRgb{236, 196, 90} : SampleRgb{110, 80, 34};
+        }
+    }
     const int top = kShopRow * kCellHeight;
     const double grain = SampleNoise_Fractal(71, wx / 90.0, wy / 6.0, 3);
     const int plank = int(std::floor(wy / 18.0));
@@ -104,6 +111,7 @@ SampleRgb ShopPixel(double wx, double wy)
     if (std::abs(wx - kShopLeverX) < 10 && wy > kShopFloorY - 6) {
         return {80, 80, 90};
     }
+
     if (std::abs(wx - kShopWheelX) < 3 && wy > kShopFloorY - 52) {
         return {60, 40, 20};
     }

@@ -252,6 +252,7 @@ PathDescription SampleMech4_VaultPath()
     exit.switchId = kVaultCodeSwitch;
     exit.openWhenOn = 1;
     exit.targetDoorId = 1;
+    exit.movie = 20304; // the long way up: the passage, the stair, the light of the tunnel ahead
     d.records.push_back(PathRecord_Of(MapRecordType::Door,
                                       Rect(kVaultExitX - 20, kVaultFloorY - 70, kVaultExitX + 20, kVaultFloorY), exit));
     return d;

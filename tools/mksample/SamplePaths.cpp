@@ -179,6 +179,7 @@ PathDescription SamplePath_Mines()
     door.doorId = 1;
     door.switchId = kMinesDoorSwitch;
     door.targetDoorId = 2;
+    door.movie = 2; // the passage behind it, one film
     d.records.push_back(PathRecord_Of(MapRecordType::Door, OnFloor(kMinesDoorX, 20, 70), door));
     DoorRecord target;
     target.destinationLevel = 1;
@@ -186,6 +187,7 @@ PathDescription SamplePath_Mines()
     target.destinationCamera = 5;
     target.doorId = 2;
     target.targetDoorId = 1;
+    target.movie = 302; // the way back: down the stair, then the passage
     d.records.push_back(PathRecord_Of(MapRecordType::Door, OnFloor(kMinesTargetDoorX, 20, 70), target));
 
     // A Tessuk chiselling, full scale, facing right, in a calm mood.

@@ -2,6 +2,7 @@
 #include "tools/mksample/SamplePictures.h"
 
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <algorithm>
@@ -413,6 +414,34 @@ bool LeverPlate(double wx, double wy, SampleRgb* out)
     return true;
 }
 
+// The story stone: a grey slab with a rounded top and rows of carved signs, standing on the floor in front of
+// the back wall and its posts, as wide as the place he reads it from.
+bool StoryStoneSlab(double wx, double wy, SampleRgb* out)
+{
+    const double x = kSampleStoryStoneX, half = kSampleStoryStoneHalfWidth + 2, floor = sample::kMinesFloorY;
+    const double top = floor - 58, shoulder = top + half * 0.6;
+    if (!InRect(wx, wy, x - half, top, x + half, floor)) {
+        return false;
+    }
+    if (wy < shoulder) {
+        const double dx = (wx - x) / half, dy = (shoulder - wy) / (shoulder - top);
+        if (dx * dx + dy * dy > 1.0) {
+            return false;
+        }
+    }
+    const double edge = std::min(wx - (x - half), x + half - wx);
+    SampleRgb stone = SampleRgb_Mix({96, 100, 112}, {150, 152, 160}, std::clamp(edge / 8.0, 0.0, 1.0));
+    // Four rows of signs, cut dark into the face.
+    const double row = std::fmod(wy - (top + 12), 10.0);
+    const int sign = int((wx - (x - half + 6)) / 6);
+    if (wy > top + 12 && wy < floor - 10 && std::abs(wx - x) < half - 6 && row < 4 &&
+        ((sign * 7 + int((wy - top) / 10) * 3) % 4) != 0 && std::fmod(wx - (x - half + 6), 6.0) < 3.5) {
+        stone = {40, 38, 48};
+    }
+    *out = stone;
+    return true;
+}
+
 // A dressed panel of rock above where the Tessuk stands, a face chiselled into it.
 bool CarvedFace(double wx, double wy, SampleRgb* out)
 {
@@ -566,8 +595,11 @@ SampleRgb MinesSurface(double wx, double wy)
     }
     // Things on the back wall, the posts in front of them.
     SampleRgb base;
-    bool found = false;
+    bool found = StoryStoneSlab(wx, wy, &base);
     for (int p : kPosts) {
+        if (found) {
+            break;
+        }
         if (wx >= p && wx < p + kPostWidth) {
             base = Wood(wx, wy, p, p + kPostWidth);
             found = true;

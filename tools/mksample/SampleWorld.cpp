@@ -33,6 +33,7 @@
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SampleMovies.h"
+#include "tools/mksample/SamplePassageFilms.h"
 #include "tools/mksample/SamplePaths.h"
 #include "tools/mksample/SamplePause.h"
 #include "tools/mksample/SamplePictures.h"
@@ -357,7 +358,19 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
         }
     }
     if (only.empty()) {
-        for (const std::string& stem : SampleMovie_CardStems({"PXNLOGO", "QVLOGO", "MIMV01"})) {
+        for (const std::string& stem : SamplePassageFilms_Stems()) {
+            Job& job = jobs.emplace_back();
+            job.name = stem + ".qvv";
+            job.done = std::async(std::launch::async, [&job, stem] {
+                job.bytes = SamplePassageFilms_Make(stem).bytes;
+                return true;
+            });
+        }
+        std::vector<std::string> notCards = {"PXNLOGO", "QVLOGO", "MIMV01"};
+        for (const std::string& stem : SamplePassageFilms_Stems()) {
+            notCards.push_back(stem);
+        }
+        for (const std::string& stem : SampleMovie_CardStems(notCards)) {
             Job& job = jobs.emplace_back();
             job.name = stem + ".qvv";
             job.done = std::async(std::launch::async, [&job, stem] {
