@@ -80,6 +80,16 @@ std::vector<ArtSet> SlamSets(uint32_t closing, uint32_t closed, uint32_t opening
     return {down, still, up};
 }
 
+// The rows of the vault levels (32 wide) and of the others (29 wide), drawn alike.
+std::vector<ArtSet> BothRows(SampleCanvas (*draw)(int, int))
+{
+    std::vector<ArtSet> sets = SlamSets(2672, 2688, 2640, 29, draw);
+    for (ArtSet& set : SlamSets(2368, 2384, 2396, 32, draw)) {
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
 // The train's door: a riveted panel with a round window that slides across from the left; open 0 (shut) to 4.
 SampleCanvas TrainPanel(int open)
 {
@@ -147,13 +157,11 @@ bool SampleGates_AddArt(SampleFiles* out, std::string* error)
     for (int open = 4; open >= 0; --open) {
         closing.frames.push_back({TrainPanel(open), {-12, -24}});
     }
+    // The sheet a door finds may be the other one, still in memory from another level: each carries both rows.
     return SampleAnim_AddFile(out, "SLAM.BAN", 2020,
-                              ArtAnim{"SLAM.BAN", 8, FrameCompression::Lz, iron,
-                                      SlamSets(2672, 2688, 2640, 29, IronDoor)},
-                              error) &&
+                              ArtAnim{"SLAM.BAN", 8, FrameCompression::Lz, iron, BothRows(IronDoor)}, error) &&
            SampleAnim_AddFile(out, "SLAMVLTS.BAN", 2020,
-                              ArtAnim{"SLAMVLTS.BAN", 8, FrameCompression::Lz, steel,
-                                      SlamSets(2368, 2384, 2396, 32, VaultGate)},
+                              ArtAnim{"SLAMVLTS.BAN", 8, FrameCompression::Lz, steel, BothRows(VaultGate)},
                               error) &&
            SampleAnim_AddFile(out, "TRAINDOR.BAN", 2013,
                               ArtAnim{"TRAINDOR.BAN", 8, FrameCompression::Lz, train, {shut, closing}}, error);
