@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sample_credits_run_test {
 
 class SampleCreditsRunTest : public SampleProgramTest
 {
@@ -89,4 +89,4 @@ TEST_F(SampleCreditsRunTest, TheSecondPathWrapsRoundToItsFirstCamera)
     EXPECT_EQ(gCreditsRolling, 1);
 }
 
-} // namespace
+} // namespace sample_credits_run_test

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sample_gates_run_test {
 
 using namespace sample;
 
@@ -157,4 +157,4 @@ TEST_F(SampleGatesRunTest, TheTrainDoorClosesBehindTheHeroAndStaysClosed)
     EXPECT_EQ(door->anim.frameIndex, 0);
 }
 
-} // namespace
+} // namespace sample_gates_run_test

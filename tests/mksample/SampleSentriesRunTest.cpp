@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sample_sentries_run_test {
 
 using namespace sample;
 
@@ -193,4 +193,4 @@ TEST_F(SampleSentriesRunTest, TheMovingBombComesAtTheHeroHaltsAtItsStopAndGoesOf
     EXPECT_LE(hero->health, 0) << "the blast killed him";
 }
 
-} // namespace
+} // namespace sample_sentries_run_test

@@ -13,6 +13,7 @@
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGates.h"
+#include "tools/mksample/SampleGoodsLift.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -287,6 +288,7 @@ PathDescription SampleHazards_Path()
                                               int16_t(kHazardsSideDrillRight), int16_t(kHazardsFloorY - 4)},
                                       side));
     SampleGates_AddPowerWorksDoor(&d);
+    SampleGoodsLift_AddRecords(&d);
     return d;
 }
 
