@@ -1,7 +1,8 @@
 // The vault: level 1, path 7, two cameras in the top row of the small grid. In camera 1 a web hangs by the
-// entrance beside a well that blows leaves; an LCD screen scrolls its message over a floor plate and a wall
-// button within a crawling Grel's reach and a crawler waiting by the well; the plate and the button drive a relay and a timed group, whose lights hang by the lock bar the relay
-// drops, and the relay turns off the motion detector guarding the passage to the bar. In camera 2 a secret
+// entrance beside a well that blows leaves and a crawling Grel waiting by it; an LCD screen scrolls its message
+// over a floor plate and a wall button within a crawler's reach; the plate and the button drive a relay and a
+// timed group, whose lights hang by the lock bar the relay drops, and the relay turns off the motion detector
+// guarding the passage to the bar. In camera 2 a secret
 // door's panel and a security door's panel guard a trap door over a pit; a guard dozes there, and the way out
 // past the trap door opens when a Grel answers the security door's code.
 #pragma once
