@@ -120,17 +120,8 @@ std::set<std::string> MissingFiles(const PlacedRecord& r, const Archive& archive
 const std::map<std::string, int> kMissingFilesToday = {};
 
 // Frame sets asked for in a camera that hold no frames: "<where>: type T asks Anim A set S" (object type T;
-// A 0: no 'Anim' found at all).
-const std::map<std::string, int> kMissingSetsToday = {
-    // The door sheet (2012) lacks the set of the works' area, the depot and level 12.
-    {"level 2 path 5 camera 1: type 33 asks Anim 2012 set 5436", 49},
-    {"level 5 path 1 camera 1: type 33 asks Anim 2012 set 7648", 49},
-    {"level 12 path 1 camera 1: type 33 asks Anim 2012 set 7648", 49},
-    {"level 5 path 3 camera 1: type 33 asks Anim 2012 set 7636", 49},
-    {"level 5 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
-    {"level 12 path 3 camera 1: type 33 asks Anim 2012 set 7636", 49},
-    {"level 12 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
-};
+// A 0: no 'Anim' found at all). None today.
+const std::map<std::string, int> kMissingSetsToday = {};
 
 // A finding without its path and camera, as the list of today's gaps keys it.
 std::string LevelKey(const std::string& finding)

@@ -7,6 +7,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
+#include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <algorithm>
@@ -502,6 +503,7 @@ bool AddDoor(SampleFiles* out, std::string* error)
         closing.frames.push_back({DrawShutter(drop), origin});
     }
     art.sets.push_back(std::move(closing));
+    SampleDoorSheets_AddToMinesSheet(&art, kInk, kStone, kBlue, kShades);
     return SampleAnim_AddFile(out, "DOOR.BAN", 2012, art, error);
 }
 

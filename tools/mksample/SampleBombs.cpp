@@ -11,6 +11,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleSentries.h"
 #include "tools/mksample/SampleTimedBomb.h"
 #include "tools/mksample/SampleWelcome.h"
 
@@ -165,6 +166,7 @@ PathDescription SampleBombs_FieldPath()
     pattern.flags = 2;
     d.records.push_back(PathRecord_Of(MapRecordType::PatternMine, Standing(kFieldPatternMineX, 28, 18), pattern));
     SampleTimedBomb_AddRecords(&d, kFieldFloorY);
+    SampleSentries_AddMovingBomb(&d);
     SampleWelcome_AddRobot(&d, kFieldRobotX, kFieldFloorY, kFieldRobotX - 60, kFieldRightWallX - 30);
     return d;
 }

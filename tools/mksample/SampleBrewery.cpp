@@ -10,6 +10,7 @@
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleCarriedGrenades.h"
+#include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -423,16 +424,7 @@ bool SampleDepot_Cameras(SampleFiles* out, std::string* error)
     return Encode(out, "FD", kDepotCamera, DepotPicture(), error);
 }
 
-bool SampleDepot_Art(const SampleFiles& playArt, SampleFiles* out, std::string* error)
+bool SampleDepot_Art(const SampleFiles&, SampleFiles* out, std::string* error)
 {
-    for (const SampleFile& f : playArt) {
-        if (f.name == "DOOR.BAN") {
-            out->push_back({"FDDOOR.BAN", f.bytes});
-            return true;
-        }
-    }
-    if (error) {
-        *error = "the play art has no door";
-    }
-    return false;
+    return SampleDoorSheets_Depot(out, error);
 }

@@ -57,5 +57,5 @@ RgbPicture SampleBrewery_Picture(int camera);
 PathDescription SampleDepot_Path();
 // The depot's camera file.
 bool SampleDepot_Cameras(SampleFiles* out, std::string* error);
-// The depot's door art: the mines' shutter under the name the depot's doors load.
+// The depot's door art, "FDDOOR.BAN", drawn with the frame sets the depot's doors read.
 bool SampleDepot_Art(const SampleFiles& playArt, SampleFiles* out, std::string* error);

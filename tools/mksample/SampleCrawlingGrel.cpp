@@ -11,6 +11,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleFlyingLocker.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -363,6 +364,7 @@ PathDescription SampleCrawlingGrel_Path()
     d.records.push_back(PathRecord_Of(MapRecordType::GrelLocker,
                                       Rect(kCrawlLockerX, kCrawlFloorY - 20, kCrawlLockerX + 40, kCrawlFloorY),
                                       guard));
+    SampleFlyingLocker_AddRecord(&d);
     return d;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/sound/SoundBankEntry.h"
 #include "engine/world/LevelInfo.h"
+#include "engine/world/MapRecordType.h"
 #include "engine/world/PathData.h"
 #include "frontend/FrontEndArt.h"
 #include "tools/datakit/CameraEncoder.h"
@@ -34,6 +35,8 @@ PathDescription CreditsPath(int path, int cameras)
         const int width = kCreditsGridWidth[path];
         d.cameras.push_back({(camera - 1) % width, (camera - 1) / width, camera, {}});
     }
+    // Reached from an ending, the credits roll on by themselves (the menu's own roll makes no second cycler).
+    d.records.push_back(PathRecord_Plain(MapRecordType::CreditsCameraCycler, MapRect{20, 20, 30, 30}));
     return d;
 }
 

@@ -12,6 +12,8 @@
 #include "mechanisms/Drill.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleGates.h"
+#include "tools/mksample/SampleGoodsLift.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -285,6 +287,8 @@ PathDescription SampleHazards_Path()
                                       MapRect{int16_t(kHazardsSideDrillLeft), int16_t(kHazardsFloorY - 30),
                                               int16_t(kHazardsSideDrillRight), int16_t(kHazardsFloorY - 4)},
                                       side));
+    SampleGates_AddPowerWorksDoor(&d);
+    SampleGoodsLift_AddRecords(&d);
     return d;
 }
 

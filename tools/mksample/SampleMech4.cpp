@@ -24,6 +24,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleVaultCrawler.h"
 
 #include <cmath>
 
@@ -162,7 +163,9 @@ PathDescription SampleMech4_VaultPath()
     button.switchOp = 2;
     button.onSound = 2;
     button.pan = 2;
-    d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrelButton, Rect(260, 140, 280, 150), button));
+    // Low on the wall over a grid line, where a crawling Grel's reach (30 units over its feet) finds it.
+    d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrelButton,
+                                      Rect(kVaultButtonGridX - 10, 160, kVaultButtonGridX + 10, 176), button));
     SwitchRelayRecord relay;
     relay.inputSwitchId = kVaultPlateSwitch;
     relay.delay = 20;
@@ -255,6 +258,7 @@ PathDescription SampleMech4_VaultPath()
     exit.movie = 20304; // the long way up: the passage, the stair, the light of the tunnel ahead
     d.records.push_back(PathRecord_Of(MapRecordType::Door,
                                       Rect(kVaultExitX - 20, kVaultFloorY - 70, kVaultExitX + 20, kVaultFloorY), exit));
+    SampleVaultCrawler_AddRecord(&d);
     return d;
 }
 
@@ -270,7 +274,7 @@ bool SampleMech4_AddCameras(SampleFiles* out, std::string* error)
         }
         out->push_back({CameraEncoder_FileName("MI", kVaultPath, camera), std::move(bytes)});
     }
-    return true;
+    return SampleVaultCrawler_AddArt(out, error);
 }
 
 bool SampleMech4_AddArt(SampleFiles* out, std::string* error)

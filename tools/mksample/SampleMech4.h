@@ -1,7 +1,8 @@
 // The vault: level 1, path 7, two cameras in the top row of the small grid. In camera 1 a web hangs by the
-// entrance beside a well that blows leaves; an LCD screen scrolls its message over a floor plate and a wall
-// button; the plate and the button drive a relay and a timed group, whose lights hang by the lock bar the relay
-// drops, and the relay turns off the motion detector guarding the passage to the bar. In camera 2 a secret
+// entrance beside a well that blows leaves and a crawling Grel waiting by it; an LCD screen scrolls its message
+// over a floor plate and a wall button within a crawler's reach; the plate and the button drive a relay and a
+// timed group, whose lights hang by the lock bar the relay drops, and the relay turns off the motion detector
+// guarding the passage to the bar. In camera 2 a secret
 // door's panel and a security door's panel guard a trap door over a pit; a guard dozes there, and the way out
 // past the trap door opens when a Grel answers the security door's code.
 #pragma once
@@ -39,7 +40,7 @@ inline constexpr int16_t kVaultCodeSwitch = 66;
 
 // Level 1, path 7.
 PathDescription SampleMech4_VaultPath();
-// The camera files of path 7.
+// The camera files of path 7, and the art of its crawling Grel.
 bool SampleMech4_AddCameras(SampleFiles* out, std::string* error);
 // The vault's mechanism art: web, panels, trap door, plate, lock, lights, button.
 bool SampleMech4_AddArt(SampleFiles* out, std::string* error);

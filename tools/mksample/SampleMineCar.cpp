@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleSentries.h"
 
 #include <cmath>
 
@@ -246,6 +247,7 @@ PathDescription SampleMineCar_Path()
                                                   int16_t(kCarLedgeY)},
                                           mine));
     }
+    SampleSentries_AddOrb(&d);
     return d;
 }
 

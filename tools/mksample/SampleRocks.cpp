@@ -15,6 +15,7 @@
 #include "mechanisms/RollingBall.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -125,27 +126,6 @@ SampleCanvas Cage(int glow, int lift, bool broken)
         }
         c.Line(bx, 3, bx, 38, 0, kRampA + 5);
     }
-    c.Outline(kInk);
-    return c;
-}
-
-// An iron gate in a stone frame; open 0-3 shows it raised by quarters.
-SampleCanvas Gate(int open)
-{
-    SampleCanvas c(76, 70);
-    const int raise = open * 16;
-    for (int bar = 0; bar < 6; ++bar) {
-        const int bx = 12 + bar * 10;
-        c.Line(bx, 6, bx, 66 - raise, 1, kRampB + 4);
-    }
-    for (int rail : {20, 44}) {
-        if (rail < 66 - raise) {
-            c.Rect(10, rail - raise, 65, rail + 2 - raise, kRampB + 2);
-        }
-    }
-    c.ShadedRect(0, 0, 7, 69, kRampA, 6);
-    c.ShadedRect(68, 0, 75, 69, kRampA, 6);
-    c.ShadedRect(0, 0, 75, 6, kRampA + 1, 5);
     c.Outline(kInk);
     return c;
 }
@@ -355,17 +335,8 @@ bool SampleRocks_Art(SampleFiles* out, std::string* error)
     for (int glow = 0; glow < 8; ++glow) {
         calling.push_back({Cage(glow < 4 ? glow : 7 - glow, 2 + (glow & 1), false), {-28, -42}});
     }
-    // The door of the works: 256 colours, as the door decodes into video memory from its first frame.
-    std::vector<uint16_t> gatePalette = stone;
-    gatePalette.resize(256, 0);
-    ArtAnim gate{"SVZDOOR.BAN", 8, FrameCompression::Runs6, gatePalette, {}};
-    gate.sets.push_back({8692, 4, true, {{Gate(0), {-38, -69}}}});
-    ArtSet closing{8704, 3, false, {}};
-    for (int open = 3; open >= 0; --open) {
-        closing.frames.push_back({Gate(open), {-38, -69}});
-    }
-    gate.sets.push_back(std::move(closing));
-    if (!SampleAnim_AddFile(out, "SVZDOOR.BAN", 2012, gate, error)) {
+    // The door of the works, with the frame sets its level's doors read.
+    if (!SampleDoorSheets_Works(out, error)) {
         return false;
     }
     const int fallingSet = FallingRockArt[2].fallingSet, waitingSet = FallingRockArt[2].waitingSet;

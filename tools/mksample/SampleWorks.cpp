@@ -9,6 +9,7 @@
 #include "engine/world/records/TriggerZoneRecord.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGates.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -115,6 +116,7 @@ PathDescription SampleWorks_GatePath()
     d.records.push_back(PathRecord_Of(MapRecordType::SwitchFlare,
                                       Rect(kWorksLeverX - 12, kWorksFloorY - 70, kWorksLeverX + 12, kWorksFloorY - 40),
                                       flare));
+    SampleGates_AddGateHallDoors(&d);
     return d;
 }
 

@@ -16,6 +16,7 @@
 #include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
+#include "tools/mksample/SampleGates.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGibsArt.h"
 #include "tools/mksample/SampleGrel3.h"
@@ -42,6 +43,7 @@
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
+#include "tools/mksample/SampleSentries.h"
 #include "tools/mksample/SampleTessuk2.h"
 #include "tools/mksample/SampleTimedBomb.h"
 #include "tools/mksample/SampleTessukArt.h"
@@ -279,7 +281,8 @@ bool PlayArt(SampleFiles* out, std::string* error)
             !SampleTessuk2_AddArt(&art, error) || !SampleHazards_AddArt(&art, error) ||
             !SampleMineCar_AddArt(&art, error) || !SampleRocks_PebbleArt(&art, error) ||
             !SampleDetectorArt_Add(&art, error) || !SampleWellLeaf_Add(&art, error) ||
-            !SampleTimedBomb_AddArt(&art, error)) {
+            !SampleTimedBomb_AddArt(&art, error) || !SampleSentries_AddArt(&art, error) ||
+            !SampleGates_AddArt(&art, error)) {
             return false;
         }
     }

@@ -40,7 +40,7 @@ PathRecordDesc YardDoor(int x, int16_t id, int16_t toCamera, int16_t toId, bool 
     door.destinationCamera = toCamera;
     door.doorId = id;
     door.targetDoorId = toId;
-    door.openWhenOn = 1;
+    door.openWhenOn = 0; // open while its switch (0) reads 0
     door.transition = 5;
     door.takesThrowables = takesThrowables ? 1 : 0;
     return PathRecord_Of(MapRecordType::Door, Standing(x, 20, 70), door);

@@ -1,0 +1,17 @@
+// The door sheets ('Anim' 2012). Each level's doors read their own frame sets (the mines' 8692 and 8704 at
+// 77 x 69, the works' 5436 and 5448 at 67 x 62, the depot's 7636 and 7648 at 62 x 70), and the sheet a door finds
+// may be another level's still in memory, so every sheet carries every row, drawn in its own look: the mines'
+// shutter ("DOOR.BAN"), the works' barred gate ("SVZDOOR.BAN") and the depot's plank doors ("FDDOOR.BAN", which
+// level 12 reads too).
+#pragma once
+
+#include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleFiles.h"
+
+#include <string>
+
+// The works' and the depot's rows of the mines' sheet, as shutters drawn with the mines' palette entries: a stone
+// ramp and a blue ramp of that many shades.
+void SampleDoorSheets_AddToMinesSheet(ArtAnim* minesSheet, uint8_t ink, uint8_t stone, uint8_t blue, int shades);
+bool SampleDoorSheets_Works(SampleFiles* out, std::string* error);
+bool SampleDoorSheets_Depot(SampleFiles* out, std::string* error);
