@@ -1,6 +1,6 @@
 // The guard dog's 120-byte quick-save record, its rebuild from it, and the fix-ups of its first update after.
-#include "creatures/brak/Brak.h"
 #include "creatures/brak/BrakSave.h"
+#include "creatures/brak/Brak.h"
 
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -27,8 +27,8 @@ int32_t IdOfOriginal(int32_t originalId)
 }
 
 // Bits 2-8 of the saved bit word hold these flags in this order.
-constexpr uint16_t kSavedFlags[] = {BrakFlag::StepLatch,    BrakFlag::Spare,     BrakFlag::StoppedLeft,
-                                    BrakFlag::CountedOut,   BrakFlag::WatchesThrow, BrakFlag::OnCommand,
+constexpr uint16_t kSavedFlags[] = {BrakFlag::StepLatch,  BrakFlag::Spare,        BrakFlag::StoppedLeft,
+                                    BrakFlag::CountedOut, BrakFlag::WatchesThrow, BrakFlag::OnCommand,
                                     BrakFlag::Shaken};
 
 void EnsureArt()
@@ -106,8 +106,8 @@ int32_t Brak_Restore(const uint8_t* b, size_t size)
         }
     } else {
         // A record of another path or of another type (a damaged or foreign save) makes no dog.
-        MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(MapRecordId(savedRecordId))
-                                                             : MapRecord();
+        MapRecord record =
+            gPathData && gPathData->IsBound() ? gPathData->RecordFromId(MapRecordId(savedRecordId)) : MapRecord();
         if (!record || record.type() != MapRecordType::Brak) {
             return kBrakSaveRecordSize;
         }

@@ -1,6 +1,6 @@
 // The crawling Grel's 128-byte quick-save record and its rebuild from it.
-#include "creatures/crawling_grel/CrawlingGrel.h"
 #include "creatures/crawling_grel/CrawlingGrelSave.h"
+#include "creatures/crawling_grel/CrawlingGrel.h"
 
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -96,8 +96,7 @@ int32_t CrawlingGrel_Restore(const uint8_t* b, size_t size)
     g->blue = g->lastTint[2] = h.picture.blue;
 
     const int16_t motion = h.picture.motion;
-    g->SetMotionAnim(motion >= 0 && motion < CrawlingGrelMotion::Count ? motion : int16_t(CrawlingGrelMotion::Idle),
-                     0);
+    g->SetMotionAnim(motion >= 0 && motion < CrawlingGrelMotion::Count ? motion : int16_t(CrawlingGrelMotion::Idle), 0);
     SpriteAnim& anim = g->anim;
     const int16_t frames = int16_t(g->Has(ObjectFlag::Drawable) ? anim.GetFrameCount() : 0);
     anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));

@@ -35,7 +35,7 @@ struct CrawlingGrelSaveRecord
             RecordField{&R::drag, 88}, RecordField{&R::chantLatch, 94}, RecordField{&R::possessLevel, 96},
             RecordField{&R::possessPath, 98}, RecordField{&R::possessCamera, 100}, RecordField{&R::voicePitch, 102},
             RecordField{&R::reserved, 104}, RecordField{&R::button, 108}, RecordField{&R::reservedId, 112},
-            RecordField{&R::created, 116}, RecordField{&R::pendingSpeech, 120},
-            RecordField{&R::reservedCount, 122}, RecordField{&R::speakCooldown, 124});
+            RecordField{&R::created, 116}, RecordField{&R::pendingSpeech, 120}, RecordField{&R::reservedCount, 122},
+            RecordField{&R::speakCooldown, 124});
     }
 };

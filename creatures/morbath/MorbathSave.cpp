@@ -1,6 +1,6 @@
 // The executive's 144-byte quick-save record, its rebuild from it, and the fix-ups of its first update after.
-#include "creatures/morbath/Morbath.h"
 #include "creatures/morbath/MorbathSave.h"
+#include "creatures/morbath/Morbath.h"
 
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"

@@ -37,11 +37,10 @@ struct MorbathSaveRecord
             RecordField{&R::header, 0}, RecordField{&R::controlled, 64}, RecordField{&R::recordId, 68},
             RecordField{&R::brain, 72}, RecordField{&R::brainSubState, 80}, RecordField{&R::brainTimer, 84},
             RecordField{&R::drag, 88}, RecordField{&R::chantLatch, 94}, RecordField{&R::possessLevel, 96},
-            RecordField{&R::possessPath, 98}, RecordField{&R::possessCamera, 100},
-            RecordField{&R::pendingVoice, 102}, RecordField{&R::reserved, 104}, RecordField{&R::lastY, 108},
-            RecordField{&R::chatCooldown, 112}, RecordField{&R::turnCooldown, 116},
-            RecordField{&R::lastSeenFrame, 120}, RecordField{&R::callFlag, 124}, RecordField{&R::hitTimer, 128},
-            RecordField{&R::knockTimer, 132}, RecordField{&R::fade, 136}, RecordField{&R::possessable, 140},
-            RecordField{&R::objectType, 142});
+            RecordField{&R::possessPath, 98}, RecordField{&R::possessCamera, 100}, RecordField{&R::pendingVoice, 102},
+            RecordField{&R::reserved, 104}, RecordField{&R::lastY, 108}, RecordField{&R::chatCooldown, 112},
+            RecordField{&R::turnCooldown, 116}, RecordField{&R::lastSeenFrame, 120}, RecordField{&R::callFlag, 124},
+            RecordField{&R::hitTimer, 128}, RecordField{&R::knockTimer, 132}, RecordField{&R::fade, 136},
+            RecordField{&R::possessable, 140}, RecordField{&R::objectType, 142});
     }
 };

@@ -1,6 +1,6 @@
 // The Vorsk's 160-byte quick-save record, its rebuild from it, and the fix-ups of its first update after that.
-#include "creatures/vorsk/Vorsk.h"
 #include "creatures/vorsk/VorskSave.h"
+#include "creatures/vorsk/Vorsk.h"
 
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Math.h"

@@ -45,9 +45,8 @@ struct VorskSaveRecord
             RecordField{&R::giveUpTime, 108}, RecordField{&R::pounceTime, 112}, RecordField{&R::lastCallTime, 116},
             RecordField{&R::voiceHandle, 120}, RecordField{&R::chantLock, 124}, RecordField{&R::possessLevel, 126},
             RecordField{&R::possessPath, 128}, RecordField{&R::possessCamera, 130},
-            RecordField{&R::recordedPadBits, 132}, RecordField{&R::creationFrame, 136},
-            RecordField{&R::charged, 140}, RecordField{&R::wordsAnswered, 142}, RecordField{&R::xBeforeStep, 144},
-            RecordField{&R::yBeforeStep, 148}, RecordField{&R::heardWord, 152}, RecordField{&R::savedValues, 154},
-            RecordField{&R::vorskFlags, 158});
+            RecordField{&R::recordedPadBits, 132}, RecordField{&R::creationFrame, 136}, RecordField{&R::charged, 140},
+            RecordField{&R::wordsAnswered, 142}, RecordField{&R::xBeforeStep, 144}, RecordField{&R::yBeforeStep, 148},
+            RecordField{&R::heardWord, 152}, RecordField{&R::savedValues, 154}, RecordField{&R::vorskFlags, 158});
     }
 };
