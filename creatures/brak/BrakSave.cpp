@@ -15,12 +15,6 @@
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
-int32_t OriginalIdOf(int32_t objectId)
-{
-    const GameObject* o = objectId != -1 && gObjectIds ? gObjectIds->Find(objectId) : nullptr;
-    return o ? o->originalId : -1;
-}
-
 int32_t IdOfOriginal(int32_t originalId)
 {
     return originalId == -1 ? -1 : GameObject::FindIdByOriginalId(originalId);
@@ -53,12 +47,12 @@ int32_t Brak::WriteSaveRecord(uint8_t* b)
     r.header = CreatureSaveHeader_Of(*this, ObjectType::Brak);
     r.platformId = platformId;
     r.recordId = recordId;
-    r.target = OriginalIdOf(targetId);
+    r.target = CreatureSave_OriginalIdOf(targetId);
     r.brainIndex = brainIndex;
     r.brainSubState = brainSubState;
     r.brainTimer = brainTimer;
     r.deceleration = deceleration;
-    r.master = OriginalIdOf(masterId);
+    r.master = CreatureSave_OriginalIdOf(masterId);
     r.barkLatch = barkLatch;
     r.barksPending = barksPending;
     r.sequenceRow = sequenceRow;
@@ -67,7 +61,7 @@ int32_t Brak::WriteSaveRecord(uint8_t* b)
     r.leapBudget = leapBudget;
     r.scratchTime = scratchTime;
     r.growlTime = growlTime;
-    r.bone = OriginalIdOf(boneId);
+    r.bone = CreatureSave_OriginalIdOf(boneId);
     r.chaseDelay = chaseDelay;
     r.randomIndex = gBrakRandomIndex;
     uint16_t bits = uint16_t((biteLanded & 1) | (gControlledCharacter == this ? 2 : 0));
@@ -128,20 +122,9 @@ int32_t Brak_Restore(const uint8_t* b, size_t size)
     const int16_t motion = h.picture.motion;
     d->currentMotion = motion >= 0 && motion < kBrakMotionCount ? motion : int16_t(BrakMotion::Idle);
     d->UpdateAnimationForMotion();
-    SpriteAnim& anim = d->anim;
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::max<int16_t>(h.picture.delay, 0));
-    CreaturePicture_RestoreFlags(h.picture, *d);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    CreaturePicture_RestoreFrame(h.picture, *d, int16_t(d->anim.GetFrameCount()), 0, INT16_MAX);
     d->health = h.footing.health;
-    const int16_t next = h.footing.nextMotion;
-    d->nextMotion = next >= -1 && next < kBrakMotionCount ? next : int16_t(-1);
-    d->lastFloorY = h.footing.floorY * kFixedOne;
-    d->creatureFlags |= CreatureFlag::JustRestored;
-    d->savedLineType = h.footing.floorLine;
+    CreatureFooting_Restore(h.footing, *d, kBrakMotionCount);
     d->recordId = savedRecordId;
     d->targetId = r.target;
     d->masterId = r.master;
@@ -184,7 +167,7 @@ void Brak::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = LineType_Mask(uint32_t(uint16_t(savedLineType)));
-        if (gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask)) {
+        if (CreatureSave_FloorNear(*this, mask, &line, &hx, &hy)) {
             floorLine = line;
             x = hx;
             y = hy;

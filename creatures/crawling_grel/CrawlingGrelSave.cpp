@@ -18,12 +18,6 @@
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
-int32_t OriginalIdOf(int32_t id)
-{
-    const GameObject* o = id != -1 && gObjectIds ? gObjectIds->Find(id) : nullptr;
-    return o ? o->originalId : -1;
-}
-
 void LoadIfMissing(uint32_t animId, const char* file)
 {
     if (!ResourceHeap_Find(kAnim, animId, 0, 0) && gResourceLoader) {
@@ -53,9 +47,9 @@ int32_t CrawlingGrel::WriteSaveRecord(uint8_t* b)
     r.possessCamera = possessCamera;
     r.voicePitch = voicePitch;
     r.reserved = reserved;
-    r.button = OriginalIdOf(buttonId);
-    r.reservedId = OriginalIdOf(reservedId);
-    r.created = OriginalIdOf(createdId);
+    r.button = CreatureSave_OriginalIdOf(buttonId);
+    r.reservedId = CreatureSave_OriginalIdOf(reservedId);
+    r.created = CreatureSave_OriginalIdOf(createdId);
     r.pendingSpeech = pendingSpeech;
     r.reservedCount = reservedCount;
     r.speakCooldown = speakCooldown;
@@ -97,26 +91,16 @@ int32_t CrawlingGrel_Restore(const uint8_t* b, size_t size)
 
     const int16_t motion = h.picture.motion;
     g->SetMotionAnim(motion >= 0 && motion < CrawlingGrelMotion::Count ? motion : int16_t(CrawlingGrelMotion::Idle), 0);
-    SpriteAnim& anim = g->anim;
-    const int16_t frames = int16_t(g->Has(ObjectFlag::Drawable) ? anim.GetFrameCount() : 0);
-    anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::clamp<int16_t>(h.picture.delay, 0, 255));
-    CreaturePicture_RestoreFlags(h.picture, *g);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    CreaturePicture_RestoreFrame(h.picture, *g, int16_t(g->Has(ObjectFlag::Drawable) ? g->anim.GetFrameCount() : 0), 0,
+                                 255);
 
     g->health = h.footing.health;
     const int16_t current = h.footing.currentMotion;
     if (current >= 0 && current < CrawlingGrelMotion::Count) {
         g->currentMotion = current;
     }
-    const int16_t next = h.footing.nextMotion;
-    g->nextMotion = next >= -1 && next < CrawlingGrelMotion::Count ? next : int16_t(-1);
-    g->lastFloorY = std::clamp<int32_t>(h.footing.floorY, -0x3000, 0x3000) * kFixedOne;
-    g->creatureFlags |= CreatureFlag::JustRestored;
+    CreatureFooting_Restore(h.footing, *g, CrawlingGrelMotion::Count, 0x3000);
     g->timer = r.timer;
-    g->savedLineType = h.footing.floorLine;
     g->recordId = r.recordId;
     const int32_t brain = r.brain;
     g->brain = brain >= 0 && brain < CrawlingGrelBrain::Count ? int16_t(brain) : int16_t(CrawlingGrelBrain::Crawl);

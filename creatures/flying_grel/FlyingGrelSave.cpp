@@ -60,8 +60,7 @@ int32_t FlyingGrel::WriteSaveRecord(uint8_t* b)
     r.dirY = dirY;
     r.speechIndex = speechIndex;
     r.speechPitch = speechPitch;
-    const GameObject* lever = gObjectIds && leverId != -1 ? gObjectIds->Find(leverId) : nullptr;
-    r.lever = lever ? lever->originalId : -1;
+    r.lever = CreatureSave_OriginalIdOf(leverId);
     r.speed = speed;
     r.accel = accel;
     r.distance = distance;
@@ -129,19 +128,9 @@ int32_t FlyingGrel_Restore(const uint8_t* b, size_t size)
         motion = FlyingGrelMotion::Hover;
     }
     g->SetMotion(motion);
-    SpriteAnim& anim = g->anim;
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::clamp<int16_t>(h.picture.delay, 0, 255));
-    CreaturePicture_RestoreFlags(h.picture, *g);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    CreaturePicture_RestoreFrame(h.picture, *g, int16_t(g->anim.GetFrameCount()), 0, 255);
     g->health = std::clamp(h.footing.health, -kFixedOne, 16 * kFixedOne);
-    const int16_t next = h.footing.nextMotion;
-    g->nextMotion = next >= -1 && next < kFlyingGrelMotionCount ? next : int16_t(-1);
-    g->lastFloorY = std::clamp<int32_t>(h.footing.floorY, -0x3000, 0x3000) << 16;
-    g->creatureFlags |= CreatureFlag::JustRestored;
+    CreatureFooting_Restore(h.footing, *g, kFlyingGrelMotionCount, 0x3000);
     // A line index outside the path's lines means no line.
     const int16_t line = h.footing.floorLine;
     g->savedLineType = gCollisionLines && gCollisionLines->GetLine(line) ? line : int16_t(-1);

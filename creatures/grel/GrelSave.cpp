@@ -144,25 +144,14 @@ int32_t Grel_Restore(const uint8_t* b, size_t size)
     }
     g->currentMotion = motion;
     g->UpdateAnimationForMotion();
-    SpriteAnim& anim = g->anim;
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(r.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(r.picture.delay);
-    CreaturePicture_RestoreFlags(r.picture, *g);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    CreaturePicture_RestoreFrame(r.picture, *g, int16_t(g->anim.GetFrameCount()), INT16_MIN, INT16_MAX);
 
     g->health = r.footing.health;
     const int16_t current = r.footing.currentMotion;
     if (current >= 0 && current < kGrelMotionCount) {
         g->currentMotion = current;
     }
-    const int16_t next = r.footing.nextMotion;
-    g->nextMotion = next >= -1 && next < kGrelMotionCount ? next : int16_t(-1);
-    g->lastFloorY = r.footing.floorY * kFixedOne;
-    g->creatureFlags |= CreatureFlag::JustRestored;
-    g->savedLineType = r.footing.floorLine;
+    CreatureFooting_Restore(r.footing, *g, kGrelMotionCount);
     g->brainSubState = r.brainSubState;
     g->voicePitch = r.voicePitch;
     g->brainTimer = r.brainTimer;
@@ -209,8 +198,7 @@ void Grel::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = savedLineType >= 0 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
-        const bool found =
-            gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask);
+        const bool found = CreatureSave_FloorNear(*this, mask, &line, &hx, &hy);
         // Platform lines share the floor's mask bit: a platform just above the floor it stood on (a lift at its
         // bottom stop) is passed over for a line of the type it was saved on.
         if (found && savedLineType >= 0 && line->type != savedLineType && hy < y + 20 * kFixedOne) {
@@ -228,10 +216,7 @@ void Grel::AfterRestore()
             x = hx;
             y = hy;
             if (line->type == 32 || line->type == 36) {
-                ObjectBox box = GetBoundingBox(1);
-                box.top = int16_t(box.top + 5);
-                box.bottom = int16_t(box.bottom + 5);
-                ForEachOverlapping(box, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
+                CreatureSave_BoardPlatformUnder(*this);
             }
         }
     }

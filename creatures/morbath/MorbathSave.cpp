@@ -51,8 +51,7 @@ int32_t Morbath::WriteSaveRecord(uint8_t* b)
     r.callFlag = callFlag;
     r.hitTimer = hitTimer;
     r.knockTimer = knockTimer;
-    const GameObject* fade = gObjectIds && fadeId != -1 ? gObjectIds->Find(fadeId) : nullptr;
-    r.fade = fade ? fade->originalId : -1;
+    r.fade = CreatureSave_OriginalIdOf(fadeId);
     r.possessable = (creatureFlags & CreatureFlag::Possessable) ? 1 : 0;
     r.objectType = type;
     SaveLayout_Write(r, b);
@@ -98,25 +97,14 @@ int32_t Morbath_Restore(const uint8_t* b, size_t size)
     m->green = m->lastTint[1] = h.picture.green;
     m->blue = m->lastTint[2] = h.picture.blue;
 
-    SpriteAnim& anim = m->anim;
     m->SetMotionAnim(h.picture.motion, 0);
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::clamp<int16_t>(h.picture.delay, 0, 255));
-    CreaturePicture_RestoreFlags(h.picture, *m);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    CreaturePicture_RestoreFrame(h.picture, *m, int16_t(m->anim.GetFrameCount()), 0, 255);
     m->health = h.footing.health;
     const int16_t current = h.footing.currentMotion;
     if (current >= 0 && current < kMorbathMotionCount) {
         m->currentMotion = current;
     }
-    const int16_t next = h.footing.nextMotion;
-    m->nextMotion = next >= -1 && next < kMorbathMotionCount ? next : int16_t(-1);
-    m->lastFloorY = h.footing.floorY * kFixedOne;
-    m->creatureFlags |= CreatureFlag::JustRestored;
-    m->savedLineType = h.footing.floorLine;
+    CreatureFooting_Restore(h.footing, *m, kMorbathMotionCount);
     m->recordId = r.recordId;
     const int32_t brain = r.brain;
     m->brain = brain >= 0 && brain < MorbathBrain::Count ? int16_t(brain) : int16_t(MorbathBrain::Calm);
@@ -155,16 +143,12 @@ void Morbath::AfterRestore()
     if (savedLineType >= 0 && savedLineType < 256 && gCollisionLines) {
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy,
-                                     LineType_Mask(uint32_t(savedLineType)))) {
+        if (CreatureSave_FloorNear(*this, LineType_Mask(uint32_t(savedLineType)), &line, &hx, &hy)) {
             floorLine = line;
             x = hx;
             y = hy;
             if (line->type == 32 || line->type == 36) {
-                ObjectBox box = GetBoundingBox(1);
-                box.top = int16_t(box.top + 5);
-                box.bottom = int16_t(box.bottom + 5);
-                ForEachOverlapping(box, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
+                CreatureSave_BoardPlatformUnder(*this);
             }
         }
     }

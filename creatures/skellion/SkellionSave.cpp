@@ -20,12 +20,6 @@
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
-int32_t OriginalIdOf(int32_t id)
-{
-    const GameObject* o = id != -1 && gObjectIds ? gObjectIds->Find(id) : nullptr;
-    return o ? o->originalId : -1;
-}
-
 } // namespace
 
 int32_t Skellion::WriteSaveRecord(uint8_t* b)
@@ -37,10 +31,10 @@ int32_t Skellion::WriteSaveRecord(uint8_t* b)
     SkellionSaveRecord r;
     r.header = CreatureSaveHeaderNoId_Of(*this, ObjectType::Skellion);
     r.recordId = recordId;
-    r.meat = OriginalIdOf(meatId);
-    r.webStrand = OriginalIdOf(webStrandId);
-    r.target = OriginalIdOf(targetId);
-    r.pullRing = OriginalIdOf(pullRingId);
+    r.meat = CreatureSave_OriginalIdOf(meatId);
+    r.webStrand = CreatureSave_OriginalIdOf(webStrandId);
+    r.target = CreatureSave_OriginalIdOf(targetId);
+    r.pullRing = CreatureSave_OriginalIdOf(pullRingId);
     r.brain = brain >= 0 && brain < SkellionBrain::Count ? brain : 0;
     r.brainSubState = brainSubState;
     r.brainTimer = brainTimer;
@@ -110,22 +104,12 @@ int32_t Skellion_Restore(const uint8_t* b, size_t size)
     }
     s->currentMotion = motion;
     s->UpdateAnimationForMotion();
-    SpriteAnim& anim = s->anim;
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::clamp<int16_t>(h.picture.delay, 0, 255));
-    CreaturePicture_RestoreFlags(h.picture, *s);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    CreaturePicture_RestoreFrame(h.picture, *s, int16_t(s->anim.GetFrameCount()), 0, 255);
 
     s->health = std::clamp(h.footing.health, 0, kFixedOne);
     const int16_t current = h.footing.currentMotion;
     s->currentMotion = current >= 0 && current < kSkellionMotionCount ? current : motion;
-    const int16_t next = h.footing.nextMotion;
-    s->nextMotion = next >= -1 && next < kSkellionMotionCount ? next : int16_t(-1);
-    s->lastFloorY = int32_t(h.footing.floorY) * kFixedOne;
-    s->creatureFlags |= CreatureFlag::JustRestored;
+    CreatureFooting_Restore(h.footing, *s, kSkellionMotionCount);
     const int16_t lineType = h.footing.floorLine;
     s->savedLineType = lineType >= -1 && lineType < 64 ? lineType : int16_t(-1);
     s->meatId = r.meat;
@@ -156,7 +140,7 @@ int32_t Skellion_Restore(const uint8_t* b, size_t size)
     s->skellionFlags = flags;
     // A pending switch takes the frame set's motion at its own frame: nothing else was saved for it.
     s->restoreMotion = s->currentMotion;
-    s->restoreFrame = anim.frameIndex;
+    s->restoreFrame = s->anim.frameIndex;
     s->creatureFlags = uint16_t((bits & 0x40) ? s->creatureFlags | CreatureFlag::Possessable
                                               : s->creatureFlags & ~CreatureFlag::Possessable);
     return kSkellionSaveRecordSize;

@@ -20,24 +20,6 @@ int32_t OriginalIdOf(const GameObject* o)
     return o ? o->originalId : -1;
 }
 
-// The live id of the creature made with that original id whose type passes the test; -1 when none.
-template <typename Accept> int32_t Relink(int32_t originalId, Accept accept)
-{
-    if (originalId == -1 || !gCreatureList) {
-        return -1;
-    }
-    for (int16_t i = 0; i < gCreatureList->count; ++i) {
-        auto* c = static_cast<Creature*>(gCreatureList->items[i]);
-        if (!c) {
-            break;
-        }
-        if (c->originalId == originalId && !c->Has(ObjectFlag::Dead) && accept(c)) {
-            return c->id;
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
 int32_t Vorsk::WriteSaveRecord(uint8_t* b)
@@ -111,22 +93,12 @@ int32_t Vorsk_Restore(const uint8_t* b, size_t size)
     const int16_t motion = h.picture.motion;
     v->currentMotion = motion >= 0 && motion < kVorskMotionCount ? motion : int16_t(VorskMotion::Idle);
     v->UpdateAnimationForMotion();
-    SpriteAnim& anim = v->anim;
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(h.picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::max<int16_t>(0, h.picture.delay));
-    CreaturePicture_RestoreFlags(h.picture, *v);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
+    const int16_t frames = int16_t(v->anim.GetFrameCount());
+    CreaturePicture_RestoreFrame(h.picture, *v, frames, 0, INT16_MAX);
     v->health = h.footing.health;
-    const int16_t next = h.footing.nextMotion;
-    v->nextMotion = next >= -1 && next < kVorskMotionCount ? next : int16_t(-1);
-    v->lastFloorY = h.footing.floorY * kFixedOne;
-    v->savedLineType = h.footing.floorLine;
+    CreatureFooting_Restore(h.footing, *v, kVorskMotionCount);
     v->floorLine = nullptr;
     v->currentRecord = nullptr;
-    v->creatureFlags |= CreatureFlag::JustRestored;
     if (r.controlled) {
         gControlledCharacter = v;
         v->creatureFlags |= CreatureFlag::Possessed;
@@ -174,7 +146,7 @@ void Vorsk::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = savedLineType >= 0 && savedLineType < 32 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
-        if (mask && gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask)) {
+        if (mask && CreatureSave_FloorNear(*this, mask, &line, &hx, &hy)) {
             floorLine = line;
             y = hy;
             if (line->type == 32 || line->type == 36) {
@@ -183,10 +155,11 @@ void Vorsk::AfterRestore()
         }
     }
     savedLineType = -1;
-    preyId = Relink(preyId, [](const Creature* c) {
+    preyId = CreatureSave_Relink(preyId, gCreatureList, [](const GameObject* c) {
         return c->type == uint16_t(ObjectType::Kiv) || c->type == uint16_t(ObjectType::Tessuk) ||
                c->type == uint16_t(ObjectType::TessukRecord) || c->type == uint16_t(ObjectType::Vorsk) ||
                c->type == kVorskExtraPreyType;
     });
-    rivalId = Relink(rivalId, [](const Creature* c) { return c->type == uint16_t(ObjectType::Vorsk); });
+    rivalId = CreatureSave_Relink(rivalId, gCreatureList,
+                                  [](const GameObject* c) { return c->type == uint16_t(ObjectType::Vorsk); });
 }

@@ -18,30 +18,6 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int16_t kRestoreCoordinate = 0x3000; // whole units of the anchors, goals and noises
 constexpr int32_t kRestoreLevel = 30000;       // alertness and the levels it is compared with
 
-int32_t OriginalIdOf(int32_t liveId)
-{
-    GameObject* o = liveId != -1 && gObjectIds ? gObjectIds->Find(liveId) : nullptr;
-    return o ? o->originalId : -1;
-}
-
-// The live id of the object made with that original id whose type passes the test; -1 when none.
-template <typename Accept> int32_t Relink(int32_t originalId, PtrArray* list, Accept accept)
-{
-    if (originalId == -1 || !list) {
-        return -1;
-    }
-    for (int16_t i = 0; i < list->count; ++i) {
-        auto* o = static_cast<GameObject*>(list->items[i]);
-        if (!o) {
-            break;
-        }
-        if (o->originalId == originalId && !o->Has(ObjectFlag::Dead) && accept(o)) {
-            return o->id;
-        }
-    }
-    return -1;
-}
-
 int16_t Coordinate(int16_t saved)
 {
     return std::clamp<int16_t>(saved, -kRestoreCoordinate, kRestoreCoordinate);
@@ -58,9 +34,9 @@ int32_t Zubble::WriteSaveRecord(uint8_t* b)
     ZubbleSaveRecord r;
     r.header = CreatureSaveHeader_Of(*this, ObjectType::Zubble);
     r.header.footing.floorY = int16_t(lastFloorY >> 16); // rounded down, not towards zero
-    r.platform = platformId != -1 ? OriginalIdOf(platformId) : -1;
+    r.platform = platformId != -1 ? CreatureSave_OriginalIdOf(platformId) : -1;
     r.recordId = recordId;
-    r.target = OriginalIdOf(targetId);
+    r.target = CreatureSave_OriginalIdOf(targetId);
     r.tongueState = tongue.state;
     r.tongueStep = tongue.step;
     r.tongueTargetX = tongue.targetX;
@@ -103,7 +79,7 @@ int32_t Zubble::WriteSaveRecord(uint8_t* b)
     r.swingPhase = swingPhase;
     r.climbHeight = climbHeight;
     r.swingWidth = swingWidth;
-    r.beast = OriginalIdOf(beastId);
+    r.beast = CreatureSave_OriginalIdOf(beastId);
     r.tongueHolder = gZubbleTongueHolder == id ? originalId : -1;
     r.zubbleFlags = uint16_t(zubbleFlags & 0x3F);
     SaveLayout_Write(r, b);
@@ -153,10 +129,7 @@ int32_t Zubble_Restore(const uint8_t* b, size_t size)
     anim.delayCount = uint16_t(std::clamp<int16_t>(h.picture.delay, 0, 255));
     CreaturePicture_RestoreFlags(h.picture, *z);
     z->health = std::clamp(h.footing.health, -kFixedOne, kFixedOne);
-    const int16_t next = h.footing.nextMotion;
-    z->nextMotion = next >= -1 && next < kZubbleMotionCount ? next : int16_t(-1);
-    z->lastFloorY = std::clamp<int32_t>(h.footing.floorY, -0x3000, 0x3000) * kFixedOne;
-    z->savedLineType = h.footing.floorLine;
+    CreatureFooting_Restore(h.footing, *z, kZubbleMotionCount, 0x3000);
     z->floorLine = nullptr;
     z->currentRecord = nullptr;
     // Original ids until the first update finds them again.
@@ -212,7 +185,6 @@ int32_t Zubble_Restore(const uint8_t* b, size_t size)
         gZubbleTongueHolder = z->id;
     }
     z->zubbleFlags = uint16_t(r.zubbleFlags & 0x3F);
-    z->creatureFlags |= CreatureFlag::JustRestored;
     return kZubbleSaveRecordSize;
 }
 
@@ -223,20 +195,20 @@ void Zubble::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = savedLineType >= 0 && savedLineType < 64 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
-        if (mask && gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask)) {
+        if (mask && CreatureSave_FloorNear(*this, mask, &line, &hx, &hy)) {
             floorLine = line;
             y = hy;
         }
     }
     savedLineType = 0;
-    targetId = Relink(targetId, gCreatureList, [](const GameObject* o) {
+    targetId = CreatureSave_Relink(targetId, gCreatureList, [](const GameObject* o) {
         return o->type == uint16_t(ObjectType::Kiv) || o->type == uint16_t(ObjectType::Tessuk) ||
                o->type == uint16_t(ObjectType::Vorsk) || o->type == uint16_t(ObjectType::Skellion);
     });
-    beastId = Relink(beastId, gCreatureList, [](const GameObject* o) {
+    beastId = CreatureSave_Relink(beastId, gCreatureList, [](const GameObject* o) {
         return o->type == uint16_t(ObjectType::Vorsk) || o->type == uint16_t(ObjectType::Skellion);
     });
-    const int32_t platform = Relink(platformId, gPlatformList, [](const GameObject*) { return true; });
+    const int32_t platform = CreatureSave_Relink(platformId, gPlatformList, [](const GameObject*) { return true; });
     platformId = -1;
     if (platform != -1) {
         if (Platform* p = Platform_FromId(platform)) {

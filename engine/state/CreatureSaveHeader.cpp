@@ -1,7 +1,9 @@
 // The shared part of the creatures' quick-save records: one writer and one reader.
 #include "engine/state/CreatureSaveHeader.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/core/ObjectIdMap.h"
 #include "engine/world/CollisionLines.h"
 
 #include <algorithm>
@@ -82,6 +84,48 @@ void CreaturePicture_RestoreFlags(const CreaturePicture& picture, AnimatedObject
     anim.flags = uint16_t(picture.facesLeft ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
     anim.flags = uint16_t(picture.visible ? anim.flags | AnimFlag::Visible : anim.flags & ~AnimFlag::Visible);
     o.flags = uint16_t(picture.drawable ? o.flags | ObjectFlag::Drawable : o.flags & ~ObjectFlag::Drawable);
+}
+
+void CreaturePicture_RestoreFrame(const CreaturePicture& picture, AnimatedObject& o, int16_t frames, int16_t delayMin,
+                                  int16_t delayMax)
+{
+    SpriteAnim& anim = o.anim;
+    anim.frameIndex = std::clamp<int16_t>(picture.frame, 0, int16_t(frames > 0 ? frames - 1 : 0));
+    anim.delayCount = uint16_t(std::clamp<int16_t>(picture.delay, delayMin, delayMax));
+    CreaturePicture_RestoreFlags(picture, o);
+    if (frames > 0 && anim.frameIndex == frames - 1) {
+        anim.state |= AnimState::LastFrame;
+    }
+}
+
+void CreatureFooting_Restore(const CreatureFooting& footing, Creature& c, int16_t motionCount, int32_t floorReach)
+{
+    const int16_t next = footing.nextMotion;
+    c.nextMotion = next >= -1 && next < motionCount ? next : int16_t(-1);
+    c.lastFloorY = std::clamp<int32_t>(footing.floorY, -floorReach, floorReach) * kFixedOne;
+    c.savedLineType = footing.floorLine;
+    c.creatureFlags |= CreatureFlag::JustRestored;
+}
+
+bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, int32_t* hx, int32_t* hy)
+{
+    return gCollisionLines &&
+           gCollisionLines->Raycast(c.x, c.y - 20 * kFixedOne, c.x, c.y + 20 * kFixedOne, line, hx, hy, mask);
+}
+
+void CreatureSave_BoardPlatformUnder(Creature& c)
+{
+    ObjectBox box = c.GetBoundingBox(1);
+    box.top = int16_t(box.top + 5);
+    box.bottom = int16_t(box.bottom + 5);
+    c.ForEachOverlapping(box, gPlatformList, 1,
+                         static_cast<AnimatedObject::OverlapCallback>(&Creature::TryBoardPlatform));
+}
+
+int32_t CreatureSave_OriginalIdOf(int32_t liveId)
+{
+    const GameObject* o = liveId != -1 && gObjectIds ? gObjectIds->Find(liveId) : nullptr;
+    return o ? o->originalId : -1;
 }
 
 static_assert(SaveLayout_Size<CreatureSaveHeader>() == 60);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Creature.h"
 #include "engine/core/ObjectType.h"
+#include "engine/core/PtrArray.h"
 #include "engine/state/SaveRecordLayout.h"
 
 #include <cstdint>
@@ -119,3 +120,37 @@ CreatureSaveHeaderNoId CreatureSaveHeaderNoId_Of(const Creature& c, ObjectType t
 void CreaturePlace_Restore(const CreaturePlace& place, AnimatedObject& o);
 // The facing, shown and drawable flags as saved.
 void CreaturePicture_RestoreFlags(const CreaturePicture& picture, AnimatedObject& o);
+// The saved frame within the frames the current animation has (frames, 0 when none), the delay brought into
+// [delayMin, delayMax], the flags as saved, and the last-frame mark when the frame is the last.
+void CreaturePicture_RestoreFrame(const CreaturePicture& picture, AnimatedObject& o, int16_t frames, int16_t delayMin,
+                                  int16_t delayMax);
+// The next motion when it is -1 or one of the motionCount motions (else -1), the floor height (whole units
+// within floorReach), the floor line kept for the first update to find again, and the just-restored mark.
+void CreatureFooting_Restore(const CreatureFooting& footing, Creature& c, int16_t motionCount,
+                             int32_t floorReach = 0x8000);
+
+// The first update after a restore: the line of the mask met within 20 units above or below the creature's
+// feet, and where; false when none.
+bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, int32_t* hx, int32_t* hy);
+// A creature put back on a platform's line boards the platform under its feet.
+void CreatureSave_BoardPlatformUnder(Creature& c);
+// The original id of the live object with that id; -1 for none.
+int32_t CreatureSave_OriginalIdOf(int32_t liveId);
+
+// The live id of the object of the list made with that original id, not dead, that passes the test; -1 for none.
+template <typename Accept> int32_t CreatureSave_Relink(int32_t originalId, PtrArray* list, Accept accept)
+{
+    if (originalId == -1 || !list) {
+        return -1;
+    }
+    for (int16_t i = 0; i < list->count; ++i) {
+        auto* o = static_cast<GameObject*>(list->items[i]);
+        if (!o) {
+            break;
+        }
+        if (o->originalId == originalId && !o->Has(ObjectFlag::Dead) && accept(o)) {
+            return o->id;
+        }
+    }
+    return -1;
+}
