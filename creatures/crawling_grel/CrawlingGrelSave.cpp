@@ -59,19 +59,16 @@ int32_t CrawlingGrel::WriteSaveRecord(uint8_t* b)
 
 int32_t CrawlingGrel_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kCrawlingGrelSaveRecordSize)) {
-        return kCrawlingGrelSaveRecordSize;
-    }
-    const CrawlingGrelSaveRecord r = SaveLayout_Read<CrawlingGrelSaveRecord>(b);
-    const auto id = MapRecordId(uint32_t(r.recordId));
     // A crawler saved on another path (a possessed one taken across) has no record here: it is not rebuilt.
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::CrawlingGrel) {
+    const auto saved = CreatureSave_Open(b, size, kCrawlingGrelSaveRecordSize, &CrawlingGrelSaveRecord::recordId,
+                                         {MapRecordType::CrawlingGrel});
+    if (!saved) {
         return kCrawlingGrelSaveRecordSize;
     }
+    const CrawlingGrelSaveRecord& r = saved->fields;
     LoadIfMissing(kCrawlingGrelBodyAnim, "CRAWLGRL.BND");
     LoadIfMissing(kCrawlingGrelBlowAnim, "GRLBLOW.BAN");
-    auto* g = new (std::nothrow) CrawlingGrel(record, id);
+    auto* g = new (std::nothrow) CrawlingGrel(saved->record, saved->id);
     if (!g) {
         return kCrawlingGrelSaveRecordSize;
     }

@@ -85,25 +85,22 @@ int32_t FlyingGrel::WriteSaveRecord(uint8_t* b)
 
 int32_t FlyingGrel_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kFlyingGrelSaveRecordSize)) {
-        return kFlyingGrelSaveRecordSize;
-    }
-    const FlyingGrelSaveRecord r = SaveLayout_Read<FlyingGrelSaveRecord>(b);
-    const auto id = MapRecordId(uint32_t(r.recordId));
     // A guard saved on another path (a possessed one taken across) has no record here: it is not rebuilt, and
     // the pad stays with the hero.
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || (record.type() != MapRecordType::FlyingGrel && record.type() != MapRecordType::FlyingGrelSpawner &&
-                    record.type() != MapRecordType::FlyingGrelLocker)) {
+    const auto saved = CreatureSave_Open(
+        b, size, kFlyingGrelSaveRecordSize, &FlyingGrelSaveRecord::recordId,
+        {MapRecordType::FlyingGrel, MapRecordType::FlyingGrelSpawner, MapRecordType::FlyingGrelLocker});
+    if (!saved) {
         return kFlyingGrelSaveRecordSize;
     }
+    const FlyingGrelSaveRecord& r = saved->fields;
     for (const FlyingGrelSlotDef& def : kFlyingGrelSlots) {
         if (!ResourceHeap_Find(kAnim, def.animId, 0, 0) && gResourceLoader) {
             gResourceLoader->RequestFile(def.file, nullptr, 0, nullptr, 0);
             gResourceLoader->WaitUntilIdle(0);
         }
     }
-    auto* g = new (std::nothrow) FlyingGrel(record, id);
+    auto* g = new (std::nothrow) FlyingGrel(saved->record, saved->id);
     if (!g) {
         return kFlyingGrelSaveRecordSize;
     }

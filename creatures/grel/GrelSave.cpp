@@ -98,19 +98,15 @@ int32_t Grel::WriteSaveRecord(uint8_t* b)
 
 int32_t Grel_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kGrelSaveRecordSize)) {
-        return kGrelSaveRecordSize;
-    }
-    const GrelSaveRecord r = SaveLayout_Read<GrelSaveRecord>(b);
-    const auto id = MapRecordId(uint32_t(r.recordId));
     // A guard saved on another path (a possessed one taken across) has no record here: it is not rebuilt, and
     // the pad stays with the hero.
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || (record.type() != MapRecordType::Grel && record.type() != MapRecordType::GrelSpawner &&
-                    record.type() != MapRecordType::GrelLocker)) {
+    const auto saved = CreatureSave_Open(b, size, kGrelSaveRecordSize, &GrelSaveRecord::recordId,
+                                         {MapRecordType::Grel, MapRecordType::GrelSpawner, MapRecordType::GrelLocker});
+    if (!saved) {
         return kGrelSaveRecordSize;
     }
-    const GrelRecord fields = RecordLayout_Read<GrelRecord>(record);
+    const GrelSaveRecord& r = saved->fields;
+    const GrelRecord fields = RecordLayout_Read<GrelRecord>(saved->record);
     for (const GrelSlotDef& def : kGrelSlots) {
         if (!def.animId || !def.file || (def.unlessBits & fields.unneededAnims)) {
             continue;
@@ -120,7 +116,7 @@ int32_t Grel_Restore(const uint8_t* b, size_t size)
             gResourceLoader->WaitUntilIdle(0);
         }
     }
-    auto* g = new (std::nothrow) Grel(record, id);
+    auto* g = new (std::nothrow) Grel(saved->record, saved->id);
     if (!g) {
         return kGrelSaveRecordSize;
     }

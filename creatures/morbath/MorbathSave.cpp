@@ -60,22 +60,19 @@ int32_t Morbath::WriteSaveRecord(uint8_t* b)
 
 int32_t Morbath_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kMorbathSaveRecordSize)) {
-        return kMorbathSaveRecordSize;
-    }
-    const MorbathSaveRecord r = SaveLayout_Read<MorbathSaveRecord>(b);
-    const auto id = MapRecordId(uint32_t(r.recordId));
     // An executive saved on another path (taken across while steered) has no record here: it is not rebuilt.
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::Morbath) {
+    const auto saved =
+        CreatureSave_Open(b, size, kMorbathSaveRecordSize, &MorbathSaveRecord::recordId, {MapRecordType::Morbath});
+    if (!saved) {
         return kMorbathSaveRecordSize;
     }
+    const MorbathSaveRecord& r = saved->fields;
     const uint32_t animId = Morbath_LevelAnim();
     if (!ResourceHeap_Find(kAnim, animId, 0, 0) && gResourceLoader) {
         gResourceLoader->RequestFile(Morbath_LevelBundle(), nullptr, 0, nullptr, 0);
         gResourceLoader->WaitUntilIdle(0);
     }
-    auto* m = new (std::nothrow) Morbath(record, id);
+    auto* m = new (std::nothrow) Morbath(saved->record, saved->id);
     if (!m) {
         return kMorbathSaveRecordSize;
     }

@@ -61,23 +61,20 @@ int32_t Skellion::WriteSaveRecord(uint8_t* b)
 
 int32_t Skellion_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kSkellionSaveRecordSize)) {
+    const auto saved =
+        CreatureSave_Open(b, size, kSkellionSaveRecordSize, &SkellionSaveRecord::recordId, {MapRecordType::Skellion});
+    if (!saved) {
         return kSkellionSaveRecordSize;
     }
-    const SkellionSaveRecord r = SaveLayout_Read<SkellionSaveRecord>(b);
+    const SkellionSaveRecord& r = saved->fields;
     if (r.header.type != uint16_t(ObjectType::Skellion)) {
-        return kSkellionSaveRecordSize;
-    }
-    const auto id = MapRecordId(uint32_t(r.recordId));
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::Skellion) {
         return kSkellionSaveRecordSize;
     }
     if (!ResourceHeap_Find(kAnim, kSkellionFirstAnim, 0, 0) && gResourceLoader) {
         gResourceLoader->RequestFile("SKELLION.BND", nullptr, 0, nullptr, 0);
         gResourceLoader->WaitUntilIdle(0);
     }
-    auto* s = new (std::nothrow) Skellion(record, id);
+    auto* s = new (std::nothrow) Skellion(saved->record, saved->id);
     if (!s) {
         return kSkellionSaveRecordSize;
     }
@@ -121,7 +118,7 @@ int32_t Skellion_Restore(const uint8_t* b, size_t size)
     s->brainSubState = r.brainSubState;
     s->brainTimer = r.brainTimer;
     s->idleTimer = r.idleTimer;
-    s->recordId = int32_t(id);
+    s->recordId = int32_t(saved->id);
     s->chaseUntil = r.chaseUntil;
     s->possessedLevel = r.possessedLevel;
     s->possessedPath = r.possessedPath;

@@ -63,25 +63,22 @@ int32_t Vorsk::WriteSaveRecord(uint8_t* b)
 
 int32_t Vorsk_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kVorskSaveRecordSize)) {
+    const auto saved = CreatureSave_Open(b, size, kVorskSaveRecordSize, &VorskSaveRecord::recordId,
+                                         {MapRecordType::Vorsk, MapRecordType::VorskSpawner});
+    if (!saved) {
         return kVorskSaveRecordSize;
     }
-    const VorskSaveRecord r = SaveLayout_Read<VorskSaveRecord>(b);
-    const auto id = MapRecordId(uint32_t(r.recordId));
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || (record.type() != MapRecordType::Vorsk && record.type() != MapRecordType::VorskSpawner)) {
-        return kVorskSaveRecordSize;
-    }
+    const VorskSaveRecord& r = saved->fields;
     if (!ResourceHeap_Find(kAnim, kVorskSlotAnims[0], 0, 0) && gResourceLoader) {
         gResourceLoader->RequestFile(kVorskFile, nullptr, 0, nullptr, 0);
         gResourceLoader->WaitUntilIdle(0);
     }
-    auto* v = new (std::nothrow) Vorsk(record, id, 0);
+    auto* v = new (std::nothrow) Vorsk(saved->record, saved->id, 0);
     if (!v) {
         return kVorskSaveRecordSize;
     }
     const CreatureSaveHeader& h = r.header;
-    v->fromSpawner = record.type() == MapRecordType::VorskSpawner;
+    v->fromSpawner = saved->record.type() == MapRecordType::VorskSpawner;
     v->originalId = h.originalId;
     v->updateDelay = 0;
     CreaturePlace_Restore(h.place, *v);

@@ -88,22 +88,19 @@ int32_t Zubble::WriteSaveRecord(uint8_t* b)
 
 int32_t Zubble_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kZubbleSaveRecordSize)) {
+    const auto saved =
+        CreatureSave_Open(b, size, kZubbleSaveRecordSize, &ZubbleSaveRecord::recordId, {MapRecordType::Zubble});
+    if (!saved) {
         return kZubbleSaveRecordSize;
     }
-    const ZubbleSaveRecord r = SaveLayout_Read<ZubbleSaveRecord>(b);
-    const auto id = MapRecordId(uint32_t(r.recordId));
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::Zubble) {
-        return kZubbleSaveRecordSize;
-    }
+    const ZubbleSaveRecord& r = saved->fields;
     if ((!ResourceHeap_Find(kAnim, kZubbleAnimId, 0, 0) || !ResourceHeap_Find(kAnim, kZubbleBlowAnimId, 0, 0)) &&
         gResourceLoader) {
         gResourceLoader->RequestFile(kZubbleFile, nullptr, 0, nullptr, 0);
         gResourceLoader->RequestFile(kZubbleBlowFile, nullptr, 0, nullptr, 0);
         gResourceLoader->WaitUntilIdle(0);
     }
-    auto* z = new (std::nothrow) Zubble(record, id);
+    auto* z = new (std::nothrow) Zubble(saved->record, saved->id);
     if (!z) {
         return kZubbleSaveRecordSize;
     }

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/ObjectIdMap.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/PathData.h"
 
 #include <algorithm>
 
@@ -120,6 +121,15 @@ void CreatureSave_BoardPlatformUnder(Creature& c)
     box.bottom = int16_t(box.bottom + 5);
     c.ForEachOverlapping(box, gPlatformList, 1,
                          static_cast<AnimatedObject::OverlapCallback>(&Creature::TryBoardPlatform));
+}
+
+MapRecord CreatureSave_RecordOf(MapRecordId id, std::initializer_list<MapRecordType> types)
+{
+    const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
+    if (!record || std::find(types.begin(), types.end(), record.type()) == types.end()) {
+        return MapRecord();
+    }
+    return record;
 }
 
 int32_t CreatureSave_OriginalIdOf(int32_t liveId)

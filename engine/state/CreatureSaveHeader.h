@@ -8,8 +8,11 @@
 #include "engine/core/ObjectType.h"
 #include "engine/core/PtrArray.h"
 #include "engine/state/SaveRecordLayout.h"
+#include "engine/world/MapRecord.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 
 // Far beyond any level and any speed, well inside 16.16 arithmetic: what a restore brings saved values into.
 inline constexpr int32_t kCreatureRestoreReach = 0x30000000;
@@ -134,6 +137,37 @@ void CreatureFooting_Restore(const CreatureFooting& footing, Creature& c, int16_
 bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, int32_t* hx, int32_t* hy);
 // A creature put back on a platform's line boards the platform under its feet.
 void CreatureSave_BoardPlatformUnder(Creature& c);
+// The map record of the current path that the id names, when it is of one of the types; null otherwise.
+MapRecord CreatureSave_RecordOf(MapRecordId id, std::initializer_list<MapRecordType> types);
+
+// A save record read through its layout, with the id of the map record it names and that record.
+template <class Layout> struct CreatureSaveOpened
+{
+    Layout fields;
+    MapRecordId id = 0;
+    MapRecord record;
+};
+
+// The record read when the buffer holds its recordSize bytes, with the map record of the current path that its
+// recordId field names when that record is of one of the types; nothing otherwise (the restore makes nothing).
+template <class Layout>
+std::optional<CreatureSaveOpened<Layout>> CreatureSave_Open(const uint8_t* b, size_t size, int32_t recordSize,
+                                                            int32_t Layout::*recordId,
+                                                            std::initializer_list<MapRecordType> types)
+{
+    if (!b || size < size_t(recordSize)) {
+        return std::nullopt;
+    }
+    CreatureSaveOpened<Layout> out;
+    out.fields = SaveLayout_Read<Layout>(b);
+    out.id = MapRecordId(uint32_t(out.fields.*recordId));
+    out.record = CreatureSave_RecordOf(out.id, types);
+    if (!out.record) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 // The original id of the live object with that id; -1 for none.
 int32_t CreatureSave_OriginalIdOf(int32_t liveId);
 
