@@ -10,19 +10,12 @@ struct BrakSaveRecord
     int32_t platformId = -1; // the live id as it was
     int32_t recordId = 0;    // kBrakSpawnedRecordId for a dog made at a point
     int32_t target = -1;     // original id
-    int16_t brainIndex = 0;
-    int16_t brainSubState = 0;
-    int32_t brainTimer = 0;
-    int32_t deceleration = 0;
+    int16_t brainIndex = 0, brainSubState = 0;
+    int32_t brainTimer = 0, deceleration = 0;
     int32_t master = -1; // original id
-    int16_t barkLatch = 0;
-    int16_t barksPending = 0;
-    int16_t sequenceRow = 0;
-    int16_t sequenceStep = 0;
-    int16_t anger = 0;
-    int16_t leapBudget = 0;
-    int32_t scratchTime = 0;
-    int32_t growlTime = 0;
+    int16_t barkLatch = 0, barksPending = 0, sequenceRow = 0, sequenceStep = 0;
+    int16_t anger = 0, leapBudget = 0;
+    int32_t scratchTime = 0, growlTime = 0;
     int32_t bone = -1; // original id
     int16_t chaseDelay = 0;
     uint8_t randomIndex = 0; // gBrakRandomIndex

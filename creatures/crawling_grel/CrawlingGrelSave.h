@@ -8,15 +8,10 @@ struct CrawlingGrelSaveRecord
 {
     CreatureSaveHeader header;
     uint8_t controlled = 0;
-    int32_t recordId = 0;
-    int32_t brain = 0;
+    int32_t recordId = 0, brain = 0;
     int16_t brainSubState = 0;
-    int32_t timer = 0;
-    int32_t drag = 0;
-    int16_t chantLatch = 0;
-    int16_t possessLevel = 0;
-    int16_t possessPath = 0;
-    int16_t possessCamera = 0;
+    int32_t timer = 0, drag = 0;
+    int16_t chantLatch = 0, possessLevel = 0, possessPath = 0, possessCamera = 0;
     int16_t voicePitch = 0;
     int32_t reserved = 0;
     int32_t button = -1;     // original id

@@ -9,33 +9,18 @@ struct FlyingGrelSaveRecord
     CreatureSaveHeaderNoId header;
     int16_t grenadeSwitch = 0;
     uint16_t bits = 0; // bit 0 controlled, bits 1-9 the saved flight flags
-    int32_t recordId = 0;
-    int32_t timer = 0;
-    int32_t grenadeCooldown = 0;
-    int32_t bumpCooldown = 0;
-    int32_t dirX = 0;
-    int32_t dirY = 0;
+    int32_t recordId = 0, timer = 0, grenadeCooldown = 0, bumpCooldown = 0;
+    int32_t dirX = 0, dirY = 0;
     uint8_t speechIndex = 0;
     int16_t speechPitch = 0;
     int32_t lever = -1; // original id
-    int32_t speed = 0;
-    int32_t accel = 0;
-    int32_t distance = 0;
-    int32_t length = 0;
-    int32_t targetDistance = 0;
-    int32_t leverSpotX = 0;
-    int32_t leverSpotY = 0;
+    int32_t speed = 0, accel = 0, distance = 0, length = 0;
+    int32_t targetDistance = 0, leverSpotX = 0, leverSpotY = 0;
     std::array<int32_t, 4> reserved = {};
-    int32_t trueX = 0;
-    int32_t trueY = 0;
-    int32_t brain = 0;
-    int16_t reserved16 = 0;
-    int16_t possessLevel = 0;
-    int16_t possessPath = 0;
-    int16_t possessCamera = 0;
+    int32_t trueX = 0, trueY = 0, brain = 0;
+    int16_t reserved16 = 0, possessLevel = 0, possessPath = 0, possessCamera = 0;
     int16_t bobIndex = 0;
-    int32_t bobStep = 0;
-    int32_t bobOffset = 0;
+    int32_t bobStep = 0, bobOffset = 0;
 
     static constexpr auto Fields()
     {

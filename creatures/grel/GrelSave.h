@@ -13,35 +13,21 @@ struct GrelSaveRecord
     CreaturePicture picture;
     CreatureFooting footing;
     uint8_t controlled = 0;
-    int16_t brainSubState = 0;
-    int16_t voicePitch = 0;
+    int16_t brainSubState = 0, voicePitch = 0;
     int32_t brainTimer = 0;
-    int16_t switchPending = 0;
-    int16_t stepLatch = 0;
+    int16_t switchPending = 0, stepLatch = 0;
     uint16_t pendingInput = 0; // recorded pad bits
-    int32_t motionTimer = 0;
-    int32_t deceleration = 0;
-    int32_t recordId = 0;
-    int16_t animSet = 0;
-    int16_t deathMotion = 0;
-    int32_t patrolLeft = 0;
-    int32_t patrolRight = 0;
+    int32_t motionTimer = 0, deceleration = 0, recordId = 0;
+    int16_t animSet = 0, deathMotion = 0;
+    int32_t patrolLeft = 0, patrolRight = 0;
     std::array<int16_t, 3> reserved = {};
-    int16_t possessLevel = 0;
-    int16_t possessPath = 0;
-    int16_t possessCamera = 0;
-    int32_t burstFrame = 0;
-    int32_t fallOverFrame = 0;
-    int32_t brain = 0;
+    int16_t possessLevel = 0, possessPath = 0, possessCamera = 0;
+    int32_t burstFrame = 0, fallOverFrame = 0, brain = 0;
     int32_t cleared = 0; // always written 0
     int32_t shotCount = 0;
-    int16_t keepInView = 0;
-    int16_t sawGrel = 0;
+    int16_t keepInView = 0, sawGrel = 0;
     int32_t commander = -1; // original id
-    int16_t scriptNext = 0;
-    int16_t followIdleCount = 0;
-    int16_t reserved3 = 0;
-    int16_t scriptRow = 0;
+    int16_t scriptNext = 0, followIdleCount = 0, reserved3 = 0, scriptRow = 0;
     int16_t scriptStep = 0;
     uint16_t commandBits = 0; // bit 0 as the buffer held it, bits 1-4 the command flags
 

@@ -8,24 +8,14 @@ struct MorbathSaveRecord
 {
     CreatureSaveHeader header;
     uint8_t controlled = 0;
-    int32_t recordId = 0;
-    int32_t brain = 0;
+    int32_t recordId = 0, brain = 0;
     int16_t brainSubState = 0;
-    int32_t brainTimer = 0;
-    int32_t drag = 0;
-    int16_t chantLatch = 0;
-    int16_t possessLevel = 0;
-    int16_t possessPath = 0;
-    int16_t possessCamera = 0;
-    int16_t pendingVoice = 0;
-    int16_t reserved = 0;
-    int32_t lastY = 0;
-    int32_t chatCooldown = 0;
-    int32_t turnCooldown = 0;
-    int32_t lastSeenFrame = 0;
+    int32_t brainTimer = 0, drag = 0;
+    int16_t chantLatch = 0, possessLevel = 0, possessPath = 0, possessCamera = 0;
+    int16_t pendingVoice = 0, reserved = 0;
+    int32_t lastY = 0, chatCooldown = 0, turnCooldown = 0, lastSeenFrame = 0;
     int16_t callFlag = 0;
-    int32_t hitTimer = 0;
-    int32_t knockTimer = 0;
+    int32_t hitTimer = 0, knockTimer = 0;
     int32_t fade = -1; // original id
     int16_t possessable = 0;
     uint16_t objectType = 0; // ObjectType::None for one that has gone

@@ -14,13 +14,8 @@ struct SkellionSaveRecord
     int32_t pullRing = -1;  // original id
     int32_t brain = 0;
     int16_t brainSubState = 0;
-    int32_t brainTimer = 0;
-    int32_t idleTimer = 0;
-    int32_t fallDrag = 0;
-    int32_t chaseUntil = 0;
-    int16_t possessedLevel = 0;
-    int16_t possessedPath = 0;
-    int16_t possessedCamera = 0;
+    int32_t brainTimer = 0, idleTimer = 0, fallDrag = 0, chaseUntil = 0;
+    int16_t possessedLevel = 0, possessedPath = 0, possessedCamera = 0;
     uint16_t bufferedInput = 0; // recorded pad bits
     int16_t afterAnswerState = 0;
     // Bit 0 controlled, 1 restore pending, 2 frame action done, 3 chant held, 4 awakened, 5 chosen, 6 possessable.

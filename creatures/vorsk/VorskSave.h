@@ -7,29 +7,18 @@ struct VorskSaveRecord
 {
     CreatureSaveHeader header;
     uint8_t controlled = 0;
-    int32_t recordId = 0;
-    int32_t brain = 0;
+    int32_t recordId = 0, brain = 0;
     int16_t brainSubState = 0;
     int32_t prey = -1;  // original id
     int32_t rival = -1; // original id
-    int32_t brainTimer = 0;
-    int32_t chantTimer = 0;
-    int32_t slideDeceleration = 0;
+    int32_t brainTimer = 0, chantTimer = 0, slideDeceleration = 0;
     int16_t animResource = 0;
-    int32_t giveUpTime = 0;
-    int32_t pounceTime = 0;
-    int32_t lastCallTime = 0;
-    int32_t voiceHandle = 0;
-    int16_t chantLock = 0;
-    int16_t possessLevel = 0;
-    int16_t possessPath = 0;
-    int16_t possessCamera = 0;
+    int32_t giveUpTime = 0, pounceTime = 0, lastCallTime = 0, voiceHandle = 0;
+    int16_t chantLock = 0, possessLevel = 0, possessPath = 0, possessCamera = 0;
     uint16_t recordedPadBits = 0;
     int32_t creationFrame = 0;
-    int16_t charged = 0;
-    int16_t wordsAnswered = 0;
-    int32_t xBeforeStep = 0;
-    int32_t yBeforeStep = 0;
+    int16_t charged = 0, wordsAnswered = 0;
+    int32_t xBeforeStep = 0, yBeforeStep = 0;
     int16_t heardWord = 0;
     std::array<int16_t, 2> savedValues = {};
     uint16_t vorskFlags = 0; // bits 0-5

@@ -9,48 +9,22 @@ struct ZubbleSaveRecord
     int32_t platform = -1; // original id
     int32_t recordId = 0;
     int32_t target = -1; // original id
-    int16_t tongueState = 0;
-    int16_t tongueStep = 0;
-    int16_t tongueTargetX = 0;
-    int16_t tongueTargetY = 0;
-    int16_t tongueMouthX = 0;
-    int16_t tongueMouthY = 0;
-    int16_t tongueBendX = 0;
-    int16_t tongueBendY = 0;
+    int16_t tongueState = 0, tongueStep = 0, tongueTargetX = 0, tongueTargetY = 0;
+    int16_t tongueMouthX = 0, tongueMouthY = 0, tongueBendX = 0, tongueBendY = 0;
     int16_t tongueWobble = 0;
-    uint8_t tongueBusy = 0;
-    uint8_t tongueDrawn = 0;
-    int16_t brainIndex = 0;
-    int16_t brainSubState = 0;
-    int16_t restorePending = 0;
+    uint8_t tongueBusy = 0, tongueDrawn = 0;
+    int16_t brainIndex = 0, brainSubState = 0, restorePending = 0;
     int32_t brainTimeLeft = 0; // brain timer minus the frame counter
     uint8_t randomIndex = 0;   // gZubbleRandomIndex
     int16_t edgeChecked = 0;
-    int32_t standTimer = 0;
-    int32_t fallDrag = 0;
-    int16_t alertness = 0;
-    int16_t wakeLevel = 0;
-    int16_t attackLevel = 0;
-    int16_t alertSwitchId = 0;
-    int16_t switchAlert = 0;
-    int16_t lastSwitchValue = 0;
-    int16_t wakeSwitchId = 0;
-    int16_t noiseX = 0;
-    int16_t beastX = 0;
-    int16_t wanderRange = 0;
-    int16_t homeX = 0;
-    int16_t wanderTargetX = 0;
-    int16_t wanderPause = 0;
-    int16_t attackDelay = 0;
-    int16_t attackCount = 0;
-    int16_t searchTime = 0;
-    int16_t searchCount = 0;
-    int16_t anchorX = 0;
-    int16_t anchorY = 0;
-    int16_t climbDamping = 0;
+    int32_t standTimer = 0, fallDrag = 0;
+    int16_t alertness = 0, wakeLevel = 0, attackLevel = 0, alertSwitchId = 0;
+    int16_t switchAlert = 0, lastSwitchValue = 0, wakeSwitchId = 0, noiseX = 0;
+    int16_t beastX = 0, wanderRange = 0, homeX = 0, wanderTargetX = 0;
+    int16_t wanderPause = 0, attackDelay = 0, attackCount = 0, searchTime = 0;
+    int16_t searchCount = 0, anchorX = 0, anchorY = 0, climbDamping = 0;
     uint8_t swingPhase = 0;
-    int32_t climbHeight = 0;
-    int32_t swingWidth = 0;
+    int32_t climbHeight = 0, swingWidth = 0;
     int32_t beast = -1;        // original id
     int32_t tongueHolder = -1; // its original id when it holds the tongue claim
     uint16_t zubbleFlags = 0;  // bits 0-5
