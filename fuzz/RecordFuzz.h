@@ -20,6 +20,32 @@
 #include <utility>
 #include <vector>
 
+// The two path shapes the targets restore over: one camera on a grid of 8, or four (two by two) on a grid of 24.
+struct FuzzPathShape
+{
+    PathInfo info;
+    CollisionInfo lines;
+    int cameras;
+};
+inline constexpr PathLayout kFuzzOneCameraLayout{750, 520, 8, 1024, 0, 0, 1};
+inline constexpr PathLayout kFuzzFourCameraLayout{750, 520, 24, 1024, 0, 0, 4};
+inline constexpr FuzzPathShape kFuzzOneCamera{PathInfo_FromLayout(kFuzzOneCameraLayout),
+                                              CollisionInfo_FromLayout(kFuzzOneCameraLayout), 1};
+inline constexpr FuzzPathShape kFuzzFourCameras{PathInfo_FromLayout(kFuzzFourCameraLayout),
+                                                CollisionInfo_FromLayout(kFuzzFourCameraLayout), 4};
+
+// A description of that level and path with the first cameras of the grid (camera n at its place, two across).
+inline PathDescription FuzzPath_Description(int level, int path, int cameras)
+{
+    PathDescription d;
+    d.level = level;
+    d.path = path;
+    for (int n = 0; n < cameras; ++n) {
+        d.cameras.push_back({n % 2, n / 2, n + 1, ""});
+    }
+    return d;
+}
+
 // A path written from its description and bound with its collision lines.
 class FuzzPath
 {
@@ -64,6 +90,8 @@ public:
         return 0;
     }
 
+    bool Build(const PathDescription& d, const FuzzPathShape& shape) { return Build(d, &shape.info, &shape.lines); }
+
     PathData& Data() { return path_; }
 
 private:
@@ -73,6 +101,21 @@ private:
     int16_t level_ = 0;
     int16_t number_ = 0;
 };
+
+// The start of an input: the process set up on the first one (and the path made by build, when given), then the
+// path bound and a fresh resource heap holding the art; false when the set-up failed.
+template <class Art> bool FuzzInput_Begin(Art&& art, FuzzPath* path = nullptr, bool (*build)() = nullptr)
+{
+    static const bool ready = FuzzObjects_SetUp() && (!build || build());
+    if (!ready) {
+        return false;
+    }
+    if (path) {
+        path->Bind();
+    }
+    FuzzResources_Reset(art);
+    return true;
+}
 
 // The input cut into save records of the given sizes, one after the other, each zero past the input's end.
 inline std::vector<std::vector<uint8_t>> FuzzInput_Records(const uint8_t* data, size_t size,

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 // Something for the dog to be near: the distance gate lets its brain and motions run.
 class Watcher : public AnimatedObject
 {
@@ -33,11 +29,9 @@ void MakeArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeArt)) {
         return 0;
     }
-    FuzzResources_Reset(MakeArt);
     std::vector<std::vector<uint8_t>> records =
         FuzzInput_Records(data, size, {size_t(kBrakSaveRecordSize), size_t(kGrelSpawnerRecordSize)});
     std::vector<uint8_t>& dogRecord = records[0];
@@ -47,13 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput_MapFields(dog, data, size, dogRecord.size() + spawnerRecord.size(), 20);
     PathRecordDesc spawner = PathRecord_Plain(MapRecordType::GrelSpawner, MapRect{300, 180, 320, 200});
     spawner.U16(18, 5).U16(76, 9).U8(79, 0);
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 1);
     d.records = {dog, spawner};
     FuzzPath path;
-    if (!path.Build(d, &kInfo, &kLines)) {
+    if (!path.Build(d, kFuzzOneCamera)) {
         return 0;
     }
     path.Bind();

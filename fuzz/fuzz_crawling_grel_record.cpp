@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 FuzzPath gPath;
 
 int16_t Field(const uint8_t* data, size_t size, size_t at)
@@ -25,15 +21,12 @@ int16_t Field(const uint8_t* data, size_t size, size_t at)
 MapRecordId BindPath(const uint8_t* data, size_t size)
 {
     static const bool written = [] {
-        PathDescription d;
-        d.level = 1;
-        d.path = 1;
-        d.cameras = {{0, 0, 1, ""}};
+        PathDescription d = FuzzPath_Description(1, 1, 1);
         d.records.push_back(
             PathRecord_Of(MapRecordType::CrawlingGrel, MapRect{100, 180, 120, 200}, CrawlingGrelRecord{}));
         d.records.push_back(PathRecord_Plain(MapRecordType::GrelLocker, MapRect{90, 170, 130, 200}));
         d.records.push_back(PathRecord_Plain(MapRecordType::CrawlingGrelButton, MapRect{100, 160, 120, 175}));
-        return gPath.Build(d, &kInfo, &kLines);
+        return gPath.Build(d, kFuzzOneCamera);
     }();
     if (!written) {
         return 0;
@@ -77,11 +70,9 @@ void MakeArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeArt)) {
         return 0;
     }
-    FuzzResources_Reset(MakeArt);
     const MapRecordId id = BindPath(data, size);
     if (id == 0) {
         return 0;

@@ -9,18 +9,11 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 FuzzPath gPath;
 
 bool BuildPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 1);
     // A floor, a wall, and two linked flight lines.
     d.lines = {
         {0, 200, 370, 200, 0}, {300, 100, 300, 200, 1}, {20, 60, 180, 60, 8, -1, 3}, {180, 60, 340, 90, 8, 2, -1}};
@@ -31,7 +24,7 @@ bool BuildPath()
     spawner.switchId = 5;
     d.records = {PathRecord_Of(MapRecordType::FlyingGrel, MapRect{90, 40, 110, 80}, guard),
                  PathRecord_Of(MapRecordType::FlyingGrelSpawner, MapRect{200, 40, 220, 100}, spawner)};
-    return gPath.Build(d, &kInfo, &kLines);
+    return gPath.Build(d, kFuzzOneCamera);
 }
 
 void MakeAllArt()
@@ -43,12 +36,9 @@ void MakeAllArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp() && BuildPath();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeAllArt, &gPath, BuildPath)) {
         return 0;
     }
-    gPath.Bind();
-    FuzzResources_Reset(MakeAllArt);
     std::vector<std::vector<uint8_t>> records =
         FuzzInput_Records(data, size, {size_t(kFlyingGrelSaveRecordSize), size_t(kFlyingGrelSpawnerSaveRecordSize)});
     std::vector<uint8_t>& guard = records[0];

@@ -7,22 +7,15 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 FuzzPath gPath;
 
 bool BuildPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 1);
     GrelRecord f;
     f.facing = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::Grel, MapRect{100, 180, 120, 200}, f));
-    return gPath.Build(d, &kInfo, &kLines);
+    return gPath.Build(d, kFuzzOneCamera);
 }
 
 // The guard's slot 0 art.
@@ -35,12 +28,9 @@ void MakeArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp() && BuildPath();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeArt, &gPath, BuildPath)) {
         return 0;
     }
-    gPath.Bind();
-    FuzzResources_Reset(MakeArt);
     std::vector<uint8_t> record = FuzzInput_Records(data, size, {size_t(kGrelSaveRecordSize)})[0];
     if (!(record[0] & 1)) {
         FuzzRecord_SetId(record, &GrelSaveRecord::recordId, gPath.IdOf(MapRecordType::Grel));

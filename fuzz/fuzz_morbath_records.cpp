@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 constexpr size_t kFieldsAt = size_t(kMorbathSaveRecordSize);
 constexpr size_t kFieldsSize = 32;
 
@@ -24,10 +21,7 @@ int16_t Field(const uint8_t* f, size_t i)
 // The path with one executive record, its fields and rectangle from f when given.
 bool BuildPath(FuzzPath& path, const uint8_t* f)
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 2);
     d.lines = {{0, 200, 740, 200}};
     MorbathRecord r;
     MapRect rect{290, 160, 310, 200};
@@ -47,7 +41,7 @@ bool BuildPath(FuzzPath& path, const uint8_t* f)
         rect = MapRect{Field(f, 12), Field(f, 13), Field(f, 14), Field(f, 15)};
     }
     d.records.push_back(PathRecord_Of(MapRecordType::Morbath, rect, r));
-    return path.Build(d, &kInfo, &kLines) && path.IdOf(MapRecordType::Morbath) != 0;
+    return path.Build(d, kFuzzOneCamera) && path.IdOf(MapRecordType::Morbath) != 0;
 }
 
 // The plain executive's art: every motion's set with a few frames of one small image.
@@ -70,8 +64,7 @@ void MakeArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeArt)) {
         return 0;
     }
     uint8_t fields[kFieldsSize] = {};
@@ -84,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     path.Bind();
-    FuzzResources_Reset(MakeArt);
     const MapRecordId id = path.IdOf(MapRecordType::Morbath);
     std::vector<uint8_t> record = FuzzInput_Records(data, size, {size_t(kMorbathSaveRecordSize)})[0];
     if (!(record[0] & 1)) {

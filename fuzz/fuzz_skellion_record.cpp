@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 // The beast's 'Anim's: every frame set of each slot.
 void PutArt()
 {
@@ -22,22 +18,19 @@ void PutArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    (void)ready;
-    FuzzResources_Reset(PutArt);
+    if (!FuzzInput_Begin(PutArt)) {
+        return 0;
+    }
     std::vector<uint8_t> saved = FuzzInput_Records(data, size, {size_t(kSkellionSaveRecordSize)})[0];
 
     // The map record's fields (offsets 16-37) from the input's tail.
     PathRecordDesc beast = PathRecord_Plain(MapRecordType::Skellion, MapRect{100, 190, 125, 200});
     FuzzInput_MapFields(beast, data, size, saved.size(), 22);
-    PathDescription d;
-    d.level = 1;
-    d.path = 4;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
+    PathDescription d = FuzzPath_Description(1, 4, 4);
     d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}, {400, 100, 400, 200, 1}, {300, 60, 300, 180, 8}};
     d.records = {beast, PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{600, 150, 700, 210})};
     FuzzPath path;
-    if (!path.Build(d, &kInfo, &kLines)) {
+    if (!path.Build(d, kFuzzFourCameras)) {
         return 0;
     }
     path.Bind();

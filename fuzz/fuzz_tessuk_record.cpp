@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 // Where the worker's record keeps the id of its map record.
 constexpr size_t kRecordIdAt = 64;
 
@@ -15,22 +12,19 @@ constexpr size_t kRecordIdAt = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    (void)ready;
-    ResourceHeap_Init();
+    if (!FuzzInput_Begin([] {})) {
+        return 0;
+    }
     std::vector<uint8_t> saved = FuzzInput_Records(data, size, {size_t(kTessukSaveRecordSize)})[0];
 
     // The map record's fields (offsets 16-47) from the input's tail.
     PathRecordDesc worker = PathRecord_Plain(MapRecordType::Tessuk, MapRect{100, 150, 140, 210});
     FuzzInput_MapFields(worker, data, size, saved.size(), 32);
-    PathDescription d;
-    d.level = 1;
-    d.path = 3;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
+    PathDescription d = FuzzPath_Description(1, 3, 4);
     d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
     d.records = {worker};
     FuzzPath path;
-    if (!path.Build(d, &kInfo, &kLines)) {
+    if (!path.Build(d, kFuzzFourCameras)) {
         return 0;
     }
     path.Bind();

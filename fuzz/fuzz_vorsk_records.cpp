@@ -10,25 +10,18 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 FuzzPath gPath;
 
 bool BuildPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 1);
     d.lines = {{0, 200, 370, 200, 0}, {0, 150, 370, 150, 4}, {300, 100, 300, 200, 1}};
     VorskSpawnerRecord spawner;
     spawner.switchId = 5;
     d.records = {PathRecord_Of(MapRecordType::Vorsk, MapRect{100, 180, 120, 200}, VorskRecord{}),
                  PathRecord_Of(MapRecordType::VorskSpawner, MapRect{200, 180, 220, 200}, spawner),
                  PathRecord_Of(MapRecordType::Plimp, MapRect{150, 195, 160, 200}, PlimpRecord{})};
-    return gPath.Build(d, &kInfo, &kLines);
+    return gPath.Build(d, kFuzzOneCamera);
 }
 
 void MakeAllArt()
@@ -46,12 +39,9 @@ void MakeAllArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp() && BuildPath();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeAllArt, &gPath, BuildPath)) {
         return 0;
     }
-    gPath.Bind();
-    FuzzResources_Reset(MakeAllArt);
     std::vector<std::vector<uint8_t>> records = FuzzInput_Records(
         data, size, {size_t(kVorskSaveRecordSize), size_t(kVorskSpawnerSaveRecordSize), size_t(kPlimpSaveRecordSize)});
     std::vector<uint8_t>& vorsk = records[0];

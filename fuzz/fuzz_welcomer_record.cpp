@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 // Where the robot's record keeps the id of its map record.
 constexpr size_t kRecordIdAt = 40;
 
@@ -28,22 +25,19 @@ void PutArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    (void)ready;
-    FuzzResources_Reset(PutArt);
+    if (!FuzzInput_Begin(PutArt)) {
+        return 0;
+    }
     std::vector<uint8_t> saved = FuzzInput_Records(data, size, {kWelcomerSaveRecordSize})[0];
 
     // The map record's fields (offsets 16-23) from the input's tail.
     PathRecordDesc robot = PathRecord_Plain(MapRecordType::Welcomer, MapRect{100, 150, 140, 210});
     FuzzInput_MapFields(robot, data, size, saved.size(), 8);
-    PathDescription d;
-    d.level = 1;
-    d.path = 3;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
+    PathDescription d = FuzzPath_Description(1, 3, 4);
     d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}, {400, 100, 400, 200, 1}};
     d.records = {robot, PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{600, 150, 700, 210})};
     FuzzPath path;
-    if (!path.Build(d, &kInfo, &kLines)) {
+    if (!path.Build(d, kFuzzFourCameras)) {
         return 0;
     }
     path.Bind();

@@ -11,18 +11,11 @@
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
-
 FuzzPath gPath;
 
 bool BuildPath()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = 4;
-    d.cameras = {{0, 0, 1, ""}};
+    PathDescription d = FuzzPath_Description(2, 4, 1);
     d.lines = {{0, 200, 370, 200, 0},
                {200, 120, 370, 120, 0},
                {0, 150, 370, 150, 4},
@@ -41,7 +34,7 @@ bool BuildPath()
                  PathRecord_Of(MapRecordType::Zubble, MapRect{240, 20, 260, 90}, hanging),
                  PathRecord_Of(MapRecordType::Hoist, MapRect{200, 120, 230, 200}, ledge),
                  PathRecord_Plain(MapRecordType::CreatureStop, MapRect{60, 180, 70, 200}).S16(16, 0).S16(18, 1)};
-    return gPath.Build(d, &kInfo, &kLines);
+    return gPath.Build(d, kFuzzOneCamera);
 }
 
 // 'Anim' 900 with every motion's frame set.
@@ -54,12 +47,9 @@ void MakeArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp() && BuildPath();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeArt, &gPath, BuildPath)) {
         return 0;
     }
-    gPath.Bind();
-    FuzzResources_Reset(MakeArt);
     gZubbleTongueHolder = -1;
     std::vector<uint8_t> record = FuzzInput_Records(data, size, {size_t(kZubbleSaveRecordSize)})[0];
     if (!(record[0] & 1)) {
