@@ -3,41 +3,20 @@
 // frames and saved again. Bit 0 of the first byte clear names the path's own records (what a real save holds);
 // otherwise the input's record ids stand.
 #include "creatures/flying_grel/FlyingGrel.h"
+#include "creatures/flying_grel/FlyingGrelSave.h"
 #include "creatures/flying_grel/FlyingGrelSpawner.h"
-#include "engine/core/ControlledCharacter.h"
-#include "engine/core/Engine.h"
-#include "engine/render/FrameCodec.h"
-#include "engine/world/CollisionLines.h"
-#include "engine/world/PathData.h"
-#include "fuzz/ObjectFuzz.h"
-#include "tools/datakit/AnimWriter.h"
-#include "tools/datakit/PathWriter.h"
-
-#include <algorithm>
-#include <cstring>
-#include <string>
-#include <vector>
+#include "fuzz/RecordFuzz.h"
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
+FuzzPath gPath;
 
-std::vector<uint8_t> gPathBytes;
-PathData gPath;
-CollisionLines* gLines = nullptr;
-MapRecordId gIds[2] = {};
-
-bool BindPath()
+bool BuildPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 1);
     // A floor, a wall, and two linked flight lines.
-    d.lines = {{0, 200, 370, 200, 0}, {300, 100, 300, 200, 1}, {20, 60, 180, 60, 8, -1, 3},
-               {180, 60, 340, 90, 8, 2, -1}};
+    d.lines = {
+        {0, 200, 370, 200, 0}, {300, 100, 300, 200, 1}, {20, 60, 180, 60, 8, -1, 3}, {180, 60, 340, 90, 8, 2, -1}};
     FlyingGrelRecord guard;
     guard.topSpeed = 3;
     guard.grenadeSwitch = 1;
@@ -45,98 +24,34 @@ bool BindPath()
     spawner.switchId = 5;
     d.records = {PathRecord_Of(MapRecordType::FlyingGrel, MapRect{90, 40, 110, 80}, guard),
                  PathRecord_Of(MapRecordType::FlyingGrelSpawner, MapRect{200, 40, 220, 100}, spawner)};
-    std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &gPathBytes, &error) ||
-        !gPath.Bind(&kInfo, 1, 1, 1, gPathBytes.data(), gPathBytes.size())) {
-        return false;
-    }
-    gLines = CollisionLines_Create(&kLines, gPathBytes.data(), gPathBytes.size());
-    int n = 0;
-    for (MapRecord r = gPath.FirstRecordOfCell(0, 0); r && n < 2; r = gPath.NextRecord(r)) {
-        gIds[n++] = gPath.IdFromRecord(r);
-    }
-    gMapManager.level = 1;
-    gMapManager.path = 1;
-    gMapManager.camera = 1;
-    return gLines != nullptr;
-}
-
-// One 'Anim' holding the given frame sets, each frame a small image.
-void MakeArt(uint32_t animId, const std::vector<std::pair<int32_t, int>>& sets)
-{
-    AnimWriter w;
-    const uint32_t palette = w.AddPalette(std::vector<uint16_t>(16, 0x0421));
-    const std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(16, 4)) * 20, 0x11);
-    const uint32_t image = w.AddImage(palette, 16, 20, 4, FrameCompression::Raw, rows);
-    for (const auto& [offset, frames] : sets) {
-        w.ReserveSet(uint32_t(offset), uint16_t(frames));
-    }
-    for (const auto& [offset, count] : sets) {
-        std::vector<AnimWriterFrame> frames{size_t(count)};
-        for (AnimWriterFrame& f : frames) {
-            f.image = image;
-            f.points = {{-8, -20}, {-8, -20}, {8, 0}};
-        }
-        w.AddSet(uint32_t(offset), 1, 0, true, frames);
-    }
-    FuzzResources_Add(ResourceType_Make("Anim"), animId, w.Bytes().data(), w.Bytes().size());
+    return gPath.Build(d, kFuzzOneCamera);
 }
 
 void MakeAllArt()
 {
-    std::vector<std::pair<int32_t, int>> sets;
-    for (const FlyingGrelMotionDef& def : kFlyingGrelMotions) {
-        sets.push_back({def.frameSet, def.frames});
-    }
-    MakeArt(kFlyingGrelSlots[0].animId, sets);
+    FuzzArt_Add(kFlyingGrelSlots[0].animId, FuzzArt_Sets(kFlyingGrelMotions), 16, 20);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp() && BindPath();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeAllArt, &gPath, BuildPath)) {
         return 0;
     }
-    gPathData = &gPath;
-    gCollisionLines = gLines;
-    FuzzResources_Reset(MakeAllArt);
-    std::vector<uint8_t> guard(size_t(kFlyingGrelSaveRecordSize), 0);
-    std::vector<uint8_t> spawner(size_t(kFlyingGrelSpawnerSaveRecordSize), 0);
-    size_t at = 0;
-    for (std::vector<uint8_t>* rec : {&guard, &spawner}) {
-        const size_t n = at < size ? std::min(size - at, rec->size()) : 0;
-        if (n) {
-            std::memcpy(rec->data(), data + at, n);
-        }
-        at += rec->size();
-    }
+    std::vector<std::vector<uint8_t>> records =
+        FuzzInput_Records(data, size, {size_t(kFlyingGrelSaveRecordSize), size_t(kFlyingGrelSpawnerSaveRecordSize)});
+    std::vector<uint8_t>& guard = records[0];
+    std::vector<uint8_t>& spawner = records[1];
     if (!(guard[0] & 1)) {
-        StoreLE32(guard.data() + 60, uint32_t(gIds[0]));
-        StoreLE32(spawner.data() + 4, uint32_t(gIds[1]));
+        FuzzRecord_SetId(guard, &FlyingGrelSaveRecord::recordId, gPath.IdOf(MapRecordType::FlyingGrel));
+        StoreLE32(spawner.data() + 4, uint32_t(gPath.IdOf(MapRecordType::FlyingGrelSpawner)));
     }
     FlyingGrel_Restore(guard.data(), guard.size());
     FlyingGrel_Restore(guard.data(), std::min(size, guard.size()));
     FlyingGrelSpawner_Restore(spawner.data(), spawner.size());
-    for (int frame = 0; frame < 6; ++frame) {
-        for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
-            auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-            if (o && !o->Has(ObjectFlag::Dead) && o->updateDelay == 0) {
-                o->Update();
-            }
-        }
-        ++gFrameCounter;
-    }
-    for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        std::vector<uint8_t> out(size_t(kFlyingGrelSaveRecordSize), 0);
-        if (o) {
-            o->WriteSaveRecord(out.data());
-        }
-    }
-    gControlledCharacter = nullptr;
-    FuzzObjects_DeleteAll();
-    gMapManager.pending = 0;
+    FuzzObjects_Update(6);
+    FuzzObjects_Save(size_t(kFlyingGrelSaveRecordSize), [](const GameObject*) { return true; });
+    FuzzObjects_EndInput();
     return 0;
 }

@@ -4,42 +4,24 @@
 // and written again. An input with bit 0 of its first byte clear names the path's record (what a real save would
 // hold); otherwise its own record id stands.
 #include "creatures/morbath/Morbath.h"
-#include "engine/core/ControlledCharacter.h"
-#include "engine/core/Engine.h"
+#include "creatures/morbath/MorbathSave.h"
 #include "engine/input/PadInput.h"
-#include "engine/world/PathData.h"
-#include "fuzz/ObjectFuzz.h"
-#include "tools/datakit/AnimWriter.h"
-#include "tools/datakit/PathWriter.h"
-
-#include <algorithm>
-#include <cstring>
-#include <string>
-#include <vector>
+#include "fuzz/RecordFuzz.h"
 
 namespace {
 
-constexpr PathLayout kLayout{750, 520, 8, 1024, 0, 0, 1};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 constexpr size_t kFieldsAt = size_t(kMorbathSaveRecordSize);
 constexpr size_t kFieldsSize = 32;
-
-std::vector<uint8_t> gPathBytes;
-PathData gPath;
-MapRecordId gRecordId = 0;
 
 int16_t Field(const uint8_t* f, size_t i)
 {
     return int16_t(f[2 * i] | (f[2 * i + 1] << 8));
 }
 
-bool BindPath(const uint8_t* f)
+// The path with one executive record, its fields and rectangle from f when given.
+bool BuildPath(FuzzPath& path, const uint8_t* f)
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = 1;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}};
+    PathDescription d = FuzzPath_Description(1, 1, 2);
     d.lines = {{0, 200, 740, 200}};
     MorbathRecord r;
     MapRect rect{290, 160, 310, 200};
@@ -59,44 +41,20 @@ bool BindPath(const uint8_t* f)
         rect = MapRect{Field(f, 12), Field(f, 13), Field(f, 14), Field(f, 15)};
     }
     d.records.push_back(PathRecord_Of(MapRecordType::Morbath, rect, r));
-    std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &gPathBytes, &error) ||
-        !gPath.Bind(&kInfo, 1, 1, 1, gPathBytes.data(), gPathBytes.size())) {
-        return false;
-    }
-    gPathData = &gPath;
-    const MapRecord rec = gPath.FirstRecordOfCell(0, 0);
-    gRecordId = gPath.IdFromRecord(rec);
-    gMapManager.level = 1;
-    gMapManager.path = 1;
-    gMapManager.camera = 1;
-    return bool(rec);
+    return path.Build(d, kFuzzOneCamera) && path.IdOf(MapRecordType::Morbath) != 0;
 }
 
 // The plain executive's art: every motion's set with a few frames of one small image.
 void MakeArt()
 {
-    AnimWriter w;
-    std::vector<uint16_t> colours(64, 0x0421);
-    const uint32_t palette = w.AddPalette(colours);
-    std::vector<uint8_t> rows(size_t(FrameCodec_RowBytes(16, 8)) * 40, 0x11);
-    const uint32_t image = w.AddImage(palette, 16, 40, 8, FrameCompression::Raw, rows);
-    std::vector<int32_t> done;
+    FuzzFrameSets sets;
     for (int m = 0; m < kMorbathMotionCount; ++m) {
         const int32_t set = kMorbathMotionSets[0][m];
-        if (std::find(done.begin(), done.end(), set) != done.end()) {
-            continue;
+        if (std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s.first == set; }) == sets.end()) {
+            sets.push_back({set, m == MorbathMotion::Walk ? 18 : m == MorbathMotion::Leap ? 16 : 3});
         }
-        done.push_back(set);
-        const uint16_t frames = m == MorbathMotion::Walk ? 18 : m == MorbathMotion::Leap ? 16 : 3;
-        std::vector<AnimWriterFrame> list(frames);
-        for (AnimWriterFrame& fr : list) {
-            fr.image = image;
-            fr.points = {{-8, -40}, {-8, -40}, {8, 0}};
-        }
-        w.AddSet(uint32_t(set), 1, 0, true, list);
     }
-    const std::vector<uint8_t>& bytes = w.Bytes();
+    const std::vector<uint8_t> bytes = FuzzArt_Anim(sets, 16, 40, 8);
     for (uint32_t id : {800u, 801u}) {
         FuzzResources_Add(ResourceType_Make("Anim"), id, bytes.data(), bytes.size());
     }
@@ -106,8 +64,7 @@ void MakeArt()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    if (!ready) {
+    if (!FuzzInput_Begin(MakeArt)) {
         return 0;
     }
     uint8_t fields[kFieldsSize] = {};
@@ -115,43 +72,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ownFields) {
         std::memcpy(fields, data + kFieldsAt, std::min(kFieldsSize, size - kFieldsAt));
     }
-    if (!BindPath(ownFields ? fields : nullptr)) {
+    FuzzPath path;
+    if (!BuildPath(path, ownFields ? fields : nullptr)) {
         return 0;
     }
-    FuzzResources_Reset(MakeArt);
-    std::vector<uint8_t> record(size_t(kMorbathSaveRecordSize), 0);
-    if (size > 0) {
-        std::memcpy(record.data(), data, std::min(size, record.size()));
-    }
+    path.Bind();
+    const MapRecordId id = path.IdOf(MapRecordType::Morbath);
+    std::vector<uint8_t> record = FuzzInput_Records(data, size, {size_t(kMorbathSaveRecordSize)})[0];
     if (!(record[0] & 1)) {
-        StoreLE32(record.data() + 68, uint32_t(gRecordId));
+        FuzzRecord_SetId(record, &MorbathSaveRecord::recordId, id);
     }
-    const MapRecord r = gPath.RecordFromId(gRecordId);
-    new Morbath(r, gRecordId);
+    new Morbath(path.Data().RecordFromId(id), id);
     Morbath_Restore(record.data(), record.size());
-    Morbath_Restore(record.data(), size_t(std::min<size_t>(size, record.size())));
+    Morbath_Restore(record.data(), std::min(size, record.size()));
     const uint32_t buttons = size > 1 ? uint32_t(data[1]) << 10 : 0;
-    for (int frame = 0; frame < 6; ++frame) {
+    FuzzObjects_Update(6, false, [buttons](int frame) {
         gPadInput.pads[gActivePadIndex & 1].pressed = frame == 2 ? buttons : 0;
         gPadInput.pads[gActivePadIndex & 1].held = buttons;
-        for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
-            auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-            if (o && !o->Has(ObjectFlag::Dead) && o->updateDelay == 0) {
-                o->Update();
-            }
-        }
-        ++gFrameCounter;
-    }
-    for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        std::vector<uint8_t> out(size_t(kMorbathSaveRecordSize), 0);
-        if (o && dynamic_cast<Morbath*>(o)) {
-            o->WriteSaveRecord(out.data());
-        }
-    }
+    });
+    FuzzObjects_Save(size_t(kMorbathSaveRecordSize),
+                     [](GameObject* o) { return dynamic_cast<Morbath*>(o) != nullptr; });
     gPadInput.pads[gActivePadIndex & 1] = PadState{};
-    gControlledCharacter = nullptr;
-    FuzzObjects_DeleteAll();
+    FuzzObjects_EndInput();
     gPathData = nullptr;
+    gCollisionLines = nullptr;
     return 0;
 }

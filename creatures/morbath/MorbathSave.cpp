@@ -1,4 +1,5 @@
 // The executive's 144-byte quick-save record, its rebuild from it, and the fix-ups of its first update after.
+#include "creatures/morbath/MorbathSave.h"
 #include "creatures/morbath/Morbath.h"
 
 #include "engine/core/ControlledCharacter.h"
@@ -7,7 +8,6 @@
 #include "engine/core/ObjectIdMap.h"
 #include "engine/core/ObjectType.h"
 #include "engine/resources/ResourceLoader.h"
-#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
@@ -19,15 +19,6 @@
 namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
-// Far beyond any level and any speed, well inside 16.16 arithmetic.
-constexpr int32_t kRestoreReach = 0x30000000;
-constexpr int32_t kRestoreSpeed = 0x400000;
-
-using SaveRecordFields::Get16;
-using SaveRecordFields::Get32;
-using SaveRecordFields::Put16;
-using SaveRecordFields::Put32;
-
 } // namespace
 
 int32_t Morbath::WriteSaveRecord(uint8_t* b)
@@ -35,148 +26,112 @@ int32_t Morbath::WriteSaveRecord(uint8_t* b)
     if (creatureFlags & CreatureFlag::Dead) {
         return 0;
     }
-    Put16(b, 0, uint16_t(ObjectType::Morbath));
-    Put32(b, 4, originalId);
-    Put32(b, 8, x);
-    Put32(b, 12, y);
-    Put32(b, 16, vx);
-    Put32(b, 20, vy);
-    Put16(b, 24, path);
-    Put16(b, 26, level);
-    Put32(b, 28, scale);
-    Put16(b, 32, red);
-    Put16(b, 34, green);
-    Put16(b, 36, blue);
-    Put16(b, 38, (anim.flags & AnimFlag::FlipX) ? 1 : 0);
-    Put16(b, 40, currentMotion);
-    Put16(b, 42, anim.frameIndex);
-    Put16(b, 44, int16_t(anim.delayCount));
-    b[46] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[47] = Has(ObjectFlag::Drawable) ? 1 : 0;
-    Put32(b, 48, health);
-    Put16(b, 52, currentMotion);
-    Put16(b, 54, nextMotion);
-    Put16(b, 56, lastFloorY / kFixedOne);
+    MorbathSaveRecord r;
+    r.header = CreatureSaveHeader_Of(*this, ObjectType::Morbath);
     // Saved again before its first update, it keeps the floor it has yet to find.
-    Put16(b, 58, (creatureFlags & CreatureFlag::JustRestored) ? savedLineType : floorLine ? floorLine->type : -1);
-    b[64] = gControlledCharacter == this ? 1 : 0;
-    Put32(b, 68, recordId);
-    Put32(b, 72, brain >= 0 && brain < MorbathBrain::Count ? brain : 0);
-    Put16(b, 80, brainSubState);
-    Put32(b, 84, brainTimer);
-    Put32(b, 88, drag);
-    Put16(b, 94, chantLatch);
-    Put16(b, 96, possessLevel);
-    Put16(b, 98, possessPath);
-    Put16(b, 100, possessCamera);
-    Put16(b, 102, pendingVoice);
-    Put16(b, 104, reserved);
-    Put32(b, 108, lastY);
-    Put32(b, 112, chatCooldown);
-    Put32(b, 116, turnCooldown);
-    Put32(b, 120, lastSeenFrame);
-    Put16(b, 124, callFlag);
-    Put32(b, 128, hitTimer);
-    Put32(b, 132, knockTimer);
-    const GameObject* fade = gObjectIds && fadeId != -1 ? gObjectIds->Find(fadeId) : nullptr;
-    Put32(b, 136, fade ? fade->originalId : -1);
-    Put16(b, 140, (creatureFlags & CreatureFlag::Possessable) ? 1 : 0);
-    Put16(b, 142, type);
+    if (creatureFlags & CreatureFlag::JustRestored) {
+        r.header.footing.floorLine = savedLineType;
+    }
+    r.controlled = gControlledCharacter == this ? 1 : 0;
+    r.recordId = recordId;
+    r.brain = brain >= 0 && brain < MorbathBrain::Count ? brain : 0;
+    r.brainSubState = brainSubState;
+    r.brainTimer = brainTimer;
+    r.drag = drag;
+    r.chantLatch = chantLatch;
+    r.possessLevel = possessLevel;
+    r.possessPath = possessPath;
+    r.possessCamera = possessCamera;
+    r.pendingVoice = pendingVoice;
+    r.reserved = reserved;
+    r.lastY = lastY;
+    r.chatCooldown = chatCooldown;
+    r.turnCooldown = turnCooldown;
+    r.lastSeenFrame = lastSeenFrame;
+    r.callFlag = callFlag;
+    r.hitTimer = hitTimer;
+    r.knockTimer = knockTimer;
+    r.fade = CreatureSave_OriginalIdOf(fadeId);
+    r.possessable = (creatureFlags & CreatureFlag::Possessable) ? 1 : 0;
+    r.objectType = type;
+    SaveLayout_Write(r, b);
     return kMorbathSaveRecordSize;
 }
 
 int32_t Morbath_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kMorbathSaveRecordSize)) {
-        return kMorbathSaveRecordSize;
-    }
-    const auto id = MapRecordId(uint32_t(Get32(b, 68)));
     // An executive saved on another path (taken across while steered) has no record here: it is not rebuilt.
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::Morbath) {
+    const auto saved =
+        CreatureSave_Open(b, size, kMorbathSaveRecordSize, &MorbathSaveRecord::recordId, {MapRecordType::Morbath});
+    if (!saved) {
         return kMorbathSaveRecordSize;
     }
+    const MorbathSaveRecord& r = saved->fields;
     const uint32_t animId = Morbath_LevelAnim();
     if (!ResourceHeap_Find(kAnim, animId, 0, 0) && gResourceLoader) {
         gResourceLoader->RequestFile(Morbath_LevelBundle(), nullptr, 0, nullptr, 0);
         gResourceLoader->WaitUntilIdle(0);
     }
-    auto* m = new (std::nothrow) Morbath(record, id);
+    auto* m = new (std::nothrow) Morbath(saved->record, saved->id);
     if (!m) {
         return kMorbathSaveRecordSize;
     }
     if (m->Has(ObjectFlag::ConstructionFailed)) {
         return kMorbathSaveRecordSize;
     }
-    m->originalId = Get32(b, 4);
-    if (b[64]) {
+    const CreatureSaveHeader& h = r.header;
+    m->originalId = h.originalId;
+    if (r.controlled) {
         gControlledCharacter = m;
         m->creatureFlags |= CreatureFlag::Possessed;
     }
     m->currentRecord = MapRecord();
     m->floorLine = nullptr;
-    m->x = std::clamp(Get32(b, 8), -kRestoreReach, kRestoreReach);
-    m->y = std::clamp(Get32(b, 12), -kRestoreReach, kRestoreReach);
-    m->vx = std::clamp(Get32(b, 16), -kRestoreSpeed, kRestoreSpeed);
-    m->vy = std::clamp(Get32(b, 20), -kRestoreSpeed, kRestoreSpeed);
-    m->drag = std::clamp(Get32(b, 88), 0, kFixedOne);
-    m->path = Get16(b, 24);
-    m->level = Get16(b, 26);
-    m->scale = std::clamp(Get32(b, 28), 0x800, kFixedOne);
-    m->red = m->lastTint[0] = Get16(b, 32);
-    m->green = m->lastTint[1] = Get16(b, 34);
-    m->blue = m->lastTint[2] = Get16(b, 36);
+    CreaturePlace_Restore(h.place, *m);
+    m->drag = std::clamp(r.drag, 0, kFixedOne);
+    m->scale = std::clamp(h.place.scale, 0x800, kFixedOne);
+    m->red = m->lastTint[0] = h.picture.red;
+    m->green = m->lastTint[1] = h.picture.green;
+    m->blue = m->lastTint[2] = h.picture.blue;
 
-    SpriteAnim& anim = m->anim;
-    m->SetMotionAnim(Get16(b, 40), 0);
-    const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(Get16(b, 42), 0, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(std::clamp<int16_t>(Get16(b, 44), 0, 255));
-    anim.flags = uint16_t(Get16(b, 38) ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
-    m->flags = uint16_t(b[47] ? m->flags | ObjectFlag::Drawable : m->flags & ~ObjectFlag::Drawable);
-    anim.flags = uint16_t(b[46] ? anim.flags | AnimFlag::Visible : anim.flags & ~AnimFlag::Visible);
-    if (frames > 0 && anim.frameIndex == frames - 1) {
-        anim.state |= AnimState::LastFrame;
-    }
-    m->health = Get32(b, 48);
-    const int16_t current = Get16(b, 52);
+    m->SetMotionAnim(h.picture.motion, 0);
+    CreaturePicture_RestoreFrame(h.picture, *m, int16_t(m->anim.GetFrameCount()), 0, 255);
+    m->health = h.footing.health;
+    const int16_t current = h.footing.currentMotion;
     if (current >= 0 && current < kMorbathMotionCount) {
         m->currentMotion = current;
     }
-    const int16_t next = Get16(b, 54);
-    m->nextMotion = next >= -1 && next < kMorbathMotionCount ? next : int16_t(-1);
-    m->lastFloorY = Get16(b, 56) * kFixedOne;
-    m->creatureFlags |= CreatureFlag::JustRestored;
-    m->savedLineType = Get16(b, 58);
-    m->recordId = Get32(b, 68);
-    const int32_t brain = Get32(b, 72);
+    CreatureFooting_Restore(h.footing, *m, kMorbathMotionCount);
+    m->recordId = r.recordId;
+    const int32_t brain = r.brain;
     m->brain = brain >= 0 && brain < MorbathBrain::Count ? int16_t(brain) : int16_t(MorbathBrain::Calm);
-    m->brainSubState = Get16(b, 80);
-    m->brainTimer = Get32(b, 84);
-    m->chantLatch = Get16(b, 94);
-    m->possessLevel = Get16(b, 96);
-    m->possessPath = Get16(b, 98);
-    m->possessCamera = Get16(b, 100);
-    const int16_t voice = Get16(b, 102);
+    m->brainSubState = r.brainSubState;
+    m->brainTimer = r.brainTimer;
+    m->chantLatch = r.chantLatch;
+    m->possessLevel = r.possessLevel;
+    m->possessPath = r.possessPath;
+    m->possessCamera = r.possessCamera;
+    const int16_t voice = r.pendingVoice;
     m->pendingVoice = voice >= 0 && voice <= 11 ? uint8_t(voice) : kMorbathNoVoice;
-    m->reserved = Get16(b, 104);
-    m->lastY = std::clamp(Get32(b, 108), -kRestoreReach, kRestoreReach);
-    m->chatCooldown = Get32(b, 112);
-    m->turnCooldown = Get32(b, 116);
-    m->lastSeenFrame = Get32(b, 120);
-    m->callFlag = Get16(b, 124);
-    m->hitTimer = Get32(b, 128);
-    m->knockTimer = Get32(b, 132);
-    m->fadeId = Get32(b, 136);
-    if (Get16(b, 140)) {
+    m->reserved = r.reserved;
+    m->lastY = std::clamp(r.lastY, -kCreatureRestoreReach, kCreatureRestoreReach);
+    m->chatCooldown = r.chatCooldown;
+    m->turnCooldown = r.turnCooldown;
+    m->lastSeenFrame = r.lastSeenFrame;
+    m->callFlag = r.callFlag;
+    m->hitTimer = r.hitTimer;
+    m->knockTimer = r.knockTimer;
+    m->fadeId = r.fade;
+    if (r.possessable) {
         m->creatureFlags |= CreatureFlag::Possessable;
     } else {
         m->creatureFlags &= uint16_t(~CreatureFlag::Possessable);
     }
-    const uint16_t savedType = uint16_t(Get16(b, 142));
-    m->type = savedType == uint16_t(ObjectType::None) ? savedType : uint16_t(ObjectType::Morbath);
+    m->type = r.objectType == uint16_t(ObjectType::None) ? r.objectType : uint16_t(ObjectType::Morbath);
     return kMorbathSaveRecordSize;
 }
+
+static_assert(SaveLayout_Size<MorbathSaveRecord>() == kMorbathSaveRecordSize);
 
 void Morbath::AfterRestore()
 {
@@ -185,16 +140,12 @@ void Morbath::AfterRestore()
     if (savedLineType >= 0 && savedLineType < 256 && gCollisionLines) {
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy,
-                                     LineType_Mask(uint32_t(savedLineType)))) {
+        if (CreatureSave_FloorNear(*this, LineType_Mask(uint32_t(savedLineType)), &line, &hx, &hy)) {
             floorLine = line;
             x = hx;
             y = hy;
             if (line->type == 32 || line->type == 36) {
-                ObjectBox box = GetBoundingBox(1);
-                box.top = int16_t(box.top + 5);
-                box.bottom = int16_t(box.bottom + 5);
-                ForEachOverlapping(box, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
+                CreatureSave_BoardPlatformUnder(*this);
             }
         }
     }

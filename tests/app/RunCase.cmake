@@ -2,17 +2,13 @@
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DRC=<exit status> [-DDAMAGE=<how>:<file>[:<bytes>]] [-DSTDERR=<regex>]
 #         [-DENVS=NAME=VALUE|...] -P RunCase.cmake
 # DAMAGE: remove, empty (no data at all), cut (the first <bytes> bytes kept), zero or random (same size).
-foreach(var KIV2 DATA WORK RC)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "RunCase: ${var} is not set")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
+kiv_run_require(RunCase KIV2 DATA WORK RC)
 
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-if(NOT DAMAGE STREQUAL "empty")
-    file(GLOB data_files ${DATA}/*)
-    file(COPY ${data_files} DESTINATION ${WORK})
+if(DAMAGE STREQUAL "empty")
+    kiv_run_fresh_work(NO_DATA)
+else()
+    kiv_run_fresh_work()
 endif()
 if(DAMAGE AND NOT DAMAGE STREQUAL "empty")
     string(REPLACE ":" ";" parts "${DAMAGE}")
@@ -37,7 +33,6 @@ if(DAMAGE AND NOT DAMAGE STREQUAL "empty")
     endif()
 endif()
 
-set(ENV{KIV_HOST} headless)
 set(ENV{KIV_FRAMES} 60)
 string(REPLACE "|" ";" envs "${ENVS}")
 foreach(assignment IN LISTS envs)

@@ -2,17 +2,10 @@
 # census it writes at the end: a line per type, the hero, the worker and the lever made, updated and drawn there,
 # the camera background made once, and no Vorsk (none is placed in the mines).
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -P RunCensus.cmake
-foreach(var KIV2 DATA WORK)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "RunCensus: ${var} is not set")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
+kiv_run_require(RunCensus KIV2 DATA WORK)
 
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(GLOB data_files ${DATA}/*)
-file(COPY ${data_files} DESTINATION ${WORK})
-set(ENV{KIV_HOST} headless)
+kiv_run_fresh_work()
 set(ENV{KIV_FRAMES} 150)
 set(ENV{KIV_GOTO} "60:1,1,4")
 set(ENV{KIV_CENSUS} ${WORK}/census.txt)

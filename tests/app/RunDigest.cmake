@@ -1,18 +1,10 @@
 # Runs the program headless on a copy of the sample data, with a digest every 30 frames, and compares the
 # digest with the recorded one. KIV_UPDATE_GOLDEN=1 in the environment records it anew.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DEXPECTED=... -DFRAMES=... [-DGOTO=...] [-DINPUT=script] -P RunDigest.cmake
-foreach(var KIV2 DATA WORK EXPECTED FRAMES)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "RunDigest: ${var} is not set")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
+kiv_run_require(RunDigest KIV2 DATA WORK EXPECTED FRAMES)
 
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(GLOB data_files ${DATA}/*)
-file(COPY ${data_files} DESTINATION ${WORK})
-
-set(ENV{KIV_HOST} headless)
+kiv_run_fresh_work()
 set(ENV{KIV_FRAMES} ${FRAMES})
 set(ENV{KIV_DIGEST} ${WORK}/digest.txt)
 if(DEFINED GOTO)

@@ -14,6 +14,7 @@
 #include "hero/items/Grenade.h"
 #include "tests/creatures/GrelWorld.h"
 #include "tests/harness/CreatureKit.h"
+#include "tests/harness/SaveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -564,6 +565,59 @@ TEST_F(FlyingGrelTest, TheSpawnerKeepsOneGuardAndTurnsItsSwitchOffWhenItDies)
     SwitchTable_Operate(42, int16_t(SwitchOp::On));
     Harness_StepFrames(2);
     EXPECT_FALSE(Harness_IsLive(lone));
+}
+
+// The bytes the record writes stay those earlier builds wrote, so that their saves still load.
+TEST_F(FlyingGrelTest, TheSaveRecordKeepsItsBytes)
+{
+    Bind({GuardAt(Fields(), Crossing(150))});
+    FlyingGrel* g = Make();
+    SaveBytes_ExpectCases("flying grel", g, kFlyingGrelSaveRecordSize,
+                          {{0, "3600a5a56745230132547600bbdcfeff5634020003000500008000000b001600"
+                               "21000000020001000400010000c0000002000300edffffff2000540100000101"
+                               "210300002203000023030000dcfcffff2503000026a5d9fcffffffff28030000"
+                               "290300002a0300002b0300002c0300002d0300002e0300002f03000030030000"
+                               "3103000032030000330300003403000000000000a5a5a5a53503360337033803"
+                               "3903a5a53a030000c5fcffff"},
+                           {3, "3600a5a597452301625476008bdcfeff8634020006000800308000000e001900"
+                               "240001000500040007000001d0bf000005000600edff0400b600aa0203000101"
+                               "b7030000b8030000b903000046fcffffbb030000bca543fc0300ad0bbe030300"
+                               "bf030300c0030300c1030300c2030300c3030300c4030300c5030300c6030300"
+                               "c7030300c8030300c9030300ca03030001000000a5a5a5a5cb03cc03cd03ce03"
+                               "cf03a5a5d00300002ffcffff"}},
+                          [this](FlyingGrel& c, int s, int32_t link) {
+                              int v = 800 + s * 50;
+                              // Its line is saved by index among the path's lines.
+                              c.floorLine = s & 1 ? Track(1) : nullptr;
+                              c.grenadeSwitch = uint8_t(v++);
+                              c.flightFlags = uint16_t(s & 1 ? FlightFlag::ThrowRequest | FlightFlag::ActionRequest |
+                                                                   FlightFlag::SpeakRequest |
+                                                                   FlightFlag::StopAtLineEnd | FlightFlag::Forward
+                                                             : FlightFlag::TurnRequest | FlightFlag::ChantLatch |
+                                                                   FlightFlag::SpeechPending | FlightFlag::HasTarget);
+                              c.recordId = 0x01010000 + s;
+                              c.timer = v++;
+                              c.grenadeCooldown = v++;
+                              c.bumpCooldown = v++;
+                              c.dirX = -v++;
+                              c.dirY = v++;
+                              c.speechIndex = uint8_t(v++);
+                              c.speechPitch = int16_t(-v++);
+                              c.leverId = link;
+                              for (int32_t* f : {&c.speed, &c.accel, &c.distance, &c.length, &c.targetDistance,
+                                                 &c.leverSpotX, &c.leverSpotY, &c.reserved[0], &c.reserved[1],
+                                                 &c.reserved[2], &c.reserved[3], &c.trueX, &c.trueY}) {
+                                  *f = 0x10000 * s + v++;
+                              }
+                              c.brain = int16_t(s & 1 ? 1 : FlyingGrelBrain::Count + 2);
+                              c.reserved16 = int16_t(v++);
+                              c.possessLevel = int16_t(v++);
+                              c.possessPath = int16_t(v++);
+                              c.possessCamera = int16_t(v++);
+                              c.bobIndex = int16_t(v++);
+                              c.bobStep = v++;
+                              c.bobOffset = -v++;
+                          });
 }
 
 TEST_F(FlyingGrelTest, SaveRecordRoundTripPutsItBackOnItsLineAndRefusesBadFields)

@@ -10,6 +10,7 @@
 #include "engine/world/Grid.h"
 #include "tests/creatures/GrelWorld.h"
 #include "tests/harness/CreatureKit.h"
+#include "tests/harness/SaveBytes.h"
 #include "tools/mksample/SampleMorbath.h"
 
 #include "PSXEmu/ByteReader.h"
@@ -498,6 +499,46 @@ TEST_F(MorbathTest, EndedWhileSteeredItGivesThePadAndTheMapBack)
     EXPECT_EQ(gControlledCharacter, hero);
     ASSERT_FALSE(catcher->requests.empty());
     EXPECT_EQ(catcher->requests.back().camera, 1);
+}
+
+// The bytes the record writes stay those earlier builds wrote, so that their saves still load.
+TEST_F(MorbathTest, TheQuickSaveRecordKeepsItsBytes)
+{
+    Bind({At(Fields(1, 1), 300)});
+    Morbath* m = Make(0);
+    SaveBytes_ExpectCases("morbath", m, kMorbathSaveRecordSize,
+                          {{0, "4300a5a50000ad0b6745230132547600bbdcfeff563402000300050000800000"
+                               "0b00160021000000020001000400010000c0000002000300eeffffffa5a5a5a5"
+                               "00a5a5a50000010100000000a5a5a5a50600a5a521430000bc020000a5a5bd02"
+                               "be02bf02c002c100c202a5a53dfdffffc4020000c5020000c6020000c702a5a5"
+                               "c8020000c9020000ffffffff00004300"},
+                           {3, "4300a5a50300ad0b97452301625476008bdcfeff863402000600080030800000"
+                               "0e001900240001000500040007000001d0bf000005000600eeffffffa5a5a5a5"
+                               "00a5a5a50300010101000000a5a5a5a50900a5a55143000052030000a5a55303"
+                               "54035503560357005803a5a5a7fcffff5a0300005b0300005c0300005d03a5a5"
+                               "5e0300005f0300000300ad0b01004300"}},
+                          [](Morbath& c, int s, int32_t link) {
+                              int v = 700 + s * 50;
+                              c.recordId = 0x01010000 + s;
+                              c.brain = int16_t(s & 1 ? 1 : MorbathBrain::Count + 2);
+                              c.drag = v++;
+                              c.chantLatch = int16_t(v++);
+                              c.possessLevel = int16_t(v++);
+                              c.possessPath = int16_t(v++);
+                              c.possessCamera = int16_t(v++);
+                              c.pendingVoice = uint8_t(v++);
+                              c.reserved = int16_t(v++);
+                              c.lastY = -v++;
+                              c.chatCooldown = v++;
+                              c.turnCooldown = v++;
+                              c.lastSeenFrame = v++;
+                              c.callFlag = int16_t(v++);
+                              c.hitTimer = v++;
+                              c.knockTimer = v++;
+                              c.fadeId = link;
+                              c.creatureFlags = uint16_t(s & 1 ? c.creatureFlags | CreatureFlag::Possessable
+                                                               : c.creatureFlags & ~CreatureFlag::Possessable);
+                          });
 }
 
 TEST_F(MorbathTest, TheQuickSaveRecordRestoresItAsItWas)

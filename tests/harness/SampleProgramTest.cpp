@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Shell.h"
+#include "engine/render/Vram.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
@@ -100,6 +101,24 @@ void SampleProgramTest::EndMenus()
             menu->flags |= ObjectFlag::Dead;
         }
     }
+}
+
+Kiv* SampleProgramTest::EnterPath(int16_t path, int16_t camera, int settleFrames)
+{
+    RunFrames(5);
+    EnterMines(path, camera, settleFrames);
+    return Kiv_Get();
+}
+
+std::vector<uint16_t> SampleProgramTest::ShownRegion(int left, int top, int width, int height)
+{
+    std::vector<uint16_t> out;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            out.push_back(_psxemu_videomem.memory[size_t(y) * kVramWidth + size_t(x)]);
+        }
+    }
+    return out;
 }
 
 void SampleProgramTest::EnterMines(int16_t path, int16_t camera, int settleFrames)

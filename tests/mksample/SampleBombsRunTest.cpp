@@ -16,12 +16,7 @@ class SampleBombsRunTest : public SampleProgramTest
 {
 protected:
     SampleBombsRunTest() : SampleProgramTest("minefield") {}
-    Kiv* EnterField()
-    {
-        RunFrames(5);
-        SampleProgramTest::EnterMines(sample::kFieldPath, 1, 90);
-        return Kiv_Get();
-    }
+    Kiv* EnterField() { return EnterPath(sample::kFieldPath, 1, 90); }
     static size_t LiveOfType(ObjectType type)
     {
         size_t n = 0;

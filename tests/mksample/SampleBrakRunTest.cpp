@@ -23,33 +23,8 @@ class SampleBrakRunTest : public SampleProgramTest
 {
 protected:
     SampleBrakRunTest() : SampleProgramTest("kennel") {}
-    Kiv* EnterKennel()
-    {
-        RunFrames(5);
-        SampleProgramTest::EnterMines(sample::kKennelPath, 1, 90);
-        return Kiv_Get();
-    }
-    static std::vector<Brak*> Dogs()
-    {
-        std::vector<Brak*> out;
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::Brak)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<Brak*>(o));
-            }
-        }
-        return out;
-    }
-    // The shown frame's pixels in a screen rectangle.
-    static std::vector<uint16_t> Region(int left, int top, int width, int height)
-    {
-        std::vector<uint16_t> out;
-        for (int y = top; y < top + height; ++y) {
-            for (int x = left; x < left + width; ++x) {
-                out.push_back(_psxemu_videomem.memory[size_t(y) * kVramWidth + size_t(x)]);
-            }
-        }
-        return out;
-    }
+    Kiv* EnterKennel() { return EnterPath(sample::kKennelPath, 1, 90); }
+    static std::vector<Brak*> Dogs() { return Living<Brak>(ObjectType::Brak); }
 };
 
 TEST_F(SampleBrakRunTest, TheKennelDogIsDrawnRunsAtTheHeroAndBitesHim)
@@ -70,7 +45,7 @@ TEST_F(SampleBrakRunTest, TheKennelDogIsDrawnRunsAtTheHeroAndBitesHim)
     ASSERT_TRUE(dog->anim.flags & AnimFlag::Visible);
     const int sx = int(int64_t(dog->x - gMapManager.cameraX) * 640 / (368 << 16));
     const int sy = (dog->y - gMapManager.cameraY) >> 16;
-    const std::vector<uint16_t> withDog = Region(sx - 30, sy - 40, 60, 40);
+    const std::vector<uint16_t> withDog = ShownRegion(sx - 30, sy - 40, 60, 40);
     bool attacked = false;
     for (int f = 0; f < 300 && hero->health > 0; ++f) {
         RunFrames(1);
@@ -82,7 +57,7 @@ TEST_F(SampleBrakRunTest, TheKennelDogIsDrawnRunsAtTheHeroAndBitesHim)
     EXPECT_LT(std::abs(dog->x - hero->x), 60 << 16) << "on him";
     // The dog has left its place: the picture behind it shows there now.
     ASSERT_EQ(gMapManager.camera, 2);
-    const std::vector<uint16_t> without = Region(sx - 30, sy - 40, 60, 40);
+    const std::vector<uint16_t> without = ShownRegion(sx - 30, sy - 40, 60, 40);
     int changed = 0;
     for (size_t i = 0; i < withDog.size(); ++i) {
         changed += withDog[i] != without[i] ? 1 : 0;

@@ -26,16 +26,6 @@ class SampleCrawlingGrelRunTest : public SampleProgramTest
 {
 protected:
     SampleCrawlingGrelRunTest() : SampleProgramTest("crawlers") {}
-    template <class T> static std::vector<T*> Living(ObjectType type)
-    {
-        std::vector<T*> out;
-        for (GameObject* o : Harness_ObjectsOfType(type)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<T*>(o));
-            }
-        }
-        return out;
-    }
     // Steps until the test holds, at most the frames given; whether it held.
     template <class Test> bool RunUntil(int frames, Test test)
     {

@@ -35,16 +35,7 @@ protected:
         RunFrames(40);
         return gMapManager.level == 2 && gMapManager.path == sample::kFlyerPath ? Kiv_Get() : nullptr;
     }
-    static std::vector<FlyingGrel*> Flyers()
-    {
-        std::vector<FlyingGrel*> out;
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::FlyingGrel)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<FlyingGrel*>(o));
-            }
-        }
-        return out;
-    }
+    static std::vector<FlyingGrel*> Flyers() { return Living<FlyingGrel>(ObjectType::FlyingGrel); }
 };
 
 // One run through the hall: the lever brings the spawner's guard, the chant takes one of the flyers over and

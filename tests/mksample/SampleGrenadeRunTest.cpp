@@ -25,12 +25,7 @@ class SampleGrenadeRunTest : public SampleProgramTest
 protected:
     SampleGrenadeRunTest() : SampleProgramTest("grenade") {}
     // Into the mines as when play begins; the hero standing in camera 4.
-    Kiv* EnterMines()
-    {
-        RunFrames(5);
-        SampleProgramTest::EnterMines(1, sample::kMinesFirstCamera, 90);
-        return Kiv_Get();
-    }
+    Kiv* EnterMines() { return EnterPath(1, sample::kMinesFirstCamera, 90); }
     static Grel* GuardNear(int x)
     {
         for (GameObject* o : Harness_ObjectsOfType(ObjectType::Grel)) {

@@ -29,12 +29,7 @@ class SampleHazardsRunTest : public SampleProgramTest
 {
 protected:
     SampleHazardsRunTest() : SampleProgramTest("hazards") {}
-    Kiv* Enter(int16_t camera)
-    {
-        RunFrames(5);
-        SampleProgramTest::EnterMines(int16_t(kHazardsPath), camera, 90);
-        return Kiv_Get();
-    }
+    Kiv* Enter(int16_t camera) { return EnterPath(int16_t(kHazardsPath), camera, 90); }
     // The hero put down on the floor at x (whole units), that camera shown.
     void PutOnFloor(Kiv* hero, int x, int16_t camera)
     {
@@ -55,15 +50,7 @@ protected:
         RunFrames(frames);
         host_.KeyUp(key);
     }
-    template <class T> static T* Live(ObjectType type)
-    {
-        for (GameObject* o : Harness_ObjectsOfType(type)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                return static_cast<T*>(o);
-            }
-        }
-        return nullptr;
-    }
+    template <class T> static T* Live(ObjectType type) { return FirstLiving<T>(type); }
     static bool Shown(const AnimatedObject* o) { return (o->anim.flags & AnimFlag::Visible) != 0; }
 };
 

@@ -27,15 +27,7 @@ protected:
         }
         return n;
     }
-    static MineCar* Car()
-    {
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::MineCar)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                return static_cast<MineCar*>(o);
-            }
-        }
-        return nullptr;
-    }
+    static MineCar* Car() { return FirstLiving<MineCar>(ObjectType::MineCar); }
 };
 
 TEST_F(SampleMineCarRunTest, HeDrivesTheCarUpToTheLedgeAndStrikesThereAsTheDestroyer)

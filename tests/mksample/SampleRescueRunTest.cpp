@@ -63,15 +63,7 @@ protected:
         }
         return nullptr;
     }
-    static Grel* Guard()
-    {
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::Grel)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                return static_cast<Grel*>(o);
-            }
-        }
-        return nullptr;
-    }
+    static Grel* Guard() { return FirstLiving<Grel>(ObjectType::Grel); }
     static bool Waiting(const Tessuk* t)
     {
         return t && t->brain == TessukBrain::Listening && t->brainSubState == 7 &&

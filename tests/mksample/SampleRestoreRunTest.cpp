@@ -20,25 +20,12 @@ class SampleRestoreRunTest : public SampleProgramTest
 protected:
     SampleRestoreRunTest() : SampleProgramTest("restore") {}
 
-    Kiv* EnterTunnel()
-    {
-        RunFrames(5);
-        EnterMines(1, 4, 60);
-        return Kiv_Get();
-    }
+    Kiv* EnterTunnel() { return EnterPath(1, 4, 60); }
     static bool Alive(const Kiv* hero)
     {
         return hero && hero->health > 0 && !(hero->kivFlags & KivFlag::Dying);
     }
-    static GasCountdown* Clock()
-    {
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::GasCountdown)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                return static_cast<GasCountdown*>(o);
-            }
-        }
-        return nullptr;
-    }
+    static GasCountdown* Clock() { return FirstLiving<GasCountdown>(ObjectType::GasCountdown); }
 };
 
 TEST_F(SampleRestoreRunTest, AfterTheGuardHasShotHimTheRestoreLeavesHimAliveForTenSeconds)

@@ -52,16 +52,7 @@ protected:
         EXPECT_EQ(gMapManager.camera, camera);
         return Kiv_Get();
     }
-    template <class T> static std::vector<T*> Live(ObjectType type)
-    {
-        std::vector<T*> out;
-        for (GameObject* o : Harness_ObjectsOfType(type)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<T*>(o));
-            }
-        }
-        return out;
-    }
+    template <class T> static std::vector<T*> Live(ObjectType type) { return Living<T>(type); }
     // Walks the hero with the key held until done says so (at most limit frames); the frames it took.
     int Hold(int key, int limit, const std::function<bool()>& done, int withKey = 0)
     {

@@ -30,16 +30,7 @@ protected:
         SampleProgramTest::SetUp();
         host_.SetKeepFrames(1);
     }
-    static std::vector<Skellion*> Pack()
-    {
-        std::vector<Skellion*> out;
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::Skellion)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<Skellion*>(o));
-            }
-        }
-        return out;
-    }
+    static std::vector<Skellion*> Pack() { return Living<Skellion>(ObjectType::Skellion); }
     // Pixels of the shown frame in a band of screen rows whose colour is the beasts' brown fur (red well above
     // blue); the cave's rock is blue-grey.
     int FurPixels(int top, int bottom) const

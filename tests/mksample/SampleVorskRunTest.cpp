@@ -26,33 +26,7 @@ class SampleVorskRunTest : public SampleProgramTest
 {
 protected:
     SampleVorskRunTest() : SampleProgramTest("den") {}
-    Kiv* EnterDen()
-    {
-        RunFrames(5);
-        SampleProgramTest::EnterMines(sample::kDenPath, 1, 90);
-        return Kiv_Get();
-    }
-    template <class T> static std::vector<T*> Living(ObjectType type)
-    {
-        std::vector<T*> out;
-        for (GameObject* o : Harness_ObjectsOfType(type)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<T*>(o));
-            }
-        }
-        return out;
-    }
-    // The shown frame's pixels in a screen rectangle.
-    static std::vector<uint16_t> Region(int left, int top, int width, int height)
-    {
-        std::vector<uint16_t> out;
-        for (int y = top; y < top + height; ++y) {
-            for (int x = left; x < left + width; ++x) {
-                out.push_back(_psxemu_videomem.memory[size_t(y) * kVramWidth + size_t(x)]);
-            }
-        }
-        return out;
-    }
+    Kiv* EnterDen() { return EnterPath(sample::kDenPath, 1, 90); }
 };
 
 TEST_F(SampleVorskRunTest, PlimpsCrawlOnTheFloorOfTheFirstCamera)
@@ -83,7 +57,7 @@ TEST_F(SampleVorskRunTest, TheVorskIsDrawnInItsDenAndHuntsTheHero)
     ASSERT_TRUE(vorsk->anim.flags & AnimFlag::Visible);
     const int sx = int(int64_t(vorsk->x - gMapManager.cameraX) * 640 / (368 << 16));
     const int sy = (vorsk->y - gMapManager.cameraY) >> 16;
-    const std::vector<uint16_t> withVorsk = Region(sx - 30, sy - 50, 60, 50);
+    const std::vector<uint16_t> withVorsk = ShownRegion(sx - 30, sy - 50, 60, 50);
     // Looked up each frame: the beast may end while the hero dies.
     bool near = false;
     for (int f = 0; f < 400 && !near; ++f) {
@@ -95,7 +69,7 @@ TEST_F(SampleVorskRunTest, TheVorskIsDrawnInItsDenAndHuntsTheHero)
     host_.KeyUp(VK_RIGHT);
     EXPECT_TRUE(near) << "it went for him";
     ASSERT_EQ(gMapManager.camera, 2);
-    const std::vector<uint16_t> without = Region(sx - 30, sy - 50, 60, 50);
+    const std::vector<uint16_t> without = ShownRegion(sx - 30, sy - 50, 60, 50);
     int changed = 0;
     for (size_t i = 0; i < withVorsk.size(); ++i) {
         changed += withVorsk[i] != without[i] ? 1 : 0;

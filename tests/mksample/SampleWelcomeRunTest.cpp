@@ -26,15 +26,7 @@ class SampleWelcomeRunTest : public SampleProgramTest
 {
 protected:
     SampleWelcomeRunTest() : SampleProgramTest("welcome") {}
-    template <class T> static T* Live(ObjectType type)
-    {
-        for (GameObject* o : Harness_ObjectsOfType(type)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                return static_cast<T*>(o);
-            }
-        }
-        return nullptr;
-    }
+    template <class T> static T* Live(ObjectType type) { return FirstLiving<T>(type); }
     static DoorBase* MinesDoor()
     {
         for (GameObject* o : Harness_ObjectsOfType(ObjectType::Door)) {

@@ -30,16 +30,7 @@ protected:
         RunFrames(90);
         return Kiv_Get();
     }
-    static std::vector<Zubble*> Zubbles()
-    {
-        std::vector<Zubble*> out;
-        for (GameObject* o : Harness_ObjectsOfType(ObjectType::Zubble)) {
-            if (!o->Has(ObjectFlag::Dead)) {
-                out.push_back(static_cast<Zubble*>(o));
-            }
-        }
-        return out;
-    }
+    static std::vector<Zubble*> Zubbles() { return Living<Zubble>(ObjectType::Zubble); }
     static int HeroX(const Kiv* hero) { return hero->x >> 16; }
     static int HeroY(const Kiv* hero) { return hero->y >> 16; }
     // Holds the key until the hero is at or past x (or the frames run out); true when he got there.
