@@ -133,6 +133,8 @@ const std::map<std::string, int> kMissingFilesToday = {
     {"level 1 type 14: EXPLODE.BND has no Anim 13", 54},
     {"level 1 type 24: EXPLODE.BND has no Anim 13", 54},
     {"level 1 type 25: EXPLODE.BND has no Anim 13", 54},
+    // The brewery's end has no door sheet of its own for the door from the store yard.
+    {"level 10 type 5: BRDOOR.BAN not in \\BM.LVL;1", 49},
 };
 
 // Frame sets asked for in a camera that hold no frames: "<where>: type T asks Anim A set S" (object type T;
@@ -146,6 +148,31 @@ const std::map<std::string, int> kMissingSetsToday = {
     {"level 5 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
     {"level 12 path 3 camera 1: type 33 asks Anim 2012 set 7636", 49},
     {"level 12 path 3 camera 3: type 33 asks Anim 2012 set 7636", 49},
+    // The route's open doors ask for the door sheet's set of their level too (their frames are in the pictures).
+    {"level 10 path 1 camera 1: type 33 asks Anim 2012 set 6236", 49},
+    {"level 12 path 2 camera 1: type 33 asks Anim 2012 set 7648", 49},
+    {"level 12 path 2 camera 3: type 33 asks Anim 2012 set 7648", 49},
+    {"level 12 path 3 camera 1: type 33 asks Anim 2012 set 7648", 49},
+    {"level 12 path 3 camera 3: type 33 asks Anim 2012 set 7648", 49},
+    {"level 2 path 1 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 1 camera 2: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 2 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 2 camera 2: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 3 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 3 camera 2: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 4 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 4 camera 3: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 5 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 5 camera 3: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 6 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 6 camera 2: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 6 camera 4: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 6 camera 6: type 33 asks Anim 2012 set 5448", 49},
+    {"level 2 path 7 camera 1: type 33 asks Anim 2012 set 5448", 49},
+    {"level 5 path 2 camera 1: type 33 asks Anim 2012 set 7648", 49},
+    {"level 5 path 2 camera 3: type 33 asks Anim 2012 set 7648", 49},
+    {"level 5 path 3 camera 1: type 33 asks Anim 2012 set 7648", 49},
+    {"level 5 path 3 camera 3: type 33 asks Anim 2012 set 7648", 49},
     // The perched birds of the gallery's camera 9 find no art when the camera is entered directly.
     {"level 1 path 1 camera 9: type 35 asks Anim 0 set 5516", 50},
 };
