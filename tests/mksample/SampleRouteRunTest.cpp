@@ -9,8 +9,11 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleMech3.h"
+#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleRoute.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +163,33 @@ TEST_F(SampleRouteRunTest, TheWorkshopsWheelBringsHimToTheGuardsBeat)
     EXPECT_LT(X(hero), 80);
     RunFrames(30);
     EXPECT_TRUE(DiesAndComesBackIn(1, 9)) << "made again at " << Where();
+}
+
+// The mines' places share one switch table: what the tunnel, the deep mine and the workshop leave on (the door's
+// lever, the wheels, the story stone) must not set off an alarm or a spawner further on.
+TEST_F(SampleRouteRunTest, TheSwitchesTheFirstPlacesLeaveOnWakeNothingFurtherOn)
+{
+    ASSERT_NE(Enter({1, 6, 3, 1080, 460}), nullptr);
+    for (int16_t id : {kMinesDoorSwitch, kDeepWheelSwitch, kShopDoorSwitch, kShopWheelSwitch, kSampleStoryStoneSwitch}) {
+        SwitchTable_Set(id, 1);
+    }
+    struct Place
+    {
+        int16_t path, camera;
+        ObjectType spawned;
+    };
+    for (const Place& p : {Place{6, 3, ObjectType::Grel}, Place{6, 3, ObjectType::Brak}, Place{5, 3, ObjectType::Vorsk}}) {
+        if (gMapManager.path != p.path || gMapManager.camera != p.camera) {
+            ASSERT_EQ(gMapManager.RequestChange(1, p.path, p.camera, 0, 0, 0), 1);
+        }
+        RunFrames(30);
+        PutAt(Kiv_Get(), {1, p.path, p.camera, 1080, 460}); // off the den's plate
+        RunFrames(60);
+        ASSERT_TRUE(gMapManager.path == p.path && gMapManager.camera == p.camera) << Where();
+        EXPECT_TRUE(Harness_ObjectsOfType(p.spawned).empty())
+            << "path " << p.path << " camera " << p.camera << ": type " << int(p.spawned) << " let out";
+    }
+    EXPECT_EQ(SwitchTable_Get(int16_t(kDenVorskSwitch)), 0);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 // The mines' movie (index into its level's movie table) that the story stone plays, and the switch it sets.
 inline constexpr int16_t kSampleStoryStoneMovie = 1;
-inline constexpr int16_t kSampleStoryStoneSwitch = 60;
+inline constexpr int16_t kSampleStoryStoneSwitch = 15; // the mines share switches: 15 is its own
 
 void SampleHeroPlaces_AddRecords(PathDescription* d);
 // The movie file of that entry.

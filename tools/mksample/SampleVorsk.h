@@ -21,7 +21,7 @@ inline constexpr int kDenStartX = 60;
 inline constexpr int kDenVorskX = 600;
 inline constexpr int kDenPlimpX = 250;
 inline constexpr int kDenSpawnerX = 1000;
-inline constexpr int kDenVorskSwitch = 64;
+inline constexpr int kDenVorskSwitch = 34; // free in the rest of the mines (the vault has 60-66)
 inline constexpr int kDenPlateX = 880; // the plate that sets the spawner's switch
 
 } // namespace sample
