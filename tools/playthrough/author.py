@@ -287,6 +287,21 @@ def step9(A):
     A.until(lambda r: r['path']==6 and r['hero'] and r['motion']==0, 400, 'kennel')
     A.wait(30)
 
+def step10(A):
+    # the kennel: run (Shift) past the dog before it reaches him, stop in camera 3 short of the door at its end and
+    # go through into the Vorsk's den
+    A.until(lambda r: r['path']==6 and r['hero'] and r['motion']==0, 400, 'kennel')
+    A.wait(20)
+    A.down('SHIFT'); A.down('RIGHT')
+    A.until(lambda r: r['cam']==3 and r['x']>=970, 400, 'past the dog')
+    A.up('RIGHT'); A.up('SHIFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'stopped')
+    if r['x'] < 1050:
+        walk(A, 'RIGHT', lambda r: r['x']>=1040, 'door')
+    A.wait(3); A.tap('UP',3)
+    A.until(lambda r: r['path']==5 and r['hero'] and r['motion']==0, 400, "Vorsk's den")
+    A.wait(30)
+
 # Not in STEPS until the places between the kennel and the store yard are played: the brewery's end from the
 # yard's door.
 def step_brewery(A):
@@ -324,12 +339,13 @@ HEADER = '''# The sample game from the title along its route, the way a newcomer
 # sack tossed out, chants the perched birds into a portal and jumps into it: the deep mine. Its wheel opens the
 # door to the workshop, where the lever opens the door to the far end, the express well brings him back, the well
 # throws him onto the ledge and the wheel fades out to the guard's beat. He waits in its recess till the guard
-# walks back, sneaks past it along the dark passage, and takes the door at its end into the kennel, where the
-# script ends (the places after it are not played yet).
+# walks back, sneaks past it along the dark passage, and takes the door at its end into the kennel. He runs past
+# the kennel's dog to the door at its end, into the Vorsk's den, where the script ends (the places after it are
+# not played yet).
 '''
 
 
-STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9]
+STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10]
 
 
 def resume(A, path, step):
