@@ -23,6 +23,7 @@
 #include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
 
@@ -285,7 +286,7 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     SoundRecorder sounds;
     host_.KeyDown(VK_UP);
     bool turned = false, waited = false, switched = false;
-    for (int f = 0; f < 200 && gMapManager.level == 1; ++f) {
+    for (int f = 0; f < 200 && gMapManager.path == kShopPath; ++f) {
         switched = switched || SwitchTable_Get(kShopWheelSwitch) == 1;
         RunFrames(1);
         turned = turned || hero->currentMotion == KivMotion::TurnWheel;
@@ -300,12 +301,13 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     ASSERT_EQ(gMapManager.path, kShopChangePath);
     EXPECT_EQ(gMapManager.camera, kShopChangeCamera);
     RunFrames(60);
+    hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->health, 0x10000) << "a soft landing";
-    EXPECT_NEAR(hero->y, U(kBreweryFloorY), U(1)) << "on the brewery's floor";
-    EXPECT_NEAR(hero->x, U(kBreweryStartX), U(13)) << "under the hero start";
+    EXPECT_NEAR(hero->y, U(kBeatFloorY), U(1)) << "on the beat's floor";
+    EXPECT_NEAR(hero->x, U(48), U(13)) << "under the hero start, in the recess";
     EXPECT_EQ(hero->workWheelId, -1);
-    const WorkWheel* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
-    EXPECT_TRUE(!wheel || wheel->x == U(kBreweryWheelX)) << "the workshop's wheel stayed behind";
+    EXPECT_EQ(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the workshop's wheel stayed behind";
 }
 
 // A creature of a class not built yet, keeping the blasts that hit it.

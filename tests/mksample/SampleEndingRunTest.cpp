@@ -1,5 +1,5 @@
-// The program on the sample world, headless, with the real hero at the end of the game: the workshop's wheel
-// brings him down on the brewery's floor (level 10); he turns the last wheel there, whose switch a relay passes on
+// The program on the sample world, headless, with the real hero at the end of the game: the store yard's door
+// brings him out on the brewery's floor (level 10); he turns the last wheel there, whose switch a relay passes on
 // to the bird portal's, walks on to the portal, chants it open and jumps in; the ending screen the counts choose is
 // shown, and Enter goes on from it: from the failed ending to the depot (level 5) with a new hero, whose gate leads
 // back to the mines' start.
@@ -18,6 +18,7 @@
 #include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMech3.h"
+#include "tools/mksample/SampleRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,9 @@ protected:
         }
     }
 
-    // From the mines' start the hero is put on the workshop's wheel and turns it (Up held) until the level
-    // changes; he comes down at the brewery's start.
-    Kiv* ArriveFromTheWorkshop()
+    // From the mines' start the hero is put at the store yard's door to the brewery's end and goes through it
+    // (Up held) until the level changes; he comes out at the brewery's start.
+    Kiv* ArriveFromTheYard()
     {
         host_.SetKeepFrames(1);
         RunFrames(5);
@@ -115,12 +116,15 @@ protected:
             ADD_FAILURE() << "no hero in the mines";
             return nullptr;
         }
-        hero->x = U(kShopWheelX);
-        hero->y = U(kShopFloorY - 4);
+        const RouteDoorAt door = SampleRoute_Links().back().from;
+        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0),
+                  1);
+        RunFrames(40);
+        hero->x = U(door.x);
+        hero->y = U(door.floorY - 4);
         hero->vx = hero->vy = 0;
         hero->floorLine = nullptr;
         hero->SetMotionFall();
-        EXPECT_EQ(gMapManager.RequestChange(1, kShopPath, 2, 0, 0, 0), 1);
         RunFrames(40);
         host_.KeyDown(VK_UP);
         RunUntilAt(kBreweryLevel, kBreweryPath, kBreweryArrivalCamera, 400);
@@ -191,15 +195,15 @@ protected:
     }
 };
 
-TEST_F(SampleEndingRunTest, FromTheWorkshopToTheFailedEndingAndThroughTheDepotBackToTheMines)
+TEST_F(SampleEndingRunTest, FromTheYardToTheFailedEndingAndThroughTheDepotBackToTheMines)
 {
-    Kiv* hero = ArriveFromTheWorkshop();
+    Kiv* hero = ArriveFromTheYard();
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(At(kBreweryLevel, kBreweryPath, kBreweryArrivalCamera));
     EXPECT_EQ(hero->health, 0x10000) << "a soft landing";
     EXPECT_EQ(hero->y, U(kBreweryFloorY)) << "on the brewery's floor";
     EXPECT_NE(hero->floorLine, nullptr);
-    EXPECT_NEAR(hero->x, U(kBreweryStartX), U(13)) << "under the hero start";
+    EXPECT_NEAR(hero->x, U(SampleRoute_Links().back().to.x), U(13)) << "out of the door from the yard";
 
     TurnChantAndJump(hero);
     ASSERT_TRUE(At(kBreweryLevel, kBreweryPath, 16)) << "too few rescued";
@@ -254,7 +258,7 @@ class SampleEndingCountsTest : public SampleEndingRunTest, public ::testing::Wit
 TEST_P(SampleEndingCountsTest, TheCountsChooseTheScreenAndWhereEnterLeads)
 {
     const EndingCase c = GetParam();
-    Kiv* hero = ArriveFromTheWorkshop();
+    Kiv* hero = ArriveFromTheYard();
     ASSERT_NE(hero, nullptr);
     gTessuksRescued = c.rescued;
     gTessuksKilled = c.killed;

@@ -1,7 +1,7 @@
 // The program on the sample world, headless, in the vault (level 1, path 7), played from its entrance with keys:
 // the hero steps on the plate (the relay drops the lock bar), walks on into camera 2, chants the dozing guard
 // over, and the guard greets the security door and repeats its code in Grel words; the way out opens, and the
-// hero goes through it to the tunnel's door in the mines.
+// hero goes through it to the ledge at the start of the possession room (path 10).
 #include "creatures/grel/Grel.h"
 #include "effects/Alarm.h"
 #include "effects/SnoreZ.h"
@@ -182,10 +182,10 @@ TEST_F(SampleVaultRunTest, TheHeroAndAChantedGuardOpenTheWayOut)
     ASSERT_TRUE(Hold(VK_RIGHT, 400, [&] { return X(hero) >= kVaultExitX - 4; }));
     RunFrames(20);
     ASSERT_GT(hero->health, 0);
-    ASSERT_TRUE(Hold(VK_UP, 200, [&] { return gMapManager.path == 1; })) << "through the way out";
+    ASSERT_TRUE(Hold(VK_UP, 200, [&] { return gMapManager.path == 10; })) << "through the way out";
     RunFrames(90);
     EXPECT_EQ(gMapManager.level, 1);
-    EXPECT_EQ(gMapManager.camera, 5);
+    EXPECT_EQ(gMapManager.camera, 1);
     EXPECT_GT(hero->health, 0);
 }
 

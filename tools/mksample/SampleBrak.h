@@ -21,7 +21,7 @@ inline constexpr int kKennelDogX = 560;
 inline constexpr int kKennelLeverX = 820;
 inline constexpr int kKennelGuardX = 1040;
 inline constexpr int kKennelSpawnerX = 1000;
-inline constexpr int kKennelAlarmSwitch = 60;
+inline constexpr int kKennelAlarmSwitch = 30; // and 31 for the dog; free in the rest of the mines
 
 } // namespace sample
 

@@ -9,7 +9,7 @@
 
 // The mines' movie (index into its level's movie table) that the story stone plays, and the switch it sets.
 inline constexpr int16_t kSampleStoryStoneMovie = 1;
-inline constexpr int16_t kSampleStoryStoneSwitch = 60;
+inline constexpr int16_t kSampleStoryStoneSwitch = 15; // the mines share switches: 15 is its own
 // Where the stone stands (whole units): its middle, and half the width drawn and used, which takes in the three
 // places the hero's walk stops at in front of it.
 inline constexpr int kSampleStoryStoneX = 2163;

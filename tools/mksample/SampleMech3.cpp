@@ -176,7 +176,7 @@ PathDescription SampleMech3_Path()
     arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
     d.records.push_back(arrival);
 
-    // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the brewery's end.
+    // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the guard's beat.
     PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopWellX));
     well.S16(24, int16_t((kShopLedgeLeft + kShopLedgeRight) / 2)).S16(26, int16_t(kShopLedgeY));
     d.records.push_back(well);

@@ -1,7 +1,7 @@
 // The sample mines' workshop (level 1, path 3): a lever that opens a door to the far end of the workshop and a
 // door back, a well that throws the hero up onto a ledge, an express well that carries him from the far end back
 // to the first camera, a door from the deep mine, and a work wheel whose switch fades the screen and changes to
-// the brewery's end.
+// the guard's beat, the mines' path 9.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -34,9 +34,9 @@ inline constexpr int16_t kShopEntryDoorId = 33;
 inline constexpr int16_t kShopDoorSwitch = 12;
 inline constexpr int16_t kShopWheelSwitch = 13;
 inline constexpr int kShopWheelThreshold = 0; // on in its first turned frame, as the hero starts turning
-// Where the wheel's level change leads: the brewery's end, where the hero comes down at its start.
-inline constexpr int kShopChangeLevel = 10;
-inline constexpr int kShopChangePath = 1;
+// Where the wheel's change leads: the guard's beat (path 9), where the hero comes down at its start.
+inline constexpr int kShopChangeLevel = 1;
+inline constexpr int kShopChangePath = 9;
 inline constexpr int kShopChangeCamera = 1;
 
 } // namespace sample

@@ -23,6 +23,7 @@
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleVaultCrawler.h"
 
@@ -246,15 +247,15 @@ PathDescription SampleMech4_VaultPath()
     alarm.duration = 150;
     d.records.push_back(PathRecord_Of(MapRecordType::Alarm, Rect(400, 100, 410, 110), alarm));
 
-    // The way out past the trap door opens on the security code and leads to the tunnel's door in the mines.
+    // The way out past the trap door opens on the security code and leads on to the possession room's ledge.
     DoorRecord exit;
     exit.destinationLevel = 1;
-    exit.destinationPath = 1;
-    exit.destinationCamera = 5;
+    exit.destinationPath = 10;
+    exit.destinationCamera = 1;
     exit.doorId = kVaultExitDoorId;
     exit.switchId = kVaultCodeSwitch;
     exit.openWhenOn = 1;
-    exit.targetDoorId = 1;
+    exit.targetDoorId = kRouteVaultArrivalId;
     exit.movie = 20304; // the long way up: the passage, the stair, the light of the tunnel ahead
     d.records.push_back(PathRecord_Of(MapRecordType::Door,
                                       Rect(kVaultExitX - 20, kVaultFloorY - 70, kVaultExitX + 20, kVaultFloorY), exit));

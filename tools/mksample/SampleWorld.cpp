@@ -40,6 +40,7 @@
 #include "tools/mksample/SamplePictures.h"
 #include "tools/mksample/SamplePossess.h"
 #include "tools/mksample/SampleRocks.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleSaveIcon.h"
 #include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
@@ -86,6 +87,7 @@ bool PathBundle(int level, const std::vector<PathDescription>& paths, bool withF
                 desc = d;
             }
         }
+        SampleRoute_AddExits(&desc);
         std::vector<uint8_t> data;
         std::string why;
         if (!PathWriter_WriteData(desc, &data, &why)) {
@@ -338,7 +340,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             SampleFiles files;
             static const SampleFiles kNoArt;
             return LevelFiles(level, *levelSound[i], startExtras, level == 0 ? kNoArt : playArt, &files, why) &&
-                   Archive(files, bytes, why);
+                   SampleRoute_PaintExits(level, &files, why) && Archive(files, bytes, why);
         });
     }
     start("cr.lvl", [&](std::vector<uint8_t>* bytes, std::string* why) {

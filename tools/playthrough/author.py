@@ -96,6 +96,12 @@ class Author:
         raise SystemExit('the game never showed "%s" (from frame %d on)' % (what, self.t))
 
 
+def objects_of(r, kind):
+    # The places of the objects of one type in a digest row ("125@289,459"), as (x, y) pairs.
+    return [tuple(int(v) for v in o.split('@')[1].split(',')) for o in r['objects'].split()
+            if o.startswith('%d@' % kind)]
+
+
 def walk(A, key, cond, what, limit=400):
     A.down(key)
     A.until(cond, limit, what)
@@ -258,10 +264,47 @@ def step8(A):
     walk(A, 'RIGHT', lambda r: r['x']>=665 and r['y']==460, 'wheel')
     A.wait(5)
     A.down('UP')
-    r=A.until(lambda r: r['level']==10 and r['hero'] and r['motion']==0, 600, 'brewery')
-    A.up('UP')
 
 def step9(A):
+    # the wheel's change to the guard's beat; there, wait in the recess till the guard walks back toward it, then
+    # sneak (Alt) along the dark passage past it into camera 3, walk to the door at its end and go through into
+    # the kennel
+    A.until(lambda r: r['path']==9 and r['hero'] and r['motion']==0, 600, "guard's beat")
+    A.up('UP')
+    last = {}
+    def turning_back(r):
+        g = objects_of(r, 125)
+        x = g[0][0] if g else None
+        before, last['x'] = last.get('x'), x
+        return x is not None and before is not None and x < before and 250 <= x <= 285
+    A.until(turning_back, 600, 'guard walks back')
+    A.down('ALT'); A.down('RIGHT')
+    A.until(lambda r: r['cam']==3 and r['x']>=790, 600, 'past the beat')
+    A.up('RIGHT'); A.up('ALT')
+    A.until(lambda r: r['motion']==0, 100, 'idle')
+    walk(A, 'RIGHT', lambda r: r['x']>=1038, 'door')
+    A.wait(5); A.tap('UP',3)
+    A.until(lambda r: r['path']==6 and r['hero'] and r['motion']==0, 400, 'kennel')
+    A.wait(30)
+
+def step10(A):
+    # the kennel: run (Shift) past the dog before it reaches him, stop in camera 3 short of the door at its end and
+    # go through into the Vorsk's den
+    A.until(lambda r: r['path']==6 and r['hero'] and r['motion']==0, 400, 'kennel')
+    A.wait(20)
+    A.down('SHIFT'); A.down('RIGHT')
+    A.until(lambda r: r['cam']==3 and r['x']>=970, 400, 'past the dog')
+    A.up('RIGHT'); A.up('SHIFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'stopped')
+    if r['x'] < 1050:
+        walk(A, 'RIGHT', lambda r: r['x']>=1040, 'door')
+    A.wait(3); A.tap('UP',3)
+    A.until(lambda r: r['path']==5 and r['hero'] and r['motion']==0, 400, "Vorsk's den")
+    A.wait(30)
+
+# Not in STEPS until the places between the kennel and the store yard are played: the brewery's end from the
+# yard's door.
+def step_brewery(A):
     # the brewery's end: the last wheel, the portal in the next camera, the jump that ends the game; the ending
     # screen, Enter, the depot and its gate back to the mines
     A.wait(20)
@@ -286,7 +329,7 @@ def step9(A):
     r=A.until(lambda r: r['level']==1 and r['hero'] and r['motion']==0 and r['y']==1500, 600, 'mines')
     A.wait(60)
 
-HEADER = '''# The sample game from the title to its end, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
+HEADER = '''# The sample game from the title along its route, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
 # written by tools/playthrough/author.py).
 # The title, the logos and the main menu's greeting; New Game on the begin page. In the mines' tunnel the hero
 # greets the scrubbing worker by the lever and has it pull the lever, leads it on, sneaks into the guard's camera,
@@ -295,10 +338,35 @@ HEADER = '''# The sample game from the title to its end, the way a newcomer play
 # the gallery, lets the grenade machine blow up the sleeping guard, jumps the gallery's gap, takes the meat the
 # sack tossed out, chants the perched birds into a portal and jumps into it: the deep mine. Its wheel opens the
 # door to the workshop, where the lever opens the door to the far end, the express well brings him back, the well
-# throws him onto the ledge and the wheel fades out to the brewery's end. The last wheel there calls the birds of
-# the next camera; he chants them open and jumps in: the ending screen (too few workers rescued). Enter takes him
-# to the depot, whose gate leads back into the mines.
+# throws him onto the ledge and the wheel fades out to the guard's beat. He waits in its recess till the guard
+# walks back, sneaks past it along the dark passage, and takes the door at its end into the kennel. He runs past
+# the kennel's dog to the door at its end, into the Vorsk's den, where the script ends (the places after it are
+# not played yet).
 '''
+
+
+STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10]
+
+
+def resume(A, path, step):
+    # Takes the events of an earlier script up to the mark of the given step, so that only the steps from there on
+    # are played again (each wait replays the whole script, which grows long); the marks before it are kept.
+    events, marks = [], {}
+    for line in open(path):
+        m = re.match(r'# step (\d+) ', line)
+        if m:
+            if int(m.group(1)) == step:
+                break
+            marks[len(events)] = int(m.group(1))
+        m = re.match(r'f(\d+) (.*)', line)
+        if m:
+            events.append((int(m.group(1)), m.group(2)))
+    else:
+        raise SystemExit('%s has no mark of step %d' % (path, step))
+    A.events = events
+    A.t = events[-1][0] if events else 0
+    A.offset(A.t)
+    return marks
 
 
 def main():
@@ -306,13 +374,21 @@ def main():
         raise SystemExit(__doc__)
     program, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     out = sys.argv[3] if len(sys.argv) > 3 else os.path.join(SOURCE, 'tests/app/digest_playthrough.input')
+    # AUTHOR_FROM_STEP=n keeps the script at AUTHOR_SCRIPT (default: the output) up to step n's mark.
+    first = int(os.environ.get('AUTHOR_FROM_STEP', '0'))
     with tempfile.TemporaryDirectory() as work:
         a = Author(program, data, work)
-        for i, step in enumerate([step0, step1, step2, step3, step4, step5, step6, step7, step8, step9]):
+        marks = resume(a, os.environ.get('AUTHOR_SCRIPT', out), first) if first else {}
+        for i, step in enumerate(STEPS[first:], first):
             print('step %d' % i, flush=True)
+            marks[len(a.events)] = i
             step(a)
         with open(out, 'w') as f:
-            f.write(HEADER + a.script())
+            f.write(HEADER)
+            for n, (frame, event) in enumerate(a.events):
+                if n in marks:
+                    f.write('# step %d (%s)\n' % (marks[n], STEPS[marks[n]].__name__))
+                f.write('f%d %s\n' % (frame, event))
     print('%s: %d events; run it for %d frames' % (out, len(a.events), a.t + 17))
 
 

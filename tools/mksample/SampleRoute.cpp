@@ -1,0 +1,218 @@
+// The route's doors: records for both ends of each link and their frames painted into the camera pictures.
+#include "tools/mksample/SampleRoute.h"
+
+#include "PSXEmu/PSXEMU.h"
+#include "engine/render/CameraImage.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/records/DoorRecord.h"
+#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+using namespace sample;
+
+namespace {
+
+// The vault's way out (level 1 path 7, door 52) is drawn and recorded by the vault itself.
+constexpr RouteLink kLinks[] = {
+    // The mines' side paths: guard beat, kennel, Vorsk den, beasts' cave, minefield, vault.
+    {{1, 9, 3, 1065, 460}, {1, 6, 1, 60, 460}, 240, 241},
+    {{1, 6, 3, 1070, 460}, {1, 5, 1, 60, 460}, 242, 243},
+    {{1, 5, 3, 1070, 460}, {1, 4, 1, 60, 460}, 244, 245},
+    {{1, 4, 3, 1060, 460}, {1, 8, 1, 60, 460}, 246, 247},
+    {{1, 8, 3, 945, 460}, {1, 7, 1, 48, 200}, 248, 249},
+    {{1, 7, 2, 705, 200}, {1, 10, 1, 60, 360}, 52, kRouteVaultArrivalId},
+    // The possession and gas rooms, the car run, the power works; then the works' gate hall.
+    {{1, 10, 3, 1070, 460}, {1, 11, 1, 60, 460}, 252, 253},
+    {{1, 11, 3, 1065, 360}, {1, 12, 1, 50, 460}, 254, 255},
+    {{1, 12, 3, 940, 460}, {2, 7, 1, 70, 200}, 256, 257},
+    // The works: gate hall, crawlers, flyers, executives, Zubble pit, cave of stones, guard room, drill hall.
+    {{2, 7, 1, 316, 200}, {2, 1, 1, 70, 200}, 258, 259},
+    {{2, 1, 2, 630, 200}, {2, 2, 1, 60, 200}, 260, 261},
+    {{2, 2, 2, 690, 200}, {2, 3, 1, 60, 200}, 262, 263},
+    {{2, 3, 2, 697, 200}, {2, 4, 1, 70, 200}, 264, 265},
+    {{2, 4, 3, 1070, 200}, {2, 5, 1, 50, 110}, 266, 267},
+    {{2, 5, 3, 1070, 232}, {2, 6, 1, 60, 200}, 268, 269},
+    {{2, 6, 2, 690, 200}, {2, 6, 4, 50, 460}, 270, 271},
+    // The drill hall to the depot's workers' hall and store yard, and on to the brewery's end.
+    {{2, 6, 6, 1068, 460}, {5, 2, 1, 50, 200}, 272, 273},
+    {{5, 2, 3, 1085, 200}, {5, 3, 1, 50, 200}, 274, 275},
+    {{5, 3, 3, 1003, 200}, {10, 1, 1, 55, 200}, 276, 277},
+};
+
+// A checkpoint where each link comes out, so that a death there starts him again in that place rather than at
+// his level's start; and one at the guard's beat, where the workshop's wheel brings him.
+constexpr RouteDoorAt kWheelArrival{1, 9, 1, 48, 460};
+
+PathRecordDesc CheckpointAt(const RouteDoorAt& at)
+{
+    const MapRect rect{int16_t(at.x - 16), int16_t(at.floorY - 60), int16_t(at.x + 16), int16_t(at.floorY)};
+    return PathRecord_Plain(MapRecordType::Checkpoint, rect).S16(16, 0).S16(18, 1);
+}
+
+bool DrawnElsewhere(const RouteDoorAt& at)
+{
+    return at.level == 1 && at.path == 7 && at.camera == 2;
+}
+
+PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt& to, int16_t toId)
+{
+    DoorRecord door;
+    door.destinationLevel = int16_t(to.level);
+    door.destinationPath = int16_t(to.path);
+    door.destinationCamera = int16_t(to.camera);
+    door.doorId = id;
+    door.targetDoorId = toId;
+    const MapRect rect{int16_t(at.x - 20), int16_t(at.floorY - 70), int16_t(at.x + 20), int16_t(at.floorY)};
+    return PathRecord_Of(MapRecordType::Door, rect, door);
+}
+
+// ---- The frames ----
+
+constexpr int kFrameHalfWidth = 26, kFrameHeight = 80;
+constexpr int kOpeningHalfWidth = 19, kOpeningHeight = 72;
+
+// A timber frame with a lintel, the dark way through and a lamp above it; (wx, floorY) in world units, the
+// camera's view starting at (left, top).
+void PaintFrame(RgbPicture* picture, int left, int top, int wx, int floorY)
+{
+    const double unitsPerPixel = double(kViewWidth) / kCameraImageWidth;
+    for (int py = 0; py < kCameraImageHeight; ++py) {
+        const int wy = top + py;
+        if (wy >= floorY || wy < floorY - kFrameHeight - 12) {
+            continue;
+        }
+        for (int px = 0; px < kCameraImageWidth; ++px) {
+            const double dx = left + (px + 0.5) * unitsPerPixel - wx;
+            const int up = floorY - wy; // height above the floor
+            uint8_t* p = picture->At(px, py);
+            const auto set = [&](int r, int g, int b) {
+                p[0] = uint8_t(r);
+                p[1] = uint8_t(g);
+                p[2] = uint8_t(b);
+            };
+            if (up > kFrameHeight) {
+                // The lamp: a warm disc over the lintel's middle.
+                const double ly = up - (kFrameHeight + 6);
+                if (dx * dx + ly * ly * 3 < 20) {
+                    set(255, 214, 120);
+                } else if (dx * dx + ly * ly * 3 < 36) {
+                    set(150, 96, 40);
+                }
+                continue;
+            }
+            if (std::abs(dx) >= kFrameHalfWidth) {
+                continue;
+            }
+            if (std::abs(dx) < kOpeningHalfWidth && up <= kOpeningHeight) {
+                // Darkest in the middle, a little light where the frame meets it.
+                const int shade = int(10 + 10 * std::abs(dx) / kOpeningHalfWidth);
+                set(shade, shade - 2, shade - 4);
+                continue;
+            }
+            const bool edge = std::abs(dx) > kFrameHalfWidth - 2 || up > kFrameHeight - 2 ||
+                              (std::abs(dx) >= kOpeningHalfWidth && std::abs(dx) < kOpeningHalfWidth + 1.5);
+            const int grain = int(std::fmod(std::abs(dx) * 7.0 + up * 0.3, 9.0));
+            if (edge) {
+                set(60, 38, 20);
+            } else {
+                set(128 + grain * 3, 88 + grain * 2, 48 + grain);
+            }
+        }
+    }
+}
+
+std::mutex gDecodeLock;
+
+bool DecodeCamera(const std::vector<uint8_t>& file, RgbPicture* out)
+{
+    if (file.size() < 32) {
+        return false;
+    }
+    uint32_t size = 0;
+    std::copy_n(file.data(), 4, reinterpret_cast<uint8_t*>(&size));
+    if (size < 16 || size > file.size()) {
+        return false;
+    }
+    const std::span<const uint8_t> bits(file.data() + 16, size - 16);
+    std::vector<uint16_t> pixels(size_t(kCameraImageWidth) * kCameraImageHeight);
+    std::vector<uint16_t> work(kCameraImageWorkWords);
+    int32_t shift[3];
+    {
+        // The decoder's tables are shared; they are built for the current pixel layout, as the game builds them.
+        std::lock_guard<std::mutex> hold(gDecodeLock);
+        CameraImage_BuildTables();
+        std::copy_n(PSXEMU_ComponentShifts, 3, shift);
+        if (CameraImage_DecodePicture(bits, work, CameraImageTarget{pixels, size_t(kCameraImageWidth)}) !=
+            CameraImageStatus::Ok) {
+            return false;
+        }
+    }
+    *out = RgbPicture(kCameraImageWidth, kCameraImageHeight);
+    for (int y = 0; y < kCameraImageHeight; ++y) {
+        for (int x = 0; x < kCameraImageWidth; ++x) {
+            const uint16_t p = pixels[size_t(y) * kCameraImageWidth + size_t(x)];
+            out->Set(x, y, uint8_t(((p >> shift[0]) & 31) << 3), uint8_t(((p >> shift[1]) & 31) << 3),
+                     uint8_t(((p >> shift[2]) & 31) << 3));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::span<const RouteLink> sample::SampleRoute_Links()
+{
+    return kLinks;
+}
+
+void SampleRoute_AddExits(PathDescription* path)
+{
+    for (const RouteLink& link : kLinks) {
+        const RouteDoorAt& a = link.from;
+        const RouteDoorAt& b = link.to;
+        if (a.level == path->level && a.path == path->path && !DrawnElsewhere(a)) {
+            path->records.push_back(DoorRecordAt(a, link.fromId, b, link.toId));
+        }
+        if (b.level == path->level && b.path == path->path) {
+            path->records.push_back(DoorRecordAt(b, link.toId, a, link.fromId));
+            path->records.push_back(CheckpointAt(b));
+        }
+    }
+    if (path->level == kWheelArrival.level && path->path == kWheelArrival.path) {
+        path->records.push_back(CheckpointAt(kWheelArrival));
+    }
+}
+
+bool SampleRoute_PaintExits(int level, SampleFiles* files, std::string* error)
+{
+    std::vector<RouteDoorAt> doors;
+    for (const RouteLink& link : kLinks) {
+        for (const RouteDoorAt& at : {link.from, link.to}) {
+            if (at.level == level && !DrawnElsewhere(at)) {
+                doors.push_back(at);
+            }
+        }
+    }
+    for (const RouteDoorAt& at : doors) {
+        const std::string name = CameraEncoder_FileName(kLevelInfo[level].code, at.path, at.camera);
+        auto file = std::find_if(files->begin(), files->end(), [&](const SampleFile& f) { return f.name == name; });
+        RgbPicture picture;
+        if (file == files->end() || !DecodeCamera(file->bytes, &picture)) {
+            if (error) {
+                *error = "the route's door in " + name + ": the camera picture is missing or damaged";
+            }
+            return false;
+        }
+        const int cellX = at.x / kCellWidth, cellY = (at.floorY - 1) / kCellHeight;
+        PaintFrame(&picture, cellX * kCellWidth, cellY * kCellHeight, at.x, at.floorY);
+        file->bytes = CameraEncoder_CameraFile(picture, at.path, at.camera);
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// The doors that join the sample world's places into one route: from the workshop's wheel through the mines'
+// side paths, the works and the depot's two halls to the brewery's end. Each link is a pair of open doors, the
+// way on at the end of one place and the way back at the start of the next, with their frames drawn into the
+// camera pictures where they stand.
+#pragma once
+
+#include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleFiles.h"
+
+#include <span>
+#include <string>
+
+namespace sample {
+
+// One end of a link: where its door stands (whole world units, the door's middle and the floor under it).
+struct RouteDoorAt
+{
+    int level, path, camera;
+    int x, floorY;
+};
+struct RouteLink
+{
+    RouteDoorAt from; // the way on, after the place's puzzle
+    RouteDoorAt to;   // where he comes out, at the next place's start
+    int16_t fromId;   // door ids: the way on arrives at `toId`, the way back at `fromId`
+    int16_t toId;
+};
+
+// The door on the ledge at the start of the possession room (level 1 path 10), where the vault's way out leads.
+inline constexpr int16_t kRouteVaultArrivalId = 251;
+
+// The links in the order the route takes them.
+std::span<const RouteLink> SampleRoute_Links();
+
+} // namespace sample
+
+// Adds the doors of the links that stand in the described path.
+void SampleRoute_AddExits(PathDescription* path);
+// Draws the door frames of the links into the level's camera files among files (decoded, painted, encoded
+// again). False, with the error, when a camera a door stands in is missing or cannot be decoded.
+bool SampleRoute_PaintExits(int level, SampleFiles* files, std::string* error);
