@@ -67,11 +67,11 @@ std::string Renamed(const std::string& name, const char* from, const char* to)
 const std::vector<SampleAttractLevel>& SampleAttract_Levels()
 {
     static const std::vector<SampleAttractLevel> kLevels = {
-        {3, "attract/pv.lvl", 1, {4}},        // the beasts' cave
-        {4, "attract/sv.lvl", 1, {5, 7}},     // the Vorsk's den, the vault
-        {6, "attract/ba.lvl", 2, {1, 6}},     // the crawlers' hall, the guard room and drill hall
+        {3, "attract/pv.lvl", 1, {4}, {}},        // the beasts' cave
+        {4, "attract/sv.lvl", 1, {5, 7}, {}},     // the Vorsk's den, the vault
+        {6, "attract/ba.lvl", 2, {1, 6}, {}},     // the crawlers' hall, the guard room and drill hall
         {8, "attract/bw.lvl", 1, {6, 11}, {14}}, // the kennel, the car run
-        {9, "attract/br.lvl", 1, {8, 9, 10, 12}}, // the minefield, the guard's beat, the possession, the power works
+        {9, "attract/br.lvl", 1, {8, 9, 10, 12}, {}}, // the minefield, the guard's beat, the possession, the power works
     };
     return kLevels;
 }
