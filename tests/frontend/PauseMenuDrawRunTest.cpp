@@ -56,7 +56,7 @@ template <class F> int Count(const HeadlessFrame& f, int left, int right, int to
     return n;
 }
 
-bool Purple(uint8_t r, uint8_t g, uint8_t b)
+bool Purple(uint8_t, uint8_t g, uint8_t b)
 {
     return b > 120 && b > g + 60;
 }
