@@ -144,12 +144,13 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The guard's beat: he sneaks out of the dark recess along the dark passage behind the guard.
         {23, 9, int16_t(kBeatPath), 1, int16_t(kBeatBoundLeftX - 60), int16_t(kBeatFloorY - 10),
          "wait 30; hold Right+Sneak 80; wait 40; hold Right+Sneak 40; wait 30"},
-        // The high ledge: a chant takes the guard below over, and the arrows walk it into the gap.
-        {24, 9, int16_t(kPossessPath), 1, int16_t(kPossessLedgeRight - 60), int16_t(kPossessLedgeY - 10),
-         "wait 15; hold Chant 90; wait 20; hold Right 90; wait 60"},
         // The minefield's end: the greeter robot's beam catches him walking; it greets him and charges.
         {25, 9, int16_t(kFieldPath), 3, int16_t(kFieldPatternMineX + 40), int16_t(kFieldFloorY - 10),
          "wait 15; hold Right 20; wait 120; hold Left 20; wait 40"},
+        // The high ledge: a chant takes the guard below over, and the arrows walk it into the gap. Made last: the
+        // guard he holds would go with him into the next take's place.
+        {24, 9, int16_t(kPossessPath), 1, int16_t(kPossessLedgeRight - 60), int16_t(kPossessLedgeY - 10),
+         "wait 15; hold Chant 90; wait 20; hold Right 90; wait 60"},
     };
     return kScripts;
 }
