@@ -3,6 +3,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "hero/Kiv.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Math.h"
 #include "PSXEmu/LIBCD.h"
 #include "engine/world/LevelInfo.h"
@@ -223,6 +225,15 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
         }
         DemoTake take;
         std::string why;
+        // A creature an earlier take left him holding goes: a camera request would take it along into this place
+        // with its floor line left behind.
+        if (gControlledCharacter && gControlledCharacter != gHero) {
+            gControlledCharacter->flags |= ObjectFlag::Dead;
+            gControlledCharacter = gHero != kNoHero ? gHero : nullptr;
+            if (auto* kiv = gHero != kNoHero ? dynamic_cast<Kiv*>(gHero) : nullptr) {
+                kiv->chantTargetId = -1;
+            }
+        }
         // A take starts with a live hero; its playback starts from whatever the take left, as the front end's does.
         // The block does not hold the random table's place: take and check start from the same one. In the
         // menu's cycle a place whose creatures draw random numbers may play a little otherwise.
