@@ -12,6 +12,7 @@
 #include "engine/sound/MusicController.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
+#include "engine/state/Game.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
@@ -220,6 +221,8 @@ FrontEndMenu::FrontEndMenu(MapRecordId recordId_) : AnimatedObject(0)
 
     gTessuksRescued = 0;
     gTessuksKilled = 0;
+    gTessuksRescuedCopy = 0;
+    gTessuksKilledCopy = 0;
     std::memset(gTallyAreaGone, 0, sizeof gTallyAreaGone);
     gFullMovieListCheat = 0;
     gLevelListCheat = 0;

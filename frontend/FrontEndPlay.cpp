@@ -306,9 +306,11 @@ int32_t StartPlayUpdate(FrontEndMenu* menu, uint32_t)
         gMapManager.RequestChange(menu->choiceLevel, menu->choicePath, menu->choiceCamera, 0, 0, 0);
         if (hero) {
             hero->updateDelay = 1;
+            // The list's places are stored coordinates: the world's plus the path's record origin (a path's left
+            // and top are 0 in every path). The first mines path's origin takes "Minen" to the new game's start.
             const PathEntry* entry = LevelInfo_GetPathEntry(menu->choiceLevel, menu->choicePath);
-            const int32_t originX = entry && entry->pathInfo ? entry->pathInfo->left : 0;
-            const int32_t originY = entry && entry->pathInfo ? entry->pathInfo->top : 0;
+            const int32_t originX = entry && entry->pathInfo ? entry->pathInfo->recordOriginX : 0;
+            const int32_t originY = entry && entry->pathInfo ? entry->pathInfo->recordOriginY : 0;
             hero->x = (menu->choiceX - originX) * 65536;
             hero->y = (menu->choiceY - originY) * 65536;
             if (menu->choiceScale == -2) {

@@ -180,7 +180,7 @@ bool SaveFile_IsValidName(const char* name)
 bool SaveFile_IsNameChar(uint8_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-           c == '_';
+           c == '!' || c == '~' || c == '_';
 }
 
 bool SaveFile_IsListedName(const char* name)

@@ -83,7 +83,7 @@ void SaveIcons_Draw(uint32_t* entry, const int16_t* x, const int16_t* y, int cou
 // Copies the icon part of a header image (size bytes; nothing when it holds no icon) into a block's header.
 void SaveIcons_Stamp(uint8_t* block, const uint8_t* icon, size_t size);
 
-// Save names typed by the player: letters, digits, space, '-' and '_', 1 to 20 characters, no device name.
+// Save names typed by the player: letters, digits, space, '!', '-', '~' and '_', 1 to 20 characters, no device name.
 // The file is name + ".sav" in the current directory; no such name can reach outside it.
 inline constexpr size_t kSaveNameLength = 20;
 bool SaveFile_IsValidName(const char* name);

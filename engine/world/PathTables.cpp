@@ -14,6 +14,12 @@ constexpr PathLayout Small(uint8_t areaId)
 {
     return PathLayout{1125, 780, 16, 1024, 0, 0, areaId};
 }
+// One whose record origin takes the level list's start there (stored coordinates) to a floor of the data set's
+// place.
+constexpr PathLayout SmallFrom(uint8_t areaId, int16_t originX, int16_t originY)
+{
+    return PathLayout{1125, 780, 16, 1024, originX, originY, areaId};
+}
 
 template <size_t N> constexpr std::array<PathInfo, N> MakeInfos(const PathLayout (&layouts)[N])
 {
@@ -45,7 +51,7 @@ constexpr PathLayout kLayoutMI[] = {
     {},       {5625, 2340, 95, 8816, 1875, 0, 4},
     Small(4), Small(4),
     Small(40), Small(4),
-    Small(4), Small(4),
+    SmallFrom(4, 2875, 1825), Small(4),
     Small(4), Small(4),
     Small(4), Small(4),
     Small(4),
@@ -55,7 +61,7 @@ constexpr auto kLinesMI = MakeCollision(kLayoutMI);
 
 // NE: 7 paths.
 constexpr PathLayout kLayoutNE[] = {
-    {}, Small(18), Small(18), Small(18), Small(18), Small(18), Small(18), Small(18),
+    {}, Small(18), SmallFrom(18, 2825, 1208), Small(18), Small(18), Small(18), Small(18), Small(18),
 };
 constexpr auto kInfoNE = MakeInfos(kLayoutNE);
 constexpr auto kLinesNE = MakeCollision(kLayoutNE);
@@ -78,8 +84,8 @@ constexpr auto kLinesSV = MakeCollision(kLayoutSV);
 
 // FD: 14 paths.
 constexpr PathLayout kLayoutFD[] = {
-    {},        Small(40), Small(40), Small(40), Small(40), Small(40), Small(40), Small(40),
-    Small(40), Small(40), Small(40), Small(40), Small(40), Small(40), Small(40),
+    {},        SmallFrom(40, 4483, 792), Small(40), Small(40), Small(40), Small(40), Small(40), Small(40),
+    Small(40), Small(40), Small(40), SmallFrom(40, 1530, 1210), Small(40), Small(40), Small(40),
 };
 constexpr auto kInfoFD = MakeInfos(kLayoutFD);
 constexpr auto kLinesFD = MakeCollision(kLayoutFD);
@@ -112,7 +118,7 @@ constexpr auto kLinesBR = MakeCollision(kLayoutBR);
 // BM: 1 path.
 constexpr PathLayout kLayoutBM[] = {
     {},
-    Small(100),
+    SmallFrom(100, 400, 788),
 };
 constexpr auto kInfoBM = MakeInfos(kLayoutBM);
 constexpr auto kLinesBM = MakeCollision(kLayoutBM);

@@ -87,7 +87,7 @@ TEST_F(FrontEndTest, TheLevelListStartsTheChosenLevel)
     ASSERT_NE(gHero, kNoHero);
     const PathEntry* entry = LevelInfo_GetPathEntry(1, 1);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(gHero->x, (2712 - entry->pathInfo->left) * 65536);
+    EXPECT_EQ(gHero->x, (2712 - entry->pathInfo->recordOriginX) * 65536);
     EXPECT_EQ(gHero->scale, 0x10000);
     EXPECT_EQ(Menu(), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "hero/Kiv.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleWorldCache.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleWorld.h"
 
@@ -29,6 +30,11 @@ void SampleProgramTest::SetUp()
     std::string error;
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(SampleWorldCache_Fill(dir_, &error)) << error;
+    if (demos_) {
+        SampleFiles recorded;
+        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) && SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
+            << error;
+    }
     std::filesystem::current_path(dir_);
     Host_Set(&host_);
     static char commandLine[] = "";

@@ -21,7 +21,11 @@ class SampleProgramTest : public ::testing::Test
 {
 protected:
     // name: the folder's prefix; typed: the shell takes typed characters, as the menus' name fields need.
-    explicit SampleProgramTest(std::string name, bool typed = false) : name_(std::move(name)), typed_(typed) {}
+    // demos: the attract demos are recorded into the world first, as mksample does (the shared copy has none).
+    explicit SampleProgramTest(std::string name, bool typed = false, bool demos = false)
+        : name_(std::move(name)), typed_(typed), demos_(demos)
+    {
+    }
 
     void SetUp() override;
     void TearDown() override;
@@ -66,6 +70,7 @@ protected:
 private:
     std::string name_;
     bool typed_ = false;
+    bool demos_ = false;
     bool shellUp_ = false;
     bool engineUp_ = false;
 };

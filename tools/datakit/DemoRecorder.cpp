@@ -197,6 +197,12 @@ bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string*
     gHero->x = int32_t(x) * 65536;
     gHero->y = int32_t(y) * 65536;
     gHero->lastFloorY = int32_t(y + 100) * 65536;
+    // Put into the place by a camera request rather than an exit, he is given its level and path here: an object
+    // of another path is neither drawn nor saved as being there.
+    gHero->level = gMapManager.level;
+    gHero->path = gMapManager.path;
+    // An earlier take may have ended with him hidden, taken away by a portal's or a wheel's flash.
+    gHero->anim.flags |= AnimFlag::Visible;
     // Stood on the floor under his feet (a new game drops him from just above it), so that a save block made
     // now carries his line.
     CollisionLine* line = nullptr;

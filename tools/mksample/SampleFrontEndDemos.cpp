@@ -3,6 +3,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "hero/Kiv.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Math.h"
+#include "PSXEmu/LIBCD.h"
+#include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
 #include "platform/host/Host.h"
 #include "platform/host/headless.h"
@@ -12,11 +17,28 @@
 #include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleBombs.h"
+#include "tools/mksample/SampleBrewery.h"
+#include "tools/mksample/SampleBrak.h"
+#include "tools/mksample/SampleCrawlingGrel.h"
+#include "tools/mksample/SampleFlyingGrel.h"
+#include "tools/mksample/SampleGrel3.h"
+#include "tools/mksample/SampleGuardRoom.h"
+#include "tools/mksample/SampleHazards.h"
+#include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SampleMineCar.h"
+#include "tools/mksample/SamplePossess.h"
+#include "tools/mksample/SampleSkellion.h"
+#include "tools/mksample/SampleVorsk.h"
+#include "tools/mksample/SampleWorkers.h"
+#include "tools/mksample/SampleYard.h"
+#include "tools/mksample/SampleZubble.h"
 #include "tools/datakit/PathWriter.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -80,6 +102,57 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The workshop: used, the well throws the hero up onto the ledge; he walks on and drops back down.
         {6, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
          "wait 15; hold Right 10; wait 15; hold Action 10; wait 80; hold Right 20; wait 30"},
+        // The rest of the list, each in a place the ones above do not show. Levels the sample world lacks play
+        // from the attract folder's copies of the places (tools/mksample/SampleAttract.h).
+        // The Zubble's pit: he walks up to the waiting Zubble, whose tongue lashes him.
+        {7, 2, int16_t(kZubblePath), 1, int16_t(kZubbleStartX), int16_t(kZubbleFloorY - 10),
+         "wait 15; hold Right 60; wait 90; hold Left 20; wait 30"},
+        // The beasts' cave: into the den, where the pack sees him and hunts him down.
+        {8, 3, int16_t(kCavePath), 2, int16_t(kCaveHeroX + 345), int16_t(kCaveFloorY - 10),
+         "wait 15; hold Right 30; wait 100; hold Left 10; wait 30"},
+        // The cave's far end: the floor plate lets a beast down from the roof on its web strand.
+        {27, 3, int16_t(kCavePath), 3, int16_t(kCavePlateX - 60), int16_t(kCaveFloorY - 10),
+         "wait 15; hold Right 35; wait 100; hold Left 20; wait 30"},
+        // The Vorsk's den: the Plimps of the crack, then the patrolling Vorsk that goes for him.
+        {9, 4, int16_t(kDenPath), 1, int16_t(kDenStartX + 200), int16_t(kDenFloorY - 10),
+         "wait 15; hold Right 40; wait 30; hold Left+Run 40; wait 30"},
+        // The vault: the plate under the screen drops the lock bar and stills the motion detector.
+        {10, 4, int16_t(kVaultPath), 1, int16_t(kVaultPlateX - 60), int16_t(kVaultFloorY - 10),
+         "wait 15; hold Right 25; wait 60; hold Right 40; wait 40"},
+        // The workers' hall: greeted one after another, each worker answers in its own mood.
+        {12, int16_t(kHallLevel), int16_t(kHallPath), 1, int16_t(kHallStartX), int16_t(kHallFloorY - 10),
+         "wait 15; hold Right 30; tap Word1 at 50; wait 40; hold Right 40; tap Word1 at 135; wait 60"},
+        // The depot: out of the hall to its gate, which stands open to the mines.
+        {14, int16_t(kDepotLevel), int16_t(kDepotPath), int16_t(kDepotCamera), int16_t(kDepotStartX),
+         int16_t(kDepotFloorY - 10), "wait 15; hold Right 50; wait 40; hold Left 30; wait 30"},
+        // The store yard: a rock from the sack, picked up and thrown.
+        {15, 12, int16_t(kYardPath), 1, int16_t(kYardStartX), int16_t(kYardFloorY - 10),
+         "wait 15; hold Right 30; hold Down 25; wait 20; hold Throw+Right 15; wait 50; hold Left 20; wait 20"},
+        // The guard room: the executive chanted over, and "ihr alle" and "komm her" bring its guards.
+        {16, 6, int16_t(kGuardRoomPath), 1, int16_t(kGuardRoomHeroX), int16_t(kGuardRoomFloorY - 10),
+         "wait 15; hold Chant 90; wait 20; tap Word6 at 140; wait 30; tap Word2 at 165; wait 20; hold Left 40; wait 40"},
+        // The crawlers' hall: the crawling Grel chanted over crawls right into the next camera.
+        {17, 6, int16_t(kCrawlPath), 1, int16_t(kCrawlHeroX), int16_t(kCrawlFloorY - 10),
+         "wait 15; hold Chant 90; wait 20; hold Right 90; wait 30"},
+        // The kennel: the guard dog sees him, runs at him and leaps.
+        {18, 8, int16_t(kKennelPath), 2, int16_t(kKennelStartX + 345), int16_t(kKennelFloorY - 10),
+         "wait 15; hold Right 30; wait 30; hold Left+Run 30; wait 30"},
+        // The car run: into the mine car and along its track.
+        {19, 14, int16_t(kCarPath), 1, int16_t(kCarParkX), int16_t(kCarFloorY - 10),
+         "wait 20; hold Up 10; wait 40; hold Right 20; wait 40"},
+        // The power works: a brew from the machine, and the cloud he steers into the live wall burns up.
+        {22, 9, int16_t(kHazardsPath), 1, int16_t(kHazardsBrewX - 30), int16_t(kHazardsFloorY - 10),
+         "wait 15; hold Right 8; wait 10; hold Action 10; wait 40; hold Fart 10; wait 10; hold Right 40; wait 60"},
+        // The guard's beat: he sneaks out of the dark recess along the dark passage behind the guard.
+        {23, 9, int16_t(kBeatPath), 1, int16_t(kBeatBoundLeftX - 60), int16_t(kBeatFloorY - 10),
+         "wait 30; hold Right+Sneak 80; wait 40; hold Right+Sneak 40; wait 30"},
+        // The minefield's end: the greeter robot's beam catches him walking; it greets him and charges.
+        {25, 9, int16_t(kFieldPath), 3, int16_t(kFieldPatternMineX + 40), int16_t(kFieldFloorY - 10),
+         "wait 15; hold Right 20; wait 120; hold Left 20; wait 40"},
+        // The high ledge: a chant takes the guard below over, and the arrows walk it into the gap. Made last: the
+        // guard he holds would go with him into the next take's place.
+        {24, 9, int16_t(kPossessPath), 1, int16_t(kPossessLedgeRight - 60), int16_t(kPossessLedgeY - 10),
+         "wait 15; hold Chant 90; wait 20; hold Right 90; wait 60"},
     };
     return kScripts;
 }
@@ -87,7 +160,8 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
 void SampleDemos_AddPlayerRecords(PathDescription* path)
 {
     for (const SampleDemoScript& demo : SampleDemos_Scripts()) {
-        if (demo.level != path->level || demo.path != path->path) {
+        // Levels that replay another's paths (12 the depot's, 14 those of level 8) share its path data.
+        if (kLevelInfo[demo.level].paths != kLevelInfo[path->level].paths || demo.path != path->path) {
             continue;
         }
         for (const PathCameraDesc& camera : path->cameras) {
@@ -135,6 +209,10 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
     }
     Host* before = Host_Get();
     Host_Set(host.get());
+    // The attract folder's levels are found outside a demo too while the takes are made there.
+    char dataDir2[sizeof gCdDataDir2];
+    std::memcpy(dataDir2, gCdDataDir2, sizeof dataDir2);
+    std::snprintf(gCdDataDir2, sizeof gCdDataDir2, "%s", "attract\\");
     ObjectIds_StaticInit();
     MapManager_SetDiscPromptLimit(0);
     bool ok = Engine_Startup();
@@ -147,12 +225,24 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
         }
         DemoTake take;
         std::string why;
+        // A creature an earlier take left him holding goes: a camera request would take it along into this place
+        // with its floor line left behind.
+        if (gControlledCharacter && gControlledCharacter != gHero) {
+            gControlledCharacter->flags |= ObjectFlag::Dead;
+            gControlledCharacter = gHero != kNoHero ? gHero : nullptr;
+            if (auto* kiv = gHero != kNoHero ? dynamic_cast<Kiv*>(gHero) : nullptr) {
+                kiv->chantTargetId = -1;
+            }
+        }
         // A take starts with a live hero; its playback starts from whatever the take left, as the front end's does.
+        // The block does not hold the random table's place: take and check start from the same one. In the
+        // menu's cycle a place whose creatures draw random numbers may play a little otherwise.
         ok = DemoRecorder_DropDeadHero(&why) && SampleDemos_GoToStart(demo, &why) &&
-             DemoRecorder_Record(PadScript_Parse(demo.script), &take, &why);
+             (gRandomIndex = 0, DemoRecorder_Record(PadScript_Parse(demo.script), &take, &why));
         // Played back from the same start, the take must run the same way frame by frame.
         std::vector<DemoTraceRow> replay;
-        ok = ok && SampleDemos_GoToStart(demo, &why) && DemoRecorder_Play(take.block, take.demo, &replay, &why);
+        ok = ok && SampleDemos_GoToStart(demo, &why) &&
+             (gRandomIndex = 0, DemoRecorder_Play(take.block, take.demo, &replay, &why));
         if (ok && replay != take.trace) {
             ok = false;
             size_t at = 0;
@@ -183,6 +273,7 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
     }
     Engine_DeleteAllObjects();
     Engine_Shutdown();
+    std::memcpy(gCdDataDir2, dataDir2, sizeof dataDir2);
     Host_Set(before);
     return ok;
 }

@@ -1,5 +1,5 @@
 // The attract demos of the sample world, recorded on the engine itself: the sample world is written, the engine
-// starts on it headless, and each demo's pad script is played from its own place along the mines' route.
+// starts on it headless, and each demo's pad script is played from its own place of the sample world.
 #pragma once
 
 #include "tools/mksample/SampleFiles.h"
@@ -14,12 +14,12 @@ struct PathDescription;
 struct SampleDemoScript
 {
     int number;                   // "ATTR%04d.SAV"
-    int16_t level, path, camera;  // where the demo starts (the mines: the demo list names level 1 for 0-6)
+    int16_t level, path, camera;  // where the demo starts: the level the demo list names for it
     int16_t heroX, heroY;         // the hero's start, world units just above the floor
     const char* script;           // pad script (tools/datakit/PadScript.h)
 };
 
-// Demos 0-6, the ones the attract cycle's first entries play.
+// Every demo the demo list names.
 const std::vector<SampleDemoScript>& SampleDemos_Scripts();
 
 // With the engine running on the sample world: goes to the demo's camera and stands the hero at its start.

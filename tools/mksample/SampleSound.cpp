@@ -262,7 +262,9 @@ bool SampleSound_Build(SampleSoundSet* out, std::string* error)
     AddBank(&out->works, kLevelInfo[2].soundBanks[0], MakeBank(kLevelBankSlot, kWorksBank, entries));
     out->works.push_back({kLevelInfo[2].sequenceBundle, minesBundle});
     // The depot and the brewery's end play the mines' sounds and tunes under their own names.
-    for (const auto& [level, files] : {std::pair{5, &out->depot}, std::pair{10, &out->brewery}}) {
+    // Level 12 plays the depot's paths from its archive, under names of its own.
+    for (const auto& [level, files] :
+         {std::pair{5, &out->depot}, std::pair{12, &out->depot}, std::pair{10, &out->brewery}}) {
         AddBank(files, kLevelInfo[level].soundBanks[0], MakeBank(kLevelBankSlot, kMinesBank, entries));
         files->push_back({kLevelInfo[level].sequenceBundle, minesBundle});
     }

@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAmbience.h"
 #include "tools/mksample/SampleArt.h"
+#include "tools/mksample/SampleAttract.h"
 #include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleBrewery.h"
@@ -15,6 +16,7 @@
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGates.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -27,6 +29,7 @@
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleItems.h"
+#include "tools/mksample/SampleLandings.h"
 #include "tools/mksample/SampleLift.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMech4.h"
@@ -88,6 +91,8 @@ bool PathBundle(int level, const std::vector<PathDescription>& paths, bool withF
             }
         }
         SampleRoute_AddExits(&desc);
+        SampleDemos_AddPlayerRecords(&desc);
+        SampleLandings_AddTo(&desc);
         std::vector<uint8_t> data;
         std::string why;
         if (!PathWriter_WriteData(desc, &data, &why)) {
@@ -199,7 +204,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
             !SampleVorsk_AddCameras(out, error) || !SampleBombs_AddCameras(out, error) ||
             !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error) ||
             !SampleMech4_AddCameras(out, error) || !SampleHazards_AddCameras(out, error) ||
-            !SampleMineCar_AddCameras(out, error)) {
+            !SampleMineCar_AddCameras(out, error) || !SampleLandings_AddCameras(1, out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -242,7 +247,8 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         }
         out->push_back({"FDPATH.BND", std::move(bundle)});
         SampleFiles art = playArt;
-        if (!SampleDepot_Cameras(out, error) || !SampleDepot_Art(playArt, &art, error)) {
+        if (!SampleDepot_Cameras(out, error) || !SampleDepot_Art(playArt, &art, error) ||
+            !SampleLandings_AddCameras(level, out, error)) {
             return false;
         }
         for (const SamplePlace& place : kDepotPlaces) {
@@ -325,7 +331,9 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     std::string playArtError;
     const std::pair<int, const char*> levels[] = {
         {0, "st.lvl"}, {1, "mi.lvl"}, {2, "ne.lvl"}, {sample::kDepotLevel, "fd.lvl"}, {sample::kBreweryLevel, "bm.lvl"}};
-    const bool needArt = std::any_of(std::begin(levels) + 1, std::end(levels), [&](const auto& l) { return wanted(l.second); });
+    const bool needArt = std::any_of(std::begin(levels) + 1, std::end(levels), [&](const auto& l) { return wanted(l.second); }) ||
+                         std::any_of(SampleAttract_Levels().begin(), SampleAttract_Levels().end(),
+                                     [&](const SampleAttractLevel& a) { return wanted(a.file); });
     std::shared_future<bool> playArtDone =
         std::async(needArt ? std::launch::async : std::launch::deferred,
                    [&] { return !needArt || PlayArt(&playArt, &playArtError); });
@@ -341,6 +349,15 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             static const SampleFiles kNoArt;
             return LevelFiles(level, *levelSound[i], startExtras, level == 0 ? kNoArt : playArt, &files, why) &&
                    SampleRoute_PaintExits(level, &files, why) && Archive(files, bytes, why);
+        });
+    }
+    for (const SampleAttractLevel& attract : SampleAttract_Levels()) {
+        start(attract.file, [&, attract](std::vector<uint8_t>* bytes, std::string* why) {
+            if (!playArtDone.get()) {
+                *why = playArtError;
+                return false;
+            }
+            return SampleAttract_Archive(attract, sound, playArt, bytes, why);
         });
     }
     start("cr.lvl", [&](std::vector<uint8_t>* bytes, std::string* why) {

@@ -69,6 +69,7 @@ TEST_F(SaveFileTest, OnlyPlainNamesInsideTheSaveDirectoryAreWritten)
     const Case cases[] = {
         {"Mein Spiel", true},
         {"a-b_c 9", true},
+        {"Los! ~2", true},
         {"abcdefghijklmnopqrst", true},
         {"..", false},
         {"../up", false},
@@ -100,7 +101,7 @@ TEST_F(SaveFileTest, OnlyPlainNamesInsideTheSaveDirectoryAreWritten)
         EXPECT_EQ(e.path().extension(), ".sav") << e.path();
         ++inside;
     }
-    EXPECT_EQ(inside, 4u);
+    EXPECT_EQ(inside, 5u);
     size_t beside = 0;
     for (const auto& e : std::filesystem::directory_iterator(root)) {
         (void)e;

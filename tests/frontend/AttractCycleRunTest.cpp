@@ -1,0 +1,106 @@
+// The sample world's attract cycle: every demo of the list plays in its place, to its end, and the cycle goes round
+// again; demos of levels the world does not have play from the attract folder.
+#include "engine/core/AnimatedObject.h"
+#include "engine/core/ControlledCharacter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/PadInput.h"
+#include "engine/services/FrontEndServices.h"
+#include "engine/world/MapManager.h"
+#include "frontend/FrontEndLists.h"
+#include "frontend/FrontEndMenu.h"
+#include "hero/Kiv.h"
+#include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleFrontEndDemos.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class AttractCycleRunTest : public SampleProgramTest
+{
+protected:
+    AttractCycleRunTest() : SampleProgramTest("attract", false, true) {}
+
+    static FrontEndMenu* Menu()
+    {
+        for (GameObject* o : Harness_Objects()) {
+            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
+                return m;
+            }
+        }
+        return nullptr;
+    }
+    template <class F> bool RunUntil(F condition, int limit)
+    {
+        for (int i = 0; i < limit && !condition(); ++i) {
+            RunFrames(1);
+        }
+        return condition();
+    }
+    static bool OnMainMenu()
+    {
+        FrontEndMenu* m = Menu();
+        return gMapManager.level == 0 && gMapManager.camera == 1 && m && m->changeStep == 0;
+    }
+};
+
+const SampleDemoScript* ScriptOf(int number)
+{
+    for (const SampleDemoScript& s : SampleDemos_Scripts()) {
+        if (s.number == number) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AttractCycleRunTest, EveryDemoOfTheListPlaysToItsEndAndTheCycleStartsAgain)
+{
+    ASSERT_TRUE(RunUntil(OnMainMenu, 1500)) << "the main menu after the introduction";
+    // From entry 7 on, then the two turns of entry 0 (counter 24, then 1) and entry 1.
+    gAttractCounter = 6;
+    for (int counter : {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1, 2}) {
+        const int index = counter - 1 < int(kDemoList.size()) ? counter - 1 : 0;
+        const SampleDemoScript* script = ScriptOf(kDemoList[size_t(index)].value);
+        ASSERT_NE(script, nullptr) << "no demo recorded for entry " << index;
+        ASSERT_TRUE(RunUntil(OnMainMenu, 600)) << "entry " << index << ": not back on the main menu";
+        // The idle wait before a demo is tested elsewhere: the menu is put at its end.
+        Menu()->idleFrames = gAttractChain ? 300 : 1500;
+        ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200))
+            << "entry " << index << " (demo " << script->number << ") did not start";
+        EXPECT_EQ(gAttractCounter, counter);
+        EXPECT_EQ(gMapManager.level, script->level) << "demo " << script->number;
+        EXPECT_EQ(gMapManager.path, script->path) << "demo " << script->number;
+        int lowX = 1 << 30, highX = -(1 << 30), frames = 0;
+        while (gPadInput.IsDemoPlaying() && frames < 1000) {
+            RunFrames(1);
+            ++frames;
+            if (frames == 5) {
+                // He is drawn: shown, and of the place's level and path.
+                ASSERT_TRUE(gHero != kNoHero && gHero) << "demo " << script->number;
+                EXPECT_TRUE(gHero->anim.flags & AnimFlag::Visible) << "demo " << script->number;
+                EXPECT_EQ(gHero->level, gMapManager.level) << "demo " << script->number;
+                EXPECT_EQ(gHero->path, gMapManager.path) << "demo " << script->number;
+            }
+            // The hero, or the creature a chant gave him.
+            auto* moved = dynamic_cast<AnimatedObject*>(gControlledCharacter);
+            if (!moved && gHero != kNoHero) {
+                moved = gHero;
+            }
+            if (moved) {
+                lowX = std::min(lowX, moved->x >> 16);
+                highX = std::max(highX, moved->x >> 16);
+            }
+        }
+        EXPECT_LT(frames, 1000) << "demo " << script->number << " did not end";
+        EXPECT_GT(highX - lowX, 10) << "demo " << script->number << ": neither the hero nor a creature he took over moved";
+    }
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// The level list (a cheat of the main menu) on the sample world: each entry whose level the world has starts the
+// hero there, standing on a floor of the chosen camera.
+#include "engine/core/Engine.h"
+#include "engine/world/CollisionLines.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/MapManager.h"
+#include "frontend/FrontEndLists.h"
+#include "frontend/FrontEndMenu.h"
+#include "frontend/FrontEndPageHandlers.h"
+#include "hero/Kiv.h"
+#include "platform/winapi.h"
+#include "tests/harness/EngineHarness.h"
+#include "tests/harness/SampleProgramTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class LevelListRunTest : public SampleProgramTest
+{
+protected:
+    LevelListRunTest() : SampleProgramTest("levellist") {}
+
+    static FrontEndMenu* Menu()
+    {
+        for (GameObject* o : Harness_Objects()) {
+            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
+                return m;
+            }
+        }
+        return nullptr;
+    }
+    template <class F> bool RunUntil(F condition, int limit)
+    {
+        for (int i = 0; i < limit && !condition(); ++i) {
+            RunFrames(1);
+        }
+        return condition();
+    }
+    static bool Settled(int16_t camera)
+    {
+        FrontEndMenu* m = Menu();
+        return gMapManager.level == 0 && gMapManager.camera == camera && m && m->changeStep == 0;
+    }
+};
+
+// The entries whose level's archive the sample world has; the others bring the disc prompt.
+const int kEntriesInTheSample[] = {0, 1, 2, 7, 8, 14};
+
+TEST_F(LevelListRunTest, EachEntryOfTheSampleLevelsPutsTheHeroOnAFloorOfItsCamera)
+{
+    for (int index : kEntriesInTheSample) {
+        const FrontEndListEntry& entry = kLevelList[size_t(index)];
+        ASSERT_TRUE(FrontEnd_FileExists(kLevelInfo[entry.level].archives[0].name)) << entry.title;
+        ASSERT_TRUE(RunUntil([] { return Settled(1); }, 1500)) << entry.title << ": the main menu";
+        gLevelListCheat = 1;
+        ASSERT_TRUE(RunUntil([] { return Settled(31); }, 200)) << entry.title << ": the level list";
+        Menu()->listPosition = int16_t(index);
+        host_.KeyDown(VK_RETURN);
+        RunFrames(1);
+        host_.KeyUp(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return gMapManager.level == entry.level && Menu() == nullptr; }, 300))
+            << entry.title;
+        // A few seconds to drop and land.
+        RunFrames(90);
+        EXPECT_EQ(gMapManager.path, entry.path) << entry.title;
+        EXPECT_EQ(gMapManager.camera, entry.camera) << entry.title;
+        ASSERT_NE(gHero, kNoHero);
+        EXPECT_TRUE(gHero->IsStanding()) << entry.title << ": motion " << gHero->currentMotion;
+        EXPECT_NE(gHero->floorLine, nullptr) << entry.title;
+        EXPECT_GT(gHero->health, 0) << entry.title;
+        // Back to the main menu for the next entry.
+        ASSERT_EQ(gMapManager.RequestChange(0, 1, 1, 0, 0, 0), 1);
+    }
+}
+
+} // namespace
