@@ -257,7 +257,7 @@ std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
         }
     }
     flush();
-    return out.Bytes();
+    return out.Take();
 }
 
 namespace {

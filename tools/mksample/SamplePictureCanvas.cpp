@@ -7,9 +7,30 @@
 
 namespace {
 
+// std::lround kept within 0-255, without the library call: v - trunc(v) is exact below 2^52, and a NaN gives 0
+// as lround's out-of-range value does.
 int Clamp255(double v)
 {
-    return std::clamp(int(std::lround(v)), 0, 255);
+    if (!(v > -1.0)) {
+        return 0;
+    }
+    if (v >= 255.5) {
+        return 255;
+    }
+    const int whole = int(v);
+    const double part = v - whole;
+    const int r = part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
+    return r < 0 ? 0 : r;
+}
+
+// std::floor without the library call, for the noise lattice.
+double Floor(double v)
+{
+    if (!(std::abs(v) < 4503599627370496.0)) {
+        return std::floor(v);
+    }
+    const double t = double(int64_t(v));
+    return t > v ? t - 1.0 : t;
 }
 
 double Smooth(double t)
@@ -88,7 +109,7 @@ uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
 
 double SampleNoise_Value(uint32_t seed, double x, double y)
 {
-    const double fx = std::floor(x), fy = std::floor(y);
+    const double fx = Floor(x), fy = Floor(y);
     const int ix = int(fx), iy = int(fy);
     const double tx = Smooth(x - fx), ty = Smooth(y - fy);
     auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
@@ -124,8 +145,17 @@ void SamplePictureCanvas::Plot(int x, int y, SampleRgb c, double alpha)
     if (x < 0 || y < 0 || x >= Width() || y >= Height() || alpha <= 0) {
         return;
     }
-    const SampleRgb out = SampleRgb_Mix(alpha >= 1 ? c : Get(x, y), c, std::min(alpha, 1.0));
-    picture_.Set(x, y, uint8_t(out.r), uint8_t(out.g), uint8_t(out.b));
+    uint8_t* p = picture_.At(x, y);
+    if (alpha >= 1) {
+        p[0] = uint8_t(std::clamp(c.r, 0, 255));
+        p[1] = uint8_t(std::clamp(c.g, 0, 255));
+        p[2] = uint8_t(std::clamp(c.b, 0, 255));
+        return;
+    }
+    // SampleRgb_Mix of the pixel and c.
+    p[0] = uint8_t(Clamp255(p[0] + (c.r - p[0]) * alpha));
+    p[1] = uint8_t(Clamp255(p[1] + (c.g - p[1]) * alpha));
+    p[2] = uint8_t(Clamp255(p[2] + (c.b - p[2]) * alpha));
 }
 
 void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom)
@@ -133,8 +163,11 @@ void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, Sample
     const int span = std::max(1, y1 - y0 - 1);
     for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
         const SampleRgb c = SampleRgb_Mix(top, bottom, double(y - y0) / span);
-        for (int x = 0; x < Width(); ++x) {
-            Plot(x, y, c);
+        uint8_t* p = picture_.At(0, y);
+        for (int x = 0; x < Width(); ++x, p += 3) {
+            p[0] = uint8_t(c.r);
+            p[1] = uint8_t(c.g);
+            p[2] = uint8_t(c.b);
         }
     }
 }
