@@ -7,22 +7,6 @@
 
 namespace {
 
-// std::lround kept within 0-255, without the library call: v - trunc(v) is exact below 2^52, and a NaN gives 0
-// as lround's out-of-range value does.
-int Clamp255(double v)
-{
-    if (!(v > -1.0)) {
-        return 0;
-    }
-    if (v >= 255.5) {
-        return 255;
-    }
-    const int whole = int(v);
-    const double part = v - whole;
-    const int r = part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
-    return r < 0 ? 0 : r;
-}
-
 // std::floor without the library call, for the noise lattice.
 double Floor(double v)
 {
@@ -86,16 +70,6 @@ const Letter* FindLetter(char ch)
 
 } // namespace
 
-SampleRgb SampleRgb_Mix(SampleRgb a, SampleRgb b, double t)
-{
-    return {Clamp255(a.r + (b.r - a.r) * t), Clamp255(a.g + (b.g - a.g) * t), Clamp255(a.b + (b.b - a.b) * t)};
-}
-
-SampleRgb SampleRgb_Scale(SampleRgb c, double f)
-{
-    return {Clamp255(c.r * f), Clamp255(c.g * f), Clamp255(c.b * f)};
-}
-
 uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
 {
     uint32_t h = seed * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
@@ -112,9 +86,23 @@ double SampleNoise_Value(uint32_t seed, double x, double y)
     const double fx = Floor(x), fy = Floor(y);
     const int ix = int(fx), iy = int(fy);
     const double tx = Smooth(x - fx), ty = Smooth(y - fy);
-    auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
-    const double top = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
-    const double bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
+    // Neighbouring pixels fall in the same lattice cell: its corners are kept, a few seeds at a time.
+    struct Cell
+    {
+        uint32_t seed;
+        int ix, iy;
+        bool valid;
+        double corner[4];
+    };
+    thread_local Cell cells[16];
+    Cell& cell = cells[(seed ^ seed >> 4) & 15];
+    if (!cell.valid || cell.seed != seed || cell.ix != ix || cell.iy != iy) {
+        auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
+        cell = {seed, ix, iy, true, {at(0, 0), at(1, 0), at(0, 1), at(1, 1)}};
+    }
+    const double* c = cell.corner;
+    const double top = c[0] + (c[1] - c[0]) * tx;
+    const double bottom = c[2] + (c[3] - c[2]) * tx;
     return top + (bottom - top) * ty;
 }
 
@@ -153,9 +141,9 @@ void SamplePictureCanvas::Plot(int x, int y, SampleRgb c, double alpha)
         return;
     }
     // SampleRgb_Mix of the pixel and c.
-    p[0] = uint8_t(Clamp255(p[0] + (c.r - p[0]) * alpha));
-    p[1] = uint8_t(Clamp255(p[1] + (c.g - p[1]) * alpha));
-    p[2] = uint8_t(Clamp255(p[2] + (c.b - p[2]) * alpha));
+    p[0] = uint8_t(SampleRound255(p[0] + (c.r - p[0]) * alpha));
+    p[1] = uint8_t(SampleRound255(p[1] + (c.g - p[1]) * alpha));
+    p[2] = uint8_t(SampleRound255(p[2] + (c.b - p[2]) * alpha));
 }
 
 void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom)
@@ -216,10 +204,29 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
     if (rx <= 0 || ry <= 0) {
         return;
     }
+    const int xFrom = std::max(0, int(cx - rx)), xTo = std::min(Width() - 1, int(cx + rx));
+    if (xTo < xFrom) {
+        return;
+    }
+    // The same per-pixel arithmetic, with each column's offset worked out once and the square root taken only
+    // inside the unit circle (d2 >= 1 gives d >= 1).
+    std::vector<double> columns(size_t(xTo - xFrom + 1));
+    for (int x = xFrom; x <= xTo; ++x) {
+        columns[size_t(x - xFrom)] = (x + 0.5 - cx) / rx;
+    }
     for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
-        for (int x = std::max(0, int(cx - rx)); x <= std::min(Width() - 1, int(cx + rx)); ++x) {
-            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-            const double d = std::sqrt(dx * dx + dy * dy);
+        const double dy = (y + 0.5 - cy) / ry;
+        const double dy2 = dy * dy;
+        if (!(dy2 < 1.0)) {
+            continue;
+        }
+        for (int x = xFrom; x <= xTo; ++x) {
+            const double dx = columns[size_t(x - xFrom)];
+            const double d2 = dx * dx + dy2;
+            if (!(d2 < 1.0)) {
+                continue;
+            }
+            const double d = std::sqrt(d2);
             if (d < 1.0) {
                 Plot(x, y, c, strength * (1.0 - d) * (1.0 - d));
             }
