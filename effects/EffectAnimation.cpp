@@ -35,8 +35,9 @@ namespace {
 
 BlockRecycler& EffectBlocks()
 {
-    static BlockRecycler blocks(sizeof(EffectAnimation), 256);
-    return blocks;
+    // Never destroyed: effects deleted at exit still find it.
+    static BlockRecycler* blocks = new BlockRecycler(sizeof(EffectAnimation), 256);
+    return *blocks;
 }
 
 } // namespace

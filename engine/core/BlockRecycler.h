@@ -14,6 +14,13 @@ public:
         : size_(blockSize < sizeof(Node) ? sizeof(Node) : blockSize), keep_(keep)
     {
     }
+    ~BlockRecycler()
+    {
+        while (Node* n = free_) {
+            free_ = n->next;
+            ::operator delete(n);
+        }
+    }
     BlockRecycler(const BlockRecycler&) = delete;
     BlockRecycler& operator=(const BlockRecycler&) = delete;
 

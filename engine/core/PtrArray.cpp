@@ -14,8 +14,9 @@ constexpr int32_t kSmall = 8;
 
 BlockRecycler& SmallBlocks()
 {
-    static BlockRecycler blocks(sizeof(void*) * kSmall, 4096);
-    return blocks;
+    // Never destroyed: arrays freed by other objects' destructors at exit still find it.
+    static BlockRecycler* blocks = new BlockRecycler(sizeof(void*) * kSmall, 4096);
+    return *blocks;
 }
 
 void** AllocItems(int32_t n)
