@@ -76,15 +76,43 @@ bool HaveImage()
 
 } // namespace
 
+namespace {
+
+// A cleared ring's storage waits for the next StSetRing, zeroed again there: streams started one after another
+// (each movie, each fuzz input) take no fresh pages.
+uint8_t* gSpareRing = nullptr;
+
+uint8_t* TakeRing()
+{
+    uint8_t* memory = gSpareRing;
+    gSpareRing = nullptr;
+    if (!memory) {
+        return new (std::nothrow) uint8_t[kStRingBytes]();
+    }
+    std::memset(memory, 0, kStRingBytes);
+    return memory;
+}
+
+void GiveRing(uint8_t* memory)
+{
+    if (memory && !gSpareRing) {
+        gSpareRing = memory;
+    } else {
+        delete[] memory;
+    }
+}
+
+} // namespace
+
 int StSetRing(uint8_t* destination, int32_t headerArea)
 {
-    delete[] gStream.ring.memory;
+    GiveRing(gStream.ring.memory);
     const bool audioMode = gStream.audioMode; // a running audio stream is still stopped by StClear
     gStream = StreamState{};
     gStream.audioMode = audioMode;
     gStream.destination = destination;
     gStream.headerArea = headerArea;
-    gStream.ring.memory = new (std::nothrow) uint8_t[kStRingBytes]();
+    gStream.ring.memory = TakeRing();
     if (!gStream.ring.memory) {
         PsxSeam_ErrorPush(kSource, __LINE__, -1, "StSetRing: out of memory !!");
         return -1;
@@ -94,7 +122,7 @@ int StSetRing(uint8_t* destination, int32_t headerArea)
 
 void StClear()
 {
-    delete[] gStream.ring.memory;
+    GiveRing(gStream.ring.memory);
     gStream.ring.memory = nullptr;
     gStream.destination = nullptr;
     gStream.headerArea = 0;

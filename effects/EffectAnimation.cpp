@@ -1,6 +1,7 @@
 // One-shot effect animations: one frame set played once at a point, then ended; and their spawners.
 #include "effects/EffectAnimation.h"
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Math.h"
 #include "engine/resources/ResourceHeader.h"
 
@@ -28,6 +29,40 @@ EffectAnimation::EffectAnimation(int32_t x_, int32_t y_, int32_t frameTable, int
     }
     // Neutral until the first render copies the object's tint: a direct render of the sprite shows its colours.
     anim.colour[0] = anim.colour[1] = anim.colour[2] = 128;
+}
+
+namespace {
+
+BlockRecycler& EffectBlocks()
+{
+    // Never destroyed: effects deleted at exit still find it.
+    static BlockRecycler* blocks = new BlockRecycler(sizeof(EffectAnimation), 256);
+    return *blocks;
+}
+
+} // namespace
+
+void* EffectAnimation::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return size == EffectBlocks().BlockSize() ? EffectBlocks().Take() : ::operator new(size, std::nothrow);
+}
+
+void* EffectAnimation::operator new(size_t size)
+{
+    void* p = operator new(size, std::nothrow);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void EffectAnimation::operator delete(void* p, size_t size) noexcept
+{
+    if (size == EffectBlocks().BlockSize()) {
+        EffectBlocks().Give(p);
+    } else {
+        ::operator delete(p);
+    }
 }
 
 void EffectAnimation::Update()

@@ -3,6 +3,9 @@
 
 #include "engine/core/AnimatedObject.h"
 
+#include <cstddef>
+#include <new>
+
 class EffectAnimation : public AnimatedObject
 {
 public:
@@ -12,6 +15,11 @@ public:
 
     // Moves and grows; dies in the update that shows the last frame, so that frame is drawn at most once.
     void Update() override;
+
+    // Effects are made and freed every few frames: their storage is recycled.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size) noexcept;
 
     int32_t scaleVelocity = 0;
 };

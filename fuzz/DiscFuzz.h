@@ -43,6 +43,7 @@ HeadlessHost* DiscFuzz_Host(uint32_t quantum = 1)
     static std::unique_ptr<HeadlessHost> host;
     auto next = std::make_unique<HeadlessHost>();
     next->SetQuantum(quantum);
+    next->SetAudioCapture(false); // mixed as time passes, never looked at
     Host_Set(next.get());
     host = std::move(next);
     return host.get();

@@ -46,6 +46,7 @@ HeadlessHost* Setup()
     static std::unique_ptr<HeadlessHost> host;
     auto next = std::make_unique<HeadlessHost>();
     next->SetQuantum(0);
+    next->SetAudioCapture(false); // mixed as time passes, never looked at
     Host_Set(next.get());
     host = std::move(next);
     SYS_SetOutputDevice(reinterpret_cast<HWND>(uintptr_t(0x1000)));

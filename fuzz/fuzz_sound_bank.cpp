@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int program = 0; program < 130; program += 3) {
             SndPlayNote(slot * 256 + program, (program % 128) * 256, 127, 64);
         }
-        for (int step = 0; step < 40; ++step) {
-            host->Advance(200);
+        // A second of sound, a voice tick each step: every note is mixed through its attack and decay.
+        for (int step = 0; step < 32; ++step) {
+            host->Advance(31);
             SndTick();
         }
         SndProgramPitchBend(0, 900);

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 limits() {
     case "$1" in
     fuzz_anim) echo 16384 3 ;;              # an 'Anim' resource with a few frames
+    fuzz_attract_file) echo 16384 3 ;;      # the 8,192-byte block and the demo after it
     fuzz_camera_image) echo 65536 3 ;;      # 40 strips, each up to the work block's words
     fuzz_comp_sprite4 | fuzz_comp_sprite6) echo 16384 3 ;;
     fuzz_demo) echo 8192 3 ;;

@@ -1,6 +1,7 @@
 // Growable pointer array behind every object list.
 #include "engine/core/PtrArray.h"
 
+#include "engine/core/BlockRecycler.h"
 #include "platform/faults.h"
 
 #include <cstring>
@@ -8,12 +9,38 @@
 
 namespace {
 
+// Small arrays (an object's resource slots, short lists) share recycled blocks of kSmall items.
+constexpr int32_t kSmall = 8;
+
+BlockRecycler& SmallBlocks()
+{
+    // Never destroyed: arrays freed by other objects' destructors at exit still find it.
+    static BlockRecycler* blocks = new BlockRecycler(sizeof(void*) * kSmall, 4096);
+    return *blocks;
+}
+
 void** AllocItems(int32_t n)
 {
     if (Fault_Hit("PtrArray.Alloc")) {
         return nullptr;
     }
-    return new (std::nothrow) void*[n > 0 ? n : 1];
+    if (n <= kSmall) {
+        return static_cast<void**>(SmallBlocks().Take());
+    }
+    return new (std::nothrow) void*[n];
+}
+
+// items as AllocItems(capacity) gave them.
+void FreeItems(void** items, int32_t capacity)
+{
+    if (!items) {
+        return;
+    }
+    if (capacity <= kSmall) {
+        SmallBlocks().Give(items);
+    } else {
+        delete[] items;
+    }
 }
 
 } // namespace
@@ -41,12 +68,14 @@ void PtrArray::Init(int16_t capacity_)
 
 PtrArray::~PtrArray()
 {
-    delete[] items;
+    FreeItems(items, capacity);
 }
 
 void PtrArray::InitSlots(int16_t n)
 {
-    delete[] items;
+    FreeItems(items, capacity);
+    items = nullptr;
+    capacity = 0;
     Init(n);
     for (int16_t i = 0; i < n; ++i) {
         Push(nullptr);
@@ -91,7 +120,7 @@ int16_t PtrArray::Grow(int16_t extra)
     if (count > 0) {
         std::memcpy(fresh, items, sizeof(void*) * size_t(count));
     }
-    delete[] items;
+    FreeItems(items, capacity);
     items = fresh;
     capacity = int16_t(newCapacity);
     return 1;

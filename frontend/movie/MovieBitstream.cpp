@@ -152,7 +152,7 @@ const std::array<uint8_t, 64> kMovBaseChrominance = {17, 18, 24, 47, 99, 99, 99,
                                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-MovQuantTables gMovQuant;
+thread_local MovQuantTables gMovQuant;
 
 namespace {
 

@@ -44,7 +44,8 @@ struct MovQuantTables
     std::array<int32_t, 64> luminance{};
     std::array<int32_t, 64> chrominance{};
 };
-extern MovQuantTables gMovQuant;
+// One a thread: the sample tool encodes movies of different quantisers side by side.
+extern thread_local MovQuantTables gMovQuant;
 void MOV_SetQuant(int32_t quant);
 
 // Quantisation tables of the usual still-picture coding, row-major (luminance and colour differences).

@@ -641,6 +641,9 @@ void HeadlessHost::PullAudio(std::unique_lock<std::mutex>& lock)
         source->Mix(buf.data(), uint32_t(n));
         --tAudioDepth;
         lock.lock();
+        if (!captureAudio_) {
+            return;
+        }
         size_t cap = size_t(audioFormat_.sampleRate) * frameBytes * 120;
         if (audioCapture_.size() + buf.size() > cap) {
             audioCapture_.erase(audioCapture_.begin(), audioCapture_.begin() + std::min(audioCapture_.size(), cap / 2));
@@ -1183,6 +1186,15 @@ void HeadlessHost::ClearAudioCapture()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     audioCapture_.clear();
+}
+
+void HeadlessHost::SetAudioCapture(bool keep)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    captureAudio_ = keep;
+    if (!keep) {
+        audioCapture_.clear();
+    }
 }
 
 void HeadlessHost::SetJoysticks(std::vector<HeadlessJoystick> devices)

@@ -170,6 +170,8 @@ public:
     HostAudioFormat AudioFormatOpened() const;
     std::vector<uint8_t> AudioCapture() const;
     void ClearAudioCapture();
+    // Off: the audio is still mixed as the clock advances, but not kept (for runs that never look at it).
+    void SetAudioCapture(bool keep);
 
     // Joysticks: ids 0..n-1; JoyCount is max(count, devices).
     void SetJoysticks(std::vector<HeadlessJoystick> devices);
@@ -220,6 +222,7 @@ private:
     uint64_t audioPulled_ = 0;
     std::vector<uint8_t> audioMix_;
     std::vector<uint8_t> audioCapture_;
+    bool captureAudio_ = true;
 
     std::vector<HeadlessJoystick> joys_;
     std::vector<int> joyReads_;

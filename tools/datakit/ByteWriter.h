@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ByteWriter
@@ -12,6 +13,13 @@ public:
     std::vector<uint8_t>& Bytes() { return bytes_; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     size_t Size() const { return bytes_.size(); }
+    // Hands the bytes over, leaving the writer empty.
+    std::vector<uint8_t> Take() { return std::move(bytes_); }
+    ByteWriter& Reserve(size_t n)
+    {
+        bytes_.reserve(n);
+        return *this;
+    }
 
     ByteWriter& U8(uint32_t v)
     {
@@ -52,10 +60,7 @@ public:
     }
     ByteWriter& AlignTo(size_t a)
     {
-        while (bytes_.size() % a) {
-            bytes_.push_back(0);
-        }
-        return *this;
+        return bytes_.size() % a ? Zeros(a - bytes_.size() % a) : *this;
     }
     void PatchU16(size_t at, uint32_t v)
     {

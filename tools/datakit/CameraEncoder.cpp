@@ -27,7 +27,7 @@ std::vector<uint8_t> CameraBitWriter::Finish() const
     for (uint16_t word : words_) {
         w.U16(word);
     }
-    return w.Bytes();
+    return w.Take();
 }
 
 std::array<int32_t, 4> CameraEncoder_ForwardStep(int32_t q0, int32_t q1, int32_t q2, int32_t q3)
@@ -179,7 +179,7 @@ std::vector<uint8_t> CameraEncoder_EncodePicture(const RgbPicture& picture, cons
         w.U16(uint32_t(stream.size()));
         w.Raw(stream);
     }
-    return w.Bytes();
+    return w.Take();
 }
 
 std::string CameraEncoder_FileName(std::string_view level, int path, int camera)

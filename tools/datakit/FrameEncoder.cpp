@@ -225,6 +225,10 @@ std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
             for (int32_t j = head[hash(i)]; j >= 0 && i - size_t(j) <= kWindow && steps < kChainSteps;
                  j = prev[size_t(j)], ++steps) {
                 size_t limit = std::min(kMaxMatch, n - i);
+                // Only a candidate that also matches at bestLen can be longer than the best so far.
+                if (bestLen < limit && bytes[size_t(j) + bestLen] != bytes[i + bestLen]) {
+                    continue;
+                }
                 size_t len = 0;
                 // Matches may overlap the bytes being produced; the decoder copies byte by byte.
                 while (len < limit && bytes[size_t(j) + len] == bytes[i + len]) {
@@ -257,7 +261,7 @@ std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
         }
     }
     flush();
-    return out.Bytes();
+    return out.Take();
 }
 
 namespace {

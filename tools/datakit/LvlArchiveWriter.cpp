@@ -27,7 +27,12 @@ uint32_t LvlArchiveWriter::DirectoryType()
 
 std::vector<uint8_t> LvlArchiveWriter::Bytes() const
 {
+    size_t total = kDirectorySectors * kSectorSize;
+    for (const File& f : files_) {
+        total += std::max<size_t>(1, (f.bytes.size() + kSectorSize - 1) / kSectorSize) * kSectorSize;
+    }
     ByteWriter w;
+    w.Reserve(total);
     w.U32(kDirectorySectors * kSectorSize).U16(0).U16(0).U32(DirectoryType()).U32(0);
     w.U32(uint32_t(files_.size())).Zeros(12);
     uint32_t sector = kDirectorySectors;
@@ -44,7 +49,7 @@ std::vector<uint8_t> LvlArchiveWriter::Bytes() const
         }
         w.AlignTo(kSectorSize);
     }
-    return w.Bytes();
+    return w.Take();
 }
 
 bool LvlArchiveWriter::WriteFile(const std::filesystem::path& path) const

@@ -62,6 +62,44 @@ struct BlockLevels
     std::array<int32_t, 64> zz; // levels by zig-zag index (0 unused)
 };
 
+// Division by the quantiser multipliers through their reciprocals ceil(2^56 / d): for d below 2^25 and any 32-bit
+// n, floor(|n| * r / 2^56) is floor(|n| / d) (the rounding error |n| (r d - 2^56) stays below 2^56).
+struct Reciprocals
+{
+    std::array<int32_t, 64> of{};
+    std::array<uint64_t, 64> m{};
+    bool exact = false;
+    bool made = false;
+};
+
+const Reciprocals& ReciprocalsOf(const std::array<int32_t, 64>& divisors, bool luminance)
+{
+    thread_local Reciprocals tables[2];
+    Reciprocals& r = tables[luminance ? 1 : 0];
+    if (!r.made || r.of != divisors) {
+        r.of = divisors;
+        r.made = true;
+        r.exact = true;
+        for (size_t k = 1; k < 64; ++k) {
+            const int64_t d = divisors[k];
+            if (d <= 0 || d >= (int64_t(1) << 25)) {
+                r.exact = false;
+                break;
+            }
+            r.m[k] = ((uint64_t(1) << 56) + uint64_t(d) - 1) / uint64_t(d);
+        }
+    }
+    return r;
+}
+
+// n / d truncated toward zero, as the division operator gives it.
+int32_t Divide(int32_t n, uint64_t reciprocal)
+{
+    const uint64_t magnitude = n < 0 ? uint64_t(-int64_t(n)) : uint64_t(n);
+    const auto q = int64_t((static_cast<unsigned __int128>(magnitude) * reciprocal) >> 56);
+    return int32_t(n < 0 ? -q : q);
+}
+
 BlockLevels Quantise(const int32_t* samples, bool luminance)
 {
     int32_t centred[64];
@@ -73,8 +111,10 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
     BlockLevels b{};
     b.dc = std::clamp(coef[0], -1024, 1022);
     const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
+    const Reciprocals& r = ReciprocalsOf(m, luminance);
     for (int k = 1; k < 64; ++k) {
-        b.zz[size_t(k)] = std::clamp(coef[kMovZigZag[size_t(k)]] * 8 / m[size_t(k)], -512, 511);
+        const int32_t n = coef[kMovZigZag[size_t(k)]] * 8;
+        b.zz[size_t(k)] = std::clamp(r.exact ? Divide(n, r.m[size_t(k)]) : n / m[size_t(k)], -512, 511);
     }
     return b;
 }
@@ -144,9 +184,10 @@ size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& wor
     BlockLevels b = Quantise(samples, luminance);
     // With the refine bit set, a DC of 1022 would give the end-of-frame word.
     b.dc = std::min(b.dc, 1020);
-    std::vector<uint16_t> standalone{DcWord(b.dc, false)};
+    thread_local std::vector<uint16_t> standalone, refine;
+    standalone.assign(1, DcWord(b.dc, false));
     StandaloneWords(b, standalone);
-    std::vector<uint16_t> refine{DcWord(b.dc, true)};
+    refine.assign(1, DcWord(b.dc, true));
     int run = 0;
     for (int k = 1; k < 64; ++k) {
         const int32_t diff = Wrap10(b.zz[size_t(k)] - levels[k]);

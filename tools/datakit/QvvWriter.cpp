@@ -67,35 +67,44 @@ CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, bool k
     return CodedPicture{MOV_EncodePicturePart(spec.quant, words), words.size()};
 }
 
-int32_t Clamp8(int32_t v)
-{
-    return std::clamp(v, 0, 255);
-}
-
 } // namespace
 
 QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
 {
     QvvPicture p = Blank(rgb.width, rgb.height);
-    auto at = [&rgb](int x, int y) { return rgb.At(std::min(x, rgb.width - 1), std::min(y, rgb.height - 1)); };
-    auto luma = [](const uint8_t* c) { return (2 * c[0] + 4 * c[1] + c[2]) / 7; };
-    for (int y = 0; y < p.lumaHeight; ++y) {
-        for (int x = 0; x < p.lumaWidth; ++x) {
-            p.y[size_t(y) * size_t(p.lumaWidth) + size_t(x)] = Clamp8(luma(at(x, y)));
-        }
+    if (p.lumaWidth == 0 || p.lumaHeight == 0) {
+        return p;
     }
+    const int w = rgb.width, h = rgb.height;
+    auto luma = [](const uint8_t* c) { return (2 * c[0] + 4 * c[1] + c[2]) / 7; };
+    // Luminance, the last column and row repeated into the padding; it never leaves 0-255.
+    for (int y = 0; y < p.lumaHeight; ++y) {
+        const uint8_t* row = rgb.At(0, std::min(y, h - 1));
+        int32_t* out = p.y.data() + size_t(y) * size_t(p.lumaWidth);
+        for (int x = 0; x < w; ++x) {
+            out[x] = luma(row + 3 * x);
+        }
+        std::fill(out + w, out + p.lumaWidth, out[w - 1]);
+    }
+    // Colour differences of each 2x2 group against the luminance of its own pixels.
     const int cw = p.lumaWidth / 2;
     for (int y = 0; y < p.lumaHeight / 2; ++y) {
+        const uint8_t* rows[2] = {rgb.At(0, std::min(2 * y, h - 1)), rgb.At(0, std::min(2 * y + 1, h - 1))};
+        const int32_t* lumas[2] = {p.y.data() + size_t(2 * y) * size_t(p.lumaWidth),
+                                   p.y.data() + size_t(2 * y + 1) * size_t(p.lumaWidth)};
+        int32_t* outU = p.u.data() + size_t(y) * size_t(cw);
+        int32_t* outV = p.v.data() + size_t(y) * size_t(cw);
         for (int x = 0; x < cw; ++x) {
+            const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
             int32_t u = 0, v = 0;
             for (int i = 0; i < 4; ++i) {
-                const uint8_t* c = at(2 * x + (i & 1), 2 * y + (i >> 1));
-                const int32_t l = luma(c);
+                const uint8_t* c = rows[i >> 1] + 3 * xs[i & 1];
+                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
                 u += (c[2] - l) / 2;
                 v += (c[0] - l) / 2;
             }
-            p.u[size_t(y) * size_t(cw) + size_t(x)] = std::clamp(u / 4, -127, 127);
-            p.v[size_t(y) * size_t(cw) + size_t(x)] = std::clamp(v / 4, -127, 127);
+            outU[x] = std::clamp(u / 4, -127, 127);
+            outV[x] = std::clamp(v / 4, -127, 127);
         }
     }
     return p;
@@ -169,5 +178,5 @@ std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector
         }
         w.Raw(pictures[size_t(r)]).Raw(sounds[size_t(r)]);
     }
-    return w.Bytes();
+    return w.Take();
 }

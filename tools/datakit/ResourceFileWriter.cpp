@@ -22,14 +22,19 @@ ResourceFileWriter& ResourceFileWriter::Add(std::string_view type, uint32_t id, 
 
 std::vector<uint8_t> ResourceFileWriter::Bytes() const
 {
+    size_t total = 16;
+    for (const Chunk& c : chunks_) {
+        total += 16 + ((c.payload.size() + 3) & ~size_t(3));
+    }
     ByteWriter w;
+    w.Reserve(total);
     for (const Chunk& c : chunks_) {
         const size_t padded = (c.payload.size() + 3) & ~size_t(3);
         w.U32(uint32_t(16 + padded)).S16(c.refCount).U16(c.flags).U32(c.type).U32(c.id);
         w.Raw(c.payload).Zeros(padded - c.payload.size());
     }
     w.U32(16).U16(0).U16(0).FourCC("End!").U32(0);
-    return w.Bytes();
+    return w.Take();
 }
 
 bool ResourceFileWriter::WriteFile(const std::filesystem::path& path) const

@@ -3,6 +3,7 @@
 #include "tools/mksample/PoseRig.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <utility>
 
@@ -68,10 +69,28 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     const int x0 = column(std::min(a.x, b.x) - rMax * kSub) - 2, x1 = column(std::max(a.x, b.x) + rMax * kSub) + 2;
     const int y0 = std::min(a.y, b.y) / kSub - rMax - 1, y1 = std::max(a.y, b.y) / kSub + rMax + 1;
     const int64_t vx = b.x - a.x, vy = b.y - a.y, len2 = vx * vx + vy * vy;
+    if (x1 < x0) {
+        return;
+    }
+    // Each column's offset once; pixels farther from the bar's line than its widest radius and the rounding of the
+    // nearest point (under two sub-pixels) cannot be inside, and skip the division.
+    thread_local std::vector<int64_t> columns;
+    columns.resize(size_t(x1 - x0 + 1));
+    for (int x = x0; x <= x1; ++x) {
+        columns[size_t(x - x0)] = (int64_t(x - r.ax) * kSub + kSub / 2) * 16 / r.stretch - a.x;
+    }
+    const __int128 reach = int64_t(std::max(std::abs(r0), std::abs(r1))) * kSub + kSub / 2 + 2;
+    const __int128 farCross = reach * reach * len2;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            const int64_t px = (int64_t(x - r.ax) * kSub + kSub / 2) * 16 / r.stretch - a.x;
+            const int64_t px = columns[size_t(x - x0)];
             const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
+            if (len2 > 0) {
+                const __int128 cross = __int128(px) * vy - __int128(py) * vx;
+                if (cross * cross > farCross) {
+                    continue;
+                }
+            }
             int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
             t = std::clamp<int64_t>(t, 0, 1024);
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;

@@ -7,9 +7,14 @@
 
 namespace {
 
-int Clamp255(double v)
+// std::floor without the library call, for the noise lattice.
+double Floor(double v)
 {
-    return std::clamp(int(std::lround(v)), 0, 255);
+    if (!(std::abs(v) < 4503599627370496.0)) {
+        return std::floor(v);
+    }
+    const double t = double(int64_t(v));
+    return t > v ? t - 1.0 : t;
 }
 
 double Smooth(double t)
@@ -65,16 +70,6 @@ const Letter* FindLetter(char ch)
 
 } // namespace
 
-SampleRgb SampleRgb_Mix(SampleRgb a, SampleRgb b, double t)
-{
-    return {Clamp255(a.r + (b.r - a.r) * t), Clamp255(a.g + (b.g - a.g) * t), Clamp255(a.b + (b.b - a.b) * t)};
-}
-
-SampleRgb SampleRgb_Scale(SampleRgb c, double f)
-{
-    return {Clamp255(c.r * f), Clamp255(c.g * f), Clamp255(c.b * f)};
-}
-
 uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
 {
     uint32_t h = seed * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
@@ -88,12 +83,26 @@ uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
 
 double SampleNoise_Value(uint32_t seed, double x, double y)
 {
-    const double fx = std::floor(x), fy = std::floor(y);
+    const double fx = Floor(x), fy = Floor(y);
     const int ix = int(fx), iy = int(fy);
     const double tx = Smooth(x - fx), ty = Smooth(y - fy);
-    auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
-    const double top = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
-    const double bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
+    // Neighbouring pixels fall in the same lattice cell: its corners are kept, a few seeds at a time.
+    struct Cell
+    {
+        uint32_t seed;
+        int ix, iy;
+        bool valid;
+        double corner[4];
+    };
+    thread_local Cell cells[16];
+    Cell& cell = cells[(seed ^ seed >> 4) & 15];
+    if (!cell.valid || cell.seed != seed || cell.ix != ix || cell.iy != iy) {
+        auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
+        cell = {seed, ix, iy, true, {at(0, 0), at(1, 0), at(0, 1), at(1, 1)}};
+    }
+    const double* c = cell.corner;
+    const double top = c[0] + (c[1] - c[0]) * tx;
+    const double bottom = c[2] + (c[3] - c[2]) * tx;
     return top + (bottom - top) * ty;
 }
 
@@ -124,8 +133,17 @@ void SamplePictureCanvas::Plot(int x, int y, SampleRgb c, double alpha)
     if (x < 0 || y < 0 || x >= Width() || y >= Height() || alpha <= 0) {
         return;
     }
-    const SampleRgb out = SampleRgb_Mix(alpha >= 1 ? c : Get(x, y), c, std::min(alpha, 1.0));
-    picture_.Set(x, y, uint8_t(out.r), uint8_t(out.g), uint8_t(out.b));
+    uint8_t* p = picture_.At(x, y);
+    if (alpha >= 1) {
+        p[0] = uint8_t(std::clamp(c.r, 0, 255));
+        p[1] = uint8_t(std::clamp(c.g, 0, 255));
+        p[2] = uint8_t(std::clamp(c.b, 0, 255));
+        return;
+    }
+    // SampleRgb_Mix of the pixel and c.
+    p[0] = uint8_t(SampleRound255(p[0] + (c.r - p[0]) * alpha));
+    p[1] = uint8_t(SampleRound255(p[1] + (c.g - p[1]) * alpha));
+    p[2] = uint8_t(SampleRound255(p[2] + (c.b - p[2]) * alpha));
 }
 
 void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom)
@@ -133,8 +151,11 @@ void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, Sample
     const int span = std::max(1, y1 - y0 - 1);
     for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
         const SampleRgb c = SampleRgb_Mix(top, bottom, double(y - y0) / span);
-        for (int x = 0; x < Width(); ++x) {
-            Plot(x, y, c);
+        uint8_t* p = picture_.At(0, y);
+        for (int x = 0; x < Width(); ++x, p += 3) {
+            p[0] = uint8_t(c.r);
+            p[1] = uint8_t(c.g);
+            p[2] = uint8_t(c.b);
         }
     }
 }
@@ -183,10 +204,29 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
     if (rx <= 0 || ry <= 0) {
         return;
     }
+    const int xFrom = std::max(0, int(cx - rx)), xTo = std::min(Width() - 1, int(cx + rx));
+    if (xTo < xFrom) {
+        return;
+    }
+    // The same per-pixel arithmetic, with each column's offset worked out once and the square root taken only
+    // inside the unit circle (d2 >= 1 gives d >= 1).
+    std::vector<double> columns(size_t(xTo - xFrom + 1));
+    for (int x = xFrom; x <= xTo; ++x) {
+        columns[size_t(x - xFrom)] = (x + 0.5 - cx) / rx;
+    }
     for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
-        for (int x = std::max(0, int(cx - rx)); x <= std::min(Width() - 1, int(cx + rx)); ++x) {
-            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-            const double d = std::sqrt(dx * dx + dy * dy);
+        const double dy = (y + 0.5 - cy) / ry;
+        const double dy2 = dy * dy;
+        if (!(dy2 < 1.0)) {
+            continue;
+        }
+        for (int x = xFrom; x <= xTo; ++x) {
+            const double dx = columns[size_t(x - xFrom)];
+            const double d2 = dx * dx + dy2;
+            if (!(d2 < 1.0)) {
+                continue;
+            }
+            const double d = std::sqrt(d2);
             if (d < 1.0) {
                 Plot(x, y, c, strength * (1.0 - d) * (1.0 - d));
             }

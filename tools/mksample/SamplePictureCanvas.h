@@ -21,10 +21,33 @@ struct SamplePoint
     double y = 0;
 };
 
+// std::lround(v) kept within 0-255, without the library call or a branch on the fraction: v - trunc(v) is exact
+// below 2^52, and a NaN gives 0 as lround's out-of-range value does.
+inline int SampleRound255(double v)
+{
+    if (!(v > -1.0)) {
+        return 0;
+    }
+    if (v >= 255.5) {
+        return 255;
+    }
+    const int whole = int(v);
+    const double part = v - whole;
+    const int r = whole + int(part >= 0.5) - int(part <= -0.5);
+    return r < 0 ? 0 : r;
+}
+
 // Straight mix of two colours, t 0 (a) to 1 (b).
-SampleRgb SampleRgb_Mix(SampleRgb a, SampleRgb b, double t);
+inline SampleRgb SampleRgb_Mix(SampleRgb a, SampleRgb b, double t)
+{
+    return {SampleRound255(a.r + (b.r - a.r) * t), SampleRound255(a.g + (b.g - a.g) * t),
+            SampleRound255(a.b + (b.b - a.b) * t)};
+}
 // Each component times f, kept within 0-255.
-SampleRgb SampleRgb_Scale(SampleRgb c, double f);
+inline SampleRgb SampleRgb_Scale(SampleRgb c, double f)
+{
+    return {SampleRound255(c.r * f), SampleRound255(c.g * f), SampleRound255(c.b * f)};
+}
 
 // A hash of a seed and two integers, the same on every run and every machine.
 uint32_t SampleNoise_Hash(uint32_t seed, int x, int y);

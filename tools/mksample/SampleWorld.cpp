@@ -61,11 +61,50 @@
 #include "tools/mksample/SampleZubble.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <list>
+#include <thread>
 #include <utility>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
+
+// Runs every job's make once, on as many threads as the process may use processors.
+template <typename Jobs>
+void RunJobs(Jobs& jobs)
+{
+    unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        workers = unsigned(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    std::vector<typename Jobs::value_type*> queue;
+    for (auto& job : jobs) {
+        queue.push_back(&job);
+    }
+    std::stable_partition(queue.begin(), queue.end(), [](const auto* job) { return !job->late; });
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < queue.size();) {
+            queue[i]->ok = queue[i]->make();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < std::min<size_t>(workers, queue.size()); ++w) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
 
 bool Fail(std::string* error, const std::string& text)
 {
@@ -310,11 +349,14 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     if (!SampleSound_Build(&sound, error)) {
         return false;
     }
-    // Every file is made on its own thread; the levels of play share their art, drawn once on one of them.
+    // The files are made by a few workers, one a processor, so that memory freed by one file serves the next;
+    // the levels of play share their art, drawn once on a thread of its own.
     struct Job
     {
         std::string name;
-        std::future<bool> done;
+        std::function<bool()> make;
+        bool late = false; // waits for the shared art: queued after the others
+        bool ok = false;
         std::vector<uint8_t> bytes;
         std::string error;
     };
@@ -325,7 +367,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
         }
         Job& job = jobs.emplace_back();
         job.name = std::move(name);
-        job.done = std::async(std::launch::async, [&job, make] { return make(&job.bytes, &job.error); });
+        job.make = [&job, make] { return make(&job.bytes, &job.error); };
     };
     SampleFiles playArt;
     std::string playArtError;
@@ -340,6 +382,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     SampleFiles* levelSound[] = {&sound.startLevel, &sound.mines, &sound.works, &sound.depot, &sound.brewery};
     for (size_t i = 0; i < std::size(levels); ++i) {
         const int level = levels[i].first;
+        const size_t before = jobs.size();
         start(levels[i].second, [&, level, i](std::vector<uint8_t>* bytes, std::string* why) {
             if (level != 0 && !playArtDone.get()) {
                 *why = playArtError;
@@ -359,6 +402,9 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             }
             return SampleAttract_Archive(attract, sound, playArt, bytes, why);
         });
+        if (jobs.size() > before) {
+            jobs.back().late = level != 0;
+        }
     }
     start("cr.lvl", [&](std::vector<uint8_t>* bytes, std::string* why) {
         return SampleFrontEnd_CreditsArchive(sound.startLevel, bytes, why);
@@ -371,12 +417,12 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     for (SampleFile (*make)() : {SampleMovie_PictureLogo, SampleMovie_SoundLogo, SampleHeroPlaces_StoryMovie}) {
         if (only.empty()) {
             Job& job = jobs.emplace_back();
-            job.done = std::async(std::launch::async, [&job, make] {
+            job.make = [&job, make] {
                 SampleFile file = make();
                 job.name = std::move(file.name);
                 job.bytes = std::move(file.bytes);
                 return true;
-            });
+            };
         }
     }
     if (only.empty()) {
@@ -395,15 +441,16 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
         for (const std::string& stem : SampleMovie_CardStems(notCards)) {
             Job& job = jobs.emplace_back();
             job.name = stem + ".qvv";
-            job.done = std::async(std::launch::async, [&job, stem] {
+            job.make = [&job, stem] {
                 job.bytes = SampleMovie_Card(stem).bytes;
                 return true;
-            });
+            };
         }
     }
+    RunJobs(jobs);
     bool ok = true;
     for (Job& job : jobs) {
-        if (!job.done.get() && ok) {
+        if (!job.ok && ok) {
             ok = Fail(error, job.error);
         }
         out->push_back({job.name, std::move(job.bytes)});
