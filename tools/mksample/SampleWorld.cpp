@@ -393,8 +393,12 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             return LevelFiles(level, *levelSound[i], startExtras, level == 0 ? kNoArt : playArt, &files, why) &&
                    SampleRoute_PaintExits(level, &files, why) && Archive(files, bytes, why);
         });
+        if (jobs.size() > before) {
+            jobs.back().late = level != 0;
+        }
     }
     for (const SampleAttractLevel& attract : SampleAttract_Levels()) {
+        const size_t before = jobs.size();
         start(attract.file, [&, attract](std::vector<uint8_t>* bytes, std::string* why) {
             if (!playArtDone.get()) {
                 *why = playArtError;
@@ -403,7 +407,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             return SampleAttract_Archive(attract, sound, playArt, bytes, why);
         });
         if (jobs.size() > before) {
-            jobs.back().late = level != 0;
+            jobs.back().late = true;
         }
     }
     start("cr.lvl", [&](std::vector<uint8_t>* bytes, std::string* why) {
@@ -429,10 +433,10 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
         for (const std::string& stem : SamplePassageFilms_Stems()) {
             Job& job = jobs.emplace_back();
             job.name = stem + ".qvv";
-            job.done = std::async(std::launch::async, [&job, stem] {
+            job.make = [&job, stem] {
                 job.bytes = SamplePassageFilms_Make(stem).bytes;
                 return true;
-            });
+            };
         }
         std::vector<std::string> notCards = {"PXNLOGO", "QVLOGO", "MIMV01"};
         for (const std::string& stem : SamplePassageFilms_Stems()) {
