@@ -475,7 +475,7 @@ void Kiv::AfterRestore()
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
         int32_t hx = x, hy = y;
-        if (gCollisionLines->Raycast(x, y - (20 << 16), x, y + (20 << 16), &line, &hx, &hy,
+        if (gCollisionLines->Raycast(Fx16(x), Fx16(y - (20 << 16)), Fx16(x), Fx16(y + (20 << 16)), &line, &hx, &hy,
                                      LineType_Mask(uint32_t(savedLineType)))) {
             floorLine = line;
             x = hx;

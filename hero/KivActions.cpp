@@ -154,8 +154,8 @@ int16_t Kiv_OnThrowFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     const int32_t handY = thrower->y + kFixed(dy);
     CollisionLine* line = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(thrower->x, handY, thrower->x + h, handY, &line, &hitX, &hitY,
-                                                    WallMaskOf(*thrower))) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(thrower->x), Fx16(handY), Fx16(thrower->x + h), Fx16(handY),
+                                                    &line, &hitX, &hitY, WallMaskOf(*thrower))) {
         // Too close to a wall: the item starts at the wall and flies back off it.
         h = hitX - thrower->x;
         vx = -vx;
@@ -710,7 +710,8 @@ void Kiv::M_MineCarDrive()
     }
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines->Raycast(x, y - kFixed(2), x, y + kFixed(2), &line, &hx, &hy, FloorMaskOf(*this))) {
+    if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(2)), Fx16(x), Fx16(y + kFixed(2)), &line, &hx, &hy,
+                                 FloorMaskOf(*this))) {
         anim.flags |= AnimFlag::Animate | AnimFlag::Visible;
         currentMotion = KivMotion::MineCarExit;
     }

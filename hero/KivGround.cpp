@@ -234,8 +234,8 @@ bool Kiv::IsCeilingAbove() const
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? kLineMaskCeiling : LineType_Mask(uint32_t(LineType::BgCeiling));
-    return gCollisionLines->Raycast(x, y - kFixed(5), x, y - Math_FixedMul(kFixed(45), scale), &line, &hx, &hy,
-                                    mask) != 0;
+    return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y - Math_FixedMul(kFixed(45), scale)),
+                                    &line, &hx, &hy, mask) != 0;
 }
 
 void Kiv::StandStill()

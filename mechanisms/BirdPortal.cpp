@@ -92,8 +92,8 @@ int32_t FloorAcross(const MapRect& r, uint32_t mask)
 {
     CollisionLine* line = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(r.left * kFixedOne, r.top * kFixedOne, r.right * kFixedOne,
-                                                    r.bottom * kFixedOne, &line, &hitX, &hitY, mask)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(Units(r.left)), Fx16(Units(r.top)), Fx16(Units(r.right)),
+                                                    Fx16(Units(r.bottom)), &line, &hitX, &hitY, mask)) {
         return hitY;
     }
     return r.bottom * kFixedOne;

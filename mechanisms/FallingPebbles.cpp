@@ -86,7 +86,7 @@ void FallingPebbles::Update()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         if (p.state == PebbleState::Falling && gCollisionLines &&
-            gCollisionLines->Raycast(p.x, oldY, p.x, oldY + p.vy, &line, &hx, &hy, mask)) {
+            gCollisionLines->Raycast(Fx16(p.x), Fx16(oldY), Fx16(p.x), Fx16(oldY + p.vy), &line, &hx, &hy, mask)) {
             p.y = hy;
             p.vy = -Math_FixedMul(p.vy, 19660);
             p.state = PebbleState::Bounced;

@@ -61,7 +61,8 @@ RollingBall::RollingBall(MapRecord record, MapRecordId recordId_) : Creature(0)
     y = kFixed(rect.top);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 24 * kFixedOne, &line, &hx, &hy, FloorMask())) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &line, &hx, &hy, FloorMask())) {
         y = hy;
     }
     CheckCameraEdge(1);

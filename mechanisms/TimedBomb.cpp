@@ -86,7 +86,8 @@ void TimedBomb::FindLift()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (!gCollisionLines ||
-        !gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, SolidMask()) ||
+        !gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line, &hx, &hy,
+                                  SolidMask()) ||
         (line->type != uint8_t(LineType::Platform) && line->type != uint8_t(LineType::BgPlatform)) || !gPlatformList) {
         return;
     }

@@ -65,8 +65,8 @@ WorkWheel::WorkWheel(MapRecord record, MapRecordId recordId_) : AnimatedObject(0
     wheelFlags = uint16_t(r.flags);
     CollisionLine* hit = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 24 * kFixedOne, &hit, &hitX, &hitY,
-                                                    layer == 1 ? 15u : 240u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &hit, &hitX,
+                                                    &hitY, layer == 1 ? 15u : 240u)) {
         y = hitY;
     } else {
         y += 20 * scale;

@@ -173,7 +173,8 @@ void Brak::SetUp()
     layer = 1;
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, kLineMaskFloor)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, kLineMaskFloor)) {
         floorLine = line;
         y = hy;
         if (line->type == uint8_t(LineType::Platform)) {

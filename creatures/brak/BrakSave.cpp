@@ -211,7 +211,8 @@ void Brak::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = LineType_Mask(uint32_t(uint16_t(savedLineType)));
-        if (gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask)) {
+        if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line, &hx,
+                                     &hy, mask)) {
             floorLine = line;
             x = hx;
             y = hy;

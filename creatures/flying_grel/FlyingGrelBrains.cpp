@@ -101,8 +101,8 @@ int16_t FlyingGrel::HasLineOfSight(const AnimatedObject* target) const
     const ObjectBox box = target->GetBoundingBox(1);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    return gCollisionLines->Raycast(x, y, target->x, kFixed((box.top + box.bottom) / 2), &line, &hx, &hy,
-                                    SolidMask())
+    return gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(target->x), Fx16(Units((box.top + box.bottom) / 2)), &line,
+                                    &hx, &hy, SolidMask())
                ? 0
                : 1;
 }
@@ -506,7 +506,7 @@ void FlyingGrel::B_RiseToLine()
 {
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y - kFixed(5), &line, &hx, &hy,
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y - kFixed(5)), &line, &hx, &hy,
                                                     LineType_Mask(uint32_t(LineType::Track)))) {
         x = hx;
         y = hy;

@@ -145,7 +145,8 @@ Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlot
 
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, FloorMask())) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, FloorMask())) {
         floorLine = line;
         y = hy;
         currentMotion = GrelMotion::Idle;

@@ -488,8 +488,8 @@ void Grel::M_Idle()
     const int32_t behind = FacesLeft() ? Math_FixedMul(kFixed(10), scale) : -Math_FixedMul(kFixed(10), scale);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines || !gCollisionLines->Raycast(x + behind, y - kFixed(10), x + behind, y + kFixed(10), &line,
-                                                      &hx, &hy, FloorMask())) {
+    if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(x + behind), Fx16(y - kFixed(10)), Fx16(x + behind),
+                                                      Fx16(y + kFixed(10)), &line, &hx, &hy, FloorMask())) {
         LeavePlatform();
         currentMotion = GrelMotion::EdgeStart;
         lastFloorY = y;

@@ -238,14 +238,15 @@ void Grel::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = savedLineType >= 0 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
-        const bool found =
-            gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask);
+        const bool found = gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x),
+                                                    Fx16(y + 20 * kFixedOne), &line, &hx, &hy, mask);
         // Platform lines share the floor's mask bit: a platform just above the floor it stood on (a lift at its
         // bottom stop) is passed over for a line of the type it was saved on.
         if (found && savedLineType >= 0 && line->type != savedLineType && hy < y + 20 * kFixedOne) {
             CollisionLine* below = nullptr;
             int32_t bx = 0, by = 0;
-            if (gCollisionLines->Raycast(x, hy + kFixedOne, x, y + 20 * kFixedOne, &below, &bx, &by, mask) &&
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(hy + kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &below, &bx,
+                                         &by, mask) &&
                 below->type == savedLineType) {
                 line = below;
                 hx = bx;

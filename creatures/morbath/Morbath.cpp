@@ -188,7 +188,8 @@ void Morbath::Init()
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     floorLine = nullptr;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 79 * kFixedOne, &line, &hx, &hy, mask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 79 * kFixedOne), &line, &hx, &hy, mask)) {
         floorLine = line;
         y = hy;
     }

@@ -149,7 +149,10 @@ int16_t Morbath::HasLineOfSight(const AnimatedObject* other) const
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     // From a unit above the feet, so that the floor it stands on does not block its own view.
-    return gCollisionLines->Raycast(x, y - kFixedOne, tx, ty, &line, &hx, &hy, layer == 1 ? 15u : 240u) ? 0 : 1;
+    return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixedOne), Fx16(tx), Fx16(ty), &line, &hx, &hy,
+                                    layer == 1 ? 15u : 240u)
+               ? 0
+               : 1;
 }
 
 int16_t Morbath::SensesIntruder(int16_t anyDirection) const

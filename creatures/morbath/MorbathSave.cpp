@@ -185,8 +185,8 @@ void Morbath::AfterRestore()
     if (savedLineType >= 0 && savedLineType < 256 && gCollisionLines) {
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy,
-                                     LineType_Mask(uint32_t(savedLineType)))) {
+        if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line, &hx,
+                                     &hy, LineType_Mask(uint32_t(savedLineType)))) {
             floorLine = line;
             x = hx;
             y = hy;

@@ -173,7 +173,8 @@ Skellion::Skellion(MapRecord source, MapRecordId recordId_) : Creature(kSkellion
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = scale == kFixedOne ? kLineMaskFloor : kLineMaskBgFloor;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, mask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, mask)) {
         floorLine = line;
         y = lastFloorY = hy;
         currentMotion = SkellionMotion::Stand;
@@ -286,7 +287,7 @@ void Skellion::Update()
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, y - kFixed(20), x, y + kFixed(20), &line, &hx, &hy,
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(20)), Fx16(x), Fx16(y + kFixed(20)), &line, &hx, &hy,
                                          LineType_Mask(uint32_t(savedLineType) & 31))) {
                 floorLine = line;
             }

@@ -120,8 +120,8 @@ Vorsk::Vorsk(MapRecord source, MapRecordId recordId_, int16_t side) : Creature(k
 
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(x, y, x, y + kFixed(30), &line, &hx, &hy, scale == kFixedOne ? 1u : 16u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(30)), &line, &hx, &hy,
+                                                    scale == kFixedOne ? 1u : 16u)) {
         y = hy;
         floorLine = line;
         Stop();

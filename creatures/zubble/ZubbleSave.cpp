@@ -240,7 +240,8 @@ void Zubble::AfterRestore()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = savedLineType >= 0 && savedLineType < 64 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
-        if (mask && gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask)) {
+        if (mask && gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne),
+                                             &line, &hx, &hy, mask)) {
             floorLine = line;
             y = hy;
         }

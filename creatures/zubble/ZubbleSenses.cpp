@@ -198,11 +198,11 @@ bool Zubble::IsDropAhead(int16_t blocks) const
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     if (!FacesLeft()) {
-        return !gCollisionLines->Raycast(x + s * b / 4, y - kFixed(2), x + blocks * b, y + kFixed(2), &line, &hx, &hy,
-                                         mask);
+        return !gCollisionLines->Raycast(Fx16(x + s * b / 4), Fx16(y - kFixed(2)), Fx16(x + blocks * b),
+                                         Fx16(y + kFixed(2)), &line, &hx, &hy, mask);
     }
-    return !gCollisionLines->Raycast(x - blocks * b, y - kFixed(2), x - s * b / 4, y + kFixed(2), &line, &hx, &hy,
-                                     mask);
+    return !gCollisionLines->Raycast(Fx16(x - blocks * b), Fx16(y - kFixed(2)), Fx16(x - s * b / 4),
+                                     Fx16(y + kFixed(2)), &line, &hx, &hy, mask);
 }
 
 MapRecord Zubble::FindLedge(int16_t blocks, bool anyDirection) const

@@ -191,7 +191,8 @@ void Bullet::ShootIntoForeground()
     }
     CollisionLine* hitLine = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(fromX, fromY, toX, toY, &hitLine, &hx, &hy, kBulletWallMask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(fromX), Fx16(fromY), Fx16(toX), Fx16(toY), &hitLine, &hx, &hy, kBulletWallMask)) {
         line = hitLine;
         new (std::nothrow) SparkBurst(hx, hy, kUnit, 9, -31, 159, 0);
         Effect_SpawnSparkSpray(hx, hy, kUnit, 3, 128, 128, 128);
@@ -218,8 +219,9 @@ void Bullet::ShootAlongPlane()
     const uint32_t mask = scale > 0x8000 ? kLineMaskSolid : kLineMaskBgSolid;
     CollisionLine* wall = nullptr;
     int32_t hx = 0, hy = 0;
-    const bool castHit = gCollisionLines &&
-                         gCollisionLines->Raycast(x, castY, int32_t(int64_t(x) + range), castY, &wall, &hx, &hy, mask);
+    const bool castHit =
+        gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(castY), Fx16(int32_t(int64_t(x) + range)),
+                                                    Fx16(castY), &wall, &hx, &hy, mask);
     if (castHit) {
         line = wall;
     }

@@ -1,8 +1,9 @@
-// A position's unit is part of its type: the record lookups and the shadow zones refuse the other unit and plain
-// integers at compile time, and the conversions between the two are exact.
+// A position's unit is part of its type: the record lookups, line casts and shadow zones refuse the other unit and
+// plain integers at compile time, and the conversions between the two are exact.
 #include "effects/ShadowZone.h"
 #include "engine/core/Units.h"
 #include "engine/services/MechanismServices.h"
+#include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ template <class X>
 concept RecordOfTypeAtTakes =
     requires(const PathData& p, X v) { p.FindRecordOfTypeAt(v, v, v, v, MapRecordType::Door); };
 template <class X>
+concept RaycastTakes =
+    requires(const CollisionLines& c, X v, CollisionLine** l, int32_t* o) { c.Raycast(v, v, v, v, l, o, o, 0u); };
+template <class X>
 concept ShadowZonesTake = requires(X v, int16_t* c) { ShadowZone_ApplyToColour(v, v, 0, c, c, c); };
 template <class X>
 concept ShadowServiceTakes = requires(X v, int16_t* c) { gMechanismServices.applyShadowZones(v, v, 0, c, c, c); };
@@ -34,6 +38,9 @@ static_assert(!RecordAtTakes<int32_t>);
 static_assert(RecordOfTypeAtTakes<WholeUnits>);
 static_assert(!RecordOfTypeAtTakes<Fixed16>);
 static_assert(!RecordOfTypeAtTakes<int32_t>);
+static_assert(RaycastTakes<Fixed16>);
+static_assert(!RaycastTakes<WholeUnits>, "a whole-unit value at a cast's 16.16 end does not compile");
+static_assert(!RaycastTakes<int32_t>);
 static_assert(ShadowZonesTake<WholeUnits>);
 static_assert(!ShadowZonesTake<Fixed16>, "a 16.16 value at a whole-unit parameter does not compile");
 static_assert(!ShadowZonesTake<int32_t>);
@@ -44,6 +51,7 @@ TEST(UnitsTest, ConversionsAreExactAndRoundDown)
 {
     EXPECT_EQ(Fixed16::FromWhole(Units(837)).raw(), 837 * 65536);
     EXPECT_EQ(Fixed16::FromWhole(Units(-3)).raw(), -3 * 65536);
+    EXPECT_EQ(Fx16(Units(-3)).raw(), -3 * 65536);
     EXPECT_EQ(Fx16(837 * 65536 + 65535).ToWhole().value, 837);
     EXPECT_EQ(Fx16(-1).ToWhole().value, -1) << "down, as the shift";
     EXPECT_EQ(Fx16(-65536).ToWhole().value, -1);
