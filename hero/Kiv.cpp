@@ -121,7 +121,8 @@ uint32_t PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, in
     int16_t left = volume, right = volume;
     if (source && static_cast<const void*>(source) != static_cast<const void*>(gHero)) {
         const int16_t near = int16_t(volume * 2 / 3), far = int16_t(volume * 2 / 9);
-        switch (CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y))) {
+        switch (
+            CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, Fx16(source->x), Fx16(source->y)))) {
         case CameraSide::Current:
             break;
         case CameraSide::Above:
@@ -531,7 +532,7 @@ void Kiv::SayPendingVoice()
     pendingVoice = -1;
     const bool speaking = currentMotion == KivMotion::Chant ||
                           (currentMotion >= KivMotion::Speak1 && currentMotion <= KivMotion::Speak4);
-    if (speaking || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (speaking || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     if (currentMotion == KivMotion::Idle || currentMotion == KivMotion::Unused12) {
@@ -554,7 +555,8 @@ void Kiv::SayLater(int16_t voice)
 
 void Kiv::UpdatePowers()
 {
-    if (powerExpiry && (anim.flags & AnimFlag::Visible) && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (powerExpiry && (anim.flags & AnimFlag::Visible) &&
+        gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         if (gFrameCounter > powerExpiry) {
             if (destroyerPower && gKivLinks.freeVantaxisAnims) {
                 gKivLinks.freeVantaxisAnims(this);

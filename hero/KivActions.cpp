@@ -561,7 +561,7 @@ void Kiv::M_TurnWheel()
         }
         return;
     }
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     // The level change has moved the camera: he comes down at the new camera's start.

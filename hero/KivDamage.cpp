@@ -411,7 +411,7 @@ void Kiv::OnBulletHit(GameObject* bullet)
                 spared = r.left <= box.left && box.right <= r.right && r.top <= box.top && box.bottom <= r.bottom;
             }
         }
-        if (!spared && !gMapManager.IsPointInCamera(level, path, x, kFixed(box.top), 0)) {
+        if (!spared && !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(Units(box.top)), 0)) {
             spared = true;
         }
         if (spared) {
@@ -619,7 +619,7 @@ void Kiv::M_ShotFall()
         floorLine = nullptr;
         y += Scaled(*this, 4);
     }
-    if (currentMotion != motion || gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (currentMotion != motion || gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     if (motion == KivMotion::ShotCrouched && (!AnimEnded(*this) || (creatureFlags & CreatureFlag::MotionChanged))) {

@@ -762,9 +762,9 @@ void MineCar::Render(uint32_t* orderingTable)
         front.colour[0] = uint8_t(std::clamp<int16_t>(r, 0, 255));
         front.colour[1] = uint8_t(std::clamp<int16_t>(g, 0, 255));
         front.colour[2] = uint8_t(std::clamp<int16_t>(b, 0, 255));
-        const bool seen = gMapManager.IsPointInCamera(level, path, x + 30 * kUnit, y, 0) ||
-                          gMapManager.IsPointInCamera(level, path, x, y - Scaled(60, scale), 0) ||
-                          gMapManager.IsPointInCamera(level, path, x - 30 * kUnit, y, 0);
+        const bool seen = gMapManager.IsPointInCamera(level, path, Fx16(x + 30 * kUnit), Fx16(y), 0) ||
+                          gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y - Scaled(60, scale)), 0) ||
+                          gMapManager.IsPointInCamera(level, path, Fx16(x - 30 * kUnit), Fx16(y), 0);
         if (seen) {
             front.flags = uint16_t((front.flags & ~AnimFlag::FlipX) | (anim.flags & AnimFlag::FlipX));
             front.scale = scale;

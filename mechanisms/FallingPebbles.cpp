@@ -74,7 +74,7 @@ void FallingPebbles::Update()
             continue;
         }
         if (p.vy > 0x9FFFF) {
-            if (!gMapManager.IsPointInCamera(level, path, p.x, p.y, 0)) {
+            if (!gMapManager.IsPointInCamera(level, path, Fx16(p.x), Fx16(p.y), 0)) {
                 p.state = PebbleState::Idle;
                 continue;
             }

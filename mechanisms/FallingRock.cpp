@@ -198,7 +198,7 @@ void FallingRock::AfterLanding()
         flags |= ObjectFlag::Dead;
         return;
     }
-    if (!gMapManager.IsPointInCamera(level, path, resetX, resetY, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(resetX), Fx16(resetY), 0)) {
         flags |= ObjectFlag::Dead;
         return;
     }

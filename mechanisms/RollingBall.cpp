@@ -135,7 +135,7 @@ void RollingBall::RollingSound() const
 
 void RollingBall::ImpactSounds() const
 {
-    const int16_t side = gMapManager.DirectionOfPoint(level, path, x, y);
+    const int16_t side = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
     Sfx_PlayAtSide(SfxId::Swell, 50, side, kFixedOne);
     static constexpr int16_t kLeft[] = {60, 40, 40, 40, 13};
     static constexpr int16_t kRight[] = {60, 40, 40, 13, 40};

@@ -127,7 +127,7 @@ void TimedBomb::Update()
     }
     if (gFrameCounter > lastBeepFrame + beepInterval) {
         lastBeepFrame = gFrameCounter;
-        Sfx_PlayAtSide(SfxId::BombTick, 50, gMapManager.DirectionOfPoint(level, path, x, y), kFixedOne);
+        Sfx_PlayAtSide(SfxId::BombTick, 50, gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)), kFixedOne);
         const int32_t left = explodeFrame - gFrameCounter;
         beepInterval = left >= 144 ? 18 : left / 8;
     }
@@ -138,7 +138,7 @@ void TimedBomb::Update()
 
 void TimedBomb::Render(uint32_t* orderingTable)
 {
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     const int32_t raise = Math_FixedMul(14 * kFixedOne, scale) / 65536;

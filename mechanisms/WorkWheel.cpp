@@ -106,7 +106,7 @@ void WorkWheel::Update()
     }
     if (turning) {
         ++turnedFrames;
-        if (turnedFrames % 10 == 0 && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (turnedFrames % 10 == 0 && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             const int16_t volume = int16_t(127 + Math_Random(-30, 0));
             Sound_PlaySequenceStereo(SeqId::Wheel, 1, volume, volume);
         }

@@ -159,7 +159,7 @@ AnimatedObject* Brak::FindBone() const
         }
         Throwable* bone = Throwable_From(o);
         if (!bone || !bone->HasLanded() || bone->layer != layer ||
-            gMapManager.DirectionOfPoint(bone->level, bone->path, bone->x, bone->y) != 0) {
+            gMapManager.DirectionOfPoint(bone->level, bone->path, Fx16(bone->x), Fx16(bone->y)) != 0) {
             continue;
         }
         if (std::abs(bone->y - y) <= kFixed(50) || bone->IsInPlay()) {

@@ -58,13 +58,13 @@ bool IsWallLine(const CollisionLine* line)
 // Within the current camera or one of its neighbours.
 bool InLoadedCamera(const AnimatedObject* o)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(o->level, o->path, o->x, o->y);
+    const int16_t side = gMapManager.DirectionOfPoint(o->level, o->path, Fx16(o->x), Fx16(o->y));
     return side >= 0 && side <= 4;
 }
 
 bool InCurrentCamera(const AnimatedObject* o)
 {
-    return gMapManager.DirectionOfPoint(o->level, o->path, o->x, o->y) == 0;
+    return gMapManager.DirectionOfPoint(o->level, o->path, Fx16(o->x), Fx16(o->y)) == 0;
 }
 
 void RequestMusic(Brak* b, MusicMood mood)

@@ -345,7 +345,7 @@ void CrawlingGrel::M_Sleep()
         return;
     }
     Grel_PlaySound((gFrameCounter & 32) ? 4 : 5, this);
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         const int32_t side = Scaled(10, scale);
         new (std::nothrow) SnoreZ(FacesLeft() ? x + side : x - side, y - Scaled(10, scale), anim.layer, scale);
     }

@@ -121,7 +121,7 @@ int16_t FlyingGrel::IsHiddenByDoor(const AnimatedObject* target) const
 
 int16_t FlyingGrel::SeesIntruder(const AnimatedObject* target) const
 {
-    if (!target || target == this || !gMapManager.IsPointInCamera(level, path, x, y, 0) ||
+    if (!target || target == this || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) ||
         EventBoard_Get(Event::HeroPlacing) || IsHiddenByDoor(target) || target->scale != scale ||
         !HasLineOfSight(target)) {
         return 0;
@@ -329,7 +329,7 @@ void FlyingGrel::B_Hunt()
     const int32_t d = Scaled(kFixed(15));
     flightFlags &= uint16_t(~FlightFlag::HasTarget);
     AnimatedObject* target = Target();
-    if (EventBoard_Get(Event::HeroDying) && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (EventBoard_Get(Event::HeroDying) && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         StartGloat();
         return;
     }

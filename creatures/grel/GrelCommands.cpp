@@ -153,7 +153,7 @@ bool Grel::IsChosenToAnswer(int16_t word)
     bool beaten = false;
     ForEachGrel([&](Grel* o) {
         if (beaten || o == this || o->scale != speaker->scale ||
-            !gMapManager.IsPointInCamera(o->level, o->path, o->x, o->y, 6) || !qualifies(o) ||
+            !gMapManager.IsPointInCamera(o->level, o->path, Fx16(o->x), Fx16(o->y), 6) || !qualifies(o) ||
             (!hey && o->brain != GrelBrain::FollowCommander)) {
             return;
         }
@@ -345,7 +345,7 @@ int16_t Grel::FollowListening(GameObject* commanderObject)
     }
     commandFlags &= uint16_t(~(kAtLever | kChosen));
     const bool wallAhead = WallAt(Ahead(Block())) != 0;
-    const bool inView = gMapManager.IsPointInCamera(level, path, x, y, 6);
+    const bool inView = gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 6);
     if (followIdleCount > 450 || (!inView && !(commandFlags & kFollowing))) {
         PausePatrol();
         commandFlags &= uint16_t(~kFollowing);
@@ -482,7 +482,8 @@ int16_t Grel::FollowWalking(const Creature* commander)
         nextMotion = GrelMotion::Idle;
         return brainSubState = 1;
     }
-    if (HearWord() == int16_t(SpokenWord::MorbathStayHere) && gMapManager.IsPointInCamera(level, path, x, y, 6)) {
+    if (HearWord() == int16_t(SpokenWord::MorbathStayHere) &&
+        gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 6)) {
         commandFlags &= uint16_t(~kFollowing);
         StartScript(2, 1);
         return brainSubState;

@@ -69,7 +69,7 @@ bool IsPlatformType(const CollisionLine* line)
 
 void RequestMusicInView(const Grel* grel, MusicMood mood)
 {
-    if (gMapManager.DirectionOfPoint(grel->level, grel->path, grel->x, grel->y) < 0) {
+    if (gMapManager.DirectionOfPoint(grel->level, grel->path, Fx16(grel->x), Fx16(grel->y)) < 0) {
         return;
     }
     if (Music_GetState(nullptr, nullptr, nullptr) <= 4) {
@@ -591,7 +591,7 @@ void Grel::M_RunStart()
 void Grel::M_Run()
 {
     vx = Ahead(BlockPart(4));
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0 &&
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0 &&
         Music_GetState(nullptr, nullptr, nullptr) != int16_t(MusicMood::Possession)) {
         Music_Request(MusicMood::Chase, this, 0, 0);
     }
@@ -1083,7 +1083,7 @@ void Grel::M_Sleep()
         return;
     }
     Grel_PlaySound(phase == 0 ? 4 : 5, this);
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         const int32_t side = Math_FixedMul(kFixed(20), scale);
         new (std::nothrow) SnoreZ(FacesLeft() ? x + side : x - side, y - Math_FixedMul(kFixed(10), scale),
                                   anim.layer, scale);

@@ -453,7 +453,8 @@ void Morbath_PlayMoveSound(int16_t soundKind, const AnimatedObject* source)
     const int32_t base = half ? def.defaultVolume / 2 : def.defaultVolume;
     int32_t left = base, right = base;
     if (source) {
-        const int16_t side = gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y);
+        const int16_t side =
+            gMapManager.DirectionOfPoint(source->level, source->path, Fx16(source->x), Fx16(source->y));
         if (side < 0 || side > 4) {
             return;
         }

@@ -126,7 +126,7 @@ void Morbath::Chatter()
 
 int16_t Morbath::TakeNewWord()
 {
-    if (!gWordMemory || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gWordMemory || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return -1;
     }
     if (gWordMemory->ringPos == lastWordPosition) {
@@ -164,8 +164,8 @@ int16_t Morbath::SensesIntruder(int16_t anyDirection) const
     const auto* creature = dynamic_cast<const Creature*>(intruder);
     const bool invisible = creature && (creature->creatureFlags & CreatureFlag::Invisible);
     if (HasLineOfSight(intruder) && !invisible && !IsInHidingZone(intruder) && !EventBoard_Get(Event::HeroPlacing) &&
-        gMapManager.IsPointInCamera(level, path, x, y, 0) &&
-        gMapManager.IsPointInCamera(intruder->level, intruder->path, intruder->x, intruder->y, 0)) {
+        gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) &&
+        gMapManager.IsPointInCamera(intruder->level, intruder->path, Fx16(intruder->x), Fx16(intruder->y), 0)) {
         if (anyDirection || IsFacing(intruder)) {
             return 1;
         }
@@ -238,7 +238,7 @@ bool Morbath::NamedMovieOn() const
 bool Morbath::CommonStart(int16_t liftSub, int16_t airSub, int16_t* outSub)
 {
     const bool calm = brain == MorbathBrain::Calm;
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(calm ? MusicMood::Tension : MusicMood::Chase, this, 0, 0);
     }
     if (brain == MorbathBrain::Alarmed2) {
@@ -538,7 +538,7 @@ void Morbath::OnPossessed()
 int16_t Morbath::B_Possessed()
 {
     const int32_t now = Now();
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(MusicMood::Possession, this, 0, 0);
     }
     auto* fade = dynamic_cast<ScreenFade*>(gObjectIds && fadeId != -1 ? gObjectIds->Find(fadeId) : nullptr);
@@ -638,7 +638,7 @@ int16_t Morbath::B_Possessed()
 int16_t Morbath::B_Dying()
 {
     const int32_t now = Now();
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(MusicMood::None, this, 0, 0);
     }
     switch (brainSubState) {
@@ -700,7 +700,7 @@ int16_t Morbath::B_Dying()
 int16_t Morbath::B_SpawnedStart()
 {
     const int32_t now = Now();
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(MusicMood::None, this, 0, 0);
     }
     switch (brainSubState) {

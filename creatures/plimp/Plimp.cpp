@@ -124,7 +124,7 @@ void Plimp::Update()
         break;
     case PlimpState::Pause:
         vx = 0;
-        if (anim.frameIndex == 0 && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (anim.frameIndex == 0 && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             Sfx_Play(90, 0, kFixedOne);
         }
         if (LastFrame()) {

@@ -257,7 +257,7 @@ bool Skellion::LastFrame() const
 
 bool Skellion::InCamera(int16_t margin) const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, margin);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), margin);
 }
 
 void Skellion::Render(uint32_t* orderingTable)
@@ -272,7 +272,7 @@ bool Skellion_AnyOtherInCamera(const Skellion* self)
     for (int16_t i = 0; gCreatureList && i < gCreatureList->count && gCreatureList->items[i]; ++i) {
         auto* c = static_cast<Creature*>(gCreatureList->items[i]);
         if (c != self && c->type == uint16_t(ObjectType::Skellion) &&
-            gMapManager.IsPointInCamera(c->level, c->path, c->x, c->y, 0)) {
+            gMapManager.IsPointInCamera(c->level, c->path, Fx16(c->x), Fx16(c->y), 0)) {
             return true;
         }
     }
@@ -571,7 +571,7 @@ void Skellion_PlaySound(const Skellion* s, int16_t row, int16_t pitch)
     const int32_t base = row == SkellionSound::PackCall ? v : def.defaultVolume;
     int32_t left = v, right = v;
     MapRect rect{};
-    switch (gMapManager.DirectionOfPoint(s->level, s->path, s->x, s->y)) {
+    switch (gMapManager.DirectionOfPoint(s->level, s->path, Fx16(s->x), Fx16(s->y))) {
     case 0: break;
     case 3: {
         gMapManager.GetNeighbourRect(3, &rect);

@@ -68,7 +68,7 @@ bool Skellion::WallWithin(bool left, int32_t blocks) const
 
 void Skellion::RequestMusic(int16_t mood)
 {
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(mood, this, 0, 0);
     }
 }

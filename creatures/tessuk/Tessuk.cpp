@@ -344,7 +344,7 @@ bool Tessuk::LastFrame() const
 
 bool Tessuk::InCamera() const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, 0);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0);
 }
 
 ResourceHandle Tessuk::AnimResourceForMotion(int16_t motion)

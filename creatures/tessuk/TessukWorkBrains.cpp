@@ -714,8 +714,7 @@ int16_t Tessuk::B_LeverWorker()
 int16_t Tessuk::B_PowerGiver()
 {
     Kiv* hero = Kiv_Get();
-    const bool heroHere =
-        hero && gMapManager.IsPointInCamera(hero->level, hero->path, hero->x, hero->y, 0);
+    const bool heroHere = hero && gMapManager.IsPointInCamera(hero->level, hero->path, Fx16(hero->x), Fx16(hero->y), 0);
     const bool heroPowered = hero && hero->powerExpiry != 0;
     const bool idle = IsIdle();
     const bool facing = hero && IsFacing(hero);

@@ -195,12 +195,12 @@ bool Vorsk::LastFrame() const
 
 bool Vorsk::InCamera(int16_t margin) const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, margin);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), margin);
 }
 
 bool Vorsk::NearCamera() const
 {
-    return gMapManager.DirectionOfPoint(level, path, x, y) >= 0;
+    return gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0;
 }
 
 int16_t Vorsk::WallAt(int32_t distance) const
@@ -471,7 +471,7 @@ int16_t Vorsk::IsAtSameHeight(const AnimatedObject* other) const
 
 bool Vorsk_StereoVolumes(const Vorsk* v, int16_t volume, int16_t rowVolume, int16_t* left, int16_t* right)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(v->level, v->path, v->x, v->y);
+    const int16_t side = gMapManager.DirectionOfPoint(v->level, v->path, Fx16(v->x), Fx16(v->y));
     switch (side) {
     case 0: *left = *right = volume; return true;
     case 1:

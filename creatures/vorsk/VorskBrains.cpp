@@ -529,7 +529,7 @@ int16_t Vorsk::B_Fight()
             return 4;
         }
         const int32_t ahead = x + Ahead(kFixed(50));
-        if (distance <= 10 * Block() && gMapManager.IsPointInCamera(level, path, ahead, y, 0)) {
+        if (distance <= 10 * Block() && gMapManager.IsPointInCamera(level, path, Fx16(ahead), Fx16(y), 0)) {
             return 3;
         }
         nextMotion = VorskMotion::Turn;

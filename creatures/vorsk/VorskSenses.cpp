@@ -175,8 +175,8 @@ Creature* Vorsk::FindZubble() const
             break;
         }
         if (c->type == uint16_t(ObjectType::Zubble) && !c->Has(ObjectFlag::Dead) && c->health > 0 &&
-            IsAtSameHeight(c) && DistanceTo(c) <= 3 * Block() && IsFacingObject(c) && !WallBetween(c) &&
-            InCamera() && gMapManager.IsPointInCamera(c->level, c->path, c->x, c->y, 0)) {
+            IsAtSameHeight(c) && DistanceTo(c) <= 3 * Block() && IsFacingObject(c) && !WallBetween(c) && InCamera() &&
+            gMapManager.IsPointInCamera(c->level, c->path, Fx16(c->x), Fx16(c->y), 0)) {
             return c;
         }
     }

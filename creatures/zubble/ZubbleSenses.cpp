@@ -103,7 +103,7 @@ void Zubble::Listen()
             return static_cast<AnimatedObject*>(nullptr);
         }
         auto* a = static_cast<AnimatedObject*>(sender);
-        return gMapManager.IsPointInCamera(a->level, a->path, a->x, a->y, 0) ? a : nullptr;
+        return gMapManager.IsPointInCamera(a->level, a->path, Fx16(a->x), Fx16(a->y), 0) ? a : nullptr;
     };
     GameObject* loud = EventBoard_GetNear(Event::LoudNoise, x, y, layer);
     if (!loud) {

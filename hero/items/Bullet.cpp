@@ -88,7 +88,7 @@ Creature* Bullet::FindTarget(int32_t left, int32_t top, int32_t right, int32_t b
     for (int16_t i = 0; i < gCreatureList->count && gCreatureList->items[i]; ++i) {
         auto* c = static_cast<Creature*>(gCreatureList->items[i]);
         if (c == shooter || !(c->anim.flags & AnimFlag::Visible) || c->Has(ObjectFlag::Dead) ||
-            !gMapManager.IsPointInCamera(level, path, c->x, c->y, 1)) {
+            !gMapManager.IsPointInCamera(level, path, Fx16(c->x), Fx16(c->y), 1)) {
             continue;
         }
         const auto t = ObjectType(c->type);
@@ -143,9 +143,9 @@ void Bullet::Update()
     if (shooter && (!gObjectIds || gObjectIds->Find(shooterId_) != shooter)) {
         shooter = nullptr; // gone since it fired: its layer was kept
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0) &&
-        !gMapManager.IsPointInCamera(level, path, x + 10 * kUnit, y, 0) &&
-        !gMapManager.IsPointInCamera(level, path, x - 10 * kUnit, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) &&
+        !gMapManager.IsPointInCamera(level, path, Fx16(x + 10 * kUnit), Fx16(y), 0) &&
+        !gMapManager.IsPointInCamera(level, path, Fx16(x - 10 * kUnit), Fx16(y), 0)) {
         return;
     }
     if (kind == 1 || kind == 3) {

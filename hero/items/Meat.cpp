@@ -169,7 +169,7 @@ void Meat::Update()
         vy += kOne;
         x += vx;
         y += vy;
-        if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             flags |= ObjectFlag::Dead;
         }
         break;

@@ -102,7 +102,7 @@ void RollingThrowable::FlightStep()
         line) {
         if (IsFloorType(line->type) && vy > 0) {
             if (!IsBone()) {
-                if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+                if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
                     return; // a floor out of sight does not hold a rock
                 }
                 if (state == BoneState::Thrown && vy < 5 * kOne) {
@@ -253,8 +253,8 @@ void RollingThrowable::DropStep()
     vy += Gravity();
     x += vx;
     y += vy;
-    const bool seen = gMapManager.IsPointInCamera(level, path, x, y, 0) ||
-                      (!IsBone() && gMapManager.IsPointInCamera(level, path, x, y + 240 * kOne, 0));
+    const bool seen = gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) ||
+                      (!IsBone() && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y + 240 * kOne), 0));
     if (!seen) {
         flags |= ObjectFlag::Dead;
     }

@@ -117,7 +117,7 @@ void Throwable::Glint(bool onPlatform)
 
 void Throwable::ExpireOutOfSight(int32_t frames)
 {
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         expiryFrame = gFrameCounter + frames;
     }
     if (gFrameCounter > expiryFrame) {

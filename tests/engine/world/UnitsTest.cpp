@@ -1,9 +1,10 @@
-// A position's unit is part of its type: the record lookups, line casts and shadow zones refuse the other unit and
-// plain integers at compile time, and the conversions between the two are exact.
+// A position's unit is part of its type: the record lookups, line casts, camera queries and shadow zones refuse the
+// other unit and plain integers at compile time, and the conversions between the two are exact.
 #include "effects/ShadowZone.h"
 #include "engine/core/Units.h"
 #include "engine/services/MechanismServices.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,11 @@ template <class X>
 concept RaycastTakes =
     requires(const CollisionLines& c, X v, CollisionLine** l, int32_t* o) { c.Raycast(v, v, v, v, l, o, o, 0u); };
 template <class X>
+concept CameraQueriesTake = requires(const MapManager& m, X v) {
+    m.IsPointInCamera(0, 0, v, v, 0);
+    m.DirectionOfPoint(0, 0, v, v);
+};
+template <class X>
 concept ShadowZonesTake = requires(X v, int16_t* c) { ShadowZone_ApplyToColour(v, v, 0, c, c, c); };
 template <class X>
 concept ShadowServiceTakes = requires(X v, int16_t* c) { gMechanismServices.applyShadowZones(v, v, 0, c, c, c); };
@@ -41,6 +47,9 @@ static_assert(!RecordOfTypeAtTakes<int32_t>);
 static_assert(RaycastTakes<Fixed16>);
 static_assert(!RaycastTakes<WholeUnits>, "a whole-unit value at a cast's 16.16 end does not compile");
 static_assert(!RaycastTakes<int32_t>);
+static_assert(CameraQueriesTake<Fixed16>);
+static_assert(!CameraQueriesTake<WholeUnits>, "a whole-unit point at a camera query does not compile");
+static_assert(!CameraQueriesTake<int32_t>);
 static_assert(ShadowZonesTake<WholeUnits>);
 static_assert(!ShadowZonesTake<Fixed16>, "a 16.16 value at a whole-unit parameter does not compile");
 static_assert(!ShadowZonesTake<int32_t>);
