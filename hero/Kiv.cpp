@@ -748,7 +748,7 @@ int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     if (walker->FacesLeft()) {
         offsetX = -offsetX;
     }
-    Footsteps_Add(walker->x + offsetX, walker->floorLine->y1);
+    Footsteps_Add(Fx16(walker->x + offsetX), Units(walker->floorLine->y1));
     if (static_cast<const void*>(owner) != static_cast<const void*>(gHero) || owner->type != uint16_t(ObjectType::Kiv)) {
         return 1;
     }

@@ -349,7 +349,8 @@ int16_t Kiv::ChooseAction()
             return KivMotion::WellEnter2;
         case MapRecordType::Lever: {
             const int32_t ahead = FacesLeft() ? -Grid_BlockWidth(scale) : Grid_BlockWidth(scale);
-            AnimatedObject* found = FindObjectOfTypeAt(int16_t(ObjectType::Lever), x + ahead, y - kFixed(5));
+            AnimatedObject* found =
+                FindObjectOfTypeAt(int16_t(ObjectType::Lever), Fx16(x + ahead), Fx16(y - kFixed(5)));
             auto* lever = dynamic_cast<LeverBase*>(found);
             if (lever && lever->Pull(x < lever->x ? 1 : 0)) {
                 return KivMotion::PullLever;
@@ -358,7 +359,7 @@ int16_t Kiv::ChooseAction()
         }
         case MapRecordType::GrenadeMachine: {
             AnimatedObject* machine =
-                FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), x, y - Scaled(*this, 25));
+                FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), Fx16(x), Fx16(y - Scaled(*this, 25)));
             if (machine && gKivLinks.grenadeMachineReady && gKivLinks.grenadeMachineReady(machine)) {
                 if (gKivLinks.useGrenadeMachine) {
                     gKivLinks.useGrenadeMachine(machine);

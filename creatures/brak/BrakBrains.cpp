@@ -192,10 +192,10 @@ bool Brak::SensesThreat() const
 
 void Brak::HearNoise()
 {
-    if (EventBoard_GetNear(Event::SuspiciousNoise, x, y, 1)) {
+    if (EventBoard_GetNear(Event::SuspiciousNoise, Fx16(x), Fx16(y), 1)) {
         ++anger;
     }
-    if (EventBoard_GetNear(Event::LoudNoise, x, y, 1)) {
+    if (EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), 1)) {
         anger = int16_t(anger + 15 + (OwnRandom() & 7));
     }
 }

@@ -95,7 +95,7 @@ void CrawlingGrel::RunMotion()
 
 GameObject* CrawlingGrel::FindButton() const
 {
-    return FindObjectOfTypeAt(int16_t(ObjectType::CrawlingGrelButton), x, y - Scaled(30, scale));
+    return FindObjectOfTypeAt(int16_t(ObjectType::CrawlingGrelButton), Fx16(x), Fx16(y - Scaled(30, scale)));
 }
 
 void CrawlingGrel::TakeNextMotion()

@@ -87,7 +87,7 @@ void FlyingGrel::Speak(int16_t speech, int16_t pitch)
 
 bool FlyingGrel::ChantingNear() const
 {
-    return EventBoard_GetNear(Event::Chanting, x, y, layer) != nullptr;
+    return EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), layer) != nullptr;
 }
 
 int16_t FlyingGrel::HasLineOfSight(const AnimatedObject* target) const
@@ -135,8 +135,8 @@ int16_t FlyingGrel::SeesIntruder(const AnimatedObject* target) const
 int16_t FlyingGrel::HearsIntruder() const
 {
     const Kiv* hero = Kiv_Get();
-    return (hero && (EventBoard_GetNear(Event::SuspiciousNoise, x, y, layer) == hero ||
-                     EventBoard_GetNear(Event::LoudNoise, x, y, layer) == hero))
+    return (hero && (EventBoard_GetNear(Event::SuspiciousNoise, Fx16(x), Fx16(y), layer) == hero ||
+                     EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), layer) == hero))
                ? 1
                : 0;
 }

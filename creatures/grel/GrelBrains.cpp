@@ -633,9 +633,9 @@ int16_t Grel::B_Sleep()
 {
     if (!Placing()) {
         const int32_t reach = fields.hearingRange * Block();
-        GameObject* near = EventBoard_GetNear(Event::SuspiciousNoise, x, y, layer);
+        GameObject* near = EventBoard_GetNear(Event::SuspiciousNoise, Fx16(x), Fx16(y), layer);
         if (!near) {
-            near = EventBoard_GetNear(Event::Noise, x, y, layer);
+            near = EventBoard_GetNear(Event::Noise, Fx16(x), Fx16(y), layer);
         }
         const auto* sender = dynamic_cast<const AnimatedObject*>(near);
         const bool ready = Now() >= brainTimer && InView();

@@ -315,7 +315,7 @@ void Morbath::AddFootstepPoint()
     if (!stepping || !(gFrameCounter & 1) || !floorLine) {
         return;
     }
-    Footsteps_Add(x, int16_t(floorLine->y1 - 5));
+    Footsteps_Add(Fx16(x), Units(floorLine->y1 - 5));
 }
 
 void Morbath::Render(uint32_t* orderingTable)

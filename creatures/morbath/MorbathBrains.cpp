@@ -170,10 +170,10 @@ int16_t Morbath::SensesIntruder(int16_t anyDirection) const
             return 1;
         }
     }
-    if (EventBoard_GetNear(Event::Chanting, x, y, layer) || EventBoard_Get(Event::Alarm)) {
+    if (EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), layer) || EventBoard_Get(Event::Alarm)) {
         return 1;
     }
-    const GameObject* noise = EventBoard_GetNear(Event::LoudNoise, x, y, layer);
+    const GameObject* noise = EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), layer);
     return noise && noise == intruder ? 1 : 0;
 }
 
@@ -219,13 +219,13 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
 
 bool Morbath::HeardCall() const
 {
-    const GameObject* sender = EventBoard_GetNear(Event::MorbathCall, x, y, layer);
+    const GameObject* sender = EventBoard_GetNear(Event::MorbathCall, Fx16(x), Fx16(y), layer);
     return sender && sender != this && sender->type == uint16_t(ObjectType::Morbath);
 }
 
 void Morbath::RaiseAlarm()
 {
-    brainTimer = Now() + (EventBoard_GetNear(Event::Chanting, x, y, layer) ? 10 : fields.alarmDelay);
+    brainTimer = Now() + (EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), layer) ? 10 : fields.alarmDelay);
     Say(0);
     brain = MorbathBrain::Alarmed;
 }

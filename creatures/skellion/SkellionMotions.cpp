@@ -110,7 +110,7 @@ void Skellion::WebPulse()
     if (!gSkellionLinks.climberAt) {
         return;
     }
-    if (AnimatedObject* web = FindObjectOfTypeAt(int16_t(ObjectType::ClimbableWeb), x, y)) {
+    if (AnimatedObject* web = FindObjectOfTypeAt(int16_t(ObjectType::ClimbableWeb), Fx16(x), Fx16(y))) {
         gSkellionLinks.climberAt(web, Whole(y));
     }
 }
@@ -181,7 +181,7 @@ bool Skellion::DecisionFrame(int16_t frame)
 void Skellion::AddFootstep()
 {
     if (floorLine) {
-        Footsteps_Add(x, int16_t(floorLine->y1 - 5));
+        Footsteps_Add(Fx16(x), Units(floorLine->y1 - 5));
     }
 }
 
@@ -646,7 +646,7 @@ AnimatedObject* Skellion::FindPullRingAbove() const
 
 AnimatedObject* Skellion::ZubbleAt(int32_t px, int32_t py) const
 {
-    return FindObjectOfTypeAt(int16_t(ObjectType::Zubble), px, py);
+    return FindObjectOfTypeAt(int16_t(ObjectType::Zubble), Fx16(px), Fx16(py));
 }
 
 void Skellion::M_JumpUp()
@@ -1032,7 +1032,7 @@ void Skellion::M_Eat()
                     c->TakeDamage(this);
                 }
                 z->flags |= ObjectFlag::Dead;
-            } else if (AnimatedObject* plimp = FindObjectOfTypeAt(int16_t(ObjectType::Plimp), ax, y)) {
+            } else if (AnimatedObject* plimp = FindObjectOfTypeAt(int16_t(ObjectType::Plimp), Fx16(ax), Fx16(y))) {
                 new (std::nothrow) BloodSpray(plimp->x, plimp->y, 0, kFixed(5), scale, 30);
                 plimp->flags |= ObjectFlag::Dead;
             }

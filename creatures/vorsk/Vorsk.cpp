@@ -309,7 +309,7 @@ void Vorsk::Update()
     const bool stepping = currentMotion == VorskMotion::Walk || currentMotion == VorskMotion::Run ||
                           currentMotion == VorskMotion::Stomp || currentMotion == VorskMotion::SpinAttack;
     if (stepping && (anim.frameIndex & 1) && floorLine) {
-        Footsteps_Add(x, floorLine->y1); // the point goes 5 above the line
+        Footsteps_Add(Fx16(x), Units(floorLine->y1)); // the point goes 5 above the line
     }
     if (charged && Controlled() && health > 0 && (gFrameCounter & 3) == 0) {
         const int32_t side = Math_Random(0, 1) ? 1 : -1;

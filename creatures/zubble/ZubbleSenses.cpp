@@ -105,12 +105,12 @@ void Zubble::Listen()
         auto* a = static_cast<AnimatedObject*>(sender);
         return gMapManager.IsPointInCamera(a->level, a->path, Fx16(a->x), Fx16(a->y), 0) ? a : nullptr;
     };
-    GameObject* loud = EventBoard_GetNear(Event::LoudNoise, x, y, layer);
+    GameObject* loud = EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), layer);
     if (!loud) {
-        loud = EventBoard_GetNear(Event::Alarm, x, y, layer);
+        loud = EventBoard_GetNear(Event::Alarm, Fx16(x), Fx16(y), layer);
     }
     if (!loud) {
-        loud = EventBoard_GetNear(Event::Scare, x, y, layer);
+        loud = EventBoard_GetNear(Event::Scare, Fx16(x), Fx16(y), layer);
     }
     if (AnimatedObject* a = heard(loud)) {
         alertness = int16_t(std::min<int32_t>(alertness + attackLevel, 30000));
@@ -119,7 +119,7 @@ void Zubble::Listen()
             (beast ? beastX : noiseX) = int16_t(Whole(a->x));
         }
     }
-    if (AnimatedObject* a = heard(EventBoard_GetNear(Event::Noise, x, y, layer))) {
+    if (AnimatedObject* a = heard(EventBoard_GetNear(Event::Noise, Fx16(x), Fx16(y), layer))) {
         if (IsWithinX(6 * Block(), a)) {
             alertness = int16_t(std::min<int32_t>(alertness + wakeLevel, 30000));
         }

@@ -1,9 +1,13 @@
-// A position's unit is part of its type: the record lookups, line casts, camera queries and shadow zones refuse the
-// other unit and plain integers at compile time, and the conversions between the two are exact.
+// A position's unit is part of its type: the record lookups, line casts, camera, object and event queries,
+// footsteps and shadow zones refuse the other unit and plain integers at compile time, and the conversions
+// between the two are exact.
 #include "effects/ShadowZone.h"
+#include "engine/core/AnimatedObject.h"
+#include "engine/core/EventBoard.h"
 #include "engine/core/Units.h"
 #include "engine/services/MechanismServices.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/Footsteps.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 
@@ -34,6 +38,14 @@ concept CameraQueriesTake = requires(const MapManager& m, X v) {
     m.DirectionOfPoint(0, 0, v, v);
 };
 template <class X>
+concept ObjectQueriesTake = requires(const AnimatedObject& o, X v) {
+    o.FindObjectOfTypeAt(0, v, v);
+    o.FindNextObjectOfTypeAt(0, 0, v, v);
+    EventBoard_GetNear(Event::Noise, v, v, 0);
+};
+template <class X, class Y>
+concept FootstepsTake = requires(X x, Y y) { Footsteps_Add(x, y); };
+template <class X>
 concept ShadowZonesTake = requires(X v, int16_t* c) { ShadowZone_ApplyToColour(v, v, 0, c, c, c); };
 template <class X>
 concept ShadowServiceTakes = requires(X v, int16_t* c) { gMechanismServices.applyShadowZones(v, v, 0, c, c, c); };
@@ -50,6 +62,13 @@ static_assert(!RaycastTakes<int32_t>);
 static_assert(CameraQueriesTake<Fixed16>);
 static_assert(!CameraQueriesTake<WholeUnits>, "a whole-unit point at a camera query does not compile");
 static_assert(!CameraQueriesTake<int32_t>);
+static_assert(ObjectQueriesTake<Fixed16>);
+static_assert(!ObjectQueriesTake<WholeUnits>);
+static_assert(!ObjectQueriesTake<int32_t>);
+static_assert(FootstepsTake<Fixed16, WholeUnits>);
+static_assert(!FootstepsTake<WholeUnits, WholeUnits>, "a step's x is 16.16");
+static_assert(!FootstepsTake<Fixed16, Fixed16>, "its floor is in whole units");
+static_assert(!FootstepsTake<int32_t, int16_t>);
 static_assert(ShadowZonesTake<WholeUnits>);
 static_assert(!ShadowZonesTake<Fixed16>, "a 16.16 value at a whole-unit parameter does not compile");
 static_assert(!ShadowZonesTake<int32_t>);
