@@ -40,7 +40,11 @@ fi
 wait "$pid"
 rc=$?
 cat err.txt
-if pgrep -g "$box" >/dev/null; then
+# A process of the box's group that is still running (an ended one may wait as a zombie for its reaper).
+alive=$(for p in $(pgrep -g "$box"); do
+    case "$(ps -o stat= -p "$p")" in Z* | "") ;; *) echo "$p" ;; esac
+done)
+if [ -n "$alive" ]; then
     echo "the error box outlived the game:"; pgrep -a -g "$box"; pkill -KILL -g "$box"; exit 1
 fi
 if [ "$rc" -ne 1 ]; then
