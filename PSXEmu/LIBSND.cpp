@@ -3,6 +3,7 @@
 
 #include "POS/SYS.h"
 #include "PSXEmu/ByteReader.h"
+#include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
@@ -343,8 +344,8 @@ int SndBankLoadSamples(const uint8_t* body, uint32_t size, int slot)
         gSndLib.soundsFile = nullptr;
     }
     if (cutShort > 0) {
-        std::fprintf(stderr, "kiv2: sounds.dat: %d samples of a sound bank reach past its end: they sound cut short\n",
-                     cutShort);
+        ErrorOutput_Printf("sounds.dat: %d samples of a sound bank reach past its end: they sound cut short\n",
+                           cutShort);
     }
     return slot;
 }

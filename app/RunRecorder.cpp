@@ -8,13 +8,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/ObjectCensus.h"
-#include "engine/world/LevelInfo.h"
-#include "engine/world/MapManager.h"
 #include "engine/core/PtrArray.h"
 #include "engine/input/Controls.h"
 #include "engine/resources/ResourceHeap.h"
+#include "engine/world/LevelInfo.h"
+#include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
+#include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
 
 #include <cinttypes>
@@ -70,8 +71,8 @@ void OnFrame()
         gGotoToCheck = nullptr;
         const CameraRecord* current = gMapManager.cameras[0];
         if (gMapManager.level != g->level || gMapManager.path != g->path || !current || current->number != g->camera) {
-            std::fprintf(stderr, "KIV_GOTO: level %d path %d has no camera %d in its grid (%s)\n", g->level, g->path,
-                         g->camera, Resource_LastError());
+            ErrorOutput_Printf("KIV_GOTO: level %d path %d has no camera %d in its grid (%s)\n", g->level, g->path,
+                               g->camera, Resource_LastError());
             kiv_exit(2);
         }
         // Arriving in a level stands in for starting a game from the menu: the keys drive the pad from now on.

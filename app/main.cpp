@@ -1,8 +1,9 @@
 // Process entry: picks the host, joins the arguments into one command line and hands over to WinMain.
 #include "POS/SYS.h"
 #include "app/RunRecorder.h"
-#include "game/GameInstall.h"
 #include "engine/world/MapManager.h"
+#include "game/GameInstall.h"
+#include "platform/ErrorOutput.h"
 #include "platform/host/Host.h"
 #include "platform/host/headless.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     }
     std::string error;
     if (!RunRecorder_InstallFromEnvironment(&error)) {
-        std::fprintf(stderr, "kiv2: %s\n", error.c_str());
+        ErrorOutput_Printf("%s\n", error.c_str());
         return 2;
     }
     Game_Install();

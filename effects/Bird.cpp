@@ -246,7 +246,7 @@ void Bird::Update()
         CircleStep(gBirdPulseRadius);
         return;
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         flags |= ObjectFlag::Dead;
     }
 }

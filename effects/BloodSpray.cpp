@@ -75,7 +75,7 @@ void BloodSpray::Update()
 
 void BloodSpray::Render(uint32_t* orderingTable)
 {
-    if (!drops || !(anim.flags & AnimFlag::Visible) || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!drops || !(anim.flags & AnimFlag::Visible) || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     int16_t left = 32767, top = 32767, right = -32768, bottom = -32768;

@@ -260,7 +260,7 @@ void ExpandingRing::HitCreatures(HitMode mode)
 void ExpandingRing::Render(uint32_t* orderingTable)
 {
     if (!orderingTable || !wave || !prims_ || restored ||
-        !gMapManager.IsPointInCamera(level, path, centreX, centreY, 0)) {
+        !gMapManager.IsPointInCamera(level, path, Fx16(centreX), Fx16(centreY), 0)) {
         return;
     }
     int32_t step;

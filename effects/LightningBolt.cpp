@@ -198,7 +198,7 @@ void LightningBolt::Update()
 
 void LightningBolt::Render(uint32_t* orderingTable)
 {
-    if (!prims_ || !orderingTable || state <= 2 || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!prims_ || !orderingTable || state <= 2 || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     Prims& p = prims_[gDisplayBuffers.currentBuffer & 1];

@@ -154,7 +154,7 @@ void RingWave::Render(uint32_t* orderingTable)
     for (Rect& r : rects) {
         r.empty = true;
     }
-    if (!wave || !gMapManager.IsPointInCamera(level, path, centreX, centreY, 0)) {
+    if (!wave || !gMapManager.IsPointInCamera(level, path, Fx16(centreX), Fx16(centreY), 0)) {
         return;
     }
     Block* b = Mutable();

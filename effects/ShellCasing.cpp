@@ -54,7 +54,8 @@ void ShellCasing::Update()
     CollisionLine* line = nullptr;
     int32_t hitX = 0, hitY = 0;
     const uint32_t mask = layer == 1 ? kLineMaskSolid : kLineMaskBgSolid;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y - vy, x, y, &line, &hitX, &hitY, mask) && line &&
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y - vy), Fx16(x), Fx16(y), &line, &hitX, &hitY, mask) && line &&
         (line->type == uint8_t(LineType::Floor) || line->type == uint8_t(LineType::BgFloor))) {
         y = hitY - 0x10000;
         vy = -int32_t(int64_t(vy) * 0x4CCD / 0x10000);

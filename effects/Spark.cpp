@@ -42,7 +42,7 @@ void Spark::Update()
     vy += (r2 - 127) * 65536 / 64;
     x += vx;
     y += vy;
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         flags |= ObjectFlag::Dead;
     }
 }

@@ -99,7 +99,7 @@ void SparkBurst::Update()
 
 void SparkBurst::Render(uint32_t* orderingTable)
 {
-    if (!streaks_ || !orderingTable || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!streaks_ || !orderingTable || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     const int32_t cameraX = gMapManager.cameraX / 65536, cameraY = gMapManager.cameraY / 65536;

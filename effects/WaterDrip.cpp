@@ -179,11 +179,11 @@ void WaterDrip::Update()
     if (EventBoard_Get(Event::Reset)) {
         flags |= ObjectFlag::Dead;
     }
-    framesOutside = gMapManager.IsPointInCamera(level, path, x, y, 0) ? 0 : framesOutside + 1;
+    framesOutside = gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) ? 0 : framesOutside + 1;
     if (framesOutside > 90) {
         return;
     }
-    const int16_t side = gMapManager.DirectionOfPoint(level, path, x, y);
+    const int16_t side = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
     const bool on = SwitchTable_Get(switchId) != 0;
     const int16_t fullRate = int16_t(count / 32);
     switch (state) {
@@ -311,7 +311,7 @@ void WaterDrip::MoveDrops()
 void WaterDrip::Render(uint32_t* orderingTable)
 {
     WaterDrop* drops = Drops();
-    if (!drops || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!drops || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     const int depthCode = (anim.flags & AnimFlag::Pixels16) ? 2 : (anim.flags & AnimFlag::Pixels8) ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
 #include "hero/Kiv.h"
+#include "platform/ErrorOutput.h"
 
 #include <cstdio>
 #include <new>
@@ -201,7 +202,7 @@ void FrontEndMenu::UpdateHead()
     if (!SlotLoaded(next.slot)) {
         // A state whose art never arrives would hold every page change for ever: drop it once nothing loads.
         if (LoaderIdle() && !TakeSlot(next.slot)) {
-            std::fprintf(stderr, "Head state %d dropped: its animation is not loaded\n", pendingHeadState);
+            ErrorOutput_Printf("Head state %d dropped: its animation is not loaded\n", pendingHeadState);
             pendingHeadState = 0;
             pendingStartFrame = 0;
         }

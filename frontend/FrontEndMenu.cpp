@@ -3,6 +3,7 @@
 // FrontEndPlay.cpp and FrontEndLists.cpp.
 #include "frontend/FrontEndMenu.h"
 
+#include "effects/StarTransition.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Controls.h"
 #include "engine/input/PadInput.h"
@@ -18,8 +19,8 @@
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndPageHandlers.h"
-#include "effects/StarTransition.h"
 #include "frontend/StartLogos.h"
+#include "platform/ErrorOutput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -175,7 +176,7 @@ FrontEndMenu::FrontEndMenu(MapRecordId recordId_) : AnimatedObject(0)
     }
     if (!SlotLoaded(startSlot) || !InitAnimation(int32_t(startSet), kHeadMaxWidth, kHeadMaxHeight,
                                                  headResources[startSlot], 1, 1)) {
-        std::fprintf(stderr, "The menu's head art is missing: the menu runs without its head\n");
+        ErrorOutput_Printf("The menu's head art is missing: the menu runs without its head\n");
         flags &= uint16_t(~(ObjectFlag::ConstructionFailed | ObjectFlag::Dead));
     }
     red = green = blue = 127;
@@ -616,8 +617,8 @@ namespace {
 void SaveSettings()
 {
     if (!Controls_SaveSettings()) {
-        std::fprintf(stderr, "%s cannot be written: the controls stay as they are only until the game ends\n",
-                     kSettingsFileName);
+        ErrorOutput_Printf("%s cannot be written: the controls stay as they are only until the game ends\n",
+                           kSettingsFileName);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "frontend/FrontEndSaveList.h"
 #include "frontend/PauseMenu.h"
 #include "hero/Kiv.h"
+#include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
 
 #include <algorithm>
@@ -393,7 +394,7 @@ int32_t DemoStartUpdate(FrontEndMenu* menu, uint32_t)
         }
     }
     if (!ready) {
-        std::fprintf(stderr, "Demo %s cannot be played: its block is missing or damaged\n", fileName);
+        ErrorOutput_Printf("Demo %s cannot be played: its block is missing or damaged\n", fileName);
         menu->idleFrames = 0;
         menu->menuFlags &= uint16_t(~MenuFlag::FirstFrameSeen);
         return FrontEnd_Request(giveUpCamera);

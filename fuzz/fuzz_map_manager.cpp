@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         int16_t right = 0, bottom = 0;
         gMapManager.GetPathExtent(&right, &bottom);
-        gMapManager.DirectionOfPoint(kLevel, kPath, right * 32768, bottom * 32768);
+        gMapManager.DirectionOfPoint(kLevel, kPath, Fx16(right * 32768), Fx16(bottom * 32768));
     }
     gMapManager.Shutdown();
     DeleteAll();

@@ -68,7 +68,8 @@ void QueryLines(CollisionLines& lines)
         l->MoveAlong(&x, &y, Fx(-300));
         CollisionLine* hit = nullptr;
         int32_t hx = 0, hy = 0;
-        lines.Raycast(Fx(l->x1 - 5), Fx(l->y1 - 5), Fx(l->x2 + 5), Fx(l->y2 + 5), &hit, &hx, &hy, 0xFFFFFFFF);
+        lines.Raycast(Fx16(Fx(l->x1 - 5)), Fx16(Fx(l->y1 - 5)), Fx16(Fx(l->x2 + 5)), Fx16(Fx(l->y2 + 5)), &hit, &hx,
+                      &hy, 0xFFFFFFFF);
     }
     lines.AddLine(0, 0, 10, 10, 0);
 }

@@ -72,8 +72,8 @@ FartCloud::FartCloud(Kiv* hero) : Creature(0)
         y = hero->y + Scaled(22, scale);
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines &&
-            gCollisionLines->Raycast(x - 3 * kUnit, y, x + 3 * kUnit, y, &line, &hx, &hy, CloudWallMask(layer))) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(x - 3 * kUnit), Fx16(y), Fx16(x + 3 * kUnit), Fx16(y),
+                                                        &line, &hx, &hy, CloudWallMask(layer))) {
             x = hero->x;
         }
     }
@@ -181,16 +181,18 @@ void FartCloud::MoveAlongWalls()
     const int32_t body = Scaled(54, scale);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    const bool wall = gCollisionLines && gCollisionLines->Raycast(x, y - body, x + vx + ex, y - body + vy + ey, &line,
-                                                                  &hx, &hy, CloudWallMask(layer));
+    const bool wall =
+        gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y - body), Fx16(x + vx + ex),
+                                                    Fx16(y - body + vy + ey), &line, &hx, &hy, CloudWallMask(layer));
     if (wall) {
         vx = 0;
     } else {
         x += vx;
     }
     line = nullptr;
-    const bool floor = gCollisionLines && gCollisionLines->Raycast(x, y - body, x + vx + ex, y - body + vy + ey,
-                                                                   &line, &hx, &hy, CloudFloorMask(layer));
+    const bool floor =
+        gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y - body), Fx16(x + vx + ex),
+                                                    Fx16(y - body + vy + ey), &line, &hx, &hy, CloudFloorMask(layer));
     if (floor) {
         vy = 0;
     } else {

@@ -121,7 +121,8 @@ uint32_t PlayRow(const SoundEffectDef& row, int16_t volume, int16_t pitchMin, in
     int16_t left = volume, right = volume;
     if (source && static_cast<const void*>(source) != static_cast<const void*>(gHero)) {
         const int16_t near = int16_t(volume * 2 / 3), far = int16_t(volume * 2 / 9);
-        switch (CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y))) {
+        switch (
+            CameraSide(gMapManager.DirectionOfPoint(source->level, source->path, Fx16(source->x), Fx16(source->y)))) {
         case CameraSide::Current:
             break;
         case CameraSide::Above:
@@ -475,7 +476,7 @@ void Kiv::AfterRestore()
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
         int32_t hx = x, hy = y;
-        if (gCollisionLines->Raycast(x, y - (20 << 16), x, y + (20 << 16), &line, &hx, &hy,
+        if (gCollisionLines->Raycast(Fx16(x), Fx16(y - (20 << 16)), Fx16(x), Fx16(y + (20 << 16)), &line, &hx, &hy,
                                      LineType_Mask(uint32_t(savedLineType)))) {
             floorLine = line;
             x = hx;
@@ -531,7 +532,7 @@ void Kiv::SayPendingVoice()
     pendingVoice = -1;
     const bool speaking = currentMotion == KivMotion::Chant ||
                           (currentMotion >= KivMotion::Speak1 && currentMotion <= KivMotion::Speak4);
-    if (speaking || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (speaking || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     if (currentMotion == KivMotion::Idle || currentMotion == KivMotion::Unused12) {
@@ -554,7 +555,8 @@ void Kiv::SayLater(int16_t voice)
 
 void Kiv::UpdatePowers()
 {
-    if (powerExpiry && (anim.flags & AnimFlag::Visible) && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (powerExpiry && (anim.flags & AnimFlag::Visible) &&
+        gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         if (gFrameCounter > powerExpiry) {
             if (destroyerPower && gKivLinks.freeVantaxisAnims) {
                 gKivLinks.freeVantaxisAnims(this);
@@ -746,7 +748,7 @@ int16_t Kiv_OnFootstepFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     if (walker->FacesLeft()) {
         offsetX = -offsetX;
     }
-    Footsteps_Add(walker->x + offsetX, walker->floorLine->y1);
+    Footsteps_Add(Fx16(walker->x + offsetX), Units(walker->floorLine->y1));
     if (static_cast<const void*>(owner) != static_cast<const void*>(gHero) || owner->type != uint16_t(ObjectType::Kiv)) {
         return 1;
     }

@@ -154,8 +154,8 @@ int16_t Kiv_OnThrowFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     const int32_t handY = thrower->y + kFixed(dy);
     CollisionLine* line = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(thrower->x, handY, thrower->x + h, handY, &line, &hitX, &hitY,
-                                                    WallMaskOf(*thrower))) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(thrower->x), Fx16(handY), Fx16(thrower->x + h), Fx16(handY),
+                                                    &line, &hitX, &hitY, WallMaskOf(*thrower))) {
         // Too close to a wall: the item starts at the wall and flies back off it.
         h = hitX - thrower->x;
         vx = -vx;
@@ -349,7 +349,8 @@ int16_t Kiv::ChooseAction()
             return KivMotion::WellEnter2;
         case MapRecordType::Lever: {
             const int32_t ahead = FacesLeft() ? -Grid_BlockWidth(scale) : Grid_BlockWidth(scale);
-            AnimatedObject* found = FindObjectOfTypeAt(int16_t(ObjectType::Lever), x + ahead, y - kFixed(5));
+            AnimatedObject* found =
+                FindObjectOfTypeAt(int16_t(ObjectType::Lever), Fx16(x + ahead), Fx16(y - kFixed(5)));
             auto* lever = dynamic_cast<LeverBase*>(found);
             if (lever && lever->Pull(x < lever->x ? 1 : 0)) {
                 return KivMotion::PullLever;
@@ -358,7 +359,7 @@ int16_t Kiv::ChooseAction()
         }
         case MapRecordType::GrenadeMachine: {
             AnimatedObject* machine =
-                FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), x, y - Scaled(*this, 25));
+                FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), Fx16(x), Fx16(y - Scaled(*this, 25)));
             if (machine && gKivLinks.grenadeMachineReady && gKivLinks.grenadeMachineReady(machine)) {
                 if (gKivLinks.useGrenadeMachine) {
                     gKivLinks.useGrenadeMachine(machine);
@@ -561,7 +562,7 @@ void Kiv::M_TurnWheel()
         }
         return;
     }
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     // The level change has moved the camera: he comes down at the new camera's start.
@@ -710,7 +711,8 @@ void Kiv::M_MineCarDrive()
     }
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines->Raycast(x, y - kFixed(2), x, y + kFixed(2), &line, &hx, &hy, FloorMaskOf(*this))) {
+    if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(2)), Fx16(x), Fx16(y + kFixed(2)), &line, &hx, &hy,
+                                 FloorMaskOf(*this))) {
         anim.flags |= AnimFlag::Animate | AnimFlag::Visible;
         currentMotion = KivMotion::MineCarExit;
     }

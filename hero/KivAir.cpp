@@ -136,8 +136,8 @@ int16_t FindLedgeFloor(const Kiv& hero, MapRecord ledge, CollisionLine** line, i
     }
     const int32_t top = kFixed(ledge.rect().top);
     int32_t hx = 0;
-    return int16_t(
-        gCollisionLines->Raycast(hero.x, top - kFixed(10), hero.x, top + kFixed(10), line, &hx, hy, hero.FloorMask()));
+    return int16_t(gCollisionLines->Raycast(Fx16(hero.x), Fx16(top - kFixed(10)), Fx16(hero.x), Fx16(top + kFixed(10)),
+                                            line, &hx, hy, hero.FloorMask()));
 }
 
 void BoardPlatformIn(Kiv& hero, const ObjectBox& area)
@@ -780,7 +780,8 @@ void Kiv::M_HoistDown()
             y += Scaled(*this, 60);
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, y - kFixed(5), x, y + kFixed(5), &line, &hx, &hy, FloorMask())) {
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y + kFixed(5)), &line, &hx, &hy,
+                                         FloorMask())) {
                 floorLine = line;
                 y = hy;
                 currentMotion = KivMotion::Land;

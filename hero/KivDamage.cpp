@@ -383,7 +383,8 @@ void Kiv::OnBulletHit(GameObject* bullet)
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         if (gCollisionLines &&
-            gCollisionLines->Raycast(rx, y - kFixed(5), rx, y + kFixed(5), &line, &hx, &hy, FloorMaskOf(*this)) &&
+            gCollisionLines->Raycast(Fx16(rx), Fx16(y - kFixed(5)), Fx16(rx), Fx16(y + kFixed(5)), &line, &hx, &hy,
+                                     FloorMaskOf(*this)) &&
             (kind == 0 || kind == 2)) {
             new (std::nothrow) SparkBurst(hx, hy, scale, 9, -31, 159, 0);
             if (gKivLinks.sparkSpray) {
@@ -410,7 +411,7 @@ void Kiv::OnBulletHit(GameObject* bullet)
                 spared = r.left <= box.left && box.right <= r.right && r.top <= box.top && box.bottom <= r.bottom;
             }
         }
-        if (!spared && !gMapManager.IsPointInCamera(level, path, x, kFixed(box.top), 0)) {
+        if (!spared && !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(Units(box.top)), 0)) {
             spared = true;
         }
         if (spared) {
@@ -618,7 +619,7 @@ void Kiv::M_ShotFall()
         floorLine = nullptr;
         y += Scaled(*this, 4);
     }
-    if (currentMotion != motion || gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (currentMotion != motion || gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     if (motion == KivMotion::ShotCrouched && (!AnimEnded(*this) || (creatureFlags & CreatureFlag::MotionChanged))) {
@@ -639,8 +640,8 @@ void Kiv::M_ShotOffLedge()
         currentMotion = KivMotion::ShotOffLedge;
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(x, y + Scaled(*this, 75), x, y + kFixed(10), &line, &hx, &hy,
-                                                        FloorMaskOf(*this))) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y + Scaled(*this, 75)), Fx16(x),
+                                                        Fx16(y + kFixed(10)), &line, &hx, &hy, FloorMaskOf(*this))) {
             y = hy;
             floorLine = line;
             currentMotion = KivMotion::Smash;

@@ -258,7 +258,7 @@ void Kiv::M_DoorEnter()
         int32_t hx = 0, hy = 0;
         const MapRect rect = arrival ? arrival.rect() : MapRect{0, int16_t(y >> 16), 0, int16_t(y >> 16)};
         if (matched && gCollisionLines &&
-            gCollisionLines->Raycast(x, kFixed(rect.top), x, kFixed(rect.bottom), &line, &hx, &hy,
+            gCollisionLines->Raycast(Fx16(x), Fx16(Units(rect.top)), Fx16(x), Fx16(Units(rect.bottom)), &line, &hx, &hy,
                                      layer == 1 ? 15u : 240u) &&
             line) {
             floorLine = line;

@@ -234,8 +234,8 @@ bool Kiv::IsCeilingAbove() const
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? kLineMaskCeiling : LineType_Mask(uint32_t(LineType::BgCeiling));
-    return gCollisionLines->Raycast(x, y - kFixed(5), x, y - Math_FixedMul(kFixed(45), scale), &line, &hx, &hy,
-                                    mask) != 0;
+    return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y - Math_FixedMul(kFixed(45), scale)),
+                                    &line, &hx, &hy, mask) != 0;
 }
 
 void Kiv::StandStill()
@@ -468,8 +468,8 @@ void Kiv::UpFromIdle()
             subState = 0;
             return;
         case MapRecordType::GrenadeMachine:
-            if (AnimatedObject* machine =
-                    FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), x, y - Math_FixedMul(kFixed(25), scale))) {
+            if (AnimatedObject* machine = FindObjectOfTypeAt(int16_t(ObjectType::GrenadeMachine), Fx16(x),
+                                                             Fx16(y - Math_FixedMul(kFixed(25), scale)))) {
                 if (gKivLinks.useGrenadeMachine) {
                     gKivLinks.useGrenadeMachine(machine);
                 }
@@ -481,8 +481,8 @@ void Kiv::UpFromIdle()
         case MapRecordType::WorkWheel:
             if (!IsTessukNear()) {
                 currentMotion = KivMotion::WheelStart;
-                AnimatedObject* wheel =
-                    FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), x, y - Math_FixedMul(kFixed(50), scale));
+                AnimatedObject* wheel = FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), Fx16(x),
+                                                           Fx16(y - Math_FixedMul(kFixed(50), scale)));
                 workWheelId = wheel ? wheel->id : -1;
             }
             break;

@@ -448,8 +448,9 @@ void Kiv::M_Restore()
     y = p.y * kFixedOne;
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y - 60 * kFixedOne, x, y + 60 * kFixedOne, &line, &hx, &hy,
-                                                    LineType_Mask(p.lineType)) &&
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y - 60 * kFixedOne), Fx16(x), Fx16(y + 60 * kFixedOne), &line, &hx, &hy,
+                                 LineType_Mask(p.lineType)) &&
         line) {
         floorLine = line;
         y = hy;

@@ -84,21 +84,21 @@ int16_t Kiv::SpeakWord(uint32_t bits)
     const int32_t feet5 = y - 5 * kFixedOne;
     if (row == &kWords[kAngerRow]) {
         const int32_t trapY = y - Math_FixedMul(30 * kFixedOne, scale);
-        const AnimatedObject* trap = FindObjectOfTypeAt(int16_t(ObjectType::GhostTrap), x + ahead, trapY);
-        if (FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x + ahead, feet5) ||
-            FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x + 2 * ahead, feet5) ||
+        const AnimatedObject* trap = FindObjectOfTypeAt(int16_t(ObjectType::GhostTrap), Fx16(x + ahead), Fx16(trapY));
+        if (FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x + ahead), Fx16(feet5)) ||
+            FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x + 2 * ahead), Fx16(feet5)) ||
             (trap && (trap->anim.flags & AnimFlag::Visible)) ||
-            FindObjectOfTypeAt(int16_t(ObjectType::Grel), x + ahead, feet5) ||
-            FindObjectOfTypeAt(int16_t(ObjectType::Grel), x + 2 * ahead, feet5) ||
-            FindObjectOfTypeAt(int16_t(ObjectType::Morbath), x + ahead, feet5) ||
-            FindObjectOfTypeAt(int16_t(ObjectType::Morbath), x + 2 * ahead, feet5)) {
+            FindObjectOfTypeAt(int16_t(ObjectType::Grel), Fx16(x + ahead), Fx16(feet5)) ||
+            FindObjectOfTypeAt(int16_t(ObjectType::Grel), Fx16(x + 2 * ahead), Fx16(feet5)) ||
+            FindObjectOfTypeAt(int16_t(ObjectType::Morbath), Fx16(x + ahead), Fx16(feet5)) ||
+            FindObjectOfTypeAt(int16_t(ObjectType::Morbath), Fx16(x + 2 * ahead), Fx16(feet5))) {
             return KivMotion::Slap;
         }
     }
     if (row == &kWords[kSympathyRow]) {
         PushWord(row->word);
         const int32_t touchY = y - Math_FixedMul(40 * kFixedOne, scale);
-        if (FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x + ahead, touchY)) {
+        if (FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x + ahead), Fx16(touchY))) {
             return KivMotion::Sympathize;
         }
         Kiv_PlayVoice(row->voice, 0, 0, this);
@@ -150,8 +150,8 @@ void Kiv::M_Slap()
         const int32_t feet5 = y - 5 * kFixedOne;
         AnimatedObject* hit = nullptr;
         // A worker knocked down (or in its other unslappable motion) is passed over for the next one there.
-        for (AnimatedObject* t = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x + ahead, feet5); t;
-             t = FindNextObjectOfTypeAt(t->id, int16_t(ObjectType::Tessuk), x + ahead, feet5)) {
+        for (AnimatedObject* t = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x + ahead), Fx16(feet5)); t;
+             t = FindNextObjectOfTypeAt(t->id, int16_t(ObjectType::Tessuk), Fx16(x + ahead), Fx16(feet5))) {
             const int16_t motion = static_cast<Creature*>(t)->currentMotion;
             if (motion != TessukMotion::KnockedDown && motion != kTessukUnslappableMotion) {
                 hit = t;
@@ -159,17 +159,17 @@ void Kiv::M_Slap()
             }
         }
         if (!hit) {
-            hit = FindObjectOfTypeAt(int16_t(ObjectType::GhostTrap), x + ahead,
-                                     y - Math_FixedMul(30 * kFixedOne, scale));
+            hit = FindObjectOfTypeAt(int16_t(ObjectType::GhostTrap), Fx16(x + ahead),
+                                     Fx16(y - Math_FixedMul(30 * kFixedOne, scale)));
         }
         if (!hit) {
-            hit = FindObjectOfTypeAt(int16_t(ObjectType::Grel), x + ahead, feet5);
+            hit = FindObjectOfTypeAt(int16_t(ObjectType::Grel), Fx16(x + ahead), Fx16(feet5));
         }
         if (!hit) {
-            hit = FindObjectOfTypeAt(int16_t(ObjectType::Grel), x, feet5);
+            hit = FindObjectOfTypeAt(int16_t(ObjectType::Grel), Fx16(x), Fx16(feet5));
         }
         if (!hit) {
-            hit = FindObjectOfTypeAt(int16_t(ObjectType::Morbath), x + ahead, feet5);
+            hit = FindObjectOfTypeAt(int16_t(ObjectType::Morbath), Fx16(x + ahead), Fx16(feet5));
         }
         if (hit && hit->Has(ObjectFlag::IsCreature)) {
             static_cast<Creature*>(hit)->TakeDamage(this);
@@ -184,7 +184,7 @@ void Kiv::M_Sympathize()
 {
     if (anim.frameIndex == 4) {
         const int32_t ahead = FacesLeft() ? -Grid_BlockWidth(scale) : Grid_BlockWidth(scale);
-        AnimatedObject* t = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x + ahead, y - 5 * kFixedOne);
+        AnimatedObject* t = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x + ahead), Fx16(y - 5 * kFixedOne));
         if (t && t->Has(ObjectFlag::IsCreature)) {
             static_cast<Creature*>(t)->TakeDamage(this);
         }

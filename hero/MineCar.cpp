@@ -142,7 +142,7 @@ MineCar::MineCar(MapRecord record, MapRecordId recordIdOf) : Creature(0)
     if (gCollisionLines) {
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines->Raycast(x, y, x, y + 24 * kUnit, &line, &hx, &hy, FloorMask())) {
+        if (gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kUnit), &line, &hx, &hy, FloorMask())) {
             floorLine = line;
             y = hy;
         }
@@ -239,7 +239,8 @@ int16_t MineCar::ProbeFloor(int32_t dx, int32_t dy)
     }
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines->Raycast(x + dx, y - 4 * kUnit, x + dx, y + dy, &line, &hx, &hy, FloorMask())) {
+    if (!gCollisionLines->Raycast(Fx16(x + dx), Fx16(y - 4 * kUnit), Fx16(x + dx), Fx16(y + dy), &line, &hx, &hy,
+                                  FloorMask())) {
         return 0;
     }
     if (hy < y) {
@@ -256,7 +257,7 @@ int16_t MineCar::ProbeCeiling(int32_t dx, int32_t dy) const
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? kLineMaskCeiling : 0x80u;
-    return gCollisionLines->Raycast(x + dx, y, x + dx, y + dy, &line, &hx, &hy, mask) ? 1 : 0;
+    return gCollisionLines->Raycast(Fx16(x + dx), Fx16(y), Fx16(x + dx), Fx16(y + dy), &line, &hx, &hy, mask) ? 1 : 0;
 }
 
 int16_t MineCar::ProbeSide(MineCarSurface side)
@@ -284,7 +285,8 @@ bool MineCar::Track(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t trac
     const uint32_t lineType = uint32_t(layer == 1 ? LineType::CarTrackA : LineType::BgCarTrackA) + uint32_t(trackType);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    const bool hit = gCollisionLines->Raycast(x1, y1, x2, y2, &line, &hx, &hy, LineType_Mask(lineType)) != 0;
+    const bool hit =
+        gCollisionLines->Raycast(Fx16(x1), Fx16(y1), Fx16(x2), Fx16(y2), &line, &hx, &hy, LineType_Mask(lineType)) != 0;
     if (hit && hitX) {
         *hitX = hx;
     }
@@ -351,7 +353,7 @@ void MineCar::Update()
         } else if (gCollisionLines) {
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, y - 20 * kUnit, x, y + 20 * kUnit, &line, &hx, &hy,
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kUnit), Fx16(x), Fx16(y + 20 * kUnit), &line, &hx, &hy,
                                          LineType_Mask(uint32_t(uint16_t(savedLineType))))) {
                 floorLine = line;
                 x = hx;
@@ -760,9 +762,9 @@ void MineCar::Render(uint32_t* orderingTable)
         front.colour[0] = uint8_t(std::clamp<int16_t>(r, 0, 255));
         front.colour[1] = uint8_t(std::clamp<int16_t>(g, 0, 255));
         front.colour[2] = uint8_t(std::clamp<int16_t>(b, 0, 255));
-        const bool seen = gMapManager.IsPointInCamera(level, path, x + 30 * kUnit, y, 0) ||
-                          gMapManager.IsPointInCamera(level, path, x, y - Scaled(60, scale), 0) ||
-                          gMapManager.IsPointInCamera(level, path, x - 30 * kUnit, y, 0);
+        const bool seen = gMapManager.IsPointInCamera(level, path, Fx16(x + 30 * kUnit), Fx16(y), 0) ||
+                          gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y - Scaled(60, scale)), 0) ||
+                          gMapManager.IsPointInCamera(level, path, Fx16(x - 30 * kUnit), Fx16(y), 0);
         if (seen) {
             front.flags = uint16_t((front.flags & ~AnimFlag::FlipX) | (anim.flags & AnimFlag::FlipX));
             front.scale = scale;

@@ -126,7 +126,8 @@ bool Vantaxis::IsTarget(const GameObject* object)
         return false;
     }
     const auto* c = static_cast<const Creature*>(object);
-    return (c->anim.flags & AnimFlag::Visible) && gMapManager.IsPointInCamera(c->level, c->path, c->x, c->y, 0);
+    return (c->anim.flags & AnimFlag::Visible) &&
+           gMapManager.IsPointInCamera(c->level, c->path, Fx16(c->x), Fx16(c->y), 0);
 }
 
 bool Vantaxis::IsAccepted(const GameObject* object)

@@ -92,8 +92,8 @@ int32_t FloorAcross(const MapRect& r, uint32_t mask)
 {
     CollisionLine* line = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(r.left * kFixedOne, r.top * kFixedOne, r.right * kFixedOne,
-                                                    r.bottom * kFixedOne, &line, &hitX, &hitY, mask)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(Units(r.left)), Fx16(Units(r.top)), Fx16(Units(r.right)),
+                                                    Fx16(Units(r.bottom)), &line, &hitX, &hitY, mask)) {
         return hitY;
     }
     return r.bottom * kFixedOne;
@@ -144,7 +144,7 @@ BirdPortal::~BirdPortal()
 
 void BirdPortal::Update()
 {
-    const int16_t cameraSide = gMapManager.DirectionOfPoint(level, path, x, y);
+    const int16_t cameraSide = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
     if (state >= int16_t(S::Parting) && state <= int16_t(S::Closing) && !humVoices) {
         StartHum(45, cameraSide);
     }
@@ -543,7 +543,7 @@ void BirdPortal::SpawnPortalBird()
         bird->anim.SetFrame(int16_t(bird->anim.GetFrameCount() - 1));
         bird->anim.state |= AnimState::Reverse;
     }
-    if (gMapManager.DirectionOfPoint(level, path, x, y) == 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) == 0) {
         Sfx_PlayPitched(kPortalBirdSound, 50, 2400, scale);
     }
 }

@@ -51,9 +51,9 @@ ClimbableWeb::ClimbableWeb(MapRecord record, MapRecordId recordId_) : AnimatedOb
     const MapRect rect = record.rect();
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines ||
-        !gCollisionLines->Raycast(rect.left * 65536, rect.top * 65536, (rect.left + 20) * 65536,
-                                  (rect.top + 20) * 65536, &line, &hx, &hy, LineType_Mask(uint32_t(LineType::Track)))) {
+    if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(Units(rect.left)), Fx16(Units(rect.top)),
+                                                      Fx16(Units(rect.left + 20)), Fx16(Units(rect.top + 20)), &line,
+                                                      &hx, &hy, LineType_Mask(uint32_t(LineType::Track)))) {
         flags |= ObjectFlag::Dead;
         return;
     }

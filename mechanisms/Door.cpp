@@ -154,8 +154,9 @@ Door::Door(MapRecord record, MapRecordId recordId_)
     const int32_t midX = (rect.left + (rect.right - rect.left) / 2) << 16;
     CollisionLine* hit = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(midX, rect.top << 16, midX, rect.bottom << 16, &hit, &hitX, &hitY,
-                                                    layer == 1 ? 15u : 240u)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(midX), Fx16(Units(rect.top)), Fx16(midX), Fx16(Units(rect.bottom)), &hit, &hitX,
+                                 &hitY, layer == 1 ? 15u : 240u)) {
         y = hitY - Math_FixedMul(12 * kFixedOne, scale);
         x = Grid_SnapX(scale, hitX >> 16) << 16;
     } else {

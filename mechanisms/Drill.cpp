@@ -131,7 +131,7 @@ Drill::Drill(MapRecord record, MapRecordId recordId_) : AnimatedObject(0)
     shadow = new (std::nothrow) CreatureShadow();
     if (active) {
         // The whirr loops: its voices are kept, so the run that follows stops it.
-        runVoices = Sfx_PlayAtSide(kRunSfx, 25, gMapManager.DirectionOfPoint(level, path, x, y), kFixedOne);
+        runVoices = Sfx_PlayAtSide(kRunSfx, 25, gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)), kFixedOne);
     }
 }
 
@@ -225,7 +225,7 @@ void Drill::StartRun(bool alternative, int16_t side)
 
 void Drill::Update()
 {
-    const int16_t side = gMapManager.DirectionOfPoint(level, path, x, y);
+    const int16_t side = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
     if (EventBoard_Get(Event::Reset)) {
         flags |= ObjectFlag::Dead;
     }
@@ -318,7 +318,7 @@ void Drill::HitTest()
 
 void Drill::Sparks()
 {
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0) || Math_Random(0, 6) != 0) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) || Math_Random(0, 6) != 0) {
         return;
     }
     const int32_t o = (state == DrillState::Extending ? -(speed + 2 * kFixedOne) : speed) / kFixedOne;
@@ -346,7 +346,7 @@ void Drill::Sparks()
 
 void Drill::Render(uint32_t* orderingTable)
 {
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     PlaceOnTrack();

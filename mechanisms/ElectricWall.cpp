@@ -99,14 +99,14 @@ ObjectBox ElectricWall::Strip() const
 void ElectricWall::OnCameraChange()
 {
     if (gMapManager.nextLevel != gMapManager.level || gMapManager.nextPath != gMapManager.path ||
-        gMapManager.DirectionOfPoint(level, path, x, y) < 0) {
+        gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) < 0) {
         flags |= ObjectFlag::Dead;
     }
 }
 
 void ElectricWall::Update()
 {
-    const int16_t side = gMapManager.DirectionOfPoint(level, path, x, y);
+    const int16_t side = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
     if (EventBoard_Get(Event::Reset)) {
         flags |= ObjectFlag::Dead;
     }

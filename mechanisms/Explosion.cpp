@@ -195,8 +195,8 @@ void Explosion::DamageInBox(BlastBox box)
     }
     guard.SetFlags(uint8_t(guard.flags() | MapRecordFlag::Done));
     const MapRect r = guard.rect();
-    const int16_t side = gMapManager.DirectionOfPoint(gMapManager.level, gMapManager.path, r.left * kFixedOne,
-                                                      r.top * kFixedOne);
+    const int16_t side =
+        gMapManager.DirectionOfPoint(gMapManager.level, gMapManager.path, Fx16(Units(r.left)), Fx16(Units(r.top)));
     if (gMechanismLinks.gibs && (side == 3 || side == 4)) {
         const int32_t dx = (side == 3 ? kGibsOffset : -kGibsOffset) * kFixedOne;
         gMechanismLinks.gibs(1, x + dx, y, 0, 0, kFixedOne, 0);

@@ -74,7 +74,7 @@ void FallingPebbles::Update()
             continue;
         }
         if (p.vy > 0x9FFFF) {
-            if (!gMapManager.IsPointInCamera(level, path, p.x, p.y, 0)) {
+            if (!gMapManager.IsPointInCamera(level, path, Fx16(p.x), Fx16(p.y), 0)) {
                 p.state = PebbleState::Idle;
                 continue;
             }
@@ -86,7 +86,7 @@ void FallingPebbles::Update()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         if (p.state == PebbleState::Falling && gCollisionLines &&
-            gCollisionLines->Raycast(p.x, oldY, p.x, oldY + p.vy, &line, &hx, &hy, mask)) {
+            gCollisionLines->Raycast(Fx16(p.x), Fx16(oldY), Fx16(p.x), Fx16(oldY + p.vy), &line, &hx, &hy, mask)) {
             p.y = hy;
             p.vy = -Math_FixedMul(p.vy, 19660);
             p.state = PebbleState::Bounced;

@@ -198,7 +198,7 @@ void FallingRock::AfterLanding()
         flags |= ObjectFlag::Dead;
         return;
     }
-    if (!gMapManager.IsPointInCamera(level, path, resetX, resetY, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(resetX), Fx16(resetY), 0)) {
         flags |= ObjectFlag::Dead;
         return;
     }
@@ -258,8 +258,8 @@ void FallingRock::Update()
         }
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        const bool hit =
-            gCollisionLines && gCollisionLines->Raycast(x, y, x, y + vy, &line, &hx, &hy, FloorMask()) != 0;
+        const bool hit = gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + vy), &line,
+                                                                     &hx, &hy, FloorMask()) != 0;
         if (hit && !landedOnObject) {
             y = hy;
         }

@@ -163,7 +163,7 @@ void Fire::Update()
             glowId = glow ? glow->id : -1;
         }
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         flags |= ObjectFlag::Dead;
         KillCompanions();
     }

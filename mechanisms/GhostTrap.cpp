@@ -226,7 +226,7 @@ void GhostTrap::Update()
         break;
     case GhostTrapState::PowerWaiting:
         if (gFrameCounter > timer) {
-            if (hero && gMapManager.IsPointInCamera(hero->level, hero->path, hero->x, hero->y, 1) &&
+            if (hero && gMapManager.IsPointInCamera(hero->level, hero->path, Fx16(hero->x), Fx16(hero->y), 1) &&
                 hero->powerExpiry == 0 && !(hero->creatureFlags & CreatureFlag::Invisible)) {
                 SendRings();
                 state = GhostTrapState::RingsOut;

@@ -73,7 +73,7 @@ LandMine::~LandMine()
 
 void LandMine::Update()
 {
-    const bool inView = gMapManager.IsPointInCamera(level, path, x, y, 0);
+    const bool inView = gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0);
     if (!setOff) {
         if (anim.frameIndex == 1 && (!gBeepingMine || gBeepingMine == this)) {
             if (inView) {
@@ -102,7 +102,7 @@ void LandMine::Update()
 
 void LandMine::Render(uint32_t* orderingTable)
 {
-    if (!(anim.flags & AnimFlag::Visible) || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!(anim.flags & AnimFlag::Visible) || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     light.Render((x - gMapManager.cameraX) / 65536, (y + drawOffsetY * kFixedOne - gMapManager.cameraY) / 65536,

@@ -91,8 +91,8 @@ Lever::Lever(MapRecord record, MapRecordId recordId_)
     y = rect.top << 16;
     CollisionLine* hit = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(x, y, x, y + 24 * kFixedOne, &hit, &hitX, &hitY, layer == 1 ? 1u : 16u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &hit, &hitX,
+                                                    &hitY, layer == 1 ? 1u : 16u)) {
         y = hitY;
     }
     onSound = r.onSound;

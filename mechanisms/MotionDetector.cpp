@@ -270,7 +270,7 @@ void MotionDetector::Sweep(AnimatedObject* beam)
     auto pause = [&](int16_t next) {
         state = next;
         timer = gFrameCounter + 15;
-        Sfx_PlayAtSide(SfxId::MenuTick, 0, gMapManager.DirectionOfPoint(level, path, x, y), scale);
+        Sfx_PlayAtSide(SfxId::MenuTick, 0, gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)), scale);
     };
     switch (state) {
     case DetectorState::SweepRight:

@@ -74,8 +74,9 @@ MovingBomb::MovingBomb(MapRecord record, MapRecordId recordId_) : Creature(0)
     }
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x + 24 * kFixedOne, y + 24 * kFixedOne, &line, &hx, &hy,
-                                                    LineType_Mask(uint8_t(LineType::Track)))) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x + 24 * kFixedOne), Fx16(y + 24 * kFixedOne), &line, &hx, &hy,
+                                 LineType_Mask(uint8_t(LineType::Track)))) {
         x = hx;
         y = hy;
         floorLine = line;

@@ -152,7 +152,7 @@ void PatternMine::ShowSafe()
 
 void PatternMine::PlaySoundInView(int16_t sfx) const
 {
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         Sfx_Play(sfx, 35, kFixedOne);
     }
 }
@@ -224,7 +224,7 @@ void PatternMine::Update()
 
 void PatternMine::Render(uint32_t* orderingTable)
 {
-    if (!(anim.flags & AnimFlag::Visible) || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!(anim.flags & AnimFlag::Visible) || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     if (lightReady_) {

@@ -38,8 +38,9 @@ void PlacedExplosive_PlaceOnFloor(Creature* object, MapRect rect)
     object->y = int32_t(uint32_t(int32_t(rect.top)) << 16);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(object->x, object->y, object->x, object->y + 24 * kFixedOne,
-                                                    &line, &hx, &hy, object->FloorMask())) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(object->x), Fx16(object->y), Fx16(object->x), Fx16(object->y + 24 * kFixedOne),
+                                 &line, &hx, &hy, object->FloorMask())) {
         object->y = hy;
         object->floorLine = line;
     }

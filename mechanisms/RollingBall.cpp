@@ -61,7 +61,8 @@ RollingBall::RollingBall(MapRecord record, MapRecordId recordId_) : Creature(0)
     y = kFixed(rect.top);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 24 * kFixedOne, &line, &hx, &hy, FloorMask())) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &line, &hx, &hy, FloorMask())) {
         y = hy;
     }
     CheckCameraEdge(1);
@@ -134,7 +135,7 @@ void RollingBall::RollingSound() const
 
 void RollingBall::ImpactSounds() const
 {
-    const int16_t side = gMapManager.DirectionOfPoint(level, path, x, y);
+    const int16_t side = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
     Sfx_PlayAtSide(SfxId::Swell, 50, side, kFixedOne);
     static constexpr int16_t kLeft[] = {60, 40, 40, 40, 13};
     static constexpr int16_t kRight[] = {60, 40, 40, 13, 40};

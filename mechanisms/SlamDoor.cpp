@@ -72,8 +72,8 @@ SlamDoor::SlamDoor(MapRecord record, MapRecordId recordId_) : Creature(0)
     SetTintForLevel(kTint, gMapManager.level);
     CollisionLine* hit = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(x, y, x, y + 24 * 65536, &hit, &hitX, &hitY, layer == 1 ? 1u : 16u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * 65536), &hit, &hitX, &hitY,
+                                                    layer == 1 ? 1u : 16u)) {
         y = hitY;
     }
     const int32_t halfBlock = Grid_BlockWidth(scale) / 2;

@@ -48,7 +48,8 @@ StatusLight::StatusLight(MapRecord record, MapRecordId recordId_) : AnimatedObje
         const int32_t hang = 56 * scale;
         CollisionLine* hit = nullptr;
         int32_t hitX = 0, hitY = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + hang, &hit, &hitX, &hitY, layer == 1 ? 1u : 16u)) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + hang), &hit, &hitX, &hitY,
+                                                        layer == 1 ? 1u : 16u)) {
             y = hitY - hang;
         }
     }

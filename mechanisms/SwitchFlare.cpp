@@ -65,7 +65,7 @@ void SwitchFlare::Update()
     } else {
         anim.flags &= uint16_t(~AnimFlag::Visible);
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         flags |= ObjectFlag::Dead;
     }
 }

@@ -247,8 +247,8 @@ void Teleporter::Arrive()
     const int32_t rayTop = Fixed(rect.top), rayBottom = Fixed(rect.bottom);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(c->x, rayTop, c->x, rayBottom, &line, &hx, &hy, half ? 240u : 15u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(c->x), Fx16(rayTop), Fx16(c->x), Fx16(rayBottom), &line, &hx,
+                                                    &hy, half ? 240u : 15u)) {
         c->y = hy;
         c->floorLine = line;
     } else {

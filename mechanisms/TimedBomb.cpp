@@ -86,7 +86,8 @@ void TimedBomb::FindLift()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (!gCollisionLines ||
-        !gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, SolidMask()) ||
+        !gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line, &hx, &hy,
+                                  SolidMask()) ||
         (line->type != uint8_t(LineType::Platform) && line->type != uint8_t(LineType::BgPlatform)) || !gPlatformList) {
         return;
     }
@@ -126,7 +127,7 @@ void TimedBomb::Update()
     }
     if (gFrameCounter > lastBeepFrame + beepInterval) {
         lastBeepFrame = gFrameCounter;
-        Sfx_PlayAtSide(SfxId::BombTick, 50, gMapManager.DirectionOfPoint(level, path, x, y), kFixedOne);
+        Sfx_PlayAtSide(SfxId::BombTick, 50, gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)), kFixedOne);
         const int32_t left = explodeFrame - gFrameCounter;
         beepInterval = left >= 144 ? 18 : left / 8;
     }
@@ -137,7 +138,7 @@ void TimedBomb::Update()
 
 void TimedBomb::Render(uint32_t* orderingTable)
 {
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     const int32_t raise = Math_FixedMul(14 * kFixedOne, scale) / 65536;

@@ -64,8 +64,9 @@ void WellLeaf::Update()
 
     CollisionLine* hit = nullptr;
     int32_t hitX = 0, hitY = 0;
-    const bool any =
-        gCollisionLines && gCollisionLines->Raycast(x, y, x + vx, y + vy, &hit, &hitX, &hitY, 17u) && hit;
+    const bool any = gCollisionLines &&
+                     gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x + vx), Fx16(y + vy), &hit, &hitX, &hitY, 17u) &&
+                     hit;
     if (any && scale != kFixedOne && hit->type == uint8_t(LineType::Floor)) {
         flags |= ObjectFlag::Dead;
         return;
@@ -80,7 +81,7 @@ void WellLeaf::Update()
         x += vx;
         y += vy;
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         flags |= ObjectFlag::Dead;
     }
 }

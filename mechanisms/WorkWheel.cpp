@@ -65,8 +65,8 @@ WorkWheel::WorkWheel(MapRecord record, MapRecordId recordId_) : AnimatedObject(0
     wheelFlags = uint16_t(r.flags);
     CollisionLine* hit = nullptr;
     int32_t hitX = 0, hitY = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 24 * kFixedOne, &hit, &hitX, &hitY,
-                                                    layer == 1 ? 15u : 240u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &hit, &hitX,
+                                                    &hitY, layer == 1 ? 15u : 240u)) {
         y = hitY;
     } else {
         y += 20 * scale;
@@ -106,7 +106,7 @@ void WorkWheel::Update()
     }
     if (turning) {
         ++turnedFrames;
-        if (turnedFrames % 10 == 0 && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (turnedFrames % 10 == 0 && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             const int16_t volume = int16_t(127 + Math_Random(-30, 0));
             Sound_PlaySequenceStereo(SeqId::Wheel, 1, volume, volume);
         }

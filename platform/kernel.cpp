@@ -1,5 +1,6 @@
 // Kernel and C runtime of the Windows stand-in: path translation, files and listings, code pages, threads,
 // events, waits with the lockstep scheduler, Sleep, exit handlers and debug output.
+#include "platform/ErrorOutput.h"
 #include "platform/faults.h"
 #include "platform/host/Host.h"
 #include "platform/kernel_internal.h"
@@ -845,7 +846,7 @@ void WINAPI OutputDebugStringA(LPCSTR text)
     if (auto sink = gDebugSink.load()) {
         sink(text);
     } else if (std::getenv("KIV_DEBUG_OUTPUT")) {
-        std::fputs(text, stderr);
+        ErrorOutput_Write(text);
     }
 }
 
@@ -900,7 +901,7 @@ void Kernel_RunWorkersLocked(std::unique_lock<std::mutex>& lock)
                 continue;
             }
             if (++turns > 1000000) {
-                std::fprintf(stderr, "lockstep threads: the workers keep waking each other and never all block\n");
+                ErrorOutput_Printf("lockstep threads: the workers keep waking each other and never all block\n");
                 std::abort();
             }
             k.turn = w->id;
@@ -975,8 +976,8 @@ bool Kernel_WaitLocked(std::unique_lock<std::mutex>& lock, const std::function<b
                 anyRunnable = anyRunnable || w->state == WorkerState::Yielded;
             }
             if (timeoutMs == INFINITE && !anyRunnable && !Mm_AnyTimer()) {
-                std::fprintf(stderr, "lockstep threads: the waiting thread waits for ever (every worker is "
-                                     "blocked or ended and nothing else can wake it)\n");
+                ErrorOutput_Printf("lockstep threads: the waiting thread waits for ever (every worker is "
+                                   "blocked or ended and nothing else can wake it)\n");
                 std::abort();
             }
             lock.unlock();

@@ -173,7 +173,8 @@ void Brak::SetUp()
     layer = 1;
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, kLineMaskFloor)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, kLineMaskFloor)) {
         floorLine = line;
         y = hy;
         if (line->type == uint8_t(LineType::Platform)) {
@@ -355,7 +356,7 @@ int16_t Brak::TakeDamage(GameObject* attacker)
 int16_t Brak_StereoVolume(int16_t atLevel, int16_t atPath, int32_t atX, int32_t atY, int16_t d, int16_t* outLeft,
                           int16_t* outRight)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(atLevel, atPath, atX, atY);
+    const int16_t side = gMapManager.DirectionOfPoint(atLevel, atPath, Fx16(atX), Fx16(atY));
     MapRect rect{};
     if (side >= 1 && side <= 4) {
         gMapManager.GetNeighbourRect(side, &rect);

@@ -159,7 +159,7 @@ AnimatedObject* Brak::FindBone() const
         }
         Throwable* bone = Throwable_From(o);
         if (!bone || !bone->HasLanded() || bone->layer != layer ||
-            gMapManager.DirectionOfPoint(bone->level, bone->path, bone->x, bone->y) != 0) {
+            gMapManager.DirectionOfPoint(bone->level, bone->path, Fx16(bone->x), Fx16(bone->y)) != 0) {
             continue;
         }
         if (std::abs(bone->y - y) <= kFixed(50) || bone->IsInPlay()) {
@@ -192,10 +192,10 @@ bool Brak::SensesThreat() const
 
 void Brak::HearNoise()
 {
-    if (EventBoard_GetNear(Event::SuspiciousNoise, x, y, 1)) {
+    if (EventBoard_GetNear(Event::SuspiciousNoise, Fx16(x), Fx16(y), 1)) {
         ++anger;
     }
-    if (EventBoard_GetNear(Event::LoudNoise, x, y, 1)) {
+    if (EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), 1)) {
         anger = int16_t(anger + 15 + (OwnRandom() & 7));
     }
 }

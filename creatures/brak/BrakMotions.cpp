@@ -58,13 +58,13 @@ bool IsWallLine(const CollisionLine* line)
 // Within the current camera or one of its neighbours.
 bool InLoadedCamera(const AnimatedObject* o)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(o->level, o->path, o->x, o->y);
+    const int16_t side = gMapManager.DirectionOfPoint(o->level, o->path, Fx16(o->x), Fx16(o->y));
     return side >= 0 && side <= 4;
 }
 
 bool InCurrentCamera(const AnimatedObject* o)
 {
-    return gMapManager.DirectionOfPoint(o->level, o->path, o->x, o->y) == 0;
+    return gMapManager.DirectionOfPoint(o->level, o->path, Fx16(o->x), Fx16(o->y)) == 0;
 }
 
 void RequestMusic(Brak* b, MusicMood mood)
@@ -227,8 +227,8 @@ void Brak::BrakFallStep()
     y += vy;
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines ||
-        !gCollisionLines->Raycast(oldX, oldY - Math_FixedMul(kFixed(20), scale), x, y, &line, &hx, &hy, kLineMaskSolid)) {
+    if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(oldX), Fx16(oldY - Math_FixedMul(kFixed(20), scale)),
+                                                      Fx16(x), Fx16(y), &line, &hx, &hy, kLineMaskSolid)) {
         return;
     }
     if (IsFloorLine(line)) {
@@ -465,8 +465,8 @@ void Brak::RunMotion(int16_t motion)
         y += vy;
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(oldX, oldY - Math_FixedMul(kFixed(20), scale), x, y, &line,
-                                                        &hx, &hy, kLineMaskSolid)) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(oldX), Fx16(oldY - Math_FixedMul(kFixed(20), scale)),
+                                                        Fx16(x), Fx16(y), &line, &hx, &hy, kLineMaskSolid)) {
             if (IsFloorLine(line) && vy > 0) {
                 floorLine = line;
                 y = hy;
@@ -494,8 +494,8 @@ void Brak::RunMotion(int16_t motion)
             const ObjectBox box = GetBoundingBox(1);
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, kFixed(box.bottom), x, kFixed(box.top), &line, &hx, &hy,
-                                         kLineMaskCeiling)) {
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(Units(box.bottom)), Fx16(x), Fx16(Units(box.top)), &line, &hx,
+                                         &hy, kLineMaskCeiling)) {
                 anim.SetFrame(int16_t(24 - frame));
             }
         }

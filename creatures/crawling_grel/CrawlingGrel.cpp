@@ -173,7 +173,8 @@ CrawlingGrel::CrawlingGrel(MapRecord source, MapRecordId recordId_) : CrawlingGr
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? 1u : 16u;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 37 * kFixedOne, &line, &hx, &hy, mask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 37 * kFixedOne), &line, &hx, &hy, mask)) {
         floorLine = line;
         y = hy;
     }
@@ -256,7 +257,8 @@ void CrawlingGrel::Update()
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
             const uint32_t mask = LineType_Mask(uint32_t(uint16_t(savedLineType)));
-            if (gCollisionLines->Raycast(x, y - 20 * kFixedOne, x, y + 20 * kFixedOne, &line, &hx, &hy, mask)) {
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line,
+                                         &hx, &hy, mask)) {
                 floorLine = line;
                 x = hx;
                 y = hy;

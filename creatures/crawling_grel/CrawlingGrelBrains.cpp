@@ -48,7 +48,7 @@ constexpr MusicMood kBrainMusic[CrawlingGrelBrain::Count] = {
 void CrawlingGrel::MusicFor(int16_t which)
 {
     if (which >= 0 && which < CrawlingGrelBrain::Count &&
-        gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+        gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(kBrainMusic[which], this, 0, 0);
     }
 }

@@ -95,7 +95,7 @@ void CrawlingGrel::RunMotion()
 
 GameObject* CrawlingGrel::FindButton() const
 {
-    return FindObjectOfTypeAt(int16_t(ObjectType::CrawlingGrelButton), x, y - Scaled(30, scale));
+    return FindObjectOfTypeAt(int16_t(ObjectType::CrawlingGrelButton), Fx16(x), Fx16(y - Scaled(30, scale)));
 }
 
 void CrawlingGrel::TakeNextMotion()
@@ -345,7 +345,7 @@ void CrawlingGrel::M_Sleep()
         return;
     }
     Grel_PlaySound((gFrameCounter & 32) ? 4 : 5, this);
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         const int32_t side = Scaled(10, scale);
         new (std::nothrow) SnoreZ(FacesLeft() ? x + side : x - side, y - Scaled(10, scale), anim.layer, scale);
     }

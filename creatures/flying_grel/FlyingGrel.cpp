@@ -130,9 +130,9 @@ FlyingGrel::FlyingGrel(MapRecord source, MapRecordId recordId_) : Creature(kFlyi
         y = kFixed(rect.top);
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(kFixed(rect.left), kFixed(rect.top), kFixed(rect.right),
-                                                        kFixed(rect.bottom), &line, &hx, &hy,
-                                                        LineType_Mask(uint32_t(LineType::Track)))) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(Units(rect.left)), Fx16(Units(rect.top)),
+                                                        Fx16(Units(rect.right)), Fx16(Units(rect.bottom)), &line, &hx,
+                                                        &hy, LineType_Mask(uint32_t(LineType::Track)))) {
             x = kFixed(line->x1);
             y = kFixed(line->y1);
             floorLine = line;

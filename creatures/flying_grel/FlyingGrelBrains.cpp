@@ -87,7 +87,7 @@ void FlyingGrel::Speak(int16_t speech, int16_t pitch)
 
 bool FlyingGrel::ChantingNear() const
 {
-    return EventBoard_GetNear(Event::Chanting, x, y, layer) != nullptr;
+    return EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), layer) != nullptr;
 }
 
 int16_t FlyingGrel::HasLineOfSight(const AnimatedObject* target) const
@@ -101,8 +101,8 @@ int16_t FlyingGrel::HasLineOfSight(const AnimatedObject* target) const
     const ObjectBox box = target->GetBoundingBox(1);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    return gCollisionLines->Raycast(x, y, target->x, kFixed((box.top + box.bottom) / 2), &line, &hx, &hy,
-                                    SolidMask())
+    return gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(target->x), Fx16(Units((box.top + box.bottom) / 2)), &line,
+                                    &hx, &hy, SolidMask())
                ? 0
                : 1;
 }
@@ -121,7 +121,7 @@ int16_t FlyingGrel::IsHiddenByDoor(const AnimatedObject* target) const
 
 int16_t FlyingGrel::SeesIntruder(const AnimatedObject* target) const
 {
-    if (!target || target == this || !gMapManager.IsPointInCamera(level, path, x, y, 0) ||
+    if (!target || target == this || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) ||
         EventBoard_Get(Event::HeroPlacing) || IsHiddenByDoor(target) || target->scale != scale ||
         !HasLineOfSight(target)) {
         return 0;
@@ -135,8 +135,8 @@ int16_t FlyingGrel::SeesIntruder(const AnimatedObject* target) const
 int16_t FlyingGrel::HearsIntruder() const
 {
     const Kiv* hero = Kiv_Get();
-    return (hero && (EventBoard_GetNear(Event::SuspiciousNoise, x, y, layer) == hero ||
-                     EventBoard_GetNear(Event::LoudNoise, x, y, layer) == hero))
+    return (hero && (EventBoard_GetNear(Event::SuspiciousNoise, Fx16(x), Fx16(y), layer) == hero ||
+                     EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), layer) == hero))
                ? 1
                : 0;
 }
@@ -329,7 +329,7 @@ void FlyingGrel::B_Hunt()
     const int32_t d = Scaled(kFixed(15));
     flightFlags &= uint16_t(~FlightFlag::HasTarget);
     AnimatedObject* target = Target();
-    if (EventBoard_Get(Event::HeroDying) && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (EventBoard_Get(Event::HeroDying) && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         StartGloat();
         return;
     }
@@ -506,7 +506,7 @@ void FlyingGrel::B_RiseToLine()
 {
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y - kFixed(5), &line, &hx, &hy,
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y - kFixed(5)), &line, &hx, &hy,
                                                     LineType_Mask(uint32_t(LineType::Track)))) {
         x = hx;
         y = hy;

@@ -250,8 +250,8 @@ int16_t FlyingGrel::FindFiringSpot(const CollisionLine* line, int16_t setTarget)
         if (ty - units(60) - ly > units(35) && gCollisionLines) {
             CollisionLine* hit = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(kFixed(tx), kFixed(ly), kFixed(tx), kFixed(ly + units(35)), &hit, &hx, &hy,
-                                         FloorMask())) {
+            if (gCollisionLines->Raycast(Fx16(Units(tx)), Fx16(Units(ly)), Fx16(Units(tx)), Fx16(Units(ly + units(35))),
+                                         &hit, &hx, &hy, FloorMask())) {
                 ok[i] = false;
                 continue;
             }
@@ -445,7 +445,8 @@ int16_t FlyingGrel::BumpCeiling(int32_t speedY)
     for (int32_t cx : columns) {
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (!gCollisionLines->Raycast(cx, y, cx, y + speedY - Scaled(kFixed(20)), &line, &hx, &hy, mask)) {
+        if (!gCollisionLines->Raycast(Fx16(cx), Fx16(y), Fx16(cx), Fx16(y + speedY - Scaled(kFixed(20))), &line, &hx,
+                                      &hy, mask)) {
             continue;
         }
         if (std::abs(dirX) < kTenth && currentMotion != FlyingGrelMotion::BumpCeiling) {
@@ -473,7 +474,8 @@ int16_t FlyingGrel::BumpFloor(int32_t speedY)
     for (int32_t cx : columns) {
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (!gCollisionLines->Raycast(cx, y, cx, y + speedY + Scaled(kFixed(10)), &line, &hx, &hy, mask)) {
+        if (!gCollisionLines->Raycast(Fx16(cx), Fx16(y), Fx16(cx), Fx16(y + speedY + Scaled(kFixed(10))), &line, &hx,
+                                      &hy, mask)) {
             continue;
         }
         if (std::abs(dirX) < kTenth && currentMotion != FlyingGrelMotion::BumpFloor) {
@@ -497,11 +499,11 @@ int16_t FlyingGrel::BumpWall(int32_t speedX)
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const int32_t high = y - Scaled(kFixed(20));
-    if (gCollisionLines->Raycast(x, high, probe, high, &line, &hx, &hy, mask)) {
+    if (gCollisionLines->Raycast(Fx16(x), Fx16(high), Fx16(probe), Fx16(high), &line, &hx, &hy, mask)) {
         Grel_PlaySound((gFrameCounter & 1) ? 12 : 13, this);
     } else {
         const int32_t low = y + Scaled(kFixed(10));
-        if (!gCollisionLines->Raycast(x, low, probe, low, &line, &hx, &hy, mask)) {
+        if (!gCollisionLines->Raycast(Fx16(x), Fx16(low), Fx16(probe), Fx16(low), &line, &hx, &hy, mask)) {
             return 0;
         }
     }

@@ -145,7 +145,8 @@ Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlot
 
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, FloorMask())) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, FloorMask())) {
         floorLine = line;
         y = hy;
         currentMotion = GrelMotion::Idle;
@@ -196,7 +197,7 @@ void Grel::SetUp(MapRecord source)
         for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
             auto* o = dynamic_cast<AnimatedObject*>(static_cast<GameObject*>(gObjectList->items[i]));
             if (o && o->type == uint16_t(ObjectType::Morbath) && !o->Has(ObjectFlag::Dead) &&
-                gMapManager.IsPointInCamera(o->level, o->path, o->x, o->y, 0)) {
+                gMapManager.IsPointInCamera(o->level, o->path, Fx16(o->x), Fx16(o->y), 0)) {
                 brain = GrelBrain::FollowCommander;
                 brainSubState = 1;
                 commanderId = o->id;
@@ -475,7 +476,7 @@ int16_t Grel_StereoVolume(const AnimatedObject* source, int16_t volume, int16_t 
     if (source->type == uint16_t(ObjectType::FlyingGrel)) {
         sy -= kFixed(20);
     }
-    const int16_t side = gMapManager.DirectionOfPoint(source->level, source->path, source->x, sy);
+    const int16_t side = gMapManager.DirectionOfPoint(source->level, source->path, Fx16(source->x), Fx16(sy));
     if (source->scale != kFixedOne) {
         volume = int16_t(2 * volume / 3);
     }

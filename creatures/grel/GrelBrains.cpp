@@ -91,7 +91,7 @@ GameObject* SuspiciousOrLoud()
 bool SenderInCamera(const GameObject* o)
 {
     const auto* a = dynamic_cast<const AnimatedObject*>(o);
-    return a && gMapManager.IsPointInCamera(a->level, a->path, a->x, a->y, 0);
+    return a && gMapManager.IsPointInCamera(a->level, a->path, Fx16(a->x), Fx16(a->y), 0);
 }
 
 int32_t ScaleOf(const GameObject* o)
@@ -151,7 +151,7 @@ int16_t Grel::RunBrain()
 
 int16_t Grel::HearWord()
 {
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 6) || !gWordMemory) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 6) || !gWordMemory) {
         return -1;
     }
     if (gWordMemory->ringPos == wordCounter) {
@@ -456,7 +456,7 @@ int16_t Grel::B_Dying()
             return 116;
         }
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0) || scale < 0) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) || scale < 0) {
         flags |= ObjectFlag::Dead;
     }
     return 116;
@@ -633,9 +633,9 @@ int16_t Grel::B_Sleep()
 {
     if (!Placing()) {
         const int32_t reach = fields.hearingRange * Block();
-        GameObject* near = EventBoard_GetNear(Event::SuspiciousNoise, x, y, layer);
+        GameObject* near = EventBoard_GetNear(Event::SuspiciousNoise, Fx16(x), Fx16(y), layer);
         if (!near) {
-            near = EventBoard_GetNear(Event::Noise, x, y, layer);
+            near = EventBoard_GetNear(Event::Noise, Fx16(x), Fx16(y), layer);
         }
         const auto* sender = dynamic_cast<const AnimatedObject*>(near);
         const bool ready = Now() >= brainTimer && InView();
@@ -647,7 +647,7 @@ int16_t Grel::B_Sleep()
     }
     RemoveIfOutOfView();
     if (Has(ObjectFlag::Dead)) {
-        const int16_t side = gMapManager.DirectionOfPoint(level, path, x, y);
+        const int16_t side = gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y));
         AmbientSounds_Start(side, 0);
     }
     return 102;

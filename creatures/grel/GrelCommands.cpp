@@ -153,7 +153,7 @@ bool Grel::IsChosenToAnswer(int16_t word)
     bool beaten = false;
     ForEachGrel([&](Grel* o) {
         if (beaten || o == this || o->scale != speaker->scale ||
-            !gMapManager.IsPointInCamera(o->level, o->path, o->x, o->y, 6) || !qualifies(o) ||
+            !gMapManager.IsPointInCamera(o->level, o->path, Fx16(o->x), Fx16(o->y), 6) || !qualifies(o) ||
             (!hey && o->brain != GrelBrain::FollowCommander)) {
             return;
         }
@@ -184,7 +184,7 @@ void Grel::StartScript(int16_t row, int16_t next)
 AnimatedObject* Grel::LeverAt(int dir) const
 {
     const int32_t side = dir == 0 ? Ahead(Block()) : dir * Block();
-    return FindObjectOfTypeAt(int16_t(ObjectType::Lever), x + side, y - kFixed(5));
+    return FindObjectOfTypeAt(int16_t(ObjectType::Lever), Fx16(x + side), Fx16(y - kFixed(5)));
 }
 
 bool Grel::IsLeverAhead() const
@@ -201,7 +201,7 @@ bool Grel::IsLeverAhead() const
 bool Grel::IsLiftAhead() const
 {
     const AnimatedObject* lift =
-        FindObjectOfTypeAt(int16_t(ObjectType::Lift), x + Ahead(2 * Block()), y + kFixed(5));
+        FindObjectOfTypeAt(int16_t(ObjectType::Lift), Fx16(x + Ahead(2 * Block())), Fx16(y + kFixed(5)));
     if (!lift) {
         return false;
     }
@@ -345,7 +345,7 @@ int16_t Grel::FollowListening(GameObject* commanderObject)
     }
     commandFlags &= uint16_t(~(kAtLever | kChosen));
     const bool wallAhead = WallAt(Ahead(Block())) != 0;
-    const bool inView = gMapManager.IsPointInCamera(level, path, x, y, 6);
+    const bool inView = gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 6);
     if (followIdleCount > 450 || (!inView && !(commandFlags & kFollowing))) {
         PausePatrol();
         commandFlags &= uint16_t(~kFollowing);
@@ -410,8 +410,8 @@ void Grel::FollowWord(int16_t word, const Creature* commander, bool wallAhead)
                 brainSubState = 1;
             } else if (LeverAt(1) || LeverAt(-1)) {
                 brainSubState = 6;
-            } else if (!FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x, y - kFixed(5)) &&
-                       !FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x + Ahead(block), y - kFixed(5))) {
+            } else if (!FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x), Fx16(y - kFixed(5))) &&
+                       !FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x + Ahead(block)), Fx16(y - kFixed(5)))) {
                 // Nothing to do here: fidget, then back to guarding.
                 StartScript(7, 9);
                 LoseFollower();
@@ -482,7 +482,8 @@ int16_t Grel::FollowWalking(const Creature* commander)
         nextMotion = GrelMotion::Idle;
         return brainSubState = 1;
     }
-    if (HearWord() == int16_t(SpokenWord::MorbathStayHere) && gMapManager.IsPointInCamera(level, path, x, y, 6)) {
+    if (HearWord() == int16_t(SpokenWord::MorbathStayHere) &&
+        gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 6)) {
         commandFlags &= uint16_t(~kFollowing);
         StartScript(2, 1);
         return brainSubState;

@@ -69,7 +69,7 @@ bool IsPlatformType(const CollisionLine* line)
 
 void RequestMusicInView(const Grel* grel, MusicMood mood)
 {
-    if (gMapManager.DirectionOfPoint(grel->level, grel->path, grel->x, grel->y) < 0) {
+    if (gMapManager.DirectionOfPoint(grel->level, grel->path, Fx16(grel->x), Fx16(grel->y)) < 0) {
         return;
     }
     if (Music_GetState(nullptr, nullptr, nullptr) <= 4) {
@@ -488,8 +488,8 @@ void Grel::M_Idle()
     const int32_t behind = FacesLeft() ? Math_FixedMul(kFixed(10), scale) : -Math_FixedMul(kFixed(10), scale);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines || !gCollisionLines->Raycast(x + behind, y - kFixed(10), x + behind, y + kFixed(10), &line,
-                                                      &hx, &hy, FloorMask())) {
+    if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(x + behind), Fx16(y - kFixed(10)), Fx16(x + behind),
+                                                      Fx16(y + kFixed(10)), &line, &hx, &hy, FloorMask())) {
         LeavePlatform();
         currentMotion = GrelMotion::EdgeStart;
         lastFloorY = y;
@@ -591,7 +591,7 @@ void Grel::M_RunStart()
 void Grel::M_Run()
 {
     vx = Ahead(BlockPart(4));
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0 &&
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0 &&
         Music_GetState(nullptr, nullptr, nullptr) != int16_t(MusicMood::Possession)) {
         Music_Request(MusicMood::Chase, this, 0, 0);
     }
@@ -1083,7 +1083,7 @@ void Grel::M_Sleep()
         return;
     }
     Grel_PlaySound(phase == 0 ? 4 : 5, this);
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         const int32_t side = Math_FixedMul(kFixed(20), scale);
         new (std::nothrow) SnoreZ(FacesLeft() ? x + side : x - side, y - Math_FixedMul(kFixed(10), scale),
                                   anim.layer, scale);

@@ -200,7 +200,8 @@ void Grel::AfterRestore()
         if (found && savedLineType >= 0 && line->type != savedLineType && hy < y + 20 * kFixedOne) {
             CollisionLine* below = nullptr;
             int32_t bx = 0, by = 0;
-            if (gCollisionLines->Raycast(x, hy + kFixedOne, x, y + 20 * kFixedOne, &below, &bx, &by, mask) &&
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(hy + kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &below, &bx,
+                                         &by, mask) &&
                 below->type == savedLineType) {
                 line = below;
                 hx = bx;

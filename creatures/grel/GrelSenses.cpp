@@ -102,8 +102,8 @@ int16_t Grel::IsViewBlocked(const AnimatedObject* target) const
     const ObjectBox box = target->GetBoundingBox(1);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    return gCollisionLines->Raycast(x, kFixed(own.bottom - 25), target->x, kFixed(box.bottom - 25), &line, &hx, &hy,
-                                    WallMask())
+    return gCollisionLines->Raycast(Fx16(x), Fx16(Units(own.bottom - 25)), Fx16(target->x),
+                                    Fx16(Units(box.bottom - 25)), &line, &hx, &hy, WallMask())
                ? 1
                : 0;
 }
@@ -133,7 +133,7 @@ AnimatedObject* Grel::Intruder() const
 
 bool Grel::InView() const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, 0);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0);
 }
 
 bool Grel::SeesIntruder() const
@@ -239,11 +239,12 @@ void Grel::RemoveIfOutOfView()
     if (keepInView || currentMotion == GrelMotion::Fall || currentMotion == GrelMotion::EdgeFall) {
         return;
     }
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return;
     }
     for (int16_t p = 0; p < patrolPointCount; ++p) {
-        if (gMapManager.IsPointInCamera(level, path, kFixed(patrolPoints[p][0]), kFixed(patrolPoints[p][1]), 0)) {
+        if (gMapManager.IsPointInCamera(level, path, Fx16(Units(patrolPoints[p][0])), Fx16(Units(patrolPoints[p][1])),
+                                        0)) {
             return;
         }
     }
@@ -339,7 +340,7 @@ int16_t Grel::TakeDamage(GameObject* attacker)
                 creatureFlags &= uint16_t(~CreatureFlag::ClassBit1);
                 return 0;
             }
-            if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+            if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
                 new (std::nothrow) BloodSpray(x, y - Math_FixedMul(kFixed(25), s), 0, 0, s, 25);
             }
         } else {

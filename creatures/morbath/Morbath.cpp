@@ -188,7 +188,8 @@ void Morbath::Init()
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     floorLine = nullptr;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + 79 * kFixedOne, &line, &hx, &hy, mask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 79 * kFixedOne), &line, &hx, &hy, mask)) {
         floorLine = line;
         y = hy;
     }
@@ -314,7 +315,7 @@ void Morbath::AddFootstepPoint()
     if (!stepping || !(gFrameCounter & 1) || !floorLine) {
         return;
     }
-    Footsteps_Add(x, int16_t(floorLine->y1 - 5));
+    Footsteps_Add(Fx16(x), Units(floorLine->y1 - 5));
 }
 
 void Morbath::Render(uint32_t* orderingTable)
@@ -452,7 +453,8 @@ void Morbath_PlayMoveSound(int16_t soundKind, const AnimatedObject* source)
     const int32_t base = half ? def.defaultVolume / 2 : def.defaultVolume;
     int32_t left = base, right = base;
     if (source) {
-        const int16_t side = gMapManager.DirectionOfPoint(source->level, source->path, source->x, source->y);
+        const int16_t side =
+            gMapManager.DirectionOfPoint(source->level, source->path, Fx16(source->x), Fx16(source->y));
         if (side < 0 || side > 4) {
             return;
         }

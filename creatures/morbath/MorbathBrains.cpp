@@ -126,7 +126,7 @@ void Morbath::Chatter()
 
 int16_t Morbath::TakeNewWord()
 {
-    if (!gWordMemory || !gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (!gWordMemory || !gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         return -1;
     }
     if (gWordMemory->ringPos == lastWordPosition) {
@@ -149,7 +149,10 @@ int16_t Morbath::HasLineOfSight(const AnimatedObject* other) const
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     // From a unit above the feet, so that the floor it stands on does not block its own view.
-    return gCollisionLines->Raycast(x, y - kFixedOne, tx, ty, &line, &hx, &hy, layer == 1 ? 15u : 240u) ? 0 : 1;
+    return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixedOne), Fx16(tx), Fx16(ty), &line, &hx, &hy,
+                                    layer == 1 ? 15u : 240u)
+               ? 0
+               : 1;
 }
 
 int16_t Morbath::SensesIntruder(int16_t anyDirection) const
@@ -161,16 +164,16 @@ int16_t Morbath::SensesIntruder(int16_t anyDirection) const
     const auto* creature = dynamic_cast<const Creature*>(intruder);
     const bool invisible = creature && (creature->creatureFlags & CreatureFlag::Invisible);
     if (HasLineOfSight(intruder) && !invisible && !IsInHidingZone(intruder) && !EventBoard_Get(Event::HeroPlacing) &&
-        gMapManager.IsPointInCamera(level, path, x, y, 0) &&
-        gMapManager.IsPointInCamera(intruder->level, intruder->path, intruder->x, intruder->y, 0)) {
+        gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) &&
+        gMapManager.IsPointInCamera(intruder->level, intruder->path, Fx16(intruder->x), Fx16(intruder->y), 0)) {
         if (anyDirection || IsFacing(intruder)) {
             return 1;
         }
     }
-    if (EventBoard_GetNear(Event::Chanting, x, y, layer) || EventBoard_Get(Event::Alarm)) {
+    if (EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), layer) || EventBoard_Get(Event::Alarm)) {
         return 1;
     }
-    const GameObject* noise = EventBoard_GetNear(Event::LoudNoise, x, y, layer);
+    const GameObject* noise = EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), layer);
     return noise && noise == intruder ? 1 : 0;
 }
 
@@ -216,13 +219,13 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
 
 bool Morbath::HeardCall() const
 {
-    const GameObject* sender = EventBoard_GetNear(Event::MorbathCall, x, y, layer);
+    const GameObject* sender = EventBoard_GetNear(Event::MorbathCall, Fx16(x), Fx16(y), layer);
     return sender && sender != this && sender->type == uint16_t(ObjectType::Morbath);
 }
 
 void Morbath::RaiseAlarm()
 {
-    brainTimer = Now() + (EventBoard_GetNear(Event::Chanting, x, y, layer) ? 10 : fields.alarmDelay);
+    brainTimer = Now() + (EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), layer) ? 10 : fields.alarmDelay);
     Say(0);
     brain = MorbathBrain::Alarmed;
 }
@@ -235,7 +238,7 @@ bool Morbath::NamedMovieOn() const
 bool Morbath::CommonStart(int16_t liftSub, int16_t airSub, int16_t* outSub)
 {
     const bool calm = brain == MorbathBrain::Calm;
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(calm ? MusicMood::Tension : MusicMood::Chase, this, 0, 0);
     }
     if (brain == MorbathBrain::Alarmed2) {
@@ -535,7 +538,7 @@ void Morbath::OnPossessed()
 int16_t Morbath::B_Possessed()
 {
     const int32_t now = Now();
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(MusicMood::Possession, this, 0, 0);
     }
     auto* fade = dynamic_cast<ScreenFade*>(gObjectIds && fadeId != -1 ? gObjectIds->Find(fadeId) : nullptr);
@@ -635,7 +638,7 @@ int16_t Morbath::B_Possessed()
 int16_t Morbath::B_Dying()
 {
     const int32_t now = Now();
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(MusicMood::None, this, 0, 0);
     }
     switch (brainSubState) {
@@ -697,7 +700,7 @@ int16_t Morbath::B_Dying()
 int16_t Morbath::B_SpawnedStart()
 {
     const int32_t now = Now();
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(MusicMood::None, this, 0, 0);
     }
     switch (brainSubState) {

@@ -490,7 +490,7 @@ void Morbath::M_Tremble()
 void Morbath::M_Speak()
 {
     if (anim.frameIndex == 2 && pendingVoice != kMorbathNoVoice) {
-        if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             if (callFlag) {
                 EventBoard_Post(Event::MorbathCall, this);
                 callFlag = 0;

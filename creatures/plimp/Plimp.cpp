@@ -63,8 +63,8 @@ Plimp::Plimp(MapRecord source, MapRecordId recordId_) : Creature(0)
     SetTintForLevel(kPlimpTint, gMapManager.level);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, layer == 1 ? 1u : 16u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy,
+                                                    layer == 1 ? 1u : 16u)) {
         y = hy;
     }
     if (fields.startsLeft & 1) {
@@ -124,7 +124,7 @@ void Plimp::Update()
         break;
     case PlimpState::Pause:
         vx = 0;
-        if (anim.frameIndex == 0 && gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (anim.frameIndex == 0 && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             Sfx_Play(90, 0, kFixedOne);
         }
         if (LastFrame()) {

@@ -173,7 +173,8 @@ Skellion::Skellion(MapRecord source, MapRecordId recordId_) : Creature(kSkellion
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = scale == kFixedOne ? kLineMaskFloor : kLineMaskBgFloor;
-    if (gCollisionLines && gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, mask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, mask)) {
         floorLine = line;
         y = lastFloorY = hy;
         currentMotion = SkellionMotion::Stand;
@@ -256,7 +257,7 @@ bool Skellion::LastFrame() const
 
 bool Skellion::InCamera(int16_t margin) const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, margin);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), margin);
 }
 
 void Skellion::Render(uint32_t* orderingTable)
@@ -271,7 +272,7 @@ bool Skellion_AnyOtherInCamera(const Skellion* self)
     for (int16_t i = 0; gCreatureList && i < gCreatureList->count && gCreatureList->items[i]; ++i) {
         auto* c = static_cast<Creature*>(gCreatureList->items[i]);
         if (c != self && c->type == uint16_t(ObjectType::Skellion) &&
-            gMapManager.IsPointInCamera(c->level, c->path, c->x, c->y, 0)) {
+            gMapManager.IsPointInCamera(c->level, c->path, Fx16(c->x), Fx16(c->y), 0)) {
             return true;
         }
     }
@@ -286,7 +287,7 @@ void Skellion::Update()
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, y - kFixed(20), x, y + kFixed(20), &line, &hx, &hy,
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(20)), Fx16(x), Fx16(y + kFixed(20)), &line, &hx, &hy,
                                          LineType_Mask(uint32_t(savedLineType) & 31))) {
                 floorLine = line;
             }
@@ -570,7 +571,7 @@ void Skellion_PlaySound(const Skellion* s, int16_t row, int16_t pitch)
     const int32_t base = row == SkellionSound::PackCall ? v : def.defaultVolume;
     int32_t left = v, right = v;
     MapRect rect{};
-    switch (gMapManager.DirectionOfPoint(s->level, s->path, s->x, s->y)) {
+    switch (gMapManager.DirectionOfPoint(s->level, s->path, Fx16(s->x), Fx16(s->y))) {
     case 0: break;
     case 3: {
         gMapManager.GetNeighbourRect(3, &rect);

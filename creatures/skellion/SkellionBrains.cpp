@@ -68,7 +68,7 @@ bool Skellion::WallWithin(bool left, int32_t blocks) const
 
 void Skellion::RequestMusic(int16_t mood)
 {
-    if (gMapManager.DirectionOfPoint(level, path, x, y) >= 0) {
+    if (gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0) {
         Music_Request(mood, this, 0, 0);
     }
 }
@@ -208,9 +208,9 @@ int16_t Skellion::PatrolIdle()
     }
     if (const Kiv* hero = Kiv_Get(); hero && (hero->creatureFlags & CreatureFlag::Invisible)) {
         const int16_t lay = layer;
-        GameObject* noise = EventBoard_GetNear(Event::Noise, x, y, lay);
+        GameObject* noise = EventBoard_GetNear(Event::Noise, Fx16(x), Fx16(y), lay);
         if (!noise) {
-            noise = EventBoard_GetNear(Event::LoudNoise, x, y, lay);
+            noise = EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), lay);
         }
         if (noise == hero) {
             static constexpr int16_t kStartle[5] = {SkellionMotion::SayWait, SkellionMotion::Turn,

@@ -110,7 +110,7 @@ void Skellion::WebPulse()
     if (!gSkellionLinks.climberAt) {
         return;
     }
-    if (AnimatedObject* web = FindObjectOfTypeAt(int16_t(ObjectType::ClimbableWeb), x, y)) {
+    if (AnimatedObject* web = FindObjectOfTypeAt(int16_t(ObjectType::ClimbableWeb), Fx16(x), Fx16(y))) {
         gSkellionLinks.climberAt(web, Whole(y));
     }
 }
@@ -181,7 +181,7 @@ bool Skellion::DecisionFrame(int16_t frame)
 void Skellion::AddFootstep()
 {
     if (floorLine) {
-        Footsteps_Add(x, int16_t(floorLine->y1 - 5));
+        Footsteps_Add(Fx16(x), Units(floorLine->y1 - 5));
     }
 }
 
@@ -189,8 +189,8 @@ CollisionLine* Skellion::FindTrackLine(int32_t dy, int32_t dx)
 {
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines ||
-        !gCollisionLines->Raycast(x, y + dy, x + dx, y + dy, &line, &hx, &hy, LineType_Mask(8))) {
+    if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(x), Fx16(y + dy), Fx16(x + dx), Fx16(y + dy), &line, &hx,
+                                                      &hy, LineType_Mask(8))) {
         return nullptr;
     }
     x = kFixed(line->x1);
@@ -646,7 +646,7 @@ AnimatedObject* Skellion::FindPullRingAbove() const
 
 AnimatedObject* Skellion::ZubbleAt(int32_t px, int32_t py) const
 {
-    return FindObjectOfTypeAt(int16_t(ObjectType::Zubble), px, py);
+    return FindObjectOfTypeAt(int16_t(ObjectType::Zubble), Fx16(px), Fx16(py));
 }
 
 void Skellion::M_JumpUp()
@@ -1032,7 +1032,7 @@ void Skellion::M_Eat()
                     c->TakeDamage(this);
                 }
                 z->flags |= ObjectFlag::Dead;
-            } else if (AnimatedObject* plimp = FindObjectOfTypeAt(int16_t(ObjectType::Plimp), ax, y)) {
+            } else if (AnimatedObject* plimp = FindObjectOfTypeAt(int16_t(ObjectType::Plimp), Fx16(ax), Fx16(y))) {
                 new (std::nothrow) BloodSpray(plimp->x, plimp->y, 0, kFixed(5), scale, 30);
                 plimp->flags |= ObjectFlag::Dead;
             }
@@ -1069,7 +1069,8 @@ void Skellion::M_WebDescend()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = scale == kFixedOne ? kLineMaskFloor : kLineMaskBgFloor;
-    if (gCollisionLines && vy > 0 && gCollisionLines->Raycast(x, y, x, y + vy, &line, &hx, &hy, mask)) {
+    if (gCollisionLines && vy > 0 &&
+        gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + vy), &line, &hx, &hy, mask)) {
         y = lastFloorY = hy;
         floorLine = line;
         currentMotion = SkellionMotion::WebLand;
@@ -1120,8 +1121,8 @@ void Skellion::M_WebHang()
         const int32_t px = x + (left ? -Block() / 2 : Block() / 2);
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines &&
-            gCollisionLines->Raycast(px, y - kFixed(10), px, y + kFixed(10), &line, &hx, &hy, FloorMask())) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(px), Fx16(y - kFixed(10)), Fx16(px), Fx16(y + kFixed(10)),
+                                                        &line, &hx, &hy, FloorMask())) {
             WebPulse();
             anim.flags = uint16_t(left ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
             x = hx;
@@ -1158,8 +1159,8 @@ void Skellion::M_WebClimbUp()
         const int32_t side = toLeft ? -kFixed(10) : kFixed(10);
         CollisionLine* wall = nullptr;
         int32_t wx = 0, wy = 0;
-        if (gCollisionLines &&
-            gCollisionLines->Raycast(x, y - kFixed(30), x + side, y - kFixed(30), &wall, &wx, &wy, WallMask())) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(30)), Fx16(x + side),
+                                                        Fx16(y - kFixed(30)), &wall, &wx, &wy, WallMask())) {
             x = keepX;
             y = keepY;
             return;
@@ -1167,8 +1168,8 @@ void Skellion::M_WebClimbUp()
         const int32_t px = x + (toLeft ? -Block() / 2 : Block() / 2);
         CollisionLine* floor = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines &&
-            gCollisionLines->Raycast(px, y - kFixed(30), px, y + kFixed(10), &floor, &hx, &hy, FloorMask())) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(px), Fx16(y - kFixed(30)), Fx16(px), Fx16(y + kFixed(10)),
+                                                        &floor, &hx, &hy, FloorMask())) {
             anim.flags = uint16_t(toLeft ? anim.flags & ~AnimFlag::FlipX : anim.flags | AnimFlag::FlipX);
             x = hx;
             y = hy;
@@ -1209,8 +1210,8 @@ void Skellion::M_WebClimbDown()
         const int32_t px = x + dir * Block();
         CollisionLine* floor = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines &&
-            gCollisionLines->Raycast(px, y, px, y + 50 * scale, &floor, &hx, &hy, FloorMask())) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(px), Fx16(y), Fx16(px), Fx16(y + 50 * scale), &floor, &hx,
+                                                        &hy, FloorMask())) {
             x += dir * (Block() / 2);
             floorLine = floor;
             y = hy;

@@ -87,7 +87,7 @@ Meat* Skellion::FindMeat() const
             continue;
         }
         auto* m = static_cast<Meat*>(o);
-        if (!m->IsInPlay() || !gMapManager.IsPointInCamera(m->level, m->path, m->x, m->y, 0) ||
+        if (!m->IsInPlay() || !gMapManager.IsPointInCamera(m->level, m->path, Fx16(m->x), Fx16(m->y), 0) ||
             IsWallAhead(20 * scale, m->x - x)) {
             continue;
         }

@@ -225,8 +225,8 @@ Tessuk::Tessuk(MapRecord source, MapRecordId recordId_) : Creature(kTessukResour
         y = kFixed(r.top);
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(x, kFixed(r.top), x, kFixed(r.bottom), &line, &hx, &hy,
-                                                        scale == kFixedOne ? 1u : 16u)) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(Units(r.top)), Fx16(x), Fx16(Units(r.bottom)),
+                                                        &line, &hx, &hy, scale == kFixedOne ? 1u : 16u)) {
             floorLine = line;
             x = hx;
             y = hy;
@@ -344,7 +344,7 @@ bool Tessuk::LastFrame() const
 
 bool Tessuk::InCamera() const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, 0);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0);
 }
 
 ResourceHandle Tessuk::AnimResourceForMotion(int16_t motion)
@@ -431,7 +431,7 @@ void Tessuk::Update()
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, y - kFixed(20), x, y + kFixed(20), &line, &hx, &hy,
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(20)), Fx16(x), Fx16(y + kFixed(20)), &line, &hx, &hy,
                                          1u << (savedLineType & 31))) {
                 floorLine = line;
                 y = hy;

@@ -164,7 +164,7 @@ bool Tessuk::IsAddressed() const
         if (other == this ||
             (other->type != uint16_t(ObjectType::Tessuk) && other->type != uint16_t(ObjectType::TessukRecord)) ||
             other->scale != hero->scale || other->brain == TessukBrain::Listening ||
-            !gMapManager.IsPointInCamera(other->level, other->path, other->x, other->y, 0)) {
+            !gMapManager.IsPointInCamera(other->level, other->path, Fx16(other->x), Fx16(other->y), 0)) {
             continue;
         }
         const bool facesOther = hero->IsFacing(other) != 0;

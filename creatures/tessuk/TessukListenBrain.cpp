@@ -51,7 +51,8 @@ bool Tessuk::IsWheelFree(int32_t px, int32_t py) const
     if (!WheelRecordAt(px, py, &wheel) || WheelSwitchOn(wheel)) {
         return false;
     }
-    return FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), px, py - Math_FixedMul(kFixed(50), scale)) != nullptr;
+    return FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), Fx16(px), Fx16(py - Math_FixedMul(kFixed(50), scale))) !=
+           nullptr;
 }
 
 bool Tessuk::IsFreeWheelAhead() const
@@ -100,7 +101,7 @@ bool Tessuk::HeroWithin(int32_t blocks) const
 AnimatedObject* Tessuk::OneBlock(int16_t objectType, bool ahead) const
 {
     const int32_t step = ahead ? Ahead(Block()) : -Ahead(Block());
-    return FindObjectOfTypeAt(objectType, x + step, y - kFixed(5));
+    return FindObjectOfTypeAt(objectType, Fx16(x + step), Fx16(y - kFixed(5)));
 }
 
 // A pending stimulus taken in a waiting or standing sub-state: -1 when there is none.
@@ -172,7 +173,7 @@ bool Tessuk::TurnToCompany()
 {
     const Kiv* hero = Kiv_Get();
     if (gTessuksListening > 1) {
-        AnimatedObject* other = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x, y - kFixed(5));
+        AnimatedObject* other = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x), Fx16(y - kFixed(5)));
         if (other && !IsFacing(other) && static_cast<Creature*>(other)->currentMotion != TessukMotion::Turn) {
             nextMotion = TessukMotion::Turn;
             return true;
@@ -193,7 +194,8 @@ int16_t Tessuk::WorkOrder(bool waiting)
     flagsA &= uint16_t(~TessukFlagA::Following);
     wordInHand = -1;
     if (IsWheelFree(x, y)) {
-        if (auto* other = static_cast<Tessuk*>(FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), x, y - kFixed(5)));
+        if (auto* other =
+                static_cast<Tessuk*>(FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(x), Fx16(y - kFixed(5))));
             other && ((other->flagsA & TessukFlagA::ClaimedWheel) ||
                       (waiting && other->currentMotion == TessukMotion::TurnWheel))) {
             return BackToWork();
@@ -205,8 +207,8 @@ int16_t Tessuk::WorkOrder(bool waiting)
         return 0;
     }
     const int32_t block = Block();
-    if (FindObjectOfTypeAt(int16_t(ObjectType::Lever), x + block, y - kFixed(5)) ||
-        FindObjectOfTypeAt(int16_t(ObjectType::Lever), x - block, y - kFixed(5))) {
+    if (FindObjectOfTypeAt(int16_t(ObjectType::Lever), Fx16(x + block), Fx16(y - kFixed(5))) ||
+        FindObjectOfTypeAt(int16_t(ObjectType::Lever), Fx16(x - block), Fx16(y - kFixed(5)))) {
         return 11;
     }
     return BackToWork();

@@ -799,9 +799,9 @@ void Tessuk::M_Slap()
     if (anim.frameIndex == 5 && (mood == TessukMood::Angry || mood == TessukMood::Furious)) {
         const int32_t ax = x + Ahead(Block());
         const int32_t ay = y - kFixed(5);
-        AnimatedObject* target = FindObjectOfTypeAt(int16_t(ObjectType::Kiv), ax, ay);
+        AnimatedObject* target = FindObjectOfTypeAt(int16_t(ObjectType::Kiv), Fx16(ax), Fx16(ay));
         if (!target) {
-            target = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), ax, ay);
+            target = FindObjectOfTypeAt(int16_t(ObjectType::Tessuk), Fx16(ax), Fx16(ay));
         }
         if (target && target != this && (target->flags & ObjectFlag::IsCreature)) {
             static_cast<Creature*>(target)->TakeDamage(this);
@@ -998,8 +998,8 @@ void Tessuk::M_WheelStart()
     if (!LastFrame()) {
         return;
     }
-    if (AnimatedObject* wheel = FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), x,
-                                                   y - Math_FixedMul(kFixed(50), scale))) {
+    if (AnimatedObject* wheel =
+            FindObjectOfTypeAt(int16_t(ObjectType::WorkWheel), Fx16(x), Fx16(y - Math_FixedMul(kFixed(50), scale)))) {
         if (gTessukLinks.startWheel) {
             gTessukLinks.startWheel(wheel);
         }

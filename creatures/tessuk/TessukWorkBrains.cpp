@@ -81,7 +81,7 @@ bool Tessuk::HeroAtMyScale() const
 
 GameObject* Tessuk::EventNear(Event event, bool othersOnly) const
 {
-    GameObject* sender = EventBoard_GetNear(event, x, y, -1);
+    GameObject* sender = EventBoard_GetNear(event, Fx16(x), Fx16(y), -1);
     return othersOnly && sender == this ? nullptr : sender;
 }
 
@@ -644,7 +644,8 @@ int16_t Tessuk::B_LeverWorker()
         }
         if (gFrameCounter > brainTimer) {
             const int32_t block = Block();
-            if (AnimatedObject* lever = FindObjectOfTypeAt(int16_t(ObjectType::Lever), x + Ahead(block), y - block)) {
+            if (AnimatedObject* lever =
+                    FindObjectOfTypeAt(int16_t(ObjectType::Lever), Fx16(x + Ahead(block)), Fx16(y - block))) {
                 nextMotion = TessukMotion::PullLever;
                 static_cast<LeverBase*>(lever)->Pull(x < lever->x ? 1 : 0);
             }
@@ -714,8 +715,7 @@ int16_t Tessuk::B_LeverWorker()
 int16_t Tessuk::B_PowerGiver()
 {
     Kiv* hero = Kiv_Get();
-    const bool heroHere =
-        hero && gMapManager.IsPointInCamera(hero->level, hero->path, hero->x, hero->y, 0);
+    const bool heroHere = hero && gMapManager.IsPointInCamera(hero->level, hero->path, Fx16(hero->x), Fx16(hero->y), 0);
     const bool heroPowered = hero && hero->powerExpiry != 0;
     const bool idle = IsIdle();
     const bool facing = hero && IsFacing(hero);

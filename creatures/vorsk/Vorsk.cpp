@@ -120,8 +120,8 @@ Vorsk::Vorsk(MapRecord source, MapRecordId recordId_, int16_t side) : Creature(k
 
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(x, y, x, y + kFixed(30), &line, &hx, &hy, scale == kFixedOne ? 1u : 16u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(30)), &line, &hx, &hy,
+                                                    scale == kFixedOne ? 1u : 16u)) {
         y = hy;
         floorLine = line;
         Stop();
@@ -195,12 +195,12 @@ bool Vorsk::LastFrame() const
 
 bool Vorsk::InCamera(int16_t margin) const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, margin);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), margin);
 }
 
 bool Vorsk::NearCamera() const
 {
-    return gMapManager.DirectionOfPoint(level, path, x, y) >= 0;
+    return gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)) >= 0;
 }
 
 int16_t Vorsk::WallAt(int32_t distance) const
@@ -309,7 +309,7 @@ void Vorsk::Update()
     const bool stepping = currentMotion == VorskMotion::Walk || currentMotion == VorskMotion::Run ||
                           currentMotion == VorskMotion::Stomp || currentMotion == VorskMotion::SpinAttack;
     if (stepping && (anim.frameIndex & 1) && floorLine) {
-        Footsteps_Add(x, floorLine->y1); // the point goes 5 above the line
+        Footsteps_Add(Fx16(x), Units(floorLine->y1)); // the point goes 5 above the line
     }
     if (charged && Controlled() && health > 0 && (gFrameCounter & 3) == 0) {
         const int32_t side = Math_Random(0, 1) ? 1 : -1;
@@ -471,7 +471,7 @@ int16_t Vorsk::IsAtSameHeight(const AnimatedObject* other) const
 
 bool Vorsk_StereoVolumes(const Vorsk* v, int16_t volume, int16_t rowVolume, int16_t* left, int16_t* right)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(v->level, v->path, v->x, v->y);
+    const int16_t side = gMapManager.DirectionOfPoint(v->level, v->path, Fx16(v->x), Fx16(v->y));
     switch (side) {
     case 0: *left = *right = volume; return true;
     case 1:

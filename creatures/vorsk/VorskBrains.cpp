@@ -133,7 +133,8 @@ int16_t Vorsk::B_Patrol()
     }
     int16_t sub = brainSubState;
     const Kiv* hero = Kiv_Get();
-    if (EventBoard_GetNear(Event::Chanting, x, y, -1) && hero && !(hero->creatureFlags & CreatureFlag::Invisible)) {
+    if (EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), -1) && hero &&
+        !(hero->creatureFlags & CreatureFlag::Invisible)) {
         nextMotion = VorskMotion::SaySpin;
         sub = 4;
     } else if (sub != 6 && RidingMovingLift()) {
@@ -269,7 +270,7 @@ int16_t Vorsk::B_Hunt()
         giveUpTime = gFrameCounter + huntMemory;
     }
     int16_t sub = brainSubState;
-    if (EventBoard_GetNear(Event::Chanting, x, y, -1)) {
+    if (EventBoard_GetNear(Event::Chanting, Fx16(x), Fx16(y), -1)) {
         nextMotion = VorskMotion::SaySpin;
         sub = 4;
     } else if (sub != 4 && RidingMovingLift()) {
@@ -529,7 +530,7 @@ int16_t Vorsk::B_Fight()
             return 4;
         }
         const int32_t ahead = x + Ahead(kFixed(50));
-        if (distance <= 10 * Block() && gMapManager.IsPointInCamera(level, path, ahead, y, 0)) {
+        if (distance <= 10 * Block() && gMapManager.IsPointInCamera(level, path, Fx16(ahead), Fx16(y), 0)) {
             return 3;
         }
         nextMotion = VorskMotion::Turn;

@@ -86,7 +86,8 @@ bool Vorsk::HasLineOfSight(const AnimatedObject* object) const
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = scale == kFixedOne ? 15u : 240u;
-    return !gCollisionLines->Raycast(x, BoxMiddle(this), object->x, BoxMiddle(object), &line, &hx, &hy, mask);
+    return !gCollisionLines->Raycast(Fx16(x), Fx16(BoxMiddle(this)), Fx16(object->x), Fx16(BoxMiddle(object)), &line,
+                                     &hx, &hy, mask);
 }
 
 bool Vorsk::WallBetween(const AnimatedObject* object) const
@@ -174,8 +175,8 @@ Creature* Vorsk::FindZubble() const
             break;
         }
         if (c->type == uint16_t(ObjectType::Zubble) && !c->Has(ObjectFlag::Dead) && c->health > 0 &&
-            IsAtSameHeight(c) && DistanceTo(c) <= 3 * Block() && IsFacingObject(c) && !WallBetween(c) &&
-            InCamera() && gMapManager.IsPointInCamera(c->level, c->path, c->x, c->y, 0)) {
+            IsAtSameHeight(c) && DistanceTo(c) <= 3 * Block() && IsFacingObject(c) && !WallBetween(c) && InCamera() &&
+            gMapManager.IsPointInCamera(c->level, c->path, Fx16(c->x), Fx16(c->y), 0)) {
             return c;
         }
     }

@@ -95,8 +95,8 @@ Welcomer::Welcomer(MapRecord record, MapRecordId recordId_) : Creature(0)
         y = kFixed(r.top);
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
-        if (gCollisionLines && gCollisionLines->Raycast(x, kFixed(r.top), x, kFixed(r.top + 24), &line, &hx, &hy,
-                                                        FloorMask())) {
+        if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(Units(r.top)), Fx16(x), Fx16(Units(r.top + 24)),
+                                                        &line, &hx, &hy, FloorMask())) {
             floorLine = line;
             y = hy;
         }
@@ -196,8 +196,8 @@ bool Welcomer::IsViewBlocked(const AnimatedObject* other) const
     const ObjectBox mine = GetBoundingBox(1), theirs = other->GetBoundingBox(1);
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    return gCollisionLines->Raycast(x, kFixed(mine.top - 25), other->x, kFixed(theirs.top - 25), &line, &hx, &hy,
-                                    scale == kFixedOne ? 6u : 96u) != 0;
+    return gCollisionLines->Raycast(Fx16(x), Fx16(Units(mine.top - 25)), Fx16(other->x), Fx16(Units(theirs.top - 25)),
+                                    &line, &hx, &hy, scale == kFixedOne ? 6u : 96u) != 0;
 }
 
 AnimatedObject* Welcomer::FindTessuk() const

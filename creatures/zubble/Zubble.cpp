@@ -161,8 +161,8 @@ void Zubble::Init()
     }
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines &&
-        gCollisionLines->Raycast(x, y, x, y + kFixed(24), &line, &hx, &hy, scale == kFixedOne ? 1u : 16u)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy,
+                                                    scale == kFixedOne ? 1u : 16u)) {
         y = hy;
         floorLine = line;
     }
@@ -217,7 +217,7 @@ bool Zubble::LastFrame() const
 
 bool Zubble::InView() const
 {
-    return gMapManager.IsPointInCamera(level, path, x, y, 0);
+    return gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0);
 }
 
 int16_t Zubble::WallAhead(int32_t distance) const
@@ -487,7 +487,7 @@ void Zubble::LeavePlatform()
 
 bool Zubble_StereoVolumes(const Zubble* z, int16_t volume, int16_t rowVolume, int16_t* left, int16_t* right)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(z->level, z->path, z->x, z->y);
+    const int16_t side = gMapManager.DirectionOfPoint(z->level, z->path, Fx16(z->x), Fx16(z->y));
     switch (side) {
     case 0: *left = *right = volume; return true;
     case 1:

@@ -31,7 +31,7 @@ int32_t Whole(int32_t fixed)
 
 bool InCameraView(const AnimatedObject* o)
 {
-    return o && gMapManager.IsPointInCamera(o->level, o->path, o->x, o->y, 0);
+    return o && gMapManager.IsPointInCamera(o->level, o->path, Fx16(o->x), Fx16(o->y), 0);
 }
 
 } // namespace

@@ -203,8 +203,8 @@ void Zubble::M_Stand()
         int32_t hx = 0, hy = 0;
         bool floor = false;
         for (int32_t dx : {-5, 0, 5}) {
-            floor = floor || gCollisionLines->Raycast(x + kFixed(dx), y - kFixed(5), x + kFixed(dx), y + kFixed(1),
-                                                      &line, &hx, &hy, FloorMask());
+            floor = floor || gCollisionLines->Raycast(Fx16(x + kFixed(dx)), Fx16(y - kFixed(5)), Fx16(x + kFixed(dx)),
+                                                      Fx16(y + kFixed(1)), &line, &hx, &hy, FloorMask());
         }
         if (!floor) {
             StartFall();
@@ -304,7 +304,7 @@ void Zubble::M_Fall()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const uint32_t mask = scale == kFixedOne ? 15u : 240u;
-    if (!gCollisionLines->Raycast(oldX, oldY - H() / 2, x, y, &line, &hx, &hy, mask) || !line) {
+    if (!gCollisionLines->Raycast(Fx16(oldX), Fx16(oldY - H() / 2), Fx16(x), Fx16(y), &line, &hx, &hy, mask) || !line) {
         return;
     }
     if (IsFloorType(line->type)) {
@@ -403,7 +403,8 @@ void Zubble::M_PullUp()
         CollisionLine* line = nullptr;
         int32_t hx = 0, hy = 0;
         const uint32_t mask = scale == kFixedOne ? 6u : 96u;
-        if (gCollisionLines->Raycast(x, y + vy - H() / 2, toX, y + vy, &line, &hx, &hy, mask) && line) {
+        if (gCollisionLines->Raycast(Fx16(x), Fx16(y + vy - H() / 2), Fx16(toX), Fx16(y + vy), &line, &hx, &hy, mask) &&
+            line) {
             const uint8_t p = swingPhase;
             if (line->type == 1 || line->type == 5) {
                 PlaySound(9);
@@ -436,7 +437,9 @@ void Zubble::M_PullUpLand()
         if (gCollisionLines) {
             CollisionLine* line = nullptr;
             int32_t hx = 0, hy = 0;
-            if (gCollisionLines->Raycast(x, y - kFixed(5), x, y + kFixed(5), &line, &hx, &hy, FloorMask()) && line) {
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y + kFixed(5)), &line, &hx, &hy,
+                                         FloorMask()) &&
+                line) {
                 floorLine = line;
                 y = hy;
             }

@@ -103,14 +103,14 @@ void Zubble::Listen()
             return static_cast<AnimatedObject*>(nullptr);
         }
         auto* a = static_cast<AnimatedObject*>(sender);
-        return gMapManager.IsPointInCamera(a->level, a->path, a->x, a->y, 0) ? a : nullptr;
+        return gMapManager.IsPointInCamera(a->level, a->path, Fx16(a->x), Fx16(a->y), 0) ? a : nullptr;
     };
-    GameObject* loud = EventBoard_GetNear(Event::LoudNoise, x, y, layer);
+    GameObject* loud = EventBoard_GetNear(Event::LoudNoise, Fx16(x), Fx16(y), layer);
     if (!loud) {
-        loud = EventBoard_GetNear(Event::Alarm, x, y, layer);
+        loud = EventBoard_GetNear(Event::Alarm, Fx16(x), Fx16(y), layer);
     }
     if (!loud) {
-        loud = EventBoard_GetNear(Event::Scare, x, y, layer);
+        loud = EventBoard_GetNear(Event::Scare, Fx16(x), Fx16(y), layer);
     }
     if (AnimatedObject* a = heard(loud)) {
         alertness = int16_t(std::min<int32_t>(alertness + attackLevel, 30000));
@@ -119,7 +119,7 @@ void Zubble::Listen()
             (beast ? beastX : noiseX) = int16_t(Whole(a->x));
         }
     }
-    if (AnimatedObject* a = heard(EventBoard_GetNear(Event::Noise, x, y, layer))) {
+    if (AnimatedObject* a = heard(EventBoard_GetNear(Event::Noise, Fx16(x), Fx16(y), layer))) {
         if (IsWithinX(6 * Block(), a)) {
             alertness = int16_t(std::min<int32_t>(alertness + wakeLevel, 30000));
         }
@@ -198,11 +198,11 @@ bool Zubble::IsDropAhead(int16_t blocks) const
     int32_t hx = 0, hy = 0;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     if (!FacesLeft()) {
-        return !gCollisionLines->Raycast(x + s * b / 4, y - kFixed(2), x + blocks * b, y + kFixed(2), &line, &hx, &hy,
-                                         mask);
+        return !gCollisionLines->Raycast(Fx16(x + s * b / 4), Fx16(y - kFixed(2)), Fx16(x + blocks * b),
+                                         Fx16(y + kFixed(2)), &line, &hx, &hy, mask);
     }
-    return !gCollisionLines->Raycast(x - blocks * b, y - kFixed(2), x - s * b / 4, y + kFixed(2), &line, &hx, &hy,
-                                     mask);
+    return !gCollisionLines->Raycast(Fx16(x - blocks * b), Fx16(y - kFixed(2)), Fx16(x - s * b / 4),
+                                     Fx16(y + kFixed(2)), &line, &hx, &hy, mask);
 }
 
 MapRecord Zubble::FindLedge(int16_t blocks, bool anyDirection) const

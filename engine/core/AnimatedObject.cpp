@@ -103,7 +103,7 @@ CameraSide AnimatedObject::GetOffscreenSide() const
     return gMapManager.SideOfRect(MapRect{box.left, box.top, box.right, box.bottom});
 }
 
-AnimatedObject* AnimatedObject::FindObjectOfTypeAt(int16_t objectType, int32_t atX, int32_t atY) const
+AnimatedObject* AnimatedObject::FindObjectOfTypeAt(int16_t objectType, Fixed16 atX, Fixed16 atY) const
 {
     for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
         void* item = gObjectList->items[i];
@@ -112,15 +112,15 @@ AnimatedObject* AnimatedObject::FindObjectOfTypeAt(int16_t objectType, int32_t a
         }
         AnimatedObject* other = AsAnimated(item);
         if (other && other != this && other->type == uint16_t(objectType) && other->layer == layer &&
-            Contains(other->GetBoundingBox(1), Whole(atX), Whole(atY))) {
+            Contains(other->GetBoundingBox(1), Whole(atX.raw()), Whole(atY.raw()))) {
             return other;
         }
     }
     return nullptr;
 }
 
-AnimatedObject* AnimatedObject::FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, int32_t atX,
-                                                       int32_t atY) const
+AnimatedObject* AnimatedObject::FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, Fixed16 atX,
+                                                       Fixed16 atY) const
 {
     bool passed = false;
     for (int16_t i = 0; gObjectList && i < gObjectList->count; ++i) {
@@ -134,7 +134,7 @@ AnimatedObject* AnimatedObject::FindNextObjectOfTypeAt(int32_t afterId, int16_t 
         }
         AnimatedObject* other = AsAnimated(object);
         if (other && other != this && other->type == uint16_t(objectType) &&
-            Contains(other->GetBoundingBox(1), Whole(atX), Whole(atY))) {
+            Contains(other->GetBoundingBox(1), Whole(atX.raw()), Whole(atY.raw()))) {
             return other;
         }
     }

@@ -33,8 +33,8 @@ public:
                           int16_t joinDrawList, int16_t ownPalette);
     CameraSide GetOffscreenSide() const;
     void ClearDrawableFlag() { flags &= uint16_t(~ObjectFlag::Drawable); }
-    AnimatedObject* FindObjectOfTypeAt(int16_t objectType, int32_t atX, int32_t atY) const;
-    AnimatedObject* FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, int32_t atX, int32_t atY) const;
+    AnimatedObject* FindObjectOfTypeAt(int16_t objectType, Fixed16 atX, Fixed16 atY) const;
+    AnimatedObject* FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, Fixed16 atX, Fixed16 atY) const;
     // Rows of {key, red, green, blue}, ended by the row with key 255 (the default colours).
     void SetTintForLevel(const uint8_t* table, int16_t forLevel);
     int16_t SetTintAndPalette(const uint8_t* table, int16_t forLevel, uint32_t paletteId);

@@ -44,7 +44,7 @@ int16_t Cast(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CollisionLine** out
     if (!gCollisionLines) {
         return 0;
     }
-    return int16_t(gCollisionLines->Raycast(x1, y1, x2, y2, outLine, outX, outY, mask));
+    return int16_t(gCollisionLines->Raycast(Fx16(x1), Fx16(y1), Fx16(x2), Fx16(y2), outLine, outX, outY, mask));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceLoader.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecord.h"
+#include "platform/ErrorOutput.h"
 
 #include <new>
 
@@ -144,5 +145,5 @@ void EngineCall_FillFrameBlack()
 
 void EngineCall_ReportFatal(const char* text)
 {
-    std::fprintf(stderr, "%s\n", text);
+    ErrorOutput_Printf("%s\n", text);
 }

@@ -24,8 +24,9 @@ GameObject* EventBoard_Get(int16_t kind)
     return gEventSlots[gEventBank][kind];
 }
 
-GameObject* EventBoard_GetNear(int16_t kind, int32_t x, int32_t y, int16_t layer)
+GameObject* EventBoard_GetNear(int16_t kind, Fixed16 fx, Fixed16 fy, int16_t layer)
 {
+    const int32_t x = fx.raw(), y = fy.raw();
     GameObject* sender = EventBoard_Get(kind);
     constexpr uint16_t kDrawn = ObjectFlag::Animated | ObjectFlag::Drawable;
     if (!sender || (sender->flags & kDrawn) != kDrawn) {

@@ -1,6 +1,8 @@
 // One-frame signals between objects: a post in one frame is read during the next frame only.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -46,8 +48,8 @@ inline GameObject* EventBoard_Get(Event kind)
 }
 // The sender of EventBoard_Get (kind) when it is a drawn object (ObjectFlag::Animated and ObjectFlag::Drawable)
 // on the layer (-1: any) in the same 375 x 260 camera cell as the 16.16 point; else null.
-GameObject* EventBoard_GetNear(int16_t kind, int32_t x, int32_t y, int16_t layer);
-inline GameObject* EventBoard_GetNear(Event kind, int32_t x, int32_t y, int16_t layer)
+GameObject* EventBoard_GetNear(int16_t kind, Fixed16 x, Fixed16 y, int16_t layer);
+inline GameObject* EventBoard_GetNear(Event kind, Fixed16 x, Fixed16 y, int16_t layer)
 {
     return EventBoard_GetNear(int16_t(kind), x, y, layer);
 }

@@ -87,9 +87,10 @@ std::string ObjectCensus_Text()
         if (c.constructed == 0 && c.updated == 0 && c.drawn == 0) {
             continue;
         }
-        char line[128];
-        std::snprintf(line, sizeof line, "type %u constructed %" PRIu64 " updated %" PRIu64 " drawn %" PRIu64 "\n",
-                      unsigned(type), c.constructed, c.updated, c.drawn);
+        const char* name = ObjectType_Name(uint16_t(type));
+        char line[160];
+        std::snprintf(line, sizeof line, "type %u%s%s constructed %" PRIu64 " updated %" PRIu64 " drawn %" PRIu64 "\n",
+                      unsigned(type), name ? " " : "", name ? name : "", c.constructed, c.updated, c.drawn);
         text += line;
     }
     return text;

@@ -26,5 +26,8 @@ void ObjectCensus_NoteDraw(const GameObject* object);
 
 // The counts of a type; the live objects of gObjectList count as constructed.
 ObjectCensusCount ObjectCensus_Count(uint16_t type);
-// One line per type seen, in type order: "type 33 constructed 4 updated 120 drawn 118".
+// One line per type seen, in type order: "type 33 Door constructed 4 updated 120 drawn 118" (no name for a
+// number the enum does not have).
 std::string ObjectCensus_Text();
+// The enumerator's name of a type, or null.
+const char* ObjectType_Name(uint16_t type);

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/ShellCalls.h"
 #include "engine/render/CameraImage.h"
+#include "platform/ErrorOutput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -99,7 +100,7 @@ void Shell_ReportErrors()
                 continue;
             }
         }
-        std::fprintf(stderr, "kiv2: %s: %s\n", source, e.text);
+        ErrorOutput_Printf("%s: %s\n", source, e.text);
     }
     std::fflush(stderr);
     SYS_ErrorShow(1);

@@ -41,3 +41,8 @@ constexpr WholeUnits Units(int32_t whole)
 {
     return WholeUnits(whole);
 }
+// Fx16(Units(w)): whole units w as 16.16.
+constexpr Fixed16 Fx16(WholeUnits whole)
+{
+    return Fixed16::FromWhole(whole);
+}

@@ -5,6 +5,7 @@
 #include "POS/SYS.h"
 #include "PSXEmu/PSXEMU_pad.h"
 #include "engine/input/PadBit.h"
+#include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
@@ -270,7 +271,7 @@ void SettingsWarning(int lineNumber, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "%s:%d: %s\n", kSettingsFileName, lineNumber, text);
+    ErrorOutput_Printf("%s:%d: %s\n", kSettingsFileName, lineNumber, text);
 }
 
 } // namespace

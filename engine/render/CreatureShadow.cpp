@@ -54,7 +54,8 @@ void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32
     const uint32_t mask = layer ? 15u : 240u;
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (!gCollisionLines || !gCollisionLines->Raycast(x, start, x, start + 240 * kUnit, &line, &hx, &hy, mask) ||
+    if (!gCollisionLines ||
+        !gCollisionLines->Raycast(Fx16(x), Fx16(start), Fx16(x), Fx16(start + 240 * kUnit), &line, &hx, &hy, mask) ||
         !line) {
         anim.flags &= uint16_t(~AnimFlag::Visible);
         return;
@@ -70,13 +71,17 @@ void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32
     int32_t nx, ny;
     if (bx1 < lo) {
         const int32_t at = (gMapManager.cameraX / kUnit + lo - 5) * kUnit;
-        if (gCollisionLines->Raycast(at, hy - 2 * kUnit, at, hy + 2 * kUnit, &next, &nx, &ny, mask) && next) {
+        if (gCollisionLines->Raycast(Fx16(at), Fx16(hy - 2 * kUnit), Fx16(at), Fx16(hy + 2 * kUnit), &next, &nx, &ny,
+                                     mask) &&
+            next) {
             lo = std::min(next->x1, next->x2) - camX;
         }
     }
     if (hi < bx2) {
         const int32_t at = (gMapManager.cameraX / kUnit + hi + 5) * kUnit;
-        if (gCollisionLines->Raycast(at, hy - 2 * kUnit, at, hy + 2 * kUnit, &next, &nx, &ny, mask) && next) {
+        if (gCollisionLines->Raycast(Fx16(at), Fx16(hy - 2 * kUnit), Fx16(at), Fx16(hy + 2 * kUnit), &next, &nx, &ny,
+                                     mask) &&
+            next) {
             hi = std::max(next->x1, next->x2) - camX;
         }
     }

@@ -111,7 +111,7 @@ void CreatureFooting_Restore(const CreatureFooting& footing, Creature& c, int16_
 bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, int32_t* hx, int32_t* hy)
 {
     return gCollisionLines &&
-           gCollisionLines->Raycast(c.x, c.y - 20 * kFixedOne, c.x, c.y + 20 * kFixedOne, line, hx, hy, mask);
+           gCollisionLines->Raycast(Fx16(c.x), Fx16(c.y - 20 * kFixedOne), Fx16(c.x), Fx16(c.y + 20 * kFixedOne), line, hx, hy, mask);
 }
 
 void CreatureSave_BoardPlatformUnder(Creature& c)

@@ -97,11 +97,11 @@ CollisionLines* CollisionLines_Create(const CollisionInfo* info, const uint8_t* 
     return table;
 }
 
-int32_t CollisionLines::Raycast(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CollisionLine** outLine, int32_t* outX,
+int32_t CollisionLines::Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, CollisionLine** outLine, int32_t* outX,
                                 int32_t* outY, uint32_t mask) const
 {
     // The ray in 1/256 units and its box in whole units.
-    const int64_t rx1 = x1 / 256, ry1 = y1 / 256, rx2 = x2 / 256, ry2 = y2 / 256;
+    const int64_t rx1 = x1.raw() / 256, ry1 = y1.raw() / 256, rx2 = x2.raw() / 256, ry2 = y2.raw() / 256;
     const int64_t dx = rx2 - rx1, dy = ry2 - ry1;
     const int64_t boxX1 = std::min(rx1 / 256, rx2 / 256), boxX2 = std::max(rx1 / 256, rx2 / 256);
     const int64_t boxY1 = std::min(ry1 / 256, ry2 / 256), boxY2 = std::max(ry1 / 256, ry2 / 256);

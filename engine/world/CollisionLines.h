@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/Units.h"
 #include "engine/world/PathTables.h"
 
 enum class LineType : uint8_t {
@@ -84,9 +85,9 @@ public:
     bool Failed() const { return lines == nullptr; }
     const char* Error() const { return error_; }
 
-    // Nearest hit of the segment (16.16) with a line whose type is in mask: 1 and the line and point, or
+    // Nearest hit of the segment with a line whose type is in mask: 1 and the line and point (16.16), or
     // 0 with *outLine null and the point untouched.
-    int32_t Raycast(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CollisionLine** outLine, int32_t* outX,
+    int32_t Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, CollisionLine** outLine, int32_t* outX,
                     int32_t* outY, uint32_t mask) const;
     // The slot, or null for -1 or any index outside the table.
     CollisionLine* GetLine(int32_t index) const;

@@ -13,8 +13,10 @@ void Footsteps_Flip()
     }
 }
 
-void Footsteps_Add(int32_t x, int16_t floorY)
+void Footsteps_Add(Fixed16 x16, WholeUnits floor)
 {
+    const int32_t x = x16.raw();
+    const int32_t floorY = floor.value;
     FootstepBank& bank = gFootstepPoints.banks[gFootstepPoints.bank & 1];
     if (bank.count < kFootstepsPerFrame) {
         bank.points[bank.count] = FootstepPoint{int16_t(x / 0x10000), int16_t(floorY - 5)};

@@ -1,6 +1,8 @@
 // Footstep points in two banks: walkers write this frame's bank, small creatures read last frame's.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 
 inline constexpr int kFootstepsPerFrame = 5;
@@ -27,7 +29,7 @@ extern FootstepPoints gFootstepPoints;
 
 // Start of a frame: the other bank becomes the one written, emptied.
 void Footsteps_Flip();
-// A step at the walker's 16.16 x and its floor y (whole units); the sixth and later in a frame are dropped.
-void Footsteps_Add(int32_t x, int16_t floorY);
+// A step at the walker's x and its floor y; the sixth and later in a frame are dropped.
+void Footsteps_Add(Fixed16 x, WholeUnits floorY);
 // The points of the previous frame.
 const FootstepBank& Footsteps_Previous();

@@ -950,8 +950,9 @@ CameraSide MapManager::SideOfRect(const MapRect& rect) const
     return CameraSide::Current;
 }
 
-bool MapManager::IsPointInCamera(int16_t level_, int16_t path_, int32_t x, int32_t y, int16_t margin) const
+bool MapManager::IsPointInCamera(int16_t level_, int16_t path_, Fixed16 fx, Fixed16 fy, int16_t margin) const
 {
+    const int32_t x = fx.raw(), y = fy.raw();
     if (level_ != level || path_ != path) {
         return false;
     }
@@ -960,8 +961,9 @@ bool MapManager::IsPointInCamera(int16_t level_, int16_t path_, int32_t x, int32
     return SideOfRect(rect) == CameraSide::Current;
 }
 
-int16_t MapManager::DirectionOfPoint(int16_t level_, int16_t path_, int32_t x, int32_t y) const
+int16_t MapManager::DirectionOfPoint(int16_t level_, int16_t path_, Fixed16 fx16, Fixed16 fy16) const
 {
+    const int32_t x = fx16.raw(), y = fy16.raw();
     if (level_ != level || path_ != path) {
         return -1;
     }

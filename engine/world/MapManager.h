@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/PtrArray.h"
+#include "engine/core/Units.h"
 #include "engine/resources/ResourceHeap.h"
 #include "engine/world/MapRecord.h"
 #include "engine/world/PathTables.h"
@@ -93,9 +94,9 @@ public:
     // Area id of the coming level and path (-1 when they are not in the tables).
     int16_t GetNextAreaId() const;
     CameraSide SideOfRect(const MapRect& rect) const;
-    bool IsPointInCamera(int16_t level, int16_t path, int32_t x, int32_t y, int16_t margin) const;
+    bool IsPointInCamera(int16_t level, int16_t path, Fixed16 x, Fixed16 y, int16_t margin) const;
     // 0 in view, 1-4 in the neighbour's view on that side, -1 otherwise.
-    int16_t DirectionOfPoint(int16_t level, int16_t path, int32_t x, int32_t y) const;
+    int16_t DirectionOfPoint(int16_t level, int16_t path, Fixed16 x, Fixed16 y) const;
     int16_t GetNeighbourRect(int16_t side, MapRect* rect) const;
     CameraRecord* GetCameraRecord(int16_t cellX, int16_t cellY);
     void LoadCamera(CameraRecord* record, int16_t wait);

@@ -5,6 +5,7 @@
 #include "frontend/movie/MovieBitstream.h"
 #include "frontend/movie/MovieFileBackEnd.h"
 #include "frontend/movie/MovieTransform.h"
+#include "platform/ErrorOutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,8 +57,8 @@ int32_t ReadHeaders(MOV_t* m)
 void EndEarly(MOV_t* m, const char* why)
 {
     if (m->recordOk) {
-        std::fprintf(stderr, "kiv2: movie %s ends early at record %d of %d: %s\n", m->name.c_str(), int(m->tableCursor),
-                     int(m->info.Records()), why);
+        ErrorOutput_Printf("movie %s ends early at record %d of %d: %s\n", m->name.c_str(), int(m->tableCursor),
+                           int(m->info.Records()), why);
     }
     m->recordOk = false;
 }

@@ -11,6 +11,7 @@
 #include "frontend/movie/MovieAudio.h"
 #include "frontend/movie/MovieObject.h"
 #include "frontend/movie/MovieTransform.h"
+#include "platform/ErrorOutput.h"
 #include "platform/winapi.h"
 
 #include <algorithm>
@@ -140,10 +141,10 @@ MOV_t* TryOpen(const std::string& path)
     int32_t code = kMovOpenFailed;
     MOV_t* movie = MOV_Open(host.c_str(), &code);
     if (!movie && code != kMovOpenFailed) {
-        std::fprintf(stderr, "kiv2: movie %s refused (%s)\n", path.c_str(),
-                     code == kMovNotAMovie    ? "not a movie"
-                     : code == kMovBadVersion ? "unknown version"
-                                              : "sizes beyond the limits");
+        ErrorOutput_Printf("movie %s refused (%s)\n", path.c_str(),
+                           code == kMovNotAMovie    ? "not a movie"
+                           : code == kMovBadVersion ? "unknown version"
+                                                    : "sizes beyond the limits");
     }
     return movie;
 }

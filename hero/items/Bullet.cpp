@@ -88,7 +88,7 @@ Creature* Bullet::FindTarget(int32_t left, int32_t top, int32_t right, int32_t b
     for (int16_t i = 0; i < gCreatureList->count && gCreatureList->items[i]; ++i) {
         auto* c = static_cast<Creature*>(gCreatureList->items[i]);
         if (c == shooter || !(c->anim.flags & AnimFlag::Visible) || c->Has(ObjectFlag::Dead) ||
-            !gMapManager.IsPointInCamera(level, path, c->x, c->y, 1)) {
+            !gMapManager.IsPointInCamera(level, path, Fx16(c->x), Fx16(c->y), 1)) {
             continue;
         }
         const auto t = ObjectType(c->type);
@@ -143,9 +143,9 @@ void Bullet::Update()
     if (shooter && (!gObjectIds || gObjectIds->Find(shooterId_) != shooter)) {
         shooter = nullptr; // gone since it fired: its layer was kept
     }
-    if (!gMapManager.IsPointInCamera(level, path, x, y, 0) &&
-        !gMapManager.IsPointInCamera(level, path, x + 10 * kUnit, y, 0) &&
-        !gMapManager.IsPointInCamera(level, path, x - 10 * kUnit, y, 0)) {
+    if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) &&
+        !gMapManager.IsPointInCamera(level, path, Fx16(x + 10 * kUnit), Fx16(y), 0) &&
+        !gMapManager.IsPointInCamera(level, path, Fx16(x - 10 * kUnit), Fx16(y), 0)) {
         return;
     }
     if (kind == 1 || kind == 3) {
@@ -191,7 +191,8 @@ void Bullet::ShootIntoForeground()
     }
     CollisionLine* hitLine = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines && gCollisionLines->Raycast(fromX, fromY, toX, toY, &hitLine, &hx, &hy, kBulletWallMask)) {
+    if (gCollisionLines &&
+        gCollisionLines->Raycast(Fx16(fromX), Fx16(fromY), Fx16(toX), Fx16(toY), &hitLine, &hx, &hy, kBulletWallMask)) {
         line = hitLine;
         new (std::nothrow) SparkBurst(hx, hy, kUnit, 9, -31, 159, 0);
         Effect_SpawnSparkSpray(hx, hy, kUnit, 3, 128, 128, 128);
@@ -218,8 +219,9 @@ void Bullet::ShootAlongPlane()
     const uint32_t mask = scale > 0x8000 ? kLineMaskSolid : kLineMaskBgSolid;
     CollisionLine* wall = nullptr;
     int32_t hx = 0, hy = 0;
-    const bool castHit = gCollisionLines &&
-                         gCollisionLines->Raycast(x, castY, int32_t(int64_t(x) + range), castY, &wall, &hx, &hy, mask);
+    const bool castHit =
+        gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(castY), Fx16(int32_t(int64_t(x) + range)),
+                                                    Fx16(castY), &wall, &hx, &hy, mask);
     if (castHit) {
         line = wall;
     }

@@ -122,7 +122,9 @@ int16_t Grenade::FlightStep(int16_t hitMode)
     const bool front = layer == 1;
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
-    if (gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, front ? 1u : 16u) && line) {
+    if (gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
+                                 front ? 1u : 16u) &&
+        line) {
         floorLine = line;
         if (vy > 0 && vy < kOne) {
             if (platformId == -1) {
@@ -148,7 +150,9 @@ int16_t Grenade::FlightStep(int16_t hitMode)
         }
     }
     line = nullptr;
-    if (gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, front ? 6u : 96u) && line) {
+    if (gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
+                                 front ? 6u : 96u) &&
+        line) {
         floorLine = line;
         const bool faceRight = line->type == 1 || line->type == 5;
         const bool faceLeft = line->type == 2 || line->type == 6;

@@ -82,7 +82,9 @@ void Meat::FlightStep()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (!gCollisionLines ||
-        !gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, layer == 1 ? 15u : 240u) || !line) {
+        !gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
+                                  layer == 1 ? 15u : 240u) ||
+        !line) {
         return;
     }
     ownLine = line;
@@ -167,7 +169,7 @@ void Meat::Update()
         vy += kOne;
         x += vx;
         y += vy;
-        if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+        if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
             flags |= ObjectFlag::Dead;
         }
         break;

@@ -97,10 +97,12 @@ void RollingThrowable::FlightStep()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     const bool front = layer == 1;
-    if (gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, front ? 9u : 144u) && line) {
+    if (gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
+                                 front ? 9u : 144u) &&
+        line) {
         if (IsFloorType(line->type) && vy > 0) {
             if (!IsBone()) {
-                if (!gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+                if (!gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
                     return; // a floor out of sight does not hold a rock
                 }
                 if (state == BoneState::Thrown && vy < 5 * kOne) {
@@ -131,7 +133,9 @@ void RollingThrowable::FlightStep()
         }
     }
     line = nullptr;
-    if (gCollisionLines->Raycast(previousX, previousY, x, y, &line, &hx, &hy, front ? 6u : 96u) && line) {
+    if (gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
+                                 front ? 6u : 96u) &&
+        line) {
         const bool faceRight = line->type == 1 || line->type == 5;
         const bool faceLeft = line->type == 2 || line->type == 6;
         if ((faceRight && vx < 0) || (faceLeft && vx > 0)) {
@@ -249,8 +253,8 @@ void RollingThrowable::DropStep()
     vy += Gravity();
     x += vx;
     y += vy;
-    const bool seen = gMapManager.IsPointInCamera(level, path, x, y, 0) ||
-                      (!IsBone() && gMapManager.IsPointInCamera(level, path, x, y + 240 * kOne, 0));
+    const bool seen = gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0) ||
+                      (!IsBone() && gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y + 240 * kOne), 0));
     if (!seen) {
         flags |= ObjectFlag::Dead;
     }

@@ -57,7 +57,8 @@ void Throwable::BoardPlatformBelow(bool trapDoorsToo)
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (!gCollisionLines || !gPlatformList ||
-        !gCollisionLines->Raycast(x, y - 20 * kOne, x, y + 20 * kOne, &line, &hx, &hy, layer == 1 ? 15u : 240u) ||
+        !gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kOne), Fx16(x), Fx16(y + 20 * kOne), &line, &hx, &hy,
+                                  layer == 1 ? 15u : 240u) ||
         !line || (line->type != 32 && line->type != 36)) {
         return;
     }
@@ -116,7 +117,7 @@ void Throwable::Glint(bool onPlatform)
 
 void Throwable::ExpireOutOfSight(int32_t frames)
 {
-    if (gMapManager.IsPointInCamera(level, path, x, y, 0)) {
+    if (gMapManager.IsPointInCamera(level, path, Fx16(x), Fx16(y), 0)) {
         expiryFrame = gFrameCounter + frames;
     }
     if (gFrameCounter > expiryFrame) {
@@ -130,7 +131,7 @@ void Throwable::RefindSavedLine()
     CollisionLine* line = nullptr;
     int32_t hx = 0, hy = 0;
     if (savedLineType != -1 && gCollisionLines &&
-        gCollisionLines->Raycast(x, y - 10 * kOne, x, y + 10 * kOne, &line, &hx, &hy,
+        gCollisionLines->Raycast(Fx16(x), Fx16(y - 10 * kOne), Fx16(x), Fx16(y + 10 * kOne), &line, &hx, &hy,
                                  LineType_Mask(uint32_t(savedLineType))) &&
         line) {
         floorLine = line;

@@ -1,4 +1,5 @@
 // Picks the process's host from the environment (KIV_HOST) and applies the headless run options.
+#include "platform/ErrorOutput.h"
 #include "platform/host/Host.h"
 #include "platform/host/headless.h"
 #include "platform/host/sdl2.h"
@@ -24,7 +25,7 @@ std::string gShotPath;
 void WriteShotAtExit()
 {
     if (gShotHost && !gShotPath.empty() && !gShotHost->WriteBmp(gShotPath.c_str())) {
-        std::fprintf(stderr, "KIV_SHOT: no frame was shown, or %s cannot be written\n", gShotPath.c_str());
+        ErrorOutput_Printf("KIV_SHOT: no frame was shown, or %s cannot be written\n", gShotPath.c_str());
     }
 }
 
@@ -47,13 +48,13 @@ void ConfigureHeadless(HeadlessHost* host, bool fallback)
     if (const char* input = std::getenv("KIV_INPUT"); input && *input) {
         std::ifstream in(input, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "KIV_INPUT: cannot read %s\n", input);
+            ErrorOutput_Printf("KIV_INPUT: cannot read %s\n", input);
             std::exit(2);
         }
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;
         if (!host->LoadScript(text, &error)) {
-            std::fprintf(stderr, "KIV_INPUT: %s: %s\n", input, error.c_str());
+            ErrorOutput_Printf("KIV_INPUT: %s: %s\n", input, error.c_str());
             std::exit(2);
         }
     }
@@ -74,10 +75,9 @@ void ConfigureHeadless(HeadlessHost* host, bool fallback)
                 host->QueueAnswer(IDYES);
                 host->Close();
             } else if (count == n + kCloseGrace) {
-                std::fprintf(stderr,
-                             "KIV_FRAMES: the program did not close %llu frames after the request; "
-                             "ending the run\n",
-                             static_cast<unsigned long long>(kCloseGrace));
+                ErrorOutput_Printf("KIV_FRAMES: the program did not close %llu frames after the request; "
+                                   "ending the run\n",
+                                   static_cast<unsigned long long>(kCloseGrace));
                 kiv_exit(0);
             }
         });
@@ -133,14 +133,14 @@ Host* Host_CreateFromEnvironment()
     if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
         uint64_t n = 0;
         if (!Host_ParseFrameCount(frames, &n)) {
-            std::fprintf(stderr, "KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
-                         frames);
+            ErrorOutput_Printf("KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
+                               frames);
             std::exit(2);
         }
     }
     const char* which = std::getenv("KIV_HOST");
     if (which && *which && std::strcmp(which, "headless") != 0 && std::strcmp(which, "sdl") != 0) {
-        std::fprintf(stderr, "KIV_HOST: unknown host \"%s\" (sdl or headless); using headless\n", which);
+        ErrorOutput_Printf("KIV_HOST: unknown host \"%s\" (sdl or headless); using headless\n", which);
     }
     const bool chosen = which && *which;
     bool fallback = false;
@@ -151,13 +151,13 @@ Host* Host_CreateFromEnvironment()
             return sdl;
         }
         if (chosen) {
-            std::fprintf(stderr, "KIV_HOST=sdl: no display; using headless\n");
+            ErrorOutput_Printf("KIV_HOST=sdl: no display; using headless\n");
         }
         fallback = !chosen;
     }
 #else
     if (chosen && std::strcmp(which, "sdl") == 0) {
-        std::fprintf(stderr, "KIV_HOST=sdl: built without SDL2; using headless\n");
+        ErrorOutput_Printf("KIV_HOST=sdl: built without SDL2; using headless\n");
     }
     fallback = !chosen;
 #endif
@@ -166,8 +166,8 @@ Host* Host_CreateFromEnvironment()
         if (shot[0] != '/') {
             shot = StartDirectory() + "/" + shot;
         }
-        std::fprintf(stderr, "kiv2: no display; running %s frames headless, the last one goes to %s\n",
-                     EnvOr("KIV_FRAMES", kFallbackFrames), shot.c_str());
+        ErrorOutput_Printf("no display; running %s frames headless, the last one goes to %s\n",
+                           EnvOr("KIV_FRAMES", kFallbackFrames), shot.c_str());
     }
     auto* host = new HeadlessHost();
     ConfigureHeadless(host, fallback);

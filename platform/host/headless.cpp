@@ -1,6 +1,7 @@
 // Headless host: virtual clock, scripted input, dialog answers, drive table, frame and audio capture.
 #include "platform/host/headless.h"
 
+#include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_user.h"
 
@@ -605,7 +606,7 @@ void HeadlessHost::PollLocked(std::unique_lock<std::mutex>& lock)
     if (handler) {
         handler(msg);
     } else {
-        std::fprintf(stderr, "%s\n", msg);
+        ErrorOutput_Printf("%s\n", msg);
         std::abort();
     }
     lock.lock();

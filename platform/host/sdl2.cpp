@@ -1,6 +1,7 @@
 // SDL2 host: window and streaming texture, keys and typed characters, game controller, audio, message boxes.
 #include "platform/host/sdl2.h"
 
+#include "platform/ErrorOutput.h"
 #include "platform/host/Host.h"
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_user.h"
@@ -23,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -387,14 +390,14 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             if (verbose_) {
-                std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+                ErrorOutput_Printf("SDL: %s\n", SDL_GetError());
             }
             return false;
         }
         // Without a display SDL falls back to drivers that show nothing; those count only when asked for.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (verbose_) {
-            std::fprintf(stderr, "SDL: video driver %s\n", driver ? driver : "none");
+            ErrorOutput_Printf("SDL: video driver %s\n", driver ? driver : "none");
         }
         if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !asked) {
             SDL_Quit();
@@ -471,9 +474,8 @@ public:
             autoAnswer_ = IDYES;
             queue_.push_back(Event(HostEvent::Kind::Close, false));
         } else if (frameLimit_ && shown_ == frameLimit_ + kCloseGrace) {
-            std::fprintf(stderr,
-                         "KIV_FRAMES: the program did not close %llu frames after the request; ending the run\n",
-                         static_cast<unsigned long long>(kCloseGrace));
+            ErrorOutput_Printf("KIV_FRAMES: the program did not close %llu frames after the request; ending the run\n",
+                               static_cast<unsigned long long>(kCloseGrace));
             kiv_exit(0);
         }
     }
@@ -531,11 +533,64 @@ public:
         data.numbuttons = l.count;
         data.buttons = buttons;
         int hit = -1;
-        if (SDL_ShowMessageBox(&data, &hit) != 0 || hit < 0) {
-            std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+        const bool inChild = ShowBoxInChild(data, &hit);
+        if ((!inChild && SDL_ShowMessageBox(&data, &hit) != 0) || hit < 0) {
+            ErrorOutput_Printf("%s: %s\n", c.c_str(), t.c_str());
             return l.ids[def];
         }
         return hit;
+    }
+
+    // The library's box waits in a call that no signal ends, and draws from a process of its own that would outlive
+    // the game. So the box is shown by a child in a process group of its own: an end signal while it is open takes
+    // the whole group down and ends the game with status 1, its question unanswered. False when no child could be
+    // started; *hit -1 when the child could not show the box.
+    bool ShowBoxInChild(const SDL_MessageBoxData& data, int* hit)
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) {
+            return false;
+        }
+        if (child == 0) {
+            setpgid(0, 0);
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            int answer = -1;
+            const bool shown = SDL_ShowMessageBox(&data, &answer) == 0 && answer >= 0 && answer < 255;
+            _exit(shown ? answer : 255);
+        }
+        setpgid(child, child); // also here, so that the group exists before the parent may signal it
+        for (;;) {
+            int status = 0;
+            const pid_t done = waitpid(child, &status, WNOHANG);
+            if (done == child) {
+                *hit = WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+                return true;
+            }
+            if (done < 0 && errno != EINTR) {
+                *hit = -1;
+                return true;
+            }
+            if (gEndSignal.load() != 0) {
+                EndBoxGroup(child);
+                kiv_exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    static void EndBoxGroup(pid_t child)
+    {
+        kill(-child, SIGTERM);
+        for (int i = 0; i < 50; ++i) {
+            if (waitpid(child, nullptr, WNOHANG) == child) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(-child, SIGKILL);
+        waitpid(child, nullptr, 0);
     }
 
     bool ChooseFile(const char*, const char*, const char*, char*, size_t) override { return false; }
@@ -557,7 +612,7 @@ public:
             audioInit_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             if (verbose_) {
                 const char* audio = audioInit_ ? SDL_GetCurrentAudioDriver() : nullptr;
-                std::fprintf(stderr, "SDL: audio driver %s\n", audio ? audio : SDL_GetError());
+                ErrorOutput_Printf("SDL: audio driver %s\n", audio ? audio : SDL_GetError());
             }
         }
         if (audioInit_) {
@@ -575,7 +630,7 @@ public:
             SDL_PauseAudioDevice(device_, 0);
         } else {
             if (verbose_) {
-                std::fprintf(stderr, "SDL: no audio device (%s); mixing into nothing\n", SDL_GetError());
+                ErrorOutput_Printf("SDL: no audio device (%s); mixing into nothing\n", SDL_GetError());
             }
             // No sound hardware: the mix runs at its rate into nothing, so the program's cursors still move.
             nullRunning_ = true;
@@ -709,8 +764,8 @@ private:
         if (const char* frames = std::getenv("KIV_FRAMES"); frames && *frames) {
             uint64_t n = 0;
             if (!Host_ParseFrameCount(frames, &n)) {
-                std::fprintf(stderr, "KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
-                             frames);
+                ErrorOutput_Printf("KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
+                                   frames);
                 std::exit(2);
             }
             frameLimit_ = n;
@@ -977,7 +1032,7 @@ private:
 void WriteShotAtExit()
 {
     if (gSdlHost && !gSdlHost->ShotPath().empty() && !gSdlHost->WriteShot(gSdlHost->ShotPath())) {
-        std::fprintf(stderr, "KIV_SHOT: no frame was shown, or %s cannot be written\n", gSdlHost->ShotPath().c_str());
+        ErrorOutput_Printf("KIV_SHOT: no frame was shown, or %s cannot be written\n", gSdlHost->ShotPath().c_str());
     }
 }
 

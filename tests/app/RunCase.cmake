@@ -2,6 +2,8 @@
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DRC=<exit status> [-DDAMAGE=<how>:<file>[:<bytes>]] [-DSTDERR=<regex>]
 #         [-DENVS=NAME=VALUE|...] -P RunCase.cmake
 # DAMAGE: remove, empty (no data at all), cut (the first <bytes> bytes kept), zero or random (same size).
+# [-DWRITE=<file>:<text>] writes a file into the copy first. Every line the program writes to stderr starts with
+# "kiv2: ".
 include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
 kiv_run_require(RunCase KIV2 DATA WORK RC)
 
@@ -33,6 +35,16 @@ if(DAMAGE AND NOT DAMAGE STREQUAL "empty")
     endif()
 endif()
 
+if(WRITE)
+    string(FIND "${WRITE}" ":" at)
+    string(SUBSTRING "${WRITE}" 0 ${at} name)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${WRITE}" ${at} -1 text)
+    string(REPLACE "\\n" "\n" text "${text}")
+    file(WRITE ${WORK}/${name} "${text}")
+endif()
+
+set(ENV{KIV_HOST} headless)
 set(ENV{KIV_FRAMES} 60)
 string(REPLACE "|" ";" envs "${ENVS}")
 foreach(assignment IN LISTS envs)
@@ -49,5 +61,9 @@ if(NOT rc STREQUAL RC)
 endif()
 if(DEFINED STDERR AND NOT err MATCHES "${STDERR}")
     message(FATAL_ERROR "RunCase: stderr does not match \"${STDERR}\":\n${err}")
+endif()
+string(REGEX REPLACE "(^|\n)kiv2: [^\n]*" "" unprefixed "${err}")
+if(NOT unprefixed MATCHES "^\n*$")
+    message(FATAL_ERROR "RunCase: stderr has lines without \"kiv2: \":\n${err}")
 endif()
 message(STATUS "RunCase: ended with ${rc}\n${err}")

@@ -61,13 +61,13 @@ TEST_F(PlimpTest, AFootstepOfThePreviousFrameStrictlyInsideTheWidenedBoxSquashes
         SwitchTable_Set(40, 0);
         Plimp* p = MakePlimp();
         const ObjectBox box = p->GetBoundingBox(1);
-        Footsteps_Add(U(box.left + c.dx), int16_t(box.top + c.dy + 5)); // stored 5 above the floor given
+        Footsteps_Add(Fx16(Units(box.left + c.dx)), Units(box.top + c.dy + 5)); // stored 5 above the floor given
         Harness_StepFrames(1); // the point is read in the frame after it was left
         EXPECT_EQ(p->state == PlimpState::Squashed, c.squashed);
         EXPECT_EQ(SwitchTable_Get(40), c.squashed ? 1 : 0);
         if (c.squashed) {
             // Not squashed twice, never paused again; gone at the end of its animation.
-            Footsteps_Add(U(box.left + c.dx), int16_t(box.top + c.dy + 5)); // stored 5 above the floor given
+            Footsteps_Add(Fx16(Units(box.left + c.dx)), Units(box.top + c.dy + 5)); // stored 5 above the floor given
             Harness_StepFrames(1);
             EXPECT_EQ(SwitchTable_Get(40), 1);
             Harness_StepFrames(20);

@@ -423,8 +423,8 @@ TEST_F(SkellionTest, ClimbingBeastMovesTheWeb)
     s->OnPossessed();
     CollisionLine* track = nullptr;
     int32_t hx = 0, hy = 0;
-    ASSERT_TRUE(gCollisionLines->Raycast(U(kWebX - 5), U(120), U(kWebX + 5), U(120), &track, &hx, &hy,
-                                         LineType_Mask(uint32_t(LineType::Track))));
+    ASSERT_TRUE(gCollisionLines->Raycast(Fx16(Units(kWebX - 5)), Fx16(Units(120)), Fx16(Units(kWebX + 5)),
+                                         Fx16(Units(120)), &track, &hx, &hy, LineType_Mask(uint32_t(LineType::Track))));
     s->x = U(kWebX);
     s->y = U(120);
     s->vx = s->vy = 0;

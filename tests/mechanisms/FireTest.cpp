@@ -139,7 +139,7 @@ TEST_F(FireTest, TheFlameGlowAndSparksFollowTheSwitch)
     EXPECT_GE(flights, 12);
     EXPECT_LE(longest, 9);
     EXPECT_TRUE(rose);
-    EXPECT_FALSE(gMapManager.IsPointInCamera(sparks->level, sparks->path, sparks->x, sparks->y, 0));
+    EXPECT_FALSE(gMapManager.IsPointInCamera(sparks->level, sparks->path, Fx16(sparks->x), Fx16(sparks->y), 0));
 
     // Switched off: the glow goes at once, the sparks freeze, and the crackle stops with the flame.
     while (!std::any_of(std::begin(sparks->sparks), std::end(sparks->sparks), [](const FireSpark& s) { return s.active != 0; })) {

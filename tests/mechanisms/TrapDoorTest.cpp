@@ -109,7 +109,8 @@ TEST_F(TrapDoorTest, ADoorMadeOpenHasNoLineAndItsOldSlotIsNotEmptiedAgain)
     Harness_StepFrames(1);
     CollisionLine* hit = nullptr;
     int32_t hx = 0, hy = 0;
-    EXPECT_TRUE(gCollisionLines->Raycast(U(30), U(40), U(30), U(60), &hit, &hx, &hy, 1u));
+    EXPECT_TRUE(gCollisionLines->Raycast(Fx16(Units(30)), Fx16(Units(40)), Fx16(Units(30)), Fx16(Units(60)), &hit, &hx,
+                                         &hy, 1u));
     EXPECT_EQ(hit, other);
 }
 

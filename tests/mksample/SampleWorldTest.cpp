@@ -56,7 +56,9 @@ TEST(SampleWorldTest, NewGameStartStandsOverTheFloorOfCameraFour)
     ASSERT_FALSE(lines.Failed()) << lines.Error();
     CollisionLine* hit = nullptr;
     int32_t x = 0, y = 0;
-    ASSERT_EQ(lines.Raycast(Fixed(837), Fixed(1400), Fixed(837), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 1);
+    ASSERT_EQ(lines.Raycast(Fx16(Units(837)), Fx16(Units(1400)), Fx16(Units(837)), Fx16(Units(1540)), &hit, &x, &y,
+                            kLineMaskFloor),
+              1);
     EXPECT_NEAR(y / 65536.0, sample::kMinesFloorY, 1.0);
 
     // The floor runs from wall to wall, so walking crosses every camera, but for the gap in camera 6, which
@@ -64,17 +66,21 @@ TEST(SampleWorldTest, NewGameStartStandsOverTheFloorOfCameraFour)
     for (int wx = sample::kMinesLeftWallX + 1; wx < sample::kMinesRightWallX; wx += 23) {
         SCOPED_TRACE(wx);
         const bool gap = wx > sample::kMinesTunnelGapLeft && wx < sample::kMinesTunnelGapRight;
-        EXPECT_EQ(lines.Raycast(Fixed(wx), Fixed(1460), Fixed(wx), Fixed(1540), &hit, &x, &y, kLineMaskFloor),
+        EXPECT_EQ(lines.Raycast(Fx16(Units(wx)), Fx16(Units(1460)), Fx16(Units(wx)), Fx16(Units(1540)), &hit, &x, &y,
+                                kLineMaskFloor),
                   gap ? 0 : 1);
     }
     for (int wx : {sample::kMinesTunnelGapLeft + 1, sample::kMinesTunnelGapRight - 1}) {
-        EXPECT_EQ(lines.Raycast(Fixed(wx), Fixed(1460), Fixed(wx), Fixed(1540), &hit, &x, &y, kLineMaskFloor), 0);
+        EXPECT_EQ(lines.Raycast(Fx16(Units(wx)), Fx16(Units(1460)), Fx16(Units(wx)), Fx16(Units(1540)), &hit, &x, &y,
+                                kLineMaskFloor),
+                  0);
     }
-    EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesLeftWallX - 10), Fixed(1490), Fixed(sample::kMinesLeftWallX + 10),
-                            Fixed(1490), &hit, &x, &y, kLineMaskWalls),
+    EXPECT_EQ(lines.Raycast(Fx16(Units(sample::kMinesLeftWallX - 10)), Fx16(Units(1490)),
+                            Fx16(Units(sample::kMinesLeftWallX + 10)), Fx16(Units(1490)), &hit, &x, &y, kLineMaskWalls),
               1);
-    EXPECT_EQ(lines.Raycast(Fixed(sample::kMinesRightWallX - 10), Fixed(1490), Fixed(sample::kMinesRightWallX + 10),
-                            Fixed(1490), &hit, &x, &y, kLineMaskWalls),
+    EXPECT_EQ(lines.Raycast(Fx16(Units(sample::kMinesRightWallX - 10)), Fx16(Units(1490)),
+                            Fx16(Units(sample::kMinesRightWallX + 10)), Fx16(Units(1490)), &hit, &x, &y,
+                            kLineMaskWalls),
               1);
 }
 
@@ -155,8 +161,8 @@ TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
         // camera's top hangs from the Hoist above it instead).
         const int mid = (l.left + l.right) / 2;
         if (!l.cameraTop) {
-            ASSERT_EQ(lines.Raycast(Fixed(mid), Fixed(l.top - 10), Fixed(mid), Fixed(l.top + 10), &hit, &x, &y,
-                                    kLineMaskFloor),
+            ASSERT_EQ(lines.Raycast(Fx16(Units(mid)), Fx16(Units(l.top - 10)), Fx16(Units(mid)),
+                                    Fx16(Units(l.top + 10)), &hit, &x, &y, kLineMaskFloor),
                       1);
             EXPECT_NEAR(y / 65536.0, l.top, 1.0);
         }
@@ -164,8 +170,8 @@ TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
         // gallery's Hoist 40 above its top.
         if (!l.edge) {
             EXPECT_LE(l.bottom - l.top, 90);
-            const bool floorBelow = lines.Raycast(Fixed(mid), Fixed(l.bottom - 5), Fixed(mid), Fixed(l.bottom + 5), &hit,
-                                                  &x, &y, kLineMaskFloor) == 1;
+            const bool floorBelow = lines.Raycast(Fx16(Units(mid)), Fx16(Units(l.bottom - 5)), Fx16(Units(mid)),
+                                                  Fx16(Units(l.bottom + 5)), &hit, &x, &y, kLineMaskFloor) == 1;
             EXPECT_TRUE(floorBelow || l.bottom == sample::kMinesCellTop);
         }
         if (l.cameraTop) {
@@ -214,7 +220,9 @@ TEST(SampleWorldTest, MinesWellsLeadSomewhere)
     CollisionLine* hit = nullptr;
     int32_t x = 0, y = 0;
     const int tx = well.S16(24) - originX, ty = well.S16(26);
-    ASSERT_EQ(lines.Raycast(Fixed(tx), Fixed(ty - 5), Fixed(tx), Fixed(ty + 5), &hit, &x, &y, kLineMaskFloor), 1);
+    ASSERT_EQ(lines.Raycast(Fx16(Units(tx)), Fx16(Units(ty - 5)), Fx16(Units(tx)), Fx16(Units(ty + 5)), &hit, &x, &y,
+                            kLineMaskFloor),
+              1);
     EXPECT_LT(ty, sample::kMinesFloorY) << "a ledge above the floor";
 
     const MapRecord express = first(4, MapRecordType::ExpressWell);

@@ -207,8 +207,8 @@ bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string*
     // now carries his line.
     CollisionLine* line = nullptr;
     int32_t hx = gHero->x, hy = gHero->y;
-    if (gCollisionLines && gCollisionLines->Raycast(gHero->x, gHero->y - (20 << 16), gHero->x, gHero->y + (200 << 16),
-                                                    &line, &hx, &hy, kLineMaskFloor)) {
+    if (gCollisionLines && gCollisionLines->Raycast(Fx16(gHero->x), Fx16(gHero->y - (20 << 16)), Fx16(gHero->x),
+                                                    Fx16(gHero->y + (200 << 16)), &line, &hx, &hy, kLineMaskFloor)) {
         gHero->floorLine = line;
         gHero->y = hy;
     }

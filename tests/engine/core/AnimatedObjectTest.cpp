@@ -166,14 +166,14 @@ TEST_F(AnimatedObjectTest, FindByTypeAtPoint)
     KitCreature* wrongType = Make(U(100), U(100));
     wrongType->type = 6;
 
-    EXPECT_EQ(self->FindObjectOfTypeAt(5, U(100), U(80)), first);
-    EXPECT_EQ(self->FindObjectOfTypeAt(5, U(100), U(101)), nullptr);
-    EXPECT_EQ(self->FindObjectOfTypeAt(5, U(110), U(60)), first); // edges count
+    EXPECT_EQ(self->FindObjectOfTypeAt(5, Fx16(Units(100)), Fx16(Units(80))), first);
+    EXPECT_EQ(self->FindObjectOfTypeAt(5, Fx16(Units(100)), Fx16(Units(101))), nullptr);
+    EXPECT_EQ(self->FindObjectOfTypeAt(5, Fx16(Units(110)), Fx16(Units(60))), first); // edges count
     // The next-search ignores layers and takes what follows the given id.
-    EXPECT_EQ(self->FindNextObjectOfTypeAt(first->id, 5, U(105), U(80)), otherLayer);
-    EXPECT_EQ(self->FindNextObjectOfTypeAt(otherLayer->id, 5, U(105), U(80)), second);
-    EXPECT_EQ(self->FindNextObjectOfTypeAt(second->id, 5, U(105), U(80)), nullptr);
-    EXPECT_EQ(self->FindNextObjectOfTypeAt(123456, 5, U(105), U(80)), nullptr);
+    EXPECT_EQ(self->FindNextObjectOfTypeAt(first->id, 5, Fx16(Units(105)), Fx16(Units(80))), otherLayer);
+    EXPECT_EQ(self->FindNextObjectOfTypeAt(otherLayer->id, 5, Fx16(Units(105)), Fx16(Units(80))), second);
+    EXPECT_EQ(self->FindNextObjectOfTypeAt(second->id, 5, Fx16(Units(105)), Fx16(Units(80))), nullptr);
+    EXPECT_EQ(self->FindNextObjectOfTypeAt(123456, 5, Fx16(Units(105)), Fx16(Units(80))), nullptr);
 }
 
 TEST_F(AnimatedObjectTest, TintRowsAndMissingPalette)

@@ -104,8 +104,8 @@ TEST(EventBoardTest, NearSendersAreDrawnObjectsOfTheLayerInTheSameCameraCell)
             uint16_t(c.drawable ? drawn->flags | ObjectFlag::Drawable : drawn->flags & ~ObjectFlag::Drawable);
         EventBoard_Post(Event::Noise, c.sender);
         EventBoard_Flip();
-        EXPECT_EQ(EventBoard_GetNear(Event::Noise, c.x, c.y, c.layer), c.found ? c.sender : nullptr);
-        EXPECT_EQ(EventBoard_GetNear(Event::LoudNoise, c.x, c.y, c.layer), nullptr) << "nothing posted";
+        EXPECT_EQ(EventBoard_GetNear(Event::Noise, Fx16(c.x), Fx16(c.y), c.layer), c.found ? c.sender : nullptr);
+        EXPECT_EQ(EventBoard_GetNear(Event::LoudNoise, Fx16(c.x), Fx16(c.y), c.layer), nullptr) << "nothing posted";
         EventBoard_Flip();
     }
     drawn->flags |= ObjectFlag::Drawable;

@@ -41,7 +41,7 @@ TEST_F(ObjectCensusTest, CountsMadeUpdatedAndDrawnByType)
 {
     RecordingObject* shown = Make(33, true);
     RecordingObject* hidden = Make(33, false);
-    RecordingObject* brief = Make(90, true);
+    RecordingObject* brief = Make(3, true); // a number the enum does not name
     hidden->updateDelay = 2;
     Harness_StepFrames(2);
     brief->flags |= ObjectFlag::Dead;
@@ -51,13 +51,13 @@ TEST_F(ObjectCensusTest, CountsMadeUpdatedAndDrawnByType)
     EXPECT_EQ(doors.constructed, 2u);
     EXPECT_EQ(doors.updated, 5u + 3u);
     EXPECT_EQ(doors.drawn, 5u);
-    const ObjectCensusCount gone = ObjectCensus_Count(90);
+    const ObjectCensusCount gone = ObjectCensus_Count(3);
     EXPECT_EQ(gone.constructed, 1u);
     EXPECT_EQ(gone.updated, 2u);
     EXPECT_EQ(gone.drawn, 2u);
     EXPECT_EQ(ObjectCensus_Count(91).constructed, 0u);
-    EXPECT_EQ(ObjectCensus_Text(), "type 33 constructed 2 updated 8 drawn 5\n"
-                                   "type 90 constructed 1 updated 2 drawn 2\n");
+    EXPECT_EQ(ObjectCensus_Text(), "type 3 constructed 1 updated 2 drawn 2\n"
+                                   "type 33 Door constructed 2 updated 8 drawn 5\n");
     (void)shown;
 
     // Off, nothing more is counted.

@@ -469,23 +469,24 @@ TEST_F(ControlsTest, SettingsLinesRebindOrAreIgnored)
         {"rebinds run", "[Keyboard]\nrun = Q\n", 'Q', defaultB6, 0, nullptr},
         {"blanks and case", "[keyboard]  \n  RUN\t=   q  \r\n", 'Q', defaultB6, 0, nullptr},
         {"unknown key keeps run", "[Keyboard]\nrun = Space\n", 16, defaultB6, 0,
-         "kiv2.ini:2: \"Space\" is no key name: run keeps its key\n"},
+         "kiv2: kiv2.ini:2: \"Space\" is no key name: run keeps its key\n"},
         {"section without run unbinds it", "[Keyboard]\njump = leer\n", -1, defaultB6, 0, nullptr},
         {"first section is the keyboard", "run = A\n", 'A', defaultB6, 0, nullptr},
         {"pad kind", "[Control Layout]\ncontroller = joy stick\n", 16, defaultB6, 1, nullptr},
         {"other kind", "controller = Maus\n", 16, defaultB6, 0,
-         "kiv2.ini:1: unknown controller \"Maus\": the keyboard is used\n"},
+         "kiv2: kiv2.ini:1: unknown controller \"Maus\": the keyboard is used\n"},
         {"pad section binds buttons", "[Game Pad]\nbuttons = 8\nrun = B9\n", 16, 0, 0, nullptr},
         {"other button count ignores the section", "[Game Pad]\nbuttons = 6\nrun = B9\nsneak = B1\n", 16, defaultB6, 0,
          nullptr},
         {"bad button count", "[Game Pad]\nbuttons = acht\nrun = B9\n", 16, defaultB6, 0,
-         "kiv2.ini:2: \"acht\" is no button count\n"},
+         "kiv2: kiv2.ini:2: \"acht\" is no button count\n"},
         {"unknown button keeps the action", "[Game Pad]\nbuttons = 8\nrun = B11\n", 16, defaultB6, 0,
-         "kiv2.ini:3: \"B11\" is no button name (B1 to B9, B0): run keeps its button\n"},
+         "kiv2: kiv2.ini:3: \"B11\" is no button name (B1 to B9, B0): run keeps its button\n"},
         {"empty key and no equals", "[Keyboard]\n = Q\nrun Q\nrun = shift\n", 16, defaultB6, 0,
-         "kiv2.ini:3: neither a [section] nor a \"name = value\" line: ignored\n"},
+         "kiv2: kiv2.ini:3: neither a [section] nor a \"name = value\" line: ignored\n"},
         {"unknown setting", "[Keyboard]\njmup = leer\nbuttons = 8\n", -1, defaultB6, 0,
-         "kiv2.ini:2: unknown setting \"jmup\" ignored\nkiv2.ini:3: \"buttons\" belongs in the [Game Pad] section: "
+         "kiv2: kiv2.ini:2: unknown setting \"jmup\" ignored\nkiv2: kiv2.ini:3: \"buttons\" belongs in the [Game Pad] "
+         "section: "
          "ignored\n"},
     };
     for (const Case& k : cases) {

@@ -171,7 +171,7 @@ TEST_F(CollisionLinesTest, CastsHitFloorsWallsCeilingsAndSlopesWhereTheArithmeti
         SCOPED_TRACE(c.name);
         CollisionLine* line = reinterpret_cast<CollisionLine*>(this);
         int32_t x = -123, y = -456;
-        EXPECT_EQ(T().Raycast(c.x1, c.y1, c.x2, c.y2, &line, &x, &y, c.mask), c.hit);
+        EXPECT_EQ(T().Raycast(Fx16(c.x1), Fx16(c.y1), Fx16(c.x2), Fx16(c.y2), &line, &x, &y, c.mask), c.hit);
         if (c.hit) {
             EXPECT_EQ(T().IndexOf(line), c.line);
             EXPECT_EQ(x, c.x);
@@ -194,10 +194,14 @@ TEST_F(CollisionLinesTest, TiesGoToTheLowerIndexAndTheNearerLineWins)
     });
     CollisionLine* line = nullptr;
     int32_t x = 0, y = 0;
-    ASSERT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskFloor), 1);
+    ASSERT_EQ(
+        T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y, kLineMaskFloor),
+        1);
     EXPECT_EQ(T().IndexOf(line), 1);
     EXPECT_EQ(y, U(100));
-    ASSERT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskBgFloor), 1);
+    ASSERT_EQ(T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y,
+                          kLineMaskBgFloor),
+              1);
     EXPECT_EQ(T().IndexOf(line), 3);
 }
 
@@ -209,14 +213,24 @@ TEST_F(CollisionLinesTest, PlatformLinesAnswerTheFloorMaskOfTheirLayer)
     EXPECT_EQ(T().IndexOf(platform), 0); // spare slots are cast against too
     CollisionLine* line = nullptr;
     int32_t x = 0, y = 0;
-    EXPECT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskFloor), 1);
+    EXPECT_EQ(
+        T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y, kLineMaskFloor),
+        1);
     EXPECT_EQ(line, platform);
-    EXPECT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskBgFloor), 0);
+    EXPECT_EQ(T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y,
+                          kLineMaskBgFloor),
+              0);
     platform->type = uint8_t(LineType::BgPlatform);
-    EXPECT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskBgFloor), 1);
-    EXPECT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskFloor), 0);
+    EXPECT_EQ(T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y,
+                          kLineMaskBgFloor),
+              1);
+    EXPECT_EQ(
+        T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y, kLineMaskFloor),
+        0);
     CollisionLines_RemoveLine(platform);
-    EXPECT_EQ(T().Raycast(U(50), U(50), U(50), U(150), &line, &x, &y, kLineMaskBgFloor), 0);
+    EXPECT_EQ(T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y,
+                          kLineMaskBgFloor),
+              0);
 }
 
 TEST_F(CollisionLinesTest, NeighboursByLinkOrByEndPointWithinEightUnitsOfTheSameType)

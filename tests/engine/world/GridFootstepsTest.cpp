@@ -47,7 +47,7 @@ TEST(FootstepsTest, FiveStepsPerFrameReadInTheNext)
 {
     Footsteps_Flip();
     for (int i = 0; i < 6; ++i) {
-        Footsteps_Add((100 + i) << 16 | 0x8000, int16_t(200 + i));
+        Footsteps_Add(Fx16((100 + i) << 16 | 0x8000), Units(200 + i));
     }
     Footsteps_Flip();
     const FootstepBank& previous = Footsteps_Previous();
@@ -60,7 +60,7 @@ TEST(FootstepsTest, FiveStepsPerFrameReadInTheNext)
     EXPECT_EQ(gFootstepPoints.banks[gFootstepPoints.bank].count, 0);
 
     // The frame after, the steps are gone and the bank written is emptied again.
-    Footsteps_Add(1 << 16, 10);
+    Footsteps_Add(Fx16(Units(1)), Units(10));
     Footsteps_Flip();
     EXPECT_EQ(Footsteps_Previous().count, 1);
     Footsteps_Flip();

@@ -631,12 +631,12 @@ TEST_F(MapManagerTest, DirectionOfPointAndViewQueries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(gMapManager.DirectionOfPoint(1, 2, c.x, c.y), c.want);
+        EXPECT_EQ(gMapManager.DirectionOfPoint(1, 2, Fx16(c.x), Fx16(c.y)), c.want);
     }
-    EXPECT_EQ(gMapManager.DirectionOfPoint(1, 1, 100 * u, 100 * u), -1);
-    EXPECT_TRUE(gMapManager.IsPointInCamera(1, 2, -5 * u, 10 * u, 1));
-    EXPECT_FALSE(gMapManager.IsPointInCamera(1, 2, -7 * u, 10 * u, 1));
-    EXPECT_FALSE(gMapManager.IsPointInCamera(1, 2, -5 * u, 10 * u, 0));
+    EXPECT_EQ(gMapManager.DirectionOfPoint(1, 1, Fx16(Units(100)), Fx16(Units(100))), -1);
+    EXPECT_TRUE(gMapManager.IsPointInCamera(1, 2, Fx16(Units(-5)), Fx16(Units(10)), 1));
+    EXPECT_FALSE(gMapManager.IsPointInCamera(1, 2, Fx16(Units(-7)), Fx16(Units(10)), 1));
+    EXPECT_FALSE(gMapManager.IsPointInCamera(1, 2, Fx16(Units(-5)), Fx16(Units(10)), 0));
     MapRect rect{};
     EXPECT_EQ(gMapManager.GetNeighbourRect(4, &rect), 1);
     EXPECT_EQ(rect.left, 375);
