@@ -11,6 +11,7 @@
 #include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SamplePossess.h"
 
 #include <gtest/gtest.h>
 
@@ -174,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DoorCase{"TheDoorwayBackPlaysTwo", 1, 7, sample::kMinesTargetDoorX, sample::kMinesFloorY, 0, 9,
                                {"MIMV03", "MIMV02"}, 1, 5},
                       DoorCase{"TheVaultsWayOutPlaysThree", sample::kVaultPath, 2, sample::kVaultExitX,
-                               sample::kVaultFloorY, sample::kVaultCodeSwitch, 10, {"MIMV02", "MIMV03", "MIMV04"}, 1,
-                               5}),
+                               sample::kVaultFloorY, sample::kVaultCodeSwitch, 10, {"MIMV02", "MIMV03", "MIMV04"},
+                               sample::kPossessPath, 1}),
     [](const ::testing::TestParamInfo<DoorCase>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleVorsk.h"
+#include "tools/mksample/SampleWorks.h"
 #include "tools/mksample/SampleRoute.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,10 @@ TEST_P(SampleRouteLinkTest, ItsDoorLeadsOnToTheNextPlacesFloorAndBack)
     ASSERT_TRUE(At(link.from)) << Where();
     if (link.fromId == kVaultExitDoorId) {
         SwitchTable_Set(kVaultCodeSwitch, 1); // the code said (SampleVaultRunTest plays that)
+        RunFrames(30);
+    }
+    if (link.from.level == 2 && link.from.path == 7) {
+        SwitchTable_Set(kWorksLeverSwitch, 1); // the lever pulled: the vault gate in front of the door goes away
         RunFrames(30);
     }
     PutAt(hero, link.from);

@@ -11,7 +11,8 @@ struct Row
     uint32_t closed, closing;
     int width, height;
 };
-constexpr Row kMines{8692, 8704, 77, 69}, kWorks{5436, 5448, 67, 62}, kDepot{7636, 7648, 62, 70};
+constexpr Row kMines{8692, 8704, 77, 69}, kWorks{5436, 5448, 67, 62}, kDepot{7636, 7648, 62, 70},
+    kBrewery{6224, 6236, 64, 68};
 
 // Palette entries a painter draws with: ink, a frame ramp and a leaf ramp, each of `shades`.
 struct Inks
@@ -101,7 +102,7 @@ bool Sheet(SampleFiles* out, const char* name, Painter draw, std::vector<uint16_
     // 256 colours: the door decodes into video memory from its first frame.
     palette.resize(256, 0);
     ArtAnim art{name, 8, FrameCompression::Runs6, std::move(palette), {}};
-    for (Row row : {kMines, kWorks, kDepot}) {
+    for (Row row : {kMines, kWorks, kDepot, kBrewery}) {
         AddRow(&art, row, draw, kSmall);
     }
     return SampleAnim_AddFile(out, name, 2012, art, error);
@@ -112,7 +113,7 @@ bool Sheet(SampleFiles* out, const char* name, Painter draw, std::vector<uint16_
 void SampleDoorSheets_AddToMinesSheet(ArtAnim* minesSheet, uint8_t ink, uint8_t stone, uint8_t blue, int shades)
 {
     const Inks inks{ink, stone, blue, shades};
-    for (Row row : {kWorks, kDepot}) {
+    for (Row row : {kWorks, kDepot, kBrewery}) {
         AddRow(minesSheet, row, Shutter, inks);
     }
 }
@@ -127,4 +128,10 @@ bool SampleDoorSheets_Depot(SampleFiles* out, std::string* error)
 {
     return Sheet(out, "FDDOOR.BAN", PlankDoors,
                  SamplePalette_Small({90, 30, 20}, {230, 120, 80}, {60, 40, 22}, {200, 160, 110}, false), error);
+}
+
+bool SampleDoorSheets_Brewery(SampleFiles* out, std::string* error)
+{
+    return Sheet(out, "BRDOOR.BAN", PlankDoors,
+                 SamplePalette_Small({40, 24, 12}, {170, 110, 60}, {70, 50, 30}, {190, 150, 90}, false), error);
 }

@@ -13,6 +13,7 @@
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleDetectorArt.h"
+#include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
@@ -301,7 +302,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
     }
     if (level == sample::kBreweryLevel) {
         if (!PathBundle(level, {SampleBrewery_Path()}, false, &bundle, error) ||
-            !SampleBrewery_Cameras(out, error)) {
+            !SampleBrewery_Cameras(out, error) || !SampleDoorSheets_Brewery(out, error)) {
             return false;
         }
         out->push_back({"BMPATH.BND", std::move(bundle)});
