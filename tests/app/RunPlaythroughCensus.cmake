@@ -4,11 +4,8 @@
 # only ever shrinks.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DINPUT=... -DFRAMES=... -DTYPES=engine/core/ObjectType.h
 #         -P RunPlaythroughCensus.cmake
-foreach(var KIV2 DATA WORK INPUT FRAMES TYPES)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "RunPlaythroughCensus: ${var} is not set")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
+kiv_run_require(RunPlaythroughCensus KIV2 DATA WORK INPUT FRAMES TYPES)
 
 # Not met on the play-through yet, by why:
 set(not_yet
@@ -41,11 +38,7 @@ foreach(name IN LISTS not_yet)
     endif()
 endforeach()
 
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(GLOB data_files ${DATA}/*)
-file(COPY ${data_files} DESTINATION ${WORK})
-set(ENV{KIV_HOST} headless)
+kiv_run_fresh_work()
 set(ENV{KIV_FRAMES} ${FRAMES})
 set(ENV{KIV_INPUT} ${INPUT})
 set(ENV{KIV_CENSUS} ${WORK}/census.txt)
@@ -57,7 +50,7 @@ endif()
 file(STRINGS ${WORK}/census.txt lines)
 file(REMOVE_RECURSE ${WORK})
 foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^type ([0-9]+) constructed ([0-9]+) updated ([0-9]+) drawn ([0-9]+)$")
+    if(NOT line MATCHES "^type ([0-9]+) [A-Za-z0-9]+ constructed ([0-9]+) updated ([0-9]+) drawn ([0-9]+)$")
         message(FATAL_ERROR "RunPlaythroughCensus: not a census line: \"${line}\"")
     endif()
     set(made_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
