@@ -302,6 +302,33 @@ def step10(A):
     A.until(lambda r: r['path']==5 and r['hero'] and r['motion']==0, 400, "Vorsk's den")
     A.wait(30)
 
+def step11(A):
+    # the Vorsk's den: chant the Vorsk of camera 2 over as it stands still at the chant, walk it left to the far
+    # wall of camera 1 and let it go there; back with the hero, run past its den into camera 3, to the door at its end
+    A.down('RIGHT')
+    A.until(lambda r: r['cam']==2, 300, 'den camera')
+    A.up('RIGHT')
+    A.wait(12)
+    A.down('0'); A.wait(110); A.up('0')
+    A.wait(20)
+    A.down('LEFT')
+    A.until(lambda r: r['cam']==1 and any(x<=90 for x, _ in objects_of(r, 112)), 600, 'the Vorsk by the wall')
+    A.up('LEFT')
+    A.wait(10)
+    A.down('0')
+    A.until(lambda r: r['cam']==2, 300, 'back with the hero')
+    A.up('0')
+    A.until(lambda r: r['motion']==0, 200, 'awake')
+    A.down('SHIFT'); A.down('RIGHT')
+    A.until(lambda r: r['cam']==3 and r['x']>=970, 400, 'past the den')
+    A.up('RIGHT'); A.up('SHIFT')
+    r=A.until(lambda r: r['motion']==0, 100, 'stopped')
+    if r['x'] < 1050:
+        walk(A, 'RIGHT', lambda r: r['x']>=1040, 'door')
+    A.wait(3); A.tap('UP',3)
+    A.until(lambda r: r['path']==4 and r['hero'] and r['motion']==0, 400, "beasts' cave")
+    A.wait(30)
+
 # Not in STEPS until the places between the kennel and the store yard are played: the brewery's end from the
 # yard's door.
 def step_brewery(A):
@@ -340,12 +367,13 @@ HEADER = '''# The sample game from the title along its route, the way a newcomer
 # door to the workshop, where the lever opens the door to the far end, the express well brings him back, the well
 # throws him onto the ledge and the wheel fades out to the guard's beat. He waits in its recess till the guard
 # walks back, sneaks past it along the dark passage, and takes the door at its end into the kennel. He runs past
-# the kennel's dog to the door at its end, into the Vorsk's den, where the script ends (the places after it are
-# not played yet).
+# the kennel's dog to the door at its end, into the Vorsk's den. He chants its Vorsk over as it stands still at
+# the chant, walks it left to the far wall and lets it go, runs past its den to the door at the end of camera 3,
+# into the beasts' cave, where the script ends (the places after it are not played yet).
 '''
 
 
-STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10]
+STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11]
 
 
 def resume(A, path, step):
@@ -362,7 +390,9 @@ def resume(A, path, step):
         if m:
             events.append((int(m.group(1)), m.group(2)))
     else:
-        raise SystemExit('%s has no mark of step %d' % (path, step))
+        # the step after the script's last one goes on from its end
+        if step != max(marks.values(), default=-1) + 1:
+            raise SystemExit('%s has no mark of step %d' % (path, step))
     A.events = events
     A.t = events[-1][0] if events else 0
     A.offset(A.t)
