@@ -461,8 +461,10 @@ void Kiv::Update()
     if (EventBoard_Get(Event::BeastDied)) {
         SayLater(14);
     }
-    if (kivFlags2 & KivFlag2::SaveRequested) {
-        kivFlags2 &= uint16_t(~KivFlag2::SaveRequested);
+    // A checkpoint taken while a load is on its way is dropped: the world it would keep is being replaced.
+    const bool requested = kivFlags2 & KivFlag2::SaveRequested;
+    kivFlags2 &= uint16_t(~KivFlag2::SaveRequested);
+    if (requested && !QuikSave_LoadPending()) {
         StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, uint16_t(continuePointId));
         Kiv_WriteCheckpoint(gQuikSaveBlock);
         QuikSave_Save();

@@ -166,7 +166,7 @@ void Kiv::SpawnRisingOrb(int16_t withSound)
 void Kiv::SaveAtLevelStart()
 {
     if (levelStartChecked == gMapManager.level || gMapManager.level < 0 || gAttractMode || health <= 0 ||
-        (kivFlags & KivFlag::Dying) || gControlledCharacter != this || !IsStanding()) {
+        (kivFlags & KivFlag::Dying) || gControlledCharacter != this || !IsStanding() || QuikSave_LoadPending()) {
         return;
     }
     levelStartChecked = gMapManager.level;

@@ -132,8 +132,17 @@ uint8_t QuikSave_SaveClass(MapRecordType type)
     return uint32_t(type) < kMapRecordTypeCount ? kSaveClasses[uint32_t(type)] : 0;
 }
 
+bool QuikSave_LoadPending()
+{
+    return gMapManager.pendingObjectRecords != nullptr;
+}
+
 bool QuikSave_Save()
 {
+    // The objects of a load still to come are read from the block: a save now would replace them.
+    if (QuikSave_LoadPending()) {
+        return false;
+    }
     LoadingIcon_Show();
     MapCall_MarkWholeFrameDirty();
     return QuikSave_WriteBlock(gQuikSaveBlock);

@@ -52,8 +52,10 @@ extern QuikSaveRestoreEntry gQuikSaveRestoreTable[kObjectTypeCount];
 uint8_t QuikSave_SaveClass(MapRecordType type);
 
 // F5: the loading icon, the whole frame marked dirty, the block written. False (block unchanged) while the hero
-// is dead or when the world does not fit.
+// is dead, while a load has still to read the block, or when the world does not fit.
 bool QuikSave_Save();
+// A load has read the block's globals but not yet its objects (they come with the map change).
+bool QuikSave_LoadPending();
 // F6: the loading icon, the block read. False (nothing changed) for a bad block.
 bool QuikSave_Load();
 bool QuikSave_WriteBlock(uint8_t* block);

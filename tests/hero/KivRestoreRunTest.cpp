@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -140,6 +141,30 @@ TEST_F(KivRestoreRunTest, AQuickLoadTakesOrGivesBackTheDestroyerFormsArt)
     ASSERT_TRUE(QuikSave_Load());
     RunFrames(2);
     EXPECT_FALSE(Kiv_Get()->HasVantaxisAnims());
+}
+
+// A checkpoint he reaches while a load is on its way saves nothing: the load's objects are still to be read from
+// the block, and it gives back the saved place.
+TEST_F(KivRestoreRunTest, ACheckpointReachedWhileALoadIsOnItsWayLeavesTheBlockToTheLoad)
+{
+    RunFrames(5);
+    EnterMines(sample::kFieldPath, 1, 90);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(QuikSave_Save());
+    const int32_t savedX = hero->x;
+    std::array<uint8_t, kQuikSaveBlockSize> saved;
+    std::memcpy(saved.data(), gQuikSaveBlock, saved.size());
+
+    hero->x += 30 << 16;
+    ASSERT_TRUE(QuikSave_Load());
+    hero->kivFlags2 |= KivFlag2::SaveRequested;
+    RunFrames(2);
+    EXPECT_FALSE(QuikSave_LoadPending());
+    hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->x, savedX);
+    EXPECT_EQ(std::memcmp(saved.data(), gQuikSaveBlock, saved.size()), 0);
 }
 
 // A placement from a stored record: the change to its place, then he is put down on its line, facing as it says.

@@ -102,11 +102,10 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The workshop: used, the well throws the hero up onto the ledge; he walks on and drops back down.
         {6, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
          "wait 15; hold Right 10; wait 15; hold Action 10; wait 80; hold Right 20; wait 30"},
-        // The rest of the list, each in a place the ones above do not show. Those starting by a route door start
-        // past its checkpoint, which a take must not cross. Levels the sample world lacks play
+        // The rest of the list, each in a place the ones above do not show. Levels the sample world lacks play
         // from the attract folder's copies of the places (tools/mksample/SampleAttract.h).
         // The Zubble's pit: he walks up to the waiting Zubble, whose tongue lashes him.
-        {7, 2, int16_t(kZubblePath), 1, int16_t(kZubbleStartX + 45), int16_t(kZubbleFloorY - 10),
+        {7, 2, int16_t(kZubblePath), 1, int16_t(kZubbleStartX), int16_t(kZubbleFloorY - 10),
          "wait 15; hold Right 60; wait 90; hold Left 20; wait 30"},
         // The beasts' cave: into the den, where the pack sees him and hunts him down.
         {8, 3, int16_t(kCavePath), 2, int16_t(kCaveHeroX + 345), int16_t(kCaveFloorY - 10),
@@ -121,19 +120,19 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         {10, 4, int16_t(kVaultPath), 1, int16_t(kVaultPlateX - 60), int16_t(kVaultFloorY - 10),
          "wait 15; hold Right 25; wait 60; hold Right 40; wait 40"},
         // The workers' hall: greeted one after another, each worker answers in its own mood.
-        {12, int16_t(kHallLevel), int16_t(kHallPath), 1, int16_t(kHallStartX + 45), int16_t(kHallFloorY - 10),
+        {12, int16_t(kHallLevel), int16_t(kHallPath), 1, int16_t(kHallStartX), int16_t(kHallFloorY - 10),
          "wait 15; hold Right 30; tap Word1 at 50; wait 40; hold Right 40; tap Word1 at 135; wait 60"},
         // The depot: out of the hall to its gate, which stands open to the mines.
         {14, int16_t(kDepotLevel), int16_t(kDepotPath), int16_t(kDepotCamera), int16_t(kDepotStartX),
          int16_t(kDepotFloorY - 10), "wait 15; hold Right 50; wait 40; hold Left 30; wait 30"},
         // The store yard: a rock from the sack, picked up and thrown.
-        {15, 12, int16_t(kYardPath), 1, int16_t(kYardStartX + 45), int16_t(kYardFloorY - 10),
+        {15, 12, int16_t(kYardPath), 1, int16_t(kYardStartX), int16_t(kYardFloorY - 10),
          "wait 15; hold Right 30; hold Down 25; wait 20; hold Throw+Right 15; wait 50; hold Left 20; wait 20"},
         // The guard room: the executive chanted over, and "ihr alle" and "komm her" bring its guards.
-        {16, 6, int16_t(kGuardRoomPath), 1, int16_t(kGuardRoomHeroX + 45), int16_t(kGuardRoomFloorY - 10),
+        {16, 6, int16_t(kGuardRoomPath), 1, int16_t(kGuardRoomHeroX), int16_t(kGuardRoomFloorY - 10),
          "wait 15; hold Chant 90; wait 20; tap Word6 at 140; wait 30; tap Word2 at 165; wait 20; hold Left 40; wait 40"},
         // The crawlers' hall: the crawling Grel chanted over crawls right into the next camera.
-        {17, 6, int16_t(kCrawlPath), 1, int16_t(kCrawlHeroX + 45), int16_t(kCrawlFloorY - 10),
+        {17, 6, int16_t(kCrawlPath), 1, int16_t(kCrawlHeroX), int16_t(kCrawlFloorY - 10),
          "wait 15; hold Chant 90; wait 20; hold Right 90; wait 30"},
         // The kennel: the guard dog sees him, runs at him and leaps.
         {18, 8, int16_t(kKennelPath), 2, int16_t(kKennelStartX + 345), int16_t(kKennelFloorY - 10),
