@@ -371,8 +371,10 @@ void FlyingGrel::Fly()
     y += vy;
     FollowCamera();
 
+    // A turn finished this frame may have put its back to the one it aimed at: it holds its grenade.
+    const bool possessed = (creatureFlags & CreatureFlag::Possessed) != 0;
     if ((flightFlags & FlightFlag::ThrowRequest) && gFrameCounter > grenadeCooldown &&
-        ((creatureFlags & CreatureFlag::Possessed) || SwitchTable_Get(grenadeSwitch)) && CanThrowInMotion()) {
+        (possessed || (SwitchTable_Get(grenadeSwitch) && (!Target() || IsFacing(Target())))) && CanThrowInMotion()) {
         ThrowGrenade();
     }
     if (flightFlags & FlightFlag::SpeakRequest) {

@@ -353,6 +353,33 @@ TEST_F(FlyingGrelTest, NoGrenadeWithItsSwitchOffOrInATurn)
     EXPECT_EQ(Grenades().size(), 1u);
 }
 
+// Asked to throw while facing its target, a turn ending in the same frame puts its back to it: no grenade
+// goes the other way.
+TEST_F(FlyingGrelTest, NoGrenadeWithItsBackToItsTarget)
+{
+    FlyingGrelRecord f = Fields();
+    f.grenadeSwitch = 40;
+    f.facing = 1;
+    Bind({GuardAt(f, Crossing(150))}, {{100, kLineY, 600, kLineY, 8}});
+    FlyingGrel* g = Make();
+    Kiv* hero = DropHero(kFixedOne, 420, kFloorY - 20, 40);
+    gControlledCharacter = hero;
+    Harness_StepFrames(1);
+    SwitchTable_Operate(40, int16_t(SwitchOp::On));
+    g->brain = FlyingGrelBrain::Gloat;
+    g->timer = gFrameCounter + 1000;
+    g->SetMotion(FlyingGrelMotion::Hover);
+    ASSERT_TRUE(g->IsFacing(hero));
+    g->Flip();
+    g->flightFlags |= FlightFlag::ThrowRequest;
+    g->Fly();
+    EXPECT_TRUE(Grenades().empty()) << "its back to the hero";
+    g->Flip();
+    g->flightFlags |= FlightFlag::ThrowRequest;
+    g->Fly();
+    EXPECT_EQ(Grenades().size(), 1u) << "facing him again";
+}
+
 TEST_F(FlyingGrelTest, TakenOverItTremblesThenFliesUnderThePadAndBurstsAtTheSecondChant)
 {
     Bind({GuardAt(Fields(), Crossing(150))});

@@ -10,6 +10,8 @@
 #include "engine/world/records/BirdPortalRecord.h"
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
+#include "hero/Kiv.h"
+#include "hero/KivAnimTable.h"
 #include "tools/datakit/AnimWriter.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
@@ -17,6 +19,7 @@
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleParticleArt.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -339,7 +342,7 @@ bool SampleMechanisms_AddArt(SampleFiles* out, std::string* error)
     const std::vector<uint16_t> white = Ramp(16, {{60, 60, 70}, {200, 210, 230}, {255, 255, 255}}, true);
     const std::vector<uint16_t> wood = Ramp(16, {{50, 30, 14}, {140, 92, 48}, {230, 200, 150}}, false);
 
-    std::vector<uint8_t> big, small, bomb, ground, half, birds, perching, flash, wheel, rubble;
+    std::vector<uint8_t> big, small, bomb, handling, half, birds, perching, flash, wheel, rubble;
     Set opening{4144, 1, false, {}}, open{4068, 2, true, {}}, closing{4168, 1, false, {}};
     for (int f = 0; f < 4; ++f) {
         opening.frames.push_back({Lens(0.25 + 0.25 * f, 0), {-16, -9}});
@@ -367,9 +370,8 @@ bool SampleMechanisms_AddArt(SampleFiles* out, std::string* error)
                   error) ||
         !MakeAnim("EXPLODE.BND", 8, FrameCompression::Runs6, fire, {Blast(51588, 214, 49, 10, 97, true)}, &bomb,
                   error) ||
-        // The blast's own set: the low flash where it meets the ground.
-        !MakeAnim("EXPLODE.BND", 8, FrameCompression::Runs6, fire, {Blast(2048, 120, 30, 6, 131, true)}, &ground,
-                  error) ||
+        // 'Anim' 13 of the bundle is the hero's bomb handling, which no file of his own brings into a place.
+        !SampleHero_SetData(KivAnimSet_ForMotion(KivMotion::HandleBomb), &handling, error) ||
         !MakeAnim("PORTAL.BND", 4, FrameCompression::Raw, glow, {opening, open, closing}, &half, error) ||
         !MakeAnim("PORTAL.BND", 4, FrameCompression::Raw, white, {rising}, &birds, error) ||
         !MakeAnim("PORTAL.BND", 4, FrameCompression::Raw, white, {burst}, &flash, error) ||
@@ -379,7 +381,7 @@ bool SampleMechanisms_AddArt(SampleFiles* out, std::string* error)
     }
     AddFile(out, "EXPLO2.BAN", {{301, std::move(big)}});
     AddFile(out, "SMEXP.BAN", {{372, std::move(small)}});
-    AddFile(out, "EXPLODE.BND", {{13, std::move(ground)}, {300, std::move(bomb)}, {1105, std::move(rubble)}});
+    AddFile(out, "EXPLODE.BND", {{13, std::move(handling)}, {300, std::move(bomb)}, {1105, std::move(rubble)}});
     // The portal's perched birds (60) come with it, for a camera the hero has not brought them to.
     AddFile(out, "PORTAL.BND",
             {{313, std::move(half)}, {60, std::move(perching)}, {351, std::move(birds)}, {353, std::move(flash)}});
