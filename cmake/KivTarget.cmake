@@ -64,6 +64,7 @@ function(kiv_test_folder folder)
     if(TARGET kiv_sample_plain)
         add_dependencies(${target} kiv_sample_plain)
     endif()
+    # The longest sample-world runs (the whole attract cycle, the save soak) take minutes under the sanitizers.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KIV_HOST=headless")
+        PROPERTIES ENVIRONMENT "KIV_HOST=headless" TIMEOUT 900)
 endfunction()
