@@ -149,7 +149,8 @@ void ClimbableWeb::Update()
         pulseY = int16_t(pulseY + pulseStep);
         if (pulseY > bottom) {
             pulseY = top;
-            Sfx_Play(int16_t(Math_Random(103, 104)), int16_t(Math_Random(40, 80)), 0x10000);
+            const int sound = Math_Random(103, 104), volume = Math_Random(40, 80); // in this order
+            Sfx_Play(int16_t(sound), int16_t(volume), 0x10000);
         }
     }
     climberY = top;

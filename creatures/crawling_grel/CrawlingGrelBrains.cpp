@@ -318,7 +318,8 @@ int16_t CrawlingGrel::B_Possessed()
             return 1;
         }
         if (gFrameCounter % 4 == 0) {
-            Effect_SpawnFlare(x + Math_Random(-20, 20) * scale, y - Math_Random(0, 30) * scale, scale, 0);
+            const int dx = Math_Random(-20, 20), dy = Math_Random(0, 30); // in this order, not the compiler's
+            Effect_SpawnFlare(x + dx * scale, y - dy * scale, scale, 0);
         }
         const Kiv* hero = Kiv_Get();
         if (gFrameCounter > timer || !hero || hero->health <= 0) {

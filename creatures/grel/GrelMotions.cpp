@@ -1047,7 +1047,8 @@ void Grel::M_PossessedChant()
         return;
     }
     if (gFrameCounter % 4 == 0) {
-        Effect_SpawnFlare(x + Math_Random(-20, 20) * scale, y - Math_Random(20, 50) * scale, scale, layer);
+        const int dx = Math_Random(-20, 20), dy = Math_Random(20, 50); // in this order, not the compiler's
+        Effect_SpawnFlare(x + dx * scale, y - dy * scale, scale, layer);
     }
     if (gFrameCounter > motionTimer) {
         Explode();

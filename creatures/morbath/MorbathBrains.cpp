@@ -572,7 +572,8 @@ int16_t Morbath::B_Possessed()
             return 1;
         }
         if (now % 4 == 0) {
-            Effect_SpawnFlare(x + Math_Random(-20, 20) * scale, y - Math_Random(20, 50) * scale, scale, 0);
+            const int dx = Math_Random(-20, 20), dy = Math_Random(20, 50); // in this order, not the compiler's
+            Effect_SpawnFlare(x + dx * scale, y - dy * scale, scale, 0);
         }
         if (now > brainTimer || HeroHealth() <= 0) {
             creatureFlags &= uint16_t(~CreatureFlag::Possessed);

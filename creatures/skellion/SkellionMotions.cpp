@@ -1003,7 +1003,8 @@ void Skellion::M_Chant()
         currentMotion = SkellionMotion::ChantEnd;
     }
     if (gFrameCounter % 4 == 0) {
-        Effect_SpawnFlare(x + Math_Random(-20, 20) * scale, y - Math_Random(20, 50) * scale, scale, 0);
+        const int dx = Math_Random(-20, 20), dy = Math_Random(20, 50); // in this order, not the compiler's
+        Effect_SpawnFlare(x + dx * scale, y - dy * scale, scale, 0);
     }
     if (gFrameCounter > idleTimer) {
         ControlledCharacter_HandBack();

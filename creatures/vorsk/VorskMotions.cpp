@@ -785,8 +785,9 @@ void Vorsk::M_Chant()
         currentMotion = VorskMotion::ChantEnd;
     }
     if ((gFrameCounter & 3) == 0) {
-        Effect_SpawnFlare(x + Scaled(kFixed(Math_Random(-20, 20))), y - Scaled(kFixed(Math_Random(20, 50))), scale,
-                          layer);
+        // Drawn one after the other: as two arguments their order would be the compiler's.
+        const int dx = Math_Random(-20, 20), dy = Math_Random(20, 50);
+        Effect_SpawnFlare(x + Scaled(kFixed(dx)), y - Scaled(kFixed(dy)), scale, layer);
     }
     const Kiv* hero = Kiv_Get();
     if (gFrameCounter > chantTimer || !hero || hero->health <= 0) {
