@@ -36,8 +36,9 @@ def parse(path):
 class Author:
     """Key events at shown frames of the host; `t` is the frame the next event goes to."""
 
-    def __init__(self, program, data, work):
-        self.program, self.data, self.work = program, data, work
+    def __init__(self, program, data, work, goto=None):
+        # goto: a KIV_GOTO place for a script that starts there instead of at the title
+        self.program, self.data, self.work, self.goto = program, data, work, goto
         self.events = []
         self.t = 0
         self.known = {0: 0}  # host frame -> host frames minus the game's own frame count there
@@ -53,6 +54,8 @@ class Author:
         env = dict(os.environ, KIV_HOST='headless', KIV_FRAMES=str(frames), KIV_DIGEST=digest,
                    KIV_DIGEST_EVERY='1', KIV_INPUT=script)
         env.pop('KIV_GOTO', None)
+        if self.goto:
+            env['KIV_GOTO'] = self.goto
         subprocess.run([self.program], cwd=self.data, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return parse(digest)
@@ -399,27 +402,33 @@ def resume(A, path, step):
     return marks
 
 
-def main():
+def author(steps, out, header, goto=None):
+    """Plays the steps and writes their key script to out; a script of its own part of the route (a segment) gives
+    the place it starts at as goto."""
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     program, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    out = sys.argv[3] if len(sys.argv) > 3 else os.path.join(SOURCE, 'tests/app/digest_playthrough.input')
+    out = sys.argv[3] if len(sys.argv) > 3 else out
     # AUTHOR_FROM_STEP=n keeps the script at AUTHOR_SCRIPT (default: the output) up to step n's mark.
     first = int(os.environ.get('AUTHOR_FROM_STEP', '0'))
     with tempfile.TemporaryDirectory() as work:
-        a = Author(program, data, work)
+        a = Author(program, data, work, goto)
         marks = resume(a, os.environ.get('AUTHOR_SCRIPT', out), first) if first else {}
-        for i, step in enumerate(STEPS[first:], first):
+        for i, step in enumerate(steps[first:], first):
             print('step %d' % i, flush=True)
             marks[len(a.events)] = i
             step(a)
         with open(out, 'w') as f:
-            f.write(HEADER)
+            f.write(header)
             for n, (frame, event) in enumerate(a.events):
                 if n in marks:
-                    f.write('# step %d (%s)\n' % (marks[n], STEPS[marks[n]].__name__))
+                    f.write('# step %d (%s)\n' % (marks[n], steps[marks[n]].__name__))
                 f.write('f%d %s\n' % (frame, event))
     print('%s: %d events; run it for %d frames' % (out, len(a.events), a.t + 17))
+
+
+def main():
+    author(STEPS, os.path.join(SOURCE, 'tests/app/digest_playthrough.input'), HEADER)
 
 
 if __name__ == '__main__':
