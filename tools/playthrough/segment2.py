@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Writes the second segment of the play-through (tests/app/digest_playthrough_2.input): from the car run's
+arrival door (level 1 path 11, where the door of the gas room puts the hero) through the car run, the power works
+and the works' first halls, to the door into the Zubble's pit (level 2 path 4).
+
+    tools/playthrough/segment2.py build/release/kiv2 <sample data directory> [output]
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import author  # noqa: E402
+from author import walk, climb, objects_of  # noqa: E402,F401
+
+# KIV_GOTO's place: the car run's camera 1, the hero standing at the door from the gas room.
+GOTO = '60:1,11,1'
+
+
+def car_run(A):
+    # the car run: into the mine car, along the floor through the orb and up the wall onto the ledge, out of it
+    A.until(lambda r: r['path'] == 11 and r['hero'] and r['motion'] == 0, 300, 'car run')
+    A.wait(20)
+    walk(A, 'RIGHT', lambda r: r['x'] >= 100, 'at the car')
+    A.wait(5)
+    A.tap('UP', 3)
+    # in the car the digest has no hero: the car is the controlled one
+    A.until(lambda r: not r['hero'], 100, 'driving')
+    A.wait(5)
+    A.down('RIGHT')
+    A.until(lambda r: any(y <= 362 and x > 500 for x, y in objects_of(r, 89)), 300, 'on the ledge')
+    A.until(lambda r: any(x >= 555 for x, y in objects_of(r, 89)), 200, 'track end')
+    A.up('RIGHT')
+    A.wait(30)
+    A.tap('CTRL', 3)
+    A.until(lambda r: r['hero'] and r['motion'] == 0 and abs(r['y'] - 360) <= 1, 200, 'out of the car')
+
+
+def power_portal(A):
+    # the portal past the track's end: a chant opens it and gives the destroyer's power, a chant again strikes the
+    # mines past it; then on along the upper floor to the door at the end of camera 3
+    A.wait(10)
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant')
+    A.wait(120)
+    A.up('0')
+    # the portal's birds fly to him and give the power as it closes
+    A.until(lambda r: r['motion'] == 0 and not objects_of(r, 74) and not objects_of(r, 35), 400, 'powered')
+    A.wait(20)
+    A.tap('0', 5)
+    A.until(lambda r: not objects_of(r, 88), 400, 'mines struck')
+    A.until(lambda r: r['hero'] and r['motion'] == 0, 300, 'himself again')
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['cam'] == 3 and r['x'] >= 1040, 'door', 600)
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['path'] == 12 and r['hero'] and r['motion'] == 0, 400, 'power works')
+
+
+def power_works(A):
+    # the power works: the lever before the live wall, pulled from the grid line left of it, cuts the wall's power
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['x'] >= 215, 'lever')
+    A.wait(5)
+    A.tap('CTRL', 3)
+    A.until(lambda r: r['motion'] == 99, 30, 'pull')
+    A.until(lambda r: r['motion'] == 0, 100, 'pulled')
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['cam'] == 2 and r['x'] >= 400, 'camera 2')
+    # camera 2: wait on the goods lift till the drill has punched and gone back up, then run under it and stop on
+    # the teleporter's pad, its lever ahead of him; the lever sends him to the pad of camera 3
+    seen = {}
+
+    def drill_back_up(r):
+        d = objects_of(r, 30)
+        y = d[0][1] if d else None
+        if y is not None and y > 380:
+            seen['down'] = True
+        return seen.get('down') and y == 300
+    A.until(drill_back_up, 300, 'drill back up')
+    A.down('SHIFT')
+    A.down('RIGHT')
+    A.until(lambda r: r['x'] >= 600, 100, 'past the drill')
+    A.up('SHIFT')
+    A.until(lambda r: r['x'] >= 660, 100, 'walking')
+    A.up('RIGHT')
+    A.until(lambda r: r['motion'] == 0, 100, 'on the pad')
+    A.wait(5)
+    A.tap('CTRL', 3)
+    A.until(lambda r: r['cam'] == 3 and r['hero'] and r['motion'] == 0, 300, 'camera 3')
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['x'] >= 905, 'door')
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['level'] == 2 and r['hero'] and r['motion'] == 0, 600, 'the works')
+
+
+
+def gate_hall(A):
+    # the works' gate hall: the lever, pulled from the grid line left of it, lifts the vault gate in front of the
+    # door right of the hearth
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['x'] >= 90, 'lever')
+    A.wait(5)
+    A.tap('CTRL', 3)
+    A.until(lambda r: r['motion'] == 99, 30, 'pull')
+    A.until(lambda r: r['motion'] == 0, 100, 'pulled')
+    A.wait(30)
+    walk(A, 'RIGHT', lambda r: r['x'] >= 290, 'door')
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['path'] == 1 and r['hero'] and r['motion'] == 0, 400, "crawlers' hall")
+
+
+
+def crawlers_hall(A):
+    # the crawlers' hall: chant the crawler over, crawl it right into camera 2 under the wall button and press it
+    # (Up): the sleeper wakes; on to the locker by the far wall and Up: a guard comes out, and the keys walk it; held
+    # 0 bursts it. Back with the hero, on to the door before the locker.
+    def crawler_at(lo):
+        return lambda r: any(x >= lo for x, _ in objects_of(r, 26)[:1])
+    A.wait(10)
+    A.down('0')
+    A.wait(120)
+    A.up('0')
+    A.wait(20)
+    A.down('RIGHT')
+    A.until(lambda r: r['cam'] == 2 and crawler_at(440)(r), 300, 'crawler at the button')
+    A.up('RIGHT')
+    A.wait(20)
+    A.tap('UP', 3)
+    A.until(lambda r: len(objects_of(r, 16)) == 1, 10, 'button')
+    A.wait(40)
+    A.down('RIGHT')
+    A.until(crawler_at(690), 300, 'crawler at the locker')
+    A.up('RIGHT')
+    A.wait(20)
+    A.tap('UP', 3)
+    A.until(lambda r: objects_of(r, 125), 100, 'a guard out of the locker')
+    A.wait(60)
+    A.down('LEFT')
+    A.wait(40)
+    A.up('LEFT')
+    A.wait(20)
+    A.down('0')
+    A.until(lambda r: not objects_of(r, 125), 300, 'guard burst')
+    A.up('0')
+    A.until(lambda r: r['cam'] == 1 and r['motion'] == 0, 300, 'back with the hero')
+    A.wait(20)
+    walk(A, 'RIGHT', lambda r: r['cam'] == 2 and r['x'] >= 600, 'door', 600)
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['path'] == 2 and r['hero'] and r['motion'] == 0, 400, "flyers' hall")
+
+
+
+def flyers_hall(A):
+    # the flyers' hall: chant the flying guard over before it sets off, fly it right into camera 2 and burst it there
+    # (0 held again); back with the hero, walk to the door at the end of camera 2
+    A.until(lambda r: r['path'] == 2 and r['motion'] == 0, 100, 'standing')
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant')
+    A.wait(110)
+    A.up('0')
+    A.wait(40)
+    A.down('RIGHT')
+    A.until(lambda r: r['cam'] == 2 and any(x >= 520 for x, _ in objects_of(r, 54)), 300, 'flown right')
+    A.up('RIGHT')
+    A.wait(10)
+    A.down('0')
+    A.until(lambda r: r['cam'] == 1 and r['hero'], 200, 'burst')
+    A.up('0')
+    A.until(lambda r: r['motion'] == 0, 100, 'back with the hero')
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['cam'] == 2 and r['x'] >= 665, 'door', 600)
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['path'] == 3 and r['hero'] and r['motion'] == 0, 400, "executives' office")
+
+
+STEPS = [car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_hall]
+
+HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames,
+# from KIV_GOTO=%s: the car run's camera 1, where the gas room's door puts the hero).
+''' % GOTO
+
+
+def main():
+    # SEGMENT_DEBUG=file keeps the script so far there when a wait fails, to replay it
+    debug = os.environ.get('SEGMENT_DEBUG')
+    if debug:
+        until = author.Author.until
+
+        def kept(self, *args, **kw):
+            with open(debug, 'w') as f:
+                f.write(self.script())
+            return until(self, *args, **kw)
+        author.Author.until = kept
+    author.author(STEPS, os.path.join(author.SOURCE, 'tests/app/digest_playthrough_2.input'), HEADER, goto=GOTO)
+
+
+if __name__ == '__main__':
+    main()
