@@ -1,11 +1,12 @@
-# Plays the sample game's play-through headless on a copy of the sample data with KIV_CENSUS and checks which
-# object types it constructs against the types of ObjectType: each is either constructed or named below as not
-# yet met on the play-through. A named type that the play-through does construct fails too, so that the list
-# only ever shrinks.
-#   cmake -DKIV2=... -DDATA=... -DWORK=... -DINPUT=... -DFRAMES=... -DTYPES=engine/core/ObjectType.h
+# Plays the sample game's play-through headless, segment by segment, each on a fresh copy of the sample data with
+# KIV_CENSUS, and checks which object types the segments construct together against the types of ObjectType: each
+# is either constructed by a segment or named below as not yet met on the play-through. A named type that a
+# segment does construct fails too, so that the list only ever shrinks.
+# SEGMENTS is a list of "input|goto|frames" entries; goto is empty for a segment from the title.
+#   cmake -DKIV2=... -DDATA=... -DWORK=... -DSEGMENTS=... -DTYPES=engine/core/ObjectType.h
 #         -P RunPlaythroughCensus.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
-kiv_run_require(RunPlaythroughCensus KIV2 DATA WORK INPUT FRAMES TYPES)
+kiv_run_require(RunPlaythroughCensus KIV2 DATA WORK SEGMENTS TYPES)
 
 # Not met on the play-through yet, by why:
 set(not_yet
@@ -13,17 +14,17 @@ set(not_yet
     Unused40 Unused86 Unused127 PulsingGlow
     # the attract demos' player, made only when a demo plays
     DemoPlayer
-    # not made on the part of the route the play-through plays (it ends on coming into the beasts' cave): the
-    # places after it, and what nothing on the played part makes (messages, the sacks' rocks and bones, the fart
-    # cloud)
-    SequenceHolder PaletteTransfer TextMessage ScreenOverlay TessukRecord
-    Bone Rock RockSack ThrowableInventory FartCloud InvisibilityFader RisingOrb
-    LiftMover Bomb Bullet CrawlingGrelButton RockFallController RingEmitter Spark CollapseCountdown
-    CrawlingGrel Drill DoorLock ElectricWall BombExplosion HoveringCreature FallingRock Zubble FlyingGrel
-    FlyingGrelSpawner EndingSelector GhostTrapBeacon GhostTrap Welcomer Morbath SecretDoor GrelLocker
-    SecurityOrb LandMine MineCar ScreenRumble MotionDetector Skellion RollingBall MotionDetectorBeam
-    RingWave Vantaxis SlamDoor LightningBolt SwitchRelay TorturedTessuk
-    TrapDoor PatternMine ClimbableWeb PaletteFlash)
+    # not made on the parts of the route the segments play (the first ends on coming into the beasts' cave, the
+    # second runs from the car run's arrival to the door into the Zubble's pit): the places between and after
+    # them, and what nothing on the played parts makes (messages, the bone bag's bones, the fart cloud)
+    SequenceHolder TextMessage ScreenOverlay TessukRecord
+    Bone ThrowableInventory FartCloud InvisibilityFader RisingOrb
+    Bullet RockFallController RingEmitter Spark CollapseCountdown
+    HoveringCreature FallingRock Zubble
+    EndingSelector GhostTrapBeacon GhostTrap Welcomer
+    ScreenRumble MotionDetector Skellion RollingBall MotionDetectorBeam
+    RingWave SwitchRelay TorturedTessuk
+    TrapDoor PatternMine ClimbableWeb)
 
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")
 set(all_types "")
@@ -38,22 +39,37 @@ foreach(name IN LISTS not_yet)
     endif()
 endforeach()
 
-kiv_run_fresh_work()
-set(ENV{KIV_FRAMES} ${FRAMES})
-set(ENV{KIV_INPUT} ${INPUT})
-set(ENV{KIV_CENSUS} ${WORK}/census.txt)
-unset(ENV{KIV_GOTO})
-execute_process(COMMAND ${KIV2} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 800)
-if(NOT rc STREQUAL "0")
-    message(FATAL_ERROR "RunPlaythroughCensus: the program ended with ${rc}\n${err}")
-endif()
-file(STRINGS ${WORK}/census.txt lines)
-file(REMOVE_RECURSE ${WORK})
-foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^type ([0-9]+) [A-Za-z0-9]+ constructed ([0-9]+) updated ([0-9]+) drawn ([0-9]+)$")
-        message(FATAL_ERROR "RunPlaythroughCensus: not a census line: \"${line}\"")
+foreach(segment IN LISTS SEGMENTS)
+    if(NOT segment MATCHES "^([^|]+)\\|([^|]*)\\|([0-9]+)$")
+        message(FATAL_ERROR "RunPlaythroughCensus: not an \"input|goto|frames\" segment: \"${segment}\"")
     endif()
-    set(made_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    set(input ${CMAKE_MATCH_1})
+    set(goto "${CMAKE_MATCH_2}")
+    set(frames ${CMAKE_MATCH_3})
+    kiv_run_fresh_work()
+    set(ENV{KIV_FRAMES} ${frames})
+    set(ENV{KIV_INPUT} ${input})
+    set(ENV{KIV_CENSUS} ${WORK}/census.txt)
+    if(goto STREQUAL "")
+        unset(ENV{KIV_GOTO})
+    else()
+        set(ENV{KIV_GOTO} "${goto}")
+    endif()
+    execute_process(COMMAND ${KIV2} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 800)
+    if(NOT rc STREQUAL "0")
+        message(FATAL_ERROR "RunPlaythroughCensus: ${input}: the program ended with ${rc}\n${err}")
+    endif()
+    file(STRINGS ${WORK}/census.txt lines)
+    file(REMOVE_RECURSE ${WORK})
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "^type ([0-9]+) [A-Za-z0-9]+ constructed ([0-9]+) updated ([0-9]+) drawn ([0-9]+)$")
+            message(FATAL_ERROR "RunPlaythroughCensus: ${input}: not a census line: \"${line}\"")
+        endif()
+        if(NOT DEFINED made_${CMAKE_MATCH_1})
+            set(made_${CMAKE_MATCH_1} 0)
+        endif()
+        math(EXPR made_${CMAKE_MATCH_1} "${made_${CMAKE_MATCH_1}} + ${CMAKE_MATCH_2}")
+    endforeach()
 endforeach()
 
 set(problems "")

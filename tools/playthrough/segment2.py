@@ -177,10 +177,56 @@ def flyers_hall(A):
     A.until(lambda r: r['path'] == 3 and r['hero'] and r['motion'] == 0, 400, "executives' office")
 
 
-STEPS = [car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_hall]
+
+def executives_office(A):
+    # the executives' office: the pacer shouts for help and the second one bursts out of the wall; chant one over,
+    # walk it right to the secret door of camera 2, say "hey!" (1) and "mach schon!" (4): the lock bar drops; 0 held
+    # again bursts it, and the hero walks past where the bar was to the door at the end of camera 2
+    A.until(lambda r: r['path'] == 3 and r['motion'] == 0, 100, 'standing')
+    A.until(lambda r: len(objects_of(r, 67)) == 2, 300, 'the second executive')
+    A.wait(30)
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant')
+    A.wait(120)
+    A.up('0')
+    A.wait(40)
+    A.down('RIGHT')
+    A.until(lambda r: r['cam'] == 2 and any(x > 500 for x, _ in objects_of(r, 67)), 1200, 'at the secret door')
+    A.up('RIGHT')
+    A.wait(90)
+    A.tap('1', 3)
+    # the door answers half a second later and listens a second for the next word
+    A.wait(55)
+    A.tap('4', 3)
+    A.until(lambda r: r['cam'] == 2 and not objects_of(r, 34), 200, 'the lock bar dropped')
+    A.wait(30)
+    A.down('0')
+    A.wait(45)
+    A.up('0')
+    A.until(lambda r: r['cam'] == 1 and r['hero'] and r['motion'] == 0, 300, 'back with the hero')
+    A.wait(10)
+    walk(A, 'RIGHT', lambda r: r['cam'] == 2 and r['x'] >= 670, 'door', 600)
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['path'] == 4 and r['hero'] and r['motion'] == 0, 400, "Zubble's pit")
+    A.wait(30)
+
+
+STEPS = [car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_hall, executives_office]
 
 HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames,
 # from KIV_GOTO=%s: the car run's camera 1, where the gas room's door puts the hero).
+# He climbs into the mine car, drives it through the orb and up the wall onto the ledge and gets out; the portal
+# past the track's end gives him the destroyer's power at a chant, and a chant again strikes the mines; on to the
+# door at the end of the upper floor. In the power works the lever cuts the live wall; he waits on the goods lift
+# till the drill has punched, runs under it onto the teleporter's pad and pulls its lever, and takes the door of
+# camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
+# hearth. In the crawlers' hall he chants the crawler over, crawls it under the wall button (Up) and on into the
+# locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In the
+# flyers' hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and walks
+# to the door at its end. In the executives' office he chants an executive over, walks it to the secret door, says
+# "hey!" and "mach schon!", bursts it once the lock bar has dropped, and takes the door at the end of camera 2 into
+# the Zubble's pit, where the segment ends.
 ''' % GOTO
 
 
