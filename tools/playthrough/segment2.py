@@ -4,13 +4,16 @@ arrival door (level 1 path 11, where the door of the gas room puts the hero) thr
 and the works' first halls, to the door into the Zubble's pit (level 2 path 4).
 
     tools/playthrough/segment2.py build/release/kiv2 <sample data directory> [output]
+
+Then set KIV_PLAYTHROUGH_2_FRAMES in CMakeLists.txt to the frames it prints and record the digest anew
+(KIV_UPDATE_GOLDEN=1 ctest -R digest_playthrough_2).
 """
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import author  # noqa: E402
-from author import walk, climb, objects_of  # noqa: E402,F401
+from author import walk, objects_of  # noqa: E402
 
 # KIV_GOTO's place: the car run's camera 1, the hero standing at the door from the gas room.
 GOTO = '60:1,11,1'
