@@ -415,9 +415,8 @@ PathDescription SampleZubble_Path()
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kZubbleBeastSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Lever,
-                                      Rect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY),
-                                      lever));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Lever, Rect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
     SkellionRecord beast;
     beast.attackPause = 20;
     beast.eatTime = 90;
@@ -425,9 +424,9 @@ PathDescription SampleZubble_Path()
     beast.startKind = 1;
     beast.switchId = kZubbleBeastSwitch;
     beast.descendDelay = 12;
-    d.records.push_back(PathRecord_Of(
-        MapRecordType::Skellion,
-        Rect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Skellion,
+                      Rect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
     return d;
 }
 

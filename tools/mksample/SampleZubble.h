@@ -1,9 +1,10 @@
 // The Zubble's pit: level 2, path 4, three cameras in a row. The hero starts at the left of camera 1 on the works
 // floor. A Zubble waits on that floor in camera 2 and lashes its tongue at him when he walks up to it; the way past
 // is the iron walkway above, climbed at its left end in camera 1 and left by a drop in camera 3; a creature stop
-// keeps the Zubble from the walkway's ledge and a low wall keeps it out of camera 3. A second Zubble hangs asleep from the ceiling of camera 3.
-// Under the roof of camera 1 a beast hangs on its strand until the lever by the start lets it down: taken over by
-// the chant and walked to the waiting Zubble, it makes the Zubble flee to the low wall and lash at it there.
+// keeps the Zubble from the walkway's ledge and a low wall keeps it out of camera 3. A second Zubble hangs asleep from
+// the ceiling of camera 3. Under the roof of camera 1 a beast hangs on its strand until the lever by the start lets it
+// down: taken over by the chant and walked to the waiting Zubble, it makes the Zubble flee to the low wall and lash at
+// it there.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
