@@ -17,6 +17,7 @@
 #include "frontend/FrontEndPageHandlers.h"
 #include "frontend/FrontEndSaveList.h"
 #include "frontend/PauseMenu.h"
+#include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
@@ -369,6 +370,9 @@ int32_t DemoStartUpdate(FrontEndMenu* menu, uint32_t)
         return FrontEnd_FileExists(archive) || FrontEnd_FileExists((std::string("ATTRACT\\") + bare).c_str());
     };
     while (!available()) {
+        // A movie's disc prompt meanwhile asks for this level's disc. The prompt remembers no disc of its own, so
+        // there is none to forget for a chosen demo.
+        gMovieDiscLevel = demo.level;
         // An attract demo plays unattended: a prompt left alone counts as refused, or the cycle would stop here.
         if (!ResourceLoader_PromptScreen(info ? info->discNumber : 1, 2) || !chosen) {
             if (!available()) {

@@ -21,11 +21,19 @@ const MovieEntry kMoviesMI[] = {
     {"MIMV15.STR", 15, 0, 0, 100}, {"MIMV16.STR", 16, 0, 0, 100}, {"MIMV17.STR", 17, 0, 0, 100},
     {"MIMV18.STR", 18, 0, 0, 100}, {"MIMV19.STR", 19, 0, 0, 100}, {"MIMV20.STR", 20, 0, 0, 100},
     {"MIMV21.STR", 21, 0, 0, 100}, {"MIMV22.STR", 22, 0, 0, 100}, {"MIMV23.STR", 23, 0, 0, 100},
-    {"MIMV24.STR", 24, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
+    {"MIMV24.STR", 24, 0, 0, 100}, {"MIMV25.STR", 25, 0, 0, 100}, {"MIMV26.STR", 26, 0, 0, 100},
+    {"MIMV27.STR", 27, 0, 0, 100}, {"MIMV28.STR", 28, 0, 0, 100}, {"MIMV29.STR", 29, 0, 0, 100},
+    {"MIMV30.STR", 30, 0, 0, 100}, {"MIMV31.STR", 31, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
 };
 const MovieEntry kMoviesNE[] = {
-    {nullptr, 0, 0, 0, 0},        {"NEMV01.STR", 1, 0, 0, 100}, {"NEMV02.STR", 2, 0, 0, 100},
-    {"NEMV03.STR", 3, 0, 0, 100}, {"NEMV04.STR", 4, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
+    {nullptr, 0, 0, 0, 0},         {"NEMV01.STR", 1, 0, 0, 100},  {"NEMV02.STR", 2, 0, 0, 100},
+    {"NEMV03.STR", 3, 0, 0, 100},  {"NEMV04.STR", 4, 0, 0, 100},  {"NEMV05.STR", 5, 0, 0, 100},
+    {"NEMV06.STR", 6, 0, 0, 100},  {"NEMV07.STR", 7, 0, 0, 100},  {"NEMV08.STR", 8, 0, 0, 100},
+    {"NEMV09.STR", 9, 0, 0, 100},  {"NEMV10.STR", 10, 0, 0, 100}, {"NEMV11.STR", 11, 0, 0, 100},
+    {"NEMV12.STR", 12, 0, 0, 100}, {"NEMV13.STR", 13, 0, 0, 100}, {"NEMV14.STR", 14, 0, 0, 100},
+    {"NEMV15.STR", 15, 0, 0, 100}, {"NEMV16.STR", 16, 0, 0, 100}, {"NEMV17.STR", 17, 0, 0, 100},
+    {"NEMV18.STR", 18, 0, 0, 100}, {"NEMV19.STR", 19, 0, 0, 100}, {"NEMV20.STR", 20, 0, 0, 100},
+    {"NEMV21.STR", 21, 0, 0, 100}, {"NEMV22.STR", 22, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
 };
 const MovieEntry kMoviesPV[] = {
     {nullptr, 0, 0, 0, 0},        {"PVMV01.STR", 1, 0, 0, 100}, {"PVMV02.STR", 2, 0, 0, 100},
@@ -41,15 +49,22 @@ const MovieEntry kMoviesFD[] = {
 };
 const MovieEntry kMoviesBA[] = {
     {nullptr, 0, 0, 0, 0},        {"BAMV01.STR", 1, 0, 0, 100}, {"BAMV02.STR", 2, 0, 0, 100},
-    {"BAMV03.STR", 3, 0, 0, 100}, {"BAMV04.STR", 4, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
+    {"BAMV03.STR", 3, 0, 0, 100}, {"BAMV04.STR", 4, 0, 0, 100}, {"BAMV05.STR", 5, 0, 0, 100},
+    {nullptr, 0, 0, 0, 0},
 };
 const MovieEntry kMoviesBW[] = {
     {nullptr, 0, 0, 0, 0},        {"BWMV01.STR", 1, 0, 0, 100}, {"BWMV02.STR", 2, 0, 0, 100},
-    {"BWMV03.STR", 3, 0, 0, 100}, {"BWMV04.STR", 4, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
+    {"BWMV03.STR", 3, 0, 0, 100}, {"BWMV04.STR", 4, 0, 0, 100}, {"BWMV05.STR", 5, 0, 0, 100},
+    {"BWMV06.STR", 6, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
 };
 const MovieEntry kMoviesBR[] = {
-    {nullptr, 0, 0, 0, 0},        {"BRMV01.STR", 1, 0, 0, 100}, {"BRMV02.STR", 2, 0, 0, 100},
-    {"BRMV03.STR", 3, 0, 0, 100}, {"BRMV04.STR", 4, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
+    {nullptr, 0, 0, 0, 0},         {"BRMV01.STR", 1, 0, 0, 100},  {"BRMV02.STR", 2, 0, 0, 100},
+    {"BRMV03.STR", 3, 0, 0, 100},  {"BRMV04.STR", 4, 0, 0, 100},  {"BRMV05.STR", 5, 0, 0, 100},
+    {"BRMV06.STR", 6, 0, 0, 100},  {"BRMV07.STR", 7, 0, 0, 100},  {"BRMV08.STR", 8, 0, 0, 100},
+    {"BRMV09.STR", 9, 0, 0, 100},  {"BRMV10.STR", 10, 0, 0, 100}, {"BRMV11.STR", 11, 0, 0, 100},
+    {"BRMV12.STR", 12, 0, 0, 100}, {"BRMV13.STR", 13, 0, 0, 100}, {"BRMV14.STR", 14, 0, 0, 100},
+    {"BRMV15.STR", 15, 0, 0, 100}, {"BRMV16.STR", 16, 0, 0, 100}, {"BRMV17.STR", 17, 0, 0, 100},
+    {"BRMV18.STR", 18, 0, 0, 100}, {nullptr, 0, 0, 0, 0},
 };
 const MovieEntry kMoviesTL[] = {
     {nullptr, 0, 0, 0, 0},

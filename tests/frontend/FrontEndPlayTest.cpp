@@ -2,6 +2,7 @@
 // of the controls page, all through the engine's frame function.
 #include "engine/state/QuikSave.h"
 #include "frontend/FrontEndSaveList.h"
+#include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "tests/frontend/FrontEndFixture.h"
 
@@ -96,6 +97,21 @@ TEST_F(FrontEndDemoTest, TheAttractCyclePlaysDemosAfterTheIdleTimeoutAndReturnsO
     Tap(VK_SPACE);
     ASSERT_TRUE(StepUntil([&] { return Level() == 0 && Camera() == 1; }, 10));
     EXPECT_EQ(gAttractChain, 0);
+}
+
+// An attract demo whose level's archive is missing asks for that level's disc: the movie disc level names it
+// (the prompt a movie shows then asks for the right disc), and the unattended prompt gives up at once, back to
+// the main menu with the cycle where it was.
+TEST_F(FrontEndDemoTest, AnAttractDemoOfAMissingLevelAsksForItsDiscAndGivesUp)
+{
+    ToMainMenu();
+    gAttractCounter = 7; // the next demo is entry 7, the Zubbles of level 2, which this world lacks
+    gMovieDiscLevel = 0;
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 22; }, 1600));
+    ASSERT_TRUE(StepUntil([&] { return Camera() == 1 && Menu() && Menu()->changeStep == 0; }, 200));
+    EXPECT_EQ(Level(), 0);
+    EXPECT_EQ(gAttractCounter, 7);
+    EXPECT_EQ(gMovieDiscLevel, 2);
 }
 
 TEST_F(FrontEndDemoTest, ADemoChosenFromTheListReturnsToTheList)

@@ -2,6 +2,7 @@
 // turn, and each answers in the way of its kind and mood.
 #include "creatures/tessuk/Tessuk.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
@@ -282,6 +283,61 @@ TEST_F(SampleWorkersRunTest, TheGiddyWorkerGigglesWhileItListens)
     }
     EXPECT_EQ(t->mood, TessukMood::Giddy);
     EXPECT_GE(giggles, 2) << "it giggles again and again";
+}
+
+// The sad worker, greeted and then slapped (5), is distraught: it beats itself, losing health, until the hero says
+// stop it (8); consoled, it is sad again and lets be.
+TEST_F(SampleWorkersRunTest, TheSadWorkerSlappedHurtsItselfUntilToldToStop)
+{
+    const sample::HallWorker& w = HallWorkerNamed("sad chiseller");
+    RunFrames(5);
+    EndMenus();
+    ASSERT_EQ(gMapManager.RequestChange(sample::kHallLevel, int16_t(sample::kHallPath), 1, 0, 0, 0), 1);
+    RunFrames(40);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    hero->x = (w.x - 26) << 16;
+    hero->y = (sample::kHallFloorY - 4) << 16;
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->anim.flags &= uint16_t(~AnimFlag::FlipX);
+    hero->SetMotionFall();
+    RunFrames(40);
+    Tessuk* t = WorkerAt(w.x);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->mood, TessukMood::Sad);
+    auto press = [&](int key, int frames) {
+        host_.KeyDown(key);
+        RunFrames(2);
+        host_.KeyUp(key);
+        RunFrames(frames);
+    };
+    press('1', 90);
+    ASSERT_EQ(t->brain, TessukBrain::Listening);
+    press('5', 10);
+    bool distraught = false, hurting = false;
+    for (int f = 0; f < 400 && !(hurting && t->health < kFixedOne); ++f) {
+        RunFrames(1);
+        distraught = distraught || t->mood == TessukMood::Distraught;
+        hurting = hurting || t->currentMotion == TessukMotion::HurtSelf;
+    }
+    EXPECT_TRUE(distraught) << "slapped, the sad one is distraught";
+    ASSERT_TRUE(hurting) << "and beats itself";
+    EXPECT_EQ(t->brainSubState, 16);
+    RunFrames(60);
+    EXPECT_LT(t->health, kFixedOne);
+    press('8', 60);
+    EXPECT_EQ(t->mood, TessukMood::Sad) << "consoled";
+    const int32_t hurt = t->health;
+    EXPECT_GT(hurt, 0);
+    bool again = false;
+    for (int f = 0; f < 200; ++f) {
+        RunFrames(1);
+        again = again || t->currentMotion == TessukMotion::HurtSelf;
+    }
+    EXPECT_FALSE(again);
+    EXPECT_EQ(t->health, hurt);
+    EXPECT_FALSE(t->Has(ObjectFlag::Dead));
 }
 
 } // namespace

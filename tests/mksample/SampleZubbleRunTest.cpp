@@ -1,9 +1,12 @@
 // The program on the sample world, headless, with the real hero at the Zubble's pit: the Zubble waits on the floor
 // of camera 2 and catches the hero who walks up to it with its tongue; the walkway above takes him past it into
 // camera 3 unhurt.
+#include "creatures/skellion/Skellion.h"
 #include "creatures/zubble/Zubble.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
 #include "platform/winapi.h"
@@ -13,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace {
@@ -137,6 +142,72 @@ TEST_F(SampleZubbleRunTest, TheWaitingZubbleIsPassedOverTheWalkwayAndCatchesTheH
         dead = hero->currentMotion == KivMotion::Dead;
     }
     EXPECT_TRUE(dead);
+}
+
+// The lever by the start lets the beast under the roof down; the hero chants it over and walks it along the floor
+// to the waiting Zubble, which turns from its patrol to flee the beast he holds, crawls off to the low wall and,
+// cornered there, lashes its tongue at the beast.
+TEST_F(SampleZubbleRunTest, ABeastTakenOverIsFledAndLashedAtWhenTheZubbleIsCornered)
+{
+    Kiv* hero = EnterPit();
+    ASSERT_NE(hero, nullptr);
+    const std::vector<Skellion*> beasts = Living<Skellion>(ObjectType::Skellion);
+    ASSERT_EQ(beasts.size(), 1u) << "the beast under the roof";
+    Skellion* beast = beasts[0];
+    ASSERT_EQ(beast->brain, SkellionBrain::DescendOnSwitch);
+    // The lever stands a block ahead of his start; he stands in its reach.
+    host_.KeyDown(VK_CONTROL);
+    for (int f = 0; f < 40 && SwitchTable_Get(sample::kZubbleBeastSwitch) == 0; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_CONTROL);
+    ASSERT_NE(SwitchTable_Get(sample::kZubbleBeastSwitch), 0) << "the lever is pulled";
+    for (int f = 0; f < 200 && (beast->brain == SkellionBrain::DescendOnSwitch || !beast->floorLine); ++f) {
+        RunFrames(1);
+    }
+    ASSERT_NE(beast->brain, SkellionBrain::DescendOnSwitch) << "it came down";
+    EXPECT_NEAR(beast->y >> 16, sample::kZubbleFloorY, 1);
+    // The chant takes it over.
+    host_.KeyDown('0');
+    for (int f = 0; f < 300 && gControlledCharacter != beast; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp('0');
+    ASSERT_EQ(gControlledCharacter, static_cast<GameObject*>(beast));
+    ASSERT_GT(hero->health, 0);
+    RunFrames(30);
+    // Along the floor into camera 2 towards the Zubble, then on until it is cornered.
+    Zubble* zubble = nullptr;
+    std::set<int16_t> brains;
+    bool lashedAtBeast = false;
+    int mostRight = 0;
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 900 && !lashedAtBeast && !beast->Has(ObjectFlag::Dead); ++f) {
+        RunFrames(1);
+        if (!zubble) {
+            for (Zubble* z : Zubbles()) {
+                zubble = z->currentMotion != ZubbleMotion::Hang ? z : zubble;
+            }
+            if (!zubble) {
+                continue;
+            }
+        }
+        if (std::abs((beast->x >> 16) - (zubble->x >> 16)) < 60) {
+            host_.KeyUp(VK_RIGHT);
+        }
+        brains.insert(zubble->brainIndex);
+        mostRight = std::max(mostRight, int(zubble->x >> 16));
+        lashedAtBeast = zubble->targetId == beast->id && (zubble->tongue.state == ZubbleTongueState::Lash ||
+                                                          zubble->tongue.state == ZubbleTongueState::Grab ||
+                                                          zubble->tongue.state == ZubbleTongueState::Held);
+    }
+    ASSERT_NE(zubble, nullptr) << "the waiting Zubble in camera 2";
+    host_.KeyUp(VK_RIGHT);
+    EXPECT_TRUE(brains.count(ZubbleBrain::HuntControlled)) << "it deals with the beast the hero holds";
+    EXPECT_FALSE(brains.count(ZubbleBrain::Hunt)) << "and does not hunt the hero";
+    EXPECT_GT(mostRight, sample::kZubbleWaitingX + 60) << "it fled towards the low wall";
+    EXPECT_LT(mostRight, sample::kZubbleLowWallX);
+    EXPECT_TRUE(lashedAtBeast) << "cornered, it lashed at the beast";
 }
 
 } // namespace

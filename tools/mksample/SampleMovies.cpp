@@ -207,7 +207,21 @@ SampleFile SampleMovie_StoryFilm()
     for (int f = 0; f < 30; ++f) {
         frames.push_back(PatternFrame(spec.width, spec.height, f));
     }
-    return {"MIMV01.qvv", QvvWriter_Write(spec, frames, {})};
+    // A low hum rising a fifth over the film, so the stone's vision is heard as well.
+    spec.audio = true;
+    spec.sampleRate = kRate;
+    spec.samplesPerFrame = kPerFrame;
+    spec.leadIn = kLeadIn;
+    std::vector<int16_t> sound(size_t(30 + kLeadIn) * kPerFrame);
+    const double length = double(sound.size()) / kRate;
+    double phase = 0;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        const double t = double(i) / kRate;
+        phase += 2 * std::numbers::pi * 110.0 * (1 + 0.5 * t / length) / kRate;
+        const double level = Ramp(t, 0.0, 0.2) * (1 - Ramp(t, length - 0.3, length));
+        sound[i] = int16_t(std::lround(6000 * level * (std::sin(phase) + 0.5 * std::sin(2 * phase))));
+    }
+    return {"MIMV01.qvv", QvvWriter_Write(spec, frames, sound)};
 }
 
 namespace {

@@ -103,6 +103,8 @@ PathDescription SampleWorkers_HallPath()
             f.flagA8000 = 1; // offers its power when greeted
         }
         f.flagA0200 = w.leavesWheel ? 1 : 0;
+        // The sad one, once distraught, can be consoled back to sad.
+        f.flagA0400 = w.moodIndex == 2 ? 1 : 0;
         d.records.push_back(PathRecord_Of(MapRecordType::Tessuk,
                                           Rect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
         if (w.atLever) {

@@ -4,6 +4,8 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/HoistRecord.h"
+#include "engine/world/records/LeverRecord.h"
+#include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ZubbleRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
@@ -407,6 +409,24 @@ PathDescription SampleZubble_Path()
     hanging.wakeSwitch = kZubbleHangingWakeSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::Zubble,
                                       Rect(kZubbleHangingX - 10, kZubbleCeilingY, kZubbleHangingX + 10, 90), hanging));
+    // Camera 1: the lever by the start lets the beast under the roof down on its strand.
+    LeverRecord lever;
+    lever.switchOp = 0;
+    lever.onSound = 3;
+    lever.offSound = 3;
+    lever.switchId = kZubbleBeastSwitch;
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Lever, Rect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
+    SkellionRecord beast;
+    beast.attackPause = 20;
+    beast.eatTime = 90;
+    beast.chaseTime = 120;
+    beast.startKind = 1;
+    beast.switchId = kZubbleBeastSwitch;
+    beast.descendDelay = 12;
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Skellion,
+                      Rect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
     return d;
 }
 

@@ -1,7 +1,10 @@
 // The Zubble's pit: level 2, path 4, three cameras in a row. The hero starts at the left of camera 1 on the works
 // floor. A Zubble waits on that floor in camera 2 and lashes its tongue at him when he walks up to it; the way past
 // is the iron walkway above, climbed at its left end in camera 1 and left by a drop in camera 3; a creature stop
-// keeps the Zubble from the walkway's ledge and a low wall keeps it out of camera 3. A second Zubble hangs asleep from the ceiling of camera 3.
+// keeps the Zubble from the walkway's ledge and a low wall keeps it out of camera 3. A second Zubble hangs asleep from
+// the ceiling of camera 3. Under the roof of camera 1 a beast hangs on its strand until the lever by the start lets it
+// down: taken over by the chant and walked to the waiting Zubble, it makes the Zubble flee to the low wall and lash at
+// it there.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -22,7 +25,7 @@ inline constexpr int kZubbleWalkwayY = 120;
 inline constexpr int kZubbleWalkwayLeft = 300;
 inline constexpr int kZubbleWalkwayRight = 900;
 // The low wall under the walkway that closes the Zubble's floor from camera 3.
-inline constexpr int kZubbleLowWallX = 740;
+inline constexpr int kZubbleLowWallX = 735; // within a block of the column a Zubble stands in against it
 inline constexpr int kZubbleLowWallTop = 135;
 inline constexpr int kZubbleWaitingX = 560;
 // A creature stop on the floor left of it (on the always-on switch) keeps it off the walkway's ledge.
@@ -31,6 +34,11 @@ inline constexpr int kZubbleHangingX = 1000;
 inline constexpr int kZubbleCeilingY = 20;
 // Switch ids 80-99 are the place's: the hanging Zubble's wake switch stays off.
 inline constexpr int16_t kZubbleHangingWakeSwitch = 81;
+// The lever in camera 1 and the beast it lets down from the roof.
+inline constexpr int kZubbleLeverX = 95; // a block right of the hero's start
+inline constexpr int16_t kZubbleBeastSwitch = 82;
+inline constexpr int kZubbleBeastX = 230;
+inline constexpr int kZubbleBeastFeetY = 62;
 
 } // namespace sample
 
