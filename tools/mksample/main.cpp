@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* dir = argv[argc - 1];
+    // Canvases and archives of a few megabytes come and go by the thousand: kept by the allocator rather than
+    // mapped and zeroed afresh by the kernel each time.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     std::string error;
     // The demos are recorded on the engine running on the set, and then go into the start level's archive, written
     // anew.
