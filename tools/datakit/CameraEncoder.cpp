@@ -5,19 +5,23 @@
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 void CameraBitWriter::Put(uint32_t bits, int count)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        if (bitCount_ % 16 == 0) {
+    // Most significant bit first, as many at a time as the current word has room for.
+    while (count > 0) {
+        const int used = int(bitCount_ % 16);
+        if (used == 0) {
             words_.push_back(0);
         }
-        if ((bits >> i) & 1) {
-            words_.back() = uint16_t(words_.back() | (0x8000u >> (bitCount_ % 16)));
-        }
-        ++bitCount_;
+        const int take = std::min(16 - used, count);
+        const uint32_t chunk = (bits >> (count - take)) & ((1u << take) - 1);
+        words_.back() = uint16_t(words_.back() | chunk << (16 - used - take));
+        bitCount_ += size_t(take);
+        count -= take;
     }
 }
 

@@ -238,9 +238,13 @@ int CodeOf(uint16_t word)
 
 void MOV_VlcEncoder::Bits(uint32_t value, int n)
 {
-    for (int i = n - 1; i >= 0; --i) {
-        pending = pending << 1 | ((value >> i) & 1);
-        if (++count == 16) {
+    // Most significant bit first, as many at a time as the pending word has room for.
+    while (n > 0) {
+        const int take = std::min(16 - count, n);
+        pending = pending << take | ((value >> (n - take)) & ((1u << take) - 1));
+        count += take;
+        n -= take;
+        if (count == 16) {
             out.push_back(uint16_t(pending));
             pending = 0;
             count = 0;
