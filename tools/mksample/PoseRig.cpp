@@ -468,13 +468,15 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
         Capsule(c, l.end, Along(l.end, l.lowerDown + 90, b.footLength), 2, 2, b.shoes, b.shades, darken);
     };
 
-    SampleCanvas out(kW, kH);
+    // The whole-figure canvases are kept from one drawing to the next and cleared where they were drawn on.
+    thread_local SampleCanvas out(kW, kH), layerCanvas(kW, kH);
+    out.Clear();
     const auto layer = [&](auto&& draw) {
-        SampleCanvas c(kW, kH);
-        Raster r{c, kAX, std::max(b.xStretch16, 1)};
+        layerCanvas.Clear();
+        Raster r{layerCanvas, kAX, std::max(b.xStretch16, 1)};
         draw(r);
-        c.Outline(b.ink);
-        out.Stamp(c, 0, 0);
+        layerCanvas.Outline(b.ink);
+        out.Stamp(layerCanvas, 0, 0);
     };
     layer([&](Raster& c) {
         for (const RigExtraPart& e : b.extras) {
