@@ -128,24 +128,6 @@ SampleRgb SamplePictureCanvas::Get(int x, int y) const
     return {p[0], p[1], p[2]};
 }
 
-void SamplePictureCanvas::Plot(int x, int y, SampleRgb c, double alpha)
-{
-    if (x < 0 || y < 0 || x >= Width() || y >= Height() || alpha <= 0) {
-        return;
-    }
-    uint8_t* p = picture_.At(x, y);
-    if (alpha >= 1) {
-        p[0] = uint8_t(std::clamp(c.r, 0, 255));
-        p[1] = uint8_t(std::clamp(c.g, 0, 255));
-        p[2] = uint8_t(std::clamp(c.b, 0, 255));
-        return;
-    }
-    // SampleRgb_Mix of the pixel and c.
-    p[0] = uint8_t(SampleRound255(p[0] + (c.r - p[0]) * alpha));
-    p[1] = uint8_t(SampleRound255(p[1] + (c.g - p[1]) * alpha));
-    p[2] = uint8_t(SampleRound255(p[2] + (c.b - p[2]) * alpha));
-}
-
 void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom)
 {
     const int span = std::max(1, y1 - y0 - 1);
@@ -220,6 +202,7 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
         if (!(dy2 < 1.0)) {
             continue;
         }
+        uint8_t* row = picture_.At(0, y);
         for (int x = xFrom; x <= xTo; ++x) {
             const double dx = columns[size_t(x - xFrom)];
             const double d2 = dx * dx + dy2;
@@ -227,8 +210,9 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
                 continue;
             }
             const double d = std::sqrt(d2);
-            if (d < 1.0) {
-                Plot(x, y, c, strength * (1.0 - d) * (1.0 - d));
+            const double alpha = strength * (1.0 - d) * (1.0 - d);
+            if (d < 1.0 && alpha > 0) {
+                Blend(row + 3 * x, c, alpha);
             }
         }
     }
