@@ -81,26 +81,38 @@ uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
     return h;
 }
 
-double SampleNoise_Value(uint32_t seed, double x, double y)
+namespace {
+
+// The four corner values of a lattice cell, kept for the cells of the last rows drawn: neighbouring pixels and the
+// next rows fall in the same cells, of a few seeds at a time.
+struct NoiseCell
 {
-    const double fx = Floor(x), fy = Floor(y);
-    const int ix = int(fx), iy = int(fy);
-    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
-    // Neighbouring pixels fall in the same lattice cell: its corners are kept, a few seeds at a time.
-    struct Cell
-    {
-        uint32_t seed;
-        int ix, iy;
-        bool valid;
-        double corner[4];
-    };
-    thread_local Cell cells[16];
-    Cell& cell = cells[(seed ^ seed >> 4) & 15];
-    if (!cell.valid || cell.seed != seed || cell.ix != ix || cell.iy != iy) {
+    uint32_t seed;
+    int ix, iy;
+    bool valid;
+    double corner[4];
+};
+
+const double* NoiseCorners(uint32_t seed, int ix, int iy)
+{
+    constexpr size_t kCells = 2048;
+    thread_local NoiseCell cells[kCells];
+    const uint32_t slot = (seed * 0x9E3779B1u ^ uint32_t(ix) ^ uint32_t(iy) * 0x85EBCA77u) >> 21;
+    NoiseCell& cell = cells[slot & (kCells - 1)];
+    if (!cell.valid || cell.ix != ix || cell.iy != iy || cell.seed != seed) {
         auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
         cell = {seed, ix, iy, true, {at(0, 0), at(1, 0), at(0, 1), at(1, 1)}};
     }
-    const double* c = cell.corner;
+    return cell.corner;
+}
+
+} // namespace
+
+double SampleNoise_Value(uint32_t seed, double x, double y)
+{
+    const double fx = Floor(x), fy = Floor(y);
+    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
+    const double* c = NoiseCorners(seed, int(fx), int(fy));
     const double top = c[0] + (c[1] - c[0]) * tx;
     const double bottom = c[2] + (c[3] - c[2]) * tx;
     return top + (bottom - top) * ty;
