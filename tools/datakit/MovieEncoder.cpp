@@ -122,11 +122,13 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
     const Reciprocals& r = ReciprocalsOf(m, luminance);
     constexpr size_t kKept = 4096;
     thread_local std::vector<QuantisedBlock> kept(kKept);
-    uint64_t h = luminance ? 0x9E3779B97F4A7C15u : 0;
-    for (int i = 0; i < 64; ++i) {
-        h = (h ^ uint32_t(samples[i])) * 0x100000001B3u;
+    // The slot by the diagonal's samples (the full compare decides).
+    uint64_t h = luminance ? 1 : 0;
+    for (int i = 0; i < 64; i += 9) {
+        h = h * 0x100000001B3u + uint32_t(samples[i]);
     }
-    QuantisedBlock& k = kept[(h ^ h >> 29) & (kKept - 1)];
+    h *= 0x9E3779B97F4A7C15u;
+    QuantisedBlock& k = kept[(h >> 40) & (kKept - 1)];
     if (k.valid && k.luminance == luminance && k.generation == r.generation &&
         std::equal(samples, samples + 64, k.samples.begin())) {
         return k.levels;
