@@ -400,10 +400,24 @@ bool Sound(const SampleSoundSet** sound, std::string* error)
     return true;
 }
 
+// Takes each file as soon as it is made (writes it); the file's bytes are let go then.
+using FileSink = std::function<bool(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error)>;
+
+bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
+                const std::vector<std::string>& only, const FileSink* sink);
+
 } // namespace
 
 bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
                        const std::vector<std::string>& only)
+{
+    return BuildWorld(out, error, startExtras, only, nullptr);
+}
+
+namespace {
+
+bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
+                const std::vector<std::string>& only, const FileSink* sink)
 {
     out->clear();
     const auto wanted = [&](const std::string& name) {
@@ -518,6 +532,17 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             };
         }
     }
+    if (sink) {
+        for (Job& job : jobs) {
+            job.make = [&job, make = std::move(job.make), sink] {
+                if (!make() || !(*sink)(job.name, job.bytes, &job.error)) {
+                    return false;
+                }
+                std::vector<uint8_t>().swap(job.bytes);
+                return true;
+            };
+        }
+    }
     RunJobs(jobs);
     bool ok = true;
     for (Job& job : jobs) {
@@ -532,17 +557,16 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     return ok;
 }
 
+} // namespace
+
 bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras,
                        const std::vector<std::string>& only)
 {
+    // Each file is written when it is made, so that the whole set is never held at once; after a failure the
+    // files made before it may be there.
+    const FileSink write = [&](const std::string& name, const std::vector<uint8_t>& bytes, std::string* why) {
+        return DataKit_WriteFile(directory / name, bytes) || Fail(why, "cannot write " + (directory / name).string());
+    };
     SampleFiles files;
-    if (!SampleWorld_Build(&files, error, startExtras, only)) {
-        return false;
-    }
-    for (const SampleFile& f : files) {
-        if (!DataKit_WriteFile(directory / f.name, f.bytes)) {
-            return Fail(error, "cannot write " + (directory / f.name).string());
-        }
-    }
-    return true;
+    return BuildWorld(&files, error, startExtras, only, &write);
 }
