@@ -133,12 +133,23 @@ void SampleCanvas::Outline(uint8_t index)
 
 void SampleCanvas::Stamp(const SampleCanvas& other, int x, int y)
 {
-    for (int sy = other.top_; sy <= other.bottom_; ++sy) {
+    // The other's drawn box, clipped to this canvas.
+    const int sx0 = std::max(other.left_, -x), sx1 = std::min(other.right_, width_ - 1 - x);
+    const int sy0 = std::max(other.top_, -y), sy1 = std::min(other.bottom_, height_ - 1 - y);
+    for (int sy = sy0; sy <= sy1; ++sy) {
         const uint8_t* row = other.pixels_.data() + size_t(sy) * size_t(other.width_);
-        for (int sx = other.left_; sx <= other.right_; ++sx) {
+        uint8_t* to = pixels_.data() + size_t(sy + y) * size_t(width_);
+        int first = -1, last = -1;
+        for (int sx = sx0; sx <= sx1; ++sx) {
             if (row[sx] != 0) {
-                Put(x + sx, y + sy, row[sx]);
+                to[x + sx] = row[sx];
+                first = first < 0 ? sx : first;
+                last = sx;
             }
+        }
+        if (first >= 0) {
+            Touch(x + first, y + sy);
+            Touch(x + last, y + sy);
         }
     }
 }
