@@ -106,9 +106,7 @@ const double* NoiseCorners(uint32_t seed, int ix, int iy)
     return cell.corner;
 }
 
-} // namespace
-
-double SampleNoise_Value(uint32_t seed, double x, double y)
+inline double Value(uint32_t seed, double x, double y)
 {
     const double fx = Floor(x), fy = Floor(y);
     const double tx = Smooth(x - fx), ty = Smooth(y - fy);
@@ -118,11 +116,18 @@ double SampleNoise_Value(uint32_t seed, double x, double y)
     return top + (bottom - top) * ty;
 }
 
+} // namespace
+
+double SampleNoise_Value(uint32_t seed, double x, double y)
+{
+    return Value(seed, x, y);
+}
+
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves)
 {
     double sum = 0, weight = 1, total = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += SampleNoise_Value(seed + uint32_t(i) * 101u, x, y) * weight;
+        sum += Value(seed + uint32_t(i) * 101u, x, y) * weight;
         total += weight;
         x *= 2;
         y *= 2;
