@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -150,11 +151,19 @@ void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, Sample
     const int span = std::max(1, y1 - y0 - 1);
     for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
         const SampleRgb c = SampleRgb_Mix(top, bottom, double(y - y0) / span);
+        if (Width() <= 0) {
+            continue;
+        }
+        // The first pixel, then the row doubled from what is filled.
         uint8_t* p = picture_.At(0, y);
-        for (int x = 0; x < Width(); ++x, p += 3) {
-            p[0] = uint8_t(c.r);
-            p[1] = uint8_t(c.g);
-            p[2] = uint8_t(c.b);
+        p[0] = uint8_t(c.r);
+        p[1] = uint8_t(c.g);
+        p[2] = uint8_t(c.b);
+        const size_t row = size_t(Width()) * 3;
+        for (size_t done = 3; done < row;) {
+            const size_t n = std::min(done, row - done);
+            std::memcpy(p + done, p, n);
+            done += n;
         }
     }
 }
