@@ -56,8 +56,7 @@ constexpr size_t NodeCount(int n)
 }
 
 // Writes the node's nine details at out and its four subtrees after them; returns its start values.
-template <int n>
-std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int px, int py, int8_t* out)
+template <int n> std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int px, int py, int8_t* out)
 {
     std::array<std::array<int32_t, 4>, 3> q{};
     if constexpr (n == 2) {

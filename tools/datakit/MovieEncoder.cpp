@@ -113,8 +113,8 @@ struct QuantisedBlock
     BlockLevels levels;
 };
 
-BlockLevels QuantiseNew(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
-                        const Reciprocals& r);
+BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
+                          const Reciprocals& r);
 
 BlockLevels Quantise(const int32_t* samples, bool luminance)
 {
@@ -137,12 +137,12 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
     k.luminance = luminance;
     k.generation = r.generation;
     std::copy_n(samples, 64, k.samples.begin());
-    k.levels = QuantiseNew(samples, luminance, m, r);
+    k.levels = QuantiseBlock(samples, luminance, m, r);
     return k.levels;
 }
 
-BlockLevels QuantiseNew(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
-                        const Reciprocals& r)
+BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
+                          const Reciprocals& r)
 {
     int32_t centred[64];
     for (int i = 0; i < 64; ++i) {
