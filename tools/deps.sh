@@ -2,9 +2,14 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -e
 pkgs="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev ccache xvfb xauth"
+# One query for all of them, matched in the shell: ./play runs this at every start.
+installed=" $(dpkg-query -W -f='${Package}:${Status} ' $pkgs 2>/dev/null || true) "
 missing=""
 for p in $pkgs; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    case "$installed" in
+    *" $p:install ok installed "*) ;;
+    *) missing="$missing $p" ;;
+    esac
 done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"

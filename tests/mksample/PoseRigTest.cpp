@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -145,6 +146,28 @@ TEST(PoseRigTest, LimbsMoveBetweenKeyframesAndLoopsWrap)
     // Without a loop the last key holds.
     const RigMotion once{100, 8, {{0, stride}, {4, other}}};
     EXPECT_EQ(PoseRig::PoseAt(once, 7).legFront.upper, -30);
+}
+
+TEST(PoseRigTest, AFigureDrawnAfterOthersIsTheOneAFreshThreadDraws)
+{
+    // The rig keeps its whole-figure canvases from one drawing to the next.
+    const PoseRig rig{Figure()};
+    RigPose reach, crouch;
+    reach.armFront = {-150, 10};
+    reach.armBack = {150, -10};
+    reach.legFront = {60, -40};
+    crouch.y = 20;
+    crouch.flip = true;
+    const auto same = [](const ArtFrame& a, const ArtFrame& b) {
+        return a.canvas.Width() == b.canvas.Width() && a.canvas.Height() == b.canvas.Height() &&
+               a.canvas.Pixels() == b.canvas.Pixels() && a.origin.x == b.origin.x && a.origin.y == b.origin.y;
+    };
+    for (const RigPose& pose : {crouch, RigPose{}}) {
+        ArtFrame fresh{SampleCanvas(1, 1), {}};
+        std::thread([&] { fresh = rig.Draw(pose); }).join();
+        rig.Draw(reach);
+        EXPECT_TRUE(same(rig.Draw(pose), fresh));
+    }
 }
 
 TEST(PoseRigTest, EventsLandOnTheirFrames)

@@ -5,19 +5,24 @@
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void CameraBitWriter::Put(uint32_t bits, int count)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        if (bitCount_ % 16 == 0) {
+    // Most significant bit first, as many at a time as the current word has room for.
+    while (count > 0) {
+        const int used = int(bitCount_ % 16);
+        if (used == 0) {
             words_.push_back(0);
         }
-        if ((bits >> i) & 1) {
-            words_.back() = uint16_t(words_.back() | (0x8000u >> (bitCount_ % 16)));
-        }
-        ++bitCount_;
+        const int take = std::min(16 - used, count);
+        const uint32_t chunk = (bits >> (count - take)) & ((1u << take) - 1);
+        words_.back() = uint16_t(words_.back() | chunk << (16 - used - take));
+        bitCount_ += size_t(take);
+        count -= take;
     }
 }
 
@@ -51,19 +56,19 @@ constexpr size_t NodeCount(int n)
 }
 
 // Writes the node's nine details at out and its four subtrees after them; returns its start values.
-std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int n, int px, int py, int8_t* out)
+template <int n> std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int px, int py, int8_t* out)
 {
     std::array<std::array<int32_t, 4>, 3> q{};
-    if (n == 2) {
+    if constexpr (n == 2) {
         for (size_t c = 0; c < 3; ++c) {
             q[c] = {ch[c][size_t(py)][size_t(px)], ch[c][size_t(py)][size_t(px + 1)], ch[c][size_t(py + 1)][size_t(px)],
                     ch[c][size_t(py + 1)][size_t(px + 1)]};
         }
     } else {
-        const int h = n / 2;
-        const size_t sub = NodeCount(h) * 9;
+        constexpr int h = n / 2;
+        constexpr size_t sub = NodeCount(h) * 9;
         for (int k = 0; k < 4; ++k) {
-            const auto s = ForwardNode(ch, h, px + (k & 1) * h, py + (k >> 1) * h, out + 9 + size_t(k) * sub);
+            const auto s = ForwardNode<h>(ch, px + (k & 1) * h, py + (k >> 1) * h, out + 9 + size_t(k) * sub);
             for (size_t c = 0; c < 3; ++c) {
                 q[c][size_t(k)] = s[c];
             }
@@ -102,7 +107,7 @@ std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
             }
         }
         int8_t* out = values.data() + size_t(block) * kCameraImageValuesPerBlock;
-        const auto start = ForwardNode(ch, kCameraImageBlockSize, 0, 0, out + 3);
+        const auto start = ForwardNode<kCameraImageBlockSize>(ch, 0, 0, out + 3);
         for (size_t c = 0; c < 3; ++c) {
             out[c] = int8_t(start[c]);
         }
@@ -148,20 +153,35 @@ void CameraEncoder_PutEnd(CameraBitWriter& out)
 std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, const CameraEncoderOptions& options)
 {
     CameraBitWriter out;
-    int zeros = 0;
-    for (int8_t v : values) {
-        if (v == 0) {
-            if (++zeros == 64) {
-                CameraEncoder_PutWord(out, 63, 0, options);
-                zeros = 0;
+    // Each run of zeros goes out as words of 64 zeros and the rest with the value after it (or, at the end, as a
+    // word of the rest alone); runs are found eight values at a time.
+    const int8_t* at = values.data();
+    const int8_t* const end = at + values.size();
+    while (at < end) {
+        const int8_t* next = at;
+        while (end - next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, next, 8);
+            if (word != 0) {
+                break;
             }
-            continue;
+            next += 8;
         }
-        CameraEncoder_PutWord(out, zeros, v, options);
-        zeros = 0;
-    }
-    if (zeros > 0) {
-        CameraEncoder_PutWord(out, zeros - 1, 0, options);
+        while (next < end && *next == 0) {
+            ++next;
+        }
+        size_t zeros = size_t(next - at);
+        for (; zeros >= 64; zeros -= 64) {
+            CameraEncoder_PutWord(out, 63, 0, options);
+        }
+        if (next == end) {
+            if (zeros > 0) {
+                CameraEncoder_PutWord(out, int(zeros) - 1, 0, options);
+            }
+            break;
+        }
+        CameraEncoder_PutWord(out, int(zeros), *next, options);
+        at = next + 1;
     }
     CameraEncoder_PutEnd(out);
     return out.Finish();

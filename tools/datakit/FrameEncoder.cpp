@@ -283,6 +283,7 @@ std::vector<uint32_t> DictBlock(std::span<const uint8_t> pixels, int bits)
     for (uint32_t s : syms) {
         used[s] = true;
     }
+    // All zero between passes: each pass clears the pairs it counted.
     std::vector<uint32_t> counts(size_t(n) * n);
     uint32_t nextFree = 0;
     for (;;) {
@@ -292,7 +293,6 @@ std::vector<uint32_t> DictBlock(std::span<const uint8_t> pixels, int bits)
         if (nextFree == n || syms.size() < 2) {
             break;
         }
-        std::fill(counts.begin(), counts.end(), 0);
         uint32_t best = 0;
         uint32_t bestCount = 0;
         for (size_t i = 0; i + 1 < syms.size(); ++i) {
@@ -301,6 +301,9 @@ std::vector<uint32_t> DictBlock(std::span<const uint8_t> pixels, int bits)
                 bestCount = counts[pair];
                 best = pair;
             }
+        }
+        for (size_t i = 0; i + 1 < syms.size(); ++i) {
+            counts[syms[i] * n + syms[i + 1]] = 0;
         }
         // A table entry costs two fields; fewer uses than four gain nothing.
         if (bestCount < 4) {

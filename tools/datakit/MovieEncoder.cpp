@@ -70,6 +70,7 @@ struct Reciprocals
     std::array<uint64_t, 64> m{};
     bool exact = false;
     bool made = false;
+    uint32_t generation = 0; // counts the changes of the divisors
 };
 
 const Reciprocals& ReciprocalsOf(const std::array<int32_t, 64>& divisors, bool luminance)
@@ -79,6 +80,7 @@ const Reciprocals& ReciprocalsOf(const std::array<int32_t, 64>& divisors, bool l
     if (!r.made || r.of != divisors) {
         r.of = divisors;
         r.made = true;
+        ++r.generation;
         r.exact = true;
         for (size_t k = 1; k < 64; ++k) {
             const int64_t d = divisors[k];
@@ -100,7 +102,47 @@ int32_t Divide(int32_t n, uint64_t reciprocal)
     return int32_t(n < 0 ? -q : q);
 }
 
+// Levels of blocks already quantised: a flat or gradient background repeats its blocks along a row, and the still
+// parts of a movie from frame to frame.
+struct QuantisedBlock
+{
+    bool valid = false;
+    bool luminance = false;
+    uint32_t generation = 0;
+    std::array<int32_t, 64> samples;
+    BlockLevels levels;
+};
+
+BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
+                          const Reciprocals& r);
+
 BlockLevels Quantise(const int32_t* samples, bool luminance)
+{
+    const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
+    const Reciprocals& r = ReciprocalsOf(m, luminance);
+    constexpr size_t kKept = 4096;
+    thread_local std::vector<QuantisedBlock> kept(kKept);
+    // The slot by the diagonal's samples (the full compare decides).
+    uint64_t h = luminance ? 1 : 0;
+    for (int i = 0; i < 64; i += 9) {
+        h = h * 0x100000001B3u + uint32_t(samples[i]);
+    }
+    h *= 0x9E3779B97F4A7C15u;
+    QuantisedBlock& k = kept[(h >> 40) & (kKept - 1)];
+    if (k.valid && k.luminance == luminance && k.generation == r.generation &&
+        std::equal(samples, samples + 64, k.samples.begin())) {
+        return k.levels;
+    }
+    k.valid = true;
+    k.luminance = luminance;
+    k.generation = r.generation;
+    std::copy_n(samples, 64, k.samples.begin());
+    k.levels = QuantiseBlock(samples, luminance, m, r);
+    return k.levels;
+}
+
+BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
+                          const Reciprocals& r)
 {
     int32_t centred[64];
     for (int i = 0; i < 64; ++i) {
@@ -110,8 +152,6 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
     MOV_ForwardDCT(centred, coef);
     BlockLevels b{};
     b.dc = std::clamp(coef[0], -1024, 1022);
-    const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
-    const Reciprocals& r = ReciprocalsOf(m, luminance);
     for (int k = 1; k < 64; ++k) {
         const int32_t n = coef[kMovZigZag[size_t(k)]] * 8;
         b.zz[size_t(k)] = std::clamp(r.exact ? Divide(n, r.m[size_t(k)]) : n / m[size_t(k)], -512, 511);
@@ -238,9 +278,13 @@ int CodeOf(uint16_t word)
 
 void MOV_VlcEncoder::Bits(uint32_t value, int n)
 {
-    for (int i = n - 1; i >= 0; --i) {
-        pending = pending << 1 | ((value >> i) & 1);
-        if (++count == 16) {
+    // Most significant bit first, as many at a time as the pending word has room for.
+    while (n > 0) {
+        const int take = std::min(16 - count, n);
+        pending = pending << take | ((value >> (n - take)) & ((1u << take) - 1));
+        count += take;
+        n -= take;
+        if (count == 16) {
             out.push_back(uint16_t(pending));
             pending = 0;
             count = 0;

@@ -94,7 +94,20 @@ QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
                                    p.y.data() + size_t(2 * y + 1) * size_t(p.lumaWidth)};
         int32_t* outU = p.u.data() + size_t(y) * size_t(cw);
         int32_t* outV = p.v.data() + size_t(y) * size_t(cw);
-        for (int x = 0; x < cw; ++x) {
+        // Groups whose both columns lie inside the picture, then the ones that repeat its last column.
+        const int inside = std::min(cw, w / 2);
+        for (int x = 0; x < inside; ++x) {
+            int32_t u = 0, v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* c = rows[i >> 1] + 3 * (2 * x + (i & 1));
+                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
+                u += (c[2] - l) / 2;
+                v += (c[0] - l) / 2;
+            }
+            outU[x] = std::clamp(u / 4, -127, 127);
+            outV[x] = std::clamp(v / 4, -127, 127);
+        }
+        for (int x = inside; x < cw; ++x) {
             const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
             int32_t u = 0, v = 0;
             for (int i = 0; i < 4; ++i) {

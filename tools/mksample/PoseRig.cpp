@@ -82,9 +82,39 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     const __int128 reach = int64_t(std::max(std::abs(r0), std::abs(r1))) * kSub + kSub / 2 + 2;
     const __int128 farCross = reach * reach * len2;
     for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
+        const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
+        // The columns' offsets rise with x, so the cross product moves one way along the row and the pixels near
+        // enough to the line are one run: its ends are found by halving instead of testing every pixel.
+        int from = x0, to = x1;
+        if (len2 > 0) {
+            const auto side = [&](int x) {
+                const __int128 cross = __int128(columns[size_t(x - x0)]) * vy - __int128(py) * vx;
+                const __int128 rising = vy < 0 ? -cross : cross;
+                return cross * cross > farCross ? (rising < 0 ? -1 : 1) : 0;
+            };
+            int lo = x0, hi = x1 + 1; // first x not before the run
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (side(mid) < 0) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            from = lo;
+            hi = x1 + 1; // first x past the run
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (side(mid) <= 0) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            to = lo - 1;
+        }
+        for (int x = from; x <= to; ++x) {
             const int64_t px = columns[size_t(x - x0)];
-            const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
             if (len2 > 0) {
                 const __int128 cross = __int128(px) * vy - __int128(py) * vx;
                 if (cross * cross > farCross) {
@@ -438,13 +468,15 @@ ArtFrame PoseRig::Draw(const RigPose& pose) const
         Capsule(c, l.end, Along(l.end, l.lowerDown + 90, b.footLength), 2, 2, b.shoes, b.shades, darken);
     };
 
-    SampleCanvas out(kW, kH);
+    // The whole-figure canvases are kept from one drawing to the next and cleared where they were drawn on.
+    thread_local SampleCanvas out(kW, kH), layerCanvas(kW, kH);
+    out.Clear();
     const auto layer = [&](auto&& draw) {
-        SampleCanvas c(kW, kH);
-        Raster r{c, kAX, std::max(b.xStretch16, 1)};
+        layerCanvas.Clear();
+        Raster r{layerCanvas, kAX, std::max(b.xStretch16, 1)};
         draw(r);
-        c.Outline(b.ink);
-        out.Stamp(c, 0, 0);
+        layerCanvas.Outline(b.ink);
+        out.Stamp(layerCanvas, 0, 0);
     };
     layer([&](Raster& c) {
         for (const RigExtraPart& e : b.extras) {

@@ -3,6 +3,7 @@
 
 #include "tools/datakit/ResourceFileWriter.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -22,8 +23,13 @@ std::vector<uint8_t> PackRows(const SampleCanvas& c, int bitsPerPixel, const std
     std::vector<uint8_t> rows(rowBytes * size_t(c.Height()), 0);
     for (int y = 0; y < c.Height(); ++y) {
         uint8_t* row = rows.data() + size_t(y) * rowBytes;
+        const uint8_t* from = c.Pixels().data() + size_t(y) * size_t(c.Width());
+        if (bitsPerPixel == 8) {
+            std::copy_n(from, c.Width(), row);
+            continue;
+        }
         for (int x = 0; x < c.Width(); ++x) {
-            const uint8_t v = c.At(x, y);
+            const uint8_t v = from[x];
             if (bitsPerPixel == 4) {
                 row[x / 2] |= uint8_t((v & 15) << ((x & 1) * 4));
             } else if (bitsPerPixel == 8) {

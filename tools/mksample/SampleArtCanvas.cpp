@@ -18,12 +18,16 @@ void SampleCanvas::Touch(int x, int y)
     bottom_ = std::max(bottom_, y);
 }
 
-uint8_t SampleCanvas::At(int x, int y) const
+void SampleCanvas::Clear()
 {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-        return 0;
+    for (int y = top_; y <= bottom_; ++y) {
+        std::fill_n(pixels_.begin() + std::ptrdiff_t(size_t(y) * size_t(width_) + size_t(left_)), right_ - left_ + 1,
+                    uint8_t(0));
     }
-    return pixels_[size_t(y) * size_t(width_) + size_t(x)];
+    left_ = width_;
+    top_ = height_;
+    right_ = -1;
+    bottom_ = -1;
 }
 
 void SampleCanvas::Put(int x, int y, uint8_t index)
@@ -129,12 +133,23 @@ void SampleCanvas::Outline(uint8_t index)
 
 void SampleCanvas::Stamp(const SampleCanvas& other, int x, int y)
 {
-    for (int sy = other.top_; sy <= other.bottom_; ++sy) {
+    // The other's drawn box, clipped to this canvas.
+    const int sx0 = std::max(other.left_, -x), sx1 = std::min(other.right_, width_ - 1 - x);
+    const int sy0 = std::max(other.top_, -y), sy1 = std::min(other.bottom_, height_ - 1 - y);
+    for (int sy = sy0; sy <= sy1; ++sy) {
         const uint8_t* row = other.pixels_.data() + size_t(sy) * size_t(other.width_);
-        for (int sx = other.left_; sx <= other.right_; ++sx) {
+        uint8_t* to = pixels_.data() + size_t(sy + y) * size_t(width_);
+        int first = -1, last = -1;
+        for (int sx = sx0; sx <= sx1; ++sx) {
             if (row[sx] != 0) {
-                Put(x + sx, y + sy, row[sx]);
+                to[x + sx] = row[sx];
+                first = first < 0 ? sx : first;
+                last = sx;
             }
+        }
+        if (first >= 0) {
+            Touch(x + first, y + sy);
+            Touch(x + last, y + sy);
         }
     }
 }
@@ -145,15 +160,22 @@ bool SampleCanvas::Bounds(int* left, int* top, int* right, int* bottom) const
     *top = height_;
     *right = -1;
     *bottom = -1;
+    // Each row of the drawn box: its first and last coloured pixel.
     for (int y = top_; y <= bottom_; ++y) {
-        for (int x = left_; x <= right_; ++x) {
-            if (At(x, y) != 0) {
-                *left = std::min(*left, x);
-                *right = std::max(*right, x);
-                *top = std::min(*top, y);
-                *bottom = std::max(*bottom, y);
-            }
+        const uint8_t* row = pixels_.data() + size_t(y) * size_t(width_);
+        const uint8_t* end = row + right_ + 1;
+        const uint8_t* first = std::find_if(row + left_, end, [](uint8_t v) { return v != 0; });
+        if (first == end) {
+            continue;
         }
+        int last = right_;
+        while (row[last] == 0) {
+            --last;
+        }
+        *left = std::min(*left, int(first - row));
+        *right = std::max(*right, last);
+        *top = std::min(*top, y);
+        *bottom = std::max(*bottom, y);
     }
     return *right >= 0;
 }

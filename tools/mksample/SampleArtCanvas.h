@@ -1,6 +1,7 @@
 // A small indexed-colour canvas for the sample art: filled and shaded shapes, thick lines and outlines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,8 +12,16 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    uint8_t At(int x, int y) const;
+    uint8_t At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+            return 0;
+        }
+        return pixels_[size_t(y) * size_t(width_) + size_t(x)];
+    }
     void Put(int x, int y, uint8_t index);
+    // Every pixel clear again (only the drawn part is touched), so that one canvas serves many drawings.
+    void Clear();
 
     // Inclusive corners.
     void Rect(int x0, int y0, int x1, int y1, uint8_t index);

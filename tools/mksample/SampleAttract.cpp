@@ -13,6 +13,7 @@
 #include "tools/mksample/SampleGuardRoom.h"
 #include "tools/mksample/SampleHazards.h"
 #include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SamplePossess.h"
 #include "tools/mksample/SampleSkellion.h"
@@ -99,7 +100,8 @@ bool SampleAttract_Archive(const SampleAttractLevel& level, const SampleSoundSet
         SampleDemos_AddPlayerRecords(&d);
         paths.push_back(std::move(d));
         SampleFiles cameras;
-        if (!place.cameras(&cameras, error) || (place.art && !place.art(&art, error))) {
+        if (!SampleMemo_Files(place.cameras, &cameras, error) ||
+            (place.art && !SampleMemo_Files(place.art, &art, error))) {
             return false;
         }
         for (SampleFile& f : cameras) {

@@ -11,6 +11,7 @@
 #include "tools/mksample/SampleTessukArt.h"
 
 #include <map>
+#include <mutex>
 
 using namespace sample_colour;
 
@@ -565,10 +566,39 @@ const std::map<int, ArtAnim>& Sets()
     return kSets;
 }
 
+// Each set's 'Anim' data, encoded once: several files and bundles of several archives hold the same sets.
+bool SetData(int set, std::vector<uint8_t>* out, std::string* error)
+{
+    struct Encoded
+    {
+        std::once_flag once;
+        bool ok = false;
+        std::vector<uint8_t> data;
+        std::string error;
+    };
+    static Encoded encoded[kKivAnimSetCount];
+    Encoded& e = encoded[size_t(set)];
+    std::call_once(e.once, [&] { e.ok = SampleAnim_Build(Sets().at(set), &e.data, &e.error); });
+    if (!e.ok) {
+        if (error) {
+            *error = e.error;
+        }
+        return false;
+    }
+    *out = e.data;
+    return true;
+}
+
 bool AddSet(SampleFiles* out, const char* file, int set, std::string* error)
 {
-    const ArtAnim& art = Sets().at(set);
-    return SampleAnim_AddFile(out, file, kKivAnimSets[size_t(set)].animId, art, error);
+    std::vector<uint8_t> data;
+    if (!SetData(set, &data, error)) {
+        return false;
+    }
+    ResourceFileWriter resource;
+    resource.Add("Anim", kKivAnimSets[size_t(set)].animId, data);
+    out->push_back({file, resource.Bytes()});
+    return true;
 }
 
 } // namespace
@@ -613,7 +643,7 @@ bool SampleHero_ConstructorFiles(SampleFiles* out, std::string* error)
     }
     // The smash and the fall come in one bundle.
     std::vector<uint8_t> smash, fall;
-    if (!SampleAnim_Build(Sets().at(6), &smash, error) || !SampleAnim_Build(Sets().at(7), &fall, error)) {
+    if (!SetData(6, &smash, error) || !SetData(7, &fall, error)) {
         return false;
     }
     ResourceFileWriter bundle;
@@ -640,5 +670,5 @@ bool SampleHero_AllFiles(SampleFiles* out, std::string* error)
 
 bool SampleHero_SetData(int set, std::vector<uint8_t>* out, std::string* error)
 {
-    return SampleAnim_Build(Sets().at(set), out, error);
+    return SetData(set, out, error);
 }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -252,11 +253,9 @@ RgbPicture CardFrame(const std::string& title, const std::string& line, uint32_t
     return c.Take();
 }
 
-// Three partials of a chord picked by the seed, swelling and fading over the card.
-std::vector<int16_t> CardSound(uint32_t seed)
+// Three partials of a chord on root, swelling and fading over the card.
+std::vector<int16_t> ChordSound(double root)
 {
-    constexpr double kRoots[6] = {196.0, 220.0, 247.0, 262.0, 294.0, 330.0};
-    const double root = kRoots[seed % 6];
     std::vector<int16_t> sound(size_t(kCardFrames + kLeadIn) * kCardPerFrame);
     const double length = double(sound.size()) / kRate;
     for (size_t i = 0; i < sound.size(); ++i) {
@@ -267,6 +266,17 @@ std::vector<int16_t> CardSound(uint32_t seed)
         sound[i] = int16_t(std::lround(7000 * level * v));
     }
     return sound;
+}
+
+// The card's chord, picked by the seed; each of the six is made once.
+const std::vector<int16_t>& CardSound(uint32_t seed)
+{
+    constexpr double kRoots[6] = {196.0, 220.0, 247.0, 262.0, 294.0, 330.0};
+    static std::once_flag once[6];
+    static std::vector<int16_t> made[6];
+    const uint32_t chord = seed % 6;
+    std::call_once(once[chord], [&] { made[chord] = ChordSound(kRoots[chord]); });
+    return made[chord];
 }
 
 } // namespace

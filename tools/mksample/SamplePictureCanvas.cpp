@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -81,36 +82,53 @@ uint32_t SampleNoise_Hash(uint32_t seed, int x, int y)
     return h;
 }
 
-double SampleNoise_Value(uint32_t seed, double x, double y)
+namespace {
+
+// The four corner values of a lattice cell, kept for the cells of the last rows drawn: neighbouring pixels and the
+// next rows fall in the same cells, of a few seeds at a time.
+struct NoiseCell
 {
-    const double fx = Floor(x), fy = Floor(y);
-    const int ix = int(fx), iy = int(fy);
-    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
-    // Neighbouring pixels fall in the same lattice cell: its corners are kept, a few seeds at a time.
-    struct Cell
-    {
-        uint32_t seed;
-        int ix, iy;
-        bool valid;
-        double corner[4];
-    };
-    thread_local Cell cells[16];
-    Cell& cell = cells[(seed ^ seed >> 4) & 15];
-    if (!cell.valid || cell.seed != seed || cell.ix != ix || cell.iy != iy) {
+    uint32_t seed;
+    int ix, iy;
+    bool valid;
+    double corner[4];
+};
+
+const double* NoiseCorners(uint32_t seed, int ix, int iy)
+{
+    constexpr size_t kCells = 2048;
+    thread_local NoiseCell cells[kCells];
+    const uint32_t slot = (seed * 0x9E3779B1u ^ uint32_t(ix) ^ uint32_t(iy) * 0x85EBCA77u) >> 21;
+    NoiseCell& cell = cells[slot & (kCells - 1)];
+    if (!cell.valid || cell.ix != ix || cell.iy != iy || cell.seed != seed) {
         auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(seed, ix + dx, iy + dy) >> 8) / 16777215.0; };
         cell = {seed, ix, iy, true, {at(0, 0), at(1, 0), at(0, 1), at(1, 1)}};
     }
-    const double* c = cell.corner;
+    return cell.corner;
+}
+
+inline double Value(uint32_t seed, double x, double y)
+{
+    const double fx = Floor(x), fy = Floor(y);
+    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
+    const double* c = NoiseCorners(seed, int(fx), int(fy));
     const double top = c[0] + (c[1] - c[0]) * tx;
     const double bottom = c[2] + (c[3] - c[2]) * tx;
     return top + (bottom - top) * ty;
+}
+
+} // namespace
+
+double SampleNoise_Value(uint32_t seed, double x, double y)
+{
+    return Value(seed, x, y);
 }
 
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves)
 {
     double sum = 0, weight = 1, total = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += SampleNoise_Value(seed + uint32_t(i) * 101u, x, y) * weight;
+        sum += Value(seed + uint32_t(i) * 101u, x, y) * weight;
         total += weight;
         x *= 2;
         y *= 2;
@@ -128,34 +146,24 @@ SampleRgb SamplePictureCanvas::Get(int x, int y) const
     return {p[0], p[1], p[2]};
 }
 
-void SamplePictureCanvas::Plot(int x, int y, SampleRgb c, double alpha)
-{
-    if (x < 0 || y < 0 || x >= Width() || y >= Height() || alpha <= 0) {
-        return;
-    }
-    uint8_t* p = picture_.At(x, y);
-    if (alpha >= 1) {
-        p[0] = uint8_t(std::clamp(c.r, 0, 255));
-        p[1] = uint8_t(std::clamp(c.g, 0, 255));
-        p[2] = uint8_t(std::clamp(c.b, 0, 255));
-        return;
-    }
-    // SampleRgb_Mix of the pixel and c.
-    p[0] = uint8_t(SampleRound255(p[0] + (c.r - p[0]) * alpha));
-    p[1] = uint8_t(SampleRound255(p[1] + (c.g - p[1]) * alpha));
-    p[2] = uint8_t(SampleRound255(p[2] + (c.b - p[2]) * alpha));
-}
-
 void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom)
 {
     const int span = std::max(1, y1 - y0 - 1);
     for (int y = std::max(0, y0); y < std::min(Height(), y1); ++y) {
         const SampleRgb c = SampleRgb_Mix(top, bottom, double(y - y0) / span);
+        if (Width() <= 0) {
+            continue;
+        }
+        // The first pixel, then the row doubled from what is filled.
         uint8_t* p = picture_.At(0, y);
-        for (int x = 0; x < Width(); ++x, p += 3) {
-            p[0] = uint8_t(c.r);
-            p[1] = uint8_t(c.g);
-            p[2] = uint8_t(c.b);
+        p[0] = uint8_t(c.r);
+        p[1] = uint8_t(c.g);
+        p[2] = uint8_t(c.b);
+        const size_t row = size_t(Width()) * 3;
+        for (size_t done = 3; done < row;) {
+            const size_t n = std::min(done, row - done);
+            std::memcpy(p + done, p, n);
+            done += n;
         }
     }
 }
@@ -220,6 +228,7 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
         if (!(dy2 < 1.0)) {
             continue;
         }
+        uint8_t* row = picture_.At(0, y);
         for (int x = xFrom; x <= xTo; ++x) {
             const double dx = columns[size_t(x - xFrom)];
             const double d2 = dx * dx + dy2;
@@ -227,8 +236,9 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
                 continue;
             }
             const double d = std::sqrt(d2);
-            if (d < 1.0) {
-                Plot(x, y, c, strength * (1.0 - d) * (1.0 - d));
+            const double alpha = strength * (1.0 - d) * (1.0 - d);
+            if (d < 1.0 && alpha > 0) {
+                Blend(row + 3 * x, c, alpha);
             }
         }
     }

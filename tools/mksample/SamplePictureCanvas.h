@@ -68,7 +68,13 @@ public:
     RgbPicture Take() { return std::move(picture_); }
 
     SampleRgb Get(int x, int y) const;
-    void Plot(int x, int y, SampleRgb c, double alpha = 1.0);
+    void Plot(int x, int y, SampleRgb c, double alpha = 1.0)
+    {
+        if (x < 0 || y < 0 || x >= Width() || y >= Height() || alpha <= 0) {
+            return;
+        }
+        Blend(picture_.At(x, y), c, alpha);
+    }
     // Rows y0 up to (not including) y1 run from top to bottom colour.
     void VerticalGradient(int y0, int y1, SampleRgb top, SampleRgb bottom);
     // The rectangle x0 <= x < x1, y0 <= y < y1.
@@ -89,5 +95,20 @@ public:
                        SampleRgb light, SampleRgb dark);
 
 private:
+    // Plot of a pixel known to be inside, alpha above 0.
+    static void Blend(uint8_t* p, SampleRgb c, double alpha)
+    {
+        if (alpha >= 1) {
+            p[0] = uint8_t(c.r < 0 ? 0 : c.r > 255 ? 255 : c.r);
+            p[1] = uint8_t(c.g < 0 ? 0 : c.g > 255 ? 255 : c.g);
+            p[2] = uint8_t(c.b < 0 ? 0 : c.b > 255 ? 255 : c.b);
+            return;
+        }
+        // SampleRgb_Mix of the pixel and c.
+        p[0] = uint8_t(SampleRound255(p[0] + (c.r - p[0]) * alpha));
+        p[1] = uint8_t(SampleRound255(p[1] + (c.g - p[1]) * alpha));
+        p[2] = uint8_t(SampleRound255(p[2] + (c.b - p[2]) * alpha));
+    }
+
     RgbPicture picture_;
 };

@@ -35,6 +35,7 @@
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
+#include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SampleMovies.h"
@@ -66,6 +67,7 @@
 #include <functional>
 #include <future>
 #include <list>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -207,7 +209,7 @@ const SamplePlace kDepotPlaces[] = {
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's
 // end), with that level's sound files.
 bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, const SampleFiles& playArt,
-                SampleFiles* out, std::string* error)
+                SampleFiles* out, std::string* error, size_t* extrasAt = nullptr)
 {
     out->clear();
     std::vector<uint8_t> bundle;
@@ -229,6 +231,9 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         }
         Append(out, std::move(art));
         Append(out, std::move(sound));
+        if (extrasAt) {
+            *extrasAt = out->size();
+        }
         out->insert(out->end(), startExtras.begin(), startExtras.end());
         return SampleFrontEnd_StartLevel(out, error);
     }
@@ -240,11 +245,15 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
                          SampleHazards_Path(), SampleMineCar_Path()},
                         false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
-            !SampleGrel3_AddCameras(out, error) || !SampleBrak_AddCameras(out, error) ||
-            !SampleVorsk_AddCameras(out, error) || !SampleBombs_AddCameras(out, error) ||
-            !SampleSkellion_AddCameras(out, error) || !SamplePossess_AddCameras(out, error) ||
-            !SampleMech4_AddCameras(out, error) || !SampleHazards_AddCameras(out, error) ||
-            !SampleMineCar_AddCameras(out, error) || !SampleLandings_AddCameras(1, out, error)) {
+            !SampleMemo_Files(SampleGrel3_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleBrak_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleVorsk_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleBombs_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleSkellion_AddCameras, out, error) ||
+            !SampleMemo_Files(SamplePossess_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleMech4_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleHazards_AddCameras, out, error) ||
+            !SampleMemo_Files(SampleMineCar_AddCameras, out, error) || !SampleLandings_AddCameras(1, out, error)) {
             return false;
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
@@ -269,7 +278,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         out->push_back({"NEPATH.BND", std::move(bundle)});
         SampleFiles art = playArt;
         for (const SamplePlace& place : kWorksPlaces) {
-            if (!place.cameras(out, error) || !place.art(&art, error)) {
+            if (!SampleMemo_Files(place.cameras, out, error) || !SampleMemo_Files(place.art, &art, error)) {
                 return false;
             }
         }
@@ -337,19 +346,88 @@ bool PlayArt(SampleFiles* out, std::string* error)
     return true;
 }
 
+// The start level's files with the given extras (the recorded demos) among them. The level without extras is made
+// once; the extras go where the level takes them, unless a name of theirs is one of the level's own, which only a
+// build with them in place settles.
+bool StartLevelFiles(const SampleFiles& sound, const SampleFiles& startExtras, SampleFiles* out, std::string* error)
+{
+    struct Made
+    {
+        std::once_flag once;
+        bool ok = false;
+        SampleFiles files;
+        size_t extrasAt = 0;
+        std::string error;
+    };
+    static Made made;
+    static const SampleFiles kNone;
+    std::call_once(made.once, [&] {
+        made.ok = LevelFiles(0, sound, kNone, kNone, &made.files, &made.error, &made.extrasAt) &&
+                  SampleRoute_PaintExits(0, &made.files, &made.error);
+    });
+    if (!made.ok) {
+        if (error) {
+            *error = made.error;
+        }
+        return false;
+    }
+    const bool clash = std::any_of(startExtras.begin(), startExtras.end(), [](const SampleFile& e) {
+        return std::any_of(made.files.begin(), made.files.end(), [&](const SampleFile& f) { return f.name == e.name; });
+    });
+    if (clash) {
+        return LevelFiles(0, sound, startExtras, kNone, out, error) && SampleRoute_PaintExits(0, out, error);
+    }
+    *out = made.files;
+    out->insert(out->begin() + std::ptrdiff_t(made.extrasAt), startExtras.begin(), startExtras.end());
+    return true;
+}
+
+// The sound of every level, made once.
+bool Sound(const SampleSoundSet** sound, std::string* error)
+{
+    static std::once_flag once;
+    static SampleSoundSet made;
+    static bool ok = false;
+    static std::string why;
+    std::call_once(once, [] { ok = SampleSound_Build(&made, &why); });
+    if (!ok) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    }
+    *sound = &made;
+    return true;
+}
+
+// Takes each file as soon as it is made (writes it); the file's bytes are let go then.
+using FileSink = std::function<bool(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error)>;
+
+bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
+                const std::vector<std::string>& only, const FileSink* sink);
+
 } // namespace
 
 bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
                        const std::vector<std::string>& only)
 {
+    return BuildWorld(out, error, startExtras, only, nullptr);
+}
+
+namespace {
+
+bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
+                const std::vector<std::string>& only, const FileSink* sink)
+{
     out->clear();
     const auto wanted = [&](const std::string& name) {
         return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
     };
-    SampleSoundSet sound;
-    if (!SampleSound_Build(&sound, error)) {
+    const SampleSoundSet* soundSet = nullptr;
+    if (!Sound(&soundSet, error)) {
         return false;
     }
+    const SampleSoundSet& sound = *soundSet;
     // The files are made by a few workers, one a processor, so that memory freed by one file serves the next;
     // the levels of play share their art, drawn once on a thread of its own.
     struct Job
@@ -380,7 +458,7 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     std::shared_future<bool> playArtDone =
         std::async(needArt ? std::launch::async : std::launch::deferred,
                    [&] { return !needArt || PlayArt(&playArt, &playArtError); });
-    SampleFiles* levelSound[] = {&sound.startLevel, &sound.mines, &sound.works, &sound.depot, &sound.brewery};
+    const SampleFiles* levelSound[] = {&sound.startLevel, &sound.mines, &sound.works, &sound.depot, &sound.brewery};
     for (size_t i = 0; i < std::size(levels); ++i) {
         const int level = levels[i].first;
         const size_t before = jobs.size();
@@ -390,8 +468,10 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
                 return false;
             }
             SampleFiles files;
-            static const SampleFiles kNoArt;
-            return LevelFiles(level, *levelSound[i], startExtras, level == 0 ? kNoArt : playArt, &files, why) &&
+            if (level == 0) {
+                return StartLevelFiles(*levelSound[i], startExtras, &files, why) && Archive(files, bytes, why);
+            }
+            return LevelFiles(level, *levelSound[i], startExtras, playArt, &files, why) &&
                    SampleRoute_PaintExits(level, &files, why) && Archive(files, bytes, why);
         });
         if (jobs.size() > before) {
@@ -452,6 +532,17 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
             };
         }
     }
+    if (sink) {
+        for (Job& job : jobs) {
+            job.make = [&job, make = std::move(job.make), sink] {
+                if (!make() || !(*sink)(job.name, job.bytes, &job.error)) {
+                    return false;
+                }
+                std::vector<uint8_t>().swap(job.bytes);
+                return true;
+            };
+        }
+    }
     RunJobs(jobs);
     bool ok = true;
     for (Job& job : jobs) {
@@ -466,17 +557,16 @@ bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& 
     return ok;
 }
 
+} // namespace
+
 bool SampleWorld_Write(const std::filesystem::path& directory, std::string* error, const SampleFiles& startExtras,
                        const std::vector<std::string>& only)
 {
+    // Each file is written when it is made, so that the whole set is never held at once; after a failure the
+    // files made before it may be there.
+    const FileSink write = [&](const std::string& name, const std::vector<uint8_t>& bytes, std::string* why) {
+        return DataKit_WriteFile(directory / name, bytes) || Fail(why, "cannot write " + (directory / name).string());
+    };
     SampleFiles files;
-    if (!SampleWorld_Build(&files, error, startExtras, only)) {
-        return false;
-    }
-    for (const SampleFile& f : files) {
-        if (!DataKit_WriteFile(directory / f.name, f.bytes)) {
-            return Fail(error, "cannot write " + (directory / f.name).string());
-        }
-    }
-    return true;
+    return BuildWorld(&files, error, startExtras, only, &write);
 }
