@@ -13,17 +13,16 @@ set(not_yet
     Unused40 Unused86 Unused127 PulsingGlow
     # the attract demos' player, made only when a demo plays
     DemoPlayer
-    # not made on the part of the route the play-through plays (it ends on coming into the beasts' cave): the
-    # places after it, and what nothing on the played part makes (messages, the sacks' rocks and bones, the fart
-    # cloud)
+    # not made on the part of the route the play-through plays (it ends on coming into the vault): the places
+    # after it, and what nothing on the played part makes (messages, the gallery's bones, the fart cloud)
     SequenceHolder PaletteTransfer TextMessage ScreenOverlay TessukRecord
-    Bone Rock RockSack ThrowableInventory FartCloud InvisibilityFader RisingOrb
-    LiftMover Bomb Bullet CrawlingGrelButton RockFallController RingEmitter Spark CollapseCountdown
-    CrawlingGrel Drill DoorLock ElectricWall BombExplosion HoveringCreature FallingRock Zubble FlyingGrel
-    FlyingGrelSpawner EndingSelector GhostTrapBeacon GhostTrap Welcomer Morbath SecretDoor GrelLocker
-    SecurityOrb LandMine MineCar ScreenRumble MotionDetector Skellion RollingBall MotionDetectorBeam
-    RingWave Vantaxis SlamDoor LightningBolt SwitchRelay TorturedTessuk
-    TrapDoor PatternMine ClimbableWeb PaletteFlash)
+    Bone ThrowableInventory FartCloud InvisibilityFader RisingOrb
+    LiftMover Bullet RockFallController RingEmitter Spark CollapseCountdown
+    Drill ElectricWall BombExplosion HoveringCreature FallingRock Zubble FlyingGrel
+    FlyingGrelSpawner EndingSelector GhostTrapBeacon GhostTrap Morbath SecretDoor GrelLocker
+    SecurityOrb MineCar ScreenRumble RollingBall
+    RingWave Vantaxis SlamDoor LightningBolt TorturedTessuk
+    TrapDoor PaletteFlash)
 
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")
 set(all_types "")
