@@ -13,16 +13,16 @@ set(not_yet
     Unused40 Unused86 Unused127 PulsingGlow
     # the attract demos' player, made only when a demo plays
     DemoPlayer
-    # not made on the part of the route the play-through plays (it ends on coming into the vault): the places
+    # not made on the part of the route the play-through plays (it ends on the possession room's ledge): the places
     # after it, and what nothing on the played part makes (messages, the gallery's bones, the fart cloud)
     SequenceHolder PaletteTransfer TextMessage ScreenOverlay TessukRecord
     Bone ThrowableInventory FartCloud InvisibilityFader RisingOrb
     LiftMover Bullet RockFallController RingEmitter Spark CollapseCountdown
     Drill ElectricWall BombExplosion HoveringCreature FallingRock Zubble FlyingGrel
-    FlyingGrelSpawner EndingSelector GhostTrapBeacon GhostTrap Morbath SecretDoor GrelLocker
+    FlyingGrelSpawner EndingSelector GhostTrapBeacon GhostTrap Morbath GrelLocker
     SecurityOrb MineCar ScreenRumble RollingBall
     RingWave Vantaxis SlamDoor LightningBolt TorturedTessuk
-    TrapDoor PaletteFlash)
+    PaletteFlash)
 
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")
 set(all_types "")

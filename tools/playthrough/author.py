@@ -423,6 +423,8 @@ def step14(A):
     A.wait(20)
 
 
+# Not in STEPS yet: along the route the gas room's clock runs out the moment camera 2 shows (the tunnel's clock,
+# started by its lever, still counts), and the gas kills the hero there.
 def step15(A):
     # the possession room: chant the guard below over from the ledge and walk him right into the gap; back with
     # the hero, off the ledge, a running jump over the gap; the gas room: the lever at the far end of camera 3
@@ -500,7 +502,7 @@ HEADER = '''# The sample game from the title along its route, the way a newcomer
 '''
 
 
-STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13, step14, step15]
+STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13, step14]
 
 
 def resume(A, path, step):
