@@ -14,17 +14,16 @@ set(not_yet
     Unused40 Unused86 Unused127 PulsingGlow
     # the attract demos' player, made only when a demo plays
     DemoPlayer
-    # not made on the parts of the route the segments play (the first ends on coming into the beasts' cave, the
+    # not made on the parts of the route the segments play (the first ends on the possession room's ledge, the
     # second runs from the car run's arrival to the door into the Zubble's pit): the places between and after
     # them, and what nothing on the played parts makes (messages, the bone bag's bones, the fart cloud)
     SequenceHolder TextMessage ScreenOverlay TessukRecord
     Bone ThrowableInventory FartCloud InvisibilityFader RisingOrb
     Bullet RockFallController RingEmitter Spark CollapseCountdown
     HoveringCreature FallingRock Zubble
-    EndingSelector GhostTrapBeacon GhostTrap Welcomer
-    ScreenRumble MotionDetector Skellion RollingBall MotionDetectorBeam
-    RingWave SwitchRelay TorturedTessuk
-    TrapDoor PatternMine ClimbableWeb)
+    EndingSelector GhostTrapBeacon GhostTrap
+    ScreenRumble RollingBall
+    RingWave TorturedTessuk)
 
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")
 set(all_types "")

@@ -193,4 +193,69 @@ TEST_F(SampleSentriesRunTest, TheMovingBombComesAtTheHeroHaltsAtItsStopAndGoesOf
     EXPECT_LE(hero->health, 0) << "the blast killed him";
 }
 
+// Played with the keys from the entrance: a rock from the sack, the running jump over the first mine, and the rock
+// thrown low (Z held, then Down) at the bomb while it halts at its stop: it goes off there, out of his reach. Before
+// the sack was there nothing could stop the bomb, and it went off on him whatever he did.
+TEST_F(SampleSentriesRunTest, ARockThrownAtTheHaltedBombSetsItOffWhereItIs)
+{
+    RunFrames(5);
+    EnterMines(int16_t(kFieldPath), 1, 60);
+    ASSERT_NE(Kiv_Get(), nullptr);
+    const auto heroX = [] { return Kiv_Get()->x >> 16; };
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 200 && heroX() < kFieldRockSackX + 10; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_RIGHT);
+    RunFrames(20);
+    host_.KeyDown(VK_DOWN);
+    RunFrames(4);
+    host_.KeyUp(VK_DOWN);
+    RunFrames(40);
+    host_.KeyDown(VK_UP);
+    RunFrames(3);
+    host_.KeyUp(VK_UP);
+    RunFrames(20);
+    ASSERT_GT(Kiv_Get()->throwableCount, 0) << "he has rocks";
+
+    host_.KeyDown(VK_SHIFT);
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 200 && heroX() < kFieldMineXs[0] - 100; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyDown(VK_SPACE);
+    RunFrames(4);
+    host_.KeyUp(VK_SPACE);
+    host_.KeyUp(VK_RIGHT);
+    host_.KeyUp(VK_SHIFT);
+    RunFrames(60);
+    ASSERT_EQ(gMapManager.camera, 2) << "over the mine";
+    ASSERT_GT(Kiv_Get()->health, 0);
+
+    MovingBomb* bomb = nullptr;
+    for (int f = 0; f < 300 && !(bomb && bomb->state == MovingBombState::Halt); ++f) {
+        RunFrames(1);
+        bomb = nullptr;
+        for (GameObject* o : Harness_ObjectsOfType(ObjectType::Bomb)) {
+            if (!o->Has(ObjectFlag::Dead) && (static_cast<MovingBomb*>(o)->x >> 16) > kCellWidth) {
+                bomb = static_cast<MovingBomb*>(o);
+            }
+        }
+    }
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_EQ(bomb->state, MovingBombState::Halt) << "it halts at its stop";
+    host_.KeyDown('Z');
+    RunFrames(2);
+    host_.KeyDown(VK_DOWN);
+    RunFrames(12);
+    host_.KeyUp(VK_DOWN);
+    host_.KeyUp('Z');
+    for (int f = 0; f < 60 && LiveCount(ObjectType::Explosion) == 0; ++f) {
+        RunFrames(1);
+    }
+    EXPECT_GT(LiveCount(ObjectType::Explosion), 0u) << "the rock set it off";
+    RunFrames(40);
+    EXPECT_GT(Kiv_Get()->health, 0) << "out of the blast's reach";
+}
+
 } // namespace sample_sentries_run_test

@@ -1,5 +1,5 @@
 // The program on the sample world, headless: the beasts' cave of path 4 shows its pack on the den's floor, and
-// a hero who walks into the den is hunted down by it.
+// a hero who walks into the den is hunted down by it; one who comes in by the shelf throws it the meat.
 #include "creatures/skellion/Skellion.h"
 #include "engine/core/Engine.h"
 #include "engine/world/MapManager.h"
@@ -58,8 +58,8 @@ TEST_F(SampleSkellionRunTest, TheDenShowsThePackAndTheyHuntTheHeroDown)
     ASSERT_EQ(gMapManager.path, sample::kCavePath);
     Kiv* hero = Kiv_Get();
     ASSERT_NE(hero, nullptr) << "he comes in at the entrance";
-    // He walks into the den: put down at the left of camera 2, that camera shown.
-    hero->x = (sample::kCellWidth + 30) << 16;
+    // He walks into the den: put down on its floor below the shelf, camera 2 shown.
+    hero->x = (sample::kCaveShelfEdgeX + 30) << 16;
     hero->y = (sample::kCaveFloorY - 4) << 16;
     hero->vx = hero->vy = 0;
     hero->floorLine = nullptr;
@@ -87,6 +87,67 @@ TEST_F(SampleSkellionRunTest, TheDenShowsThePackAndTheyHuntTheHeroDown)
     }
     EXPECT_TRUE(hunted);
     EXPECT_EQ(hero->health, 0) << "the pack kills him";
+}
+
+// Played with the keys from the entrance: he crouches onto the meat the sack tossed out, walks up onto the shelf
+// in camera 2, where the pack does not see him, throws the meat down to it (Z held, then Down), and runs past it
+// while it eats. Walking straight into the den, the pack was on him before he could stop and throw.
+TEST_F(SampleSkellionRunTest, FromTheShelfTheMeatDrawsThePackAndHeRunsPast)
+{
+    RunFrames(5);
+    EnterMines(int16_t(sample::kCavePath), 1, 60);
+    Kiv* hero = Kiv_Get();
+    ASSERT_NE(hero, nullptr);
+    const auto walkRightTo = [&](int x) {
+        host_.KeyDown(VK_RIGHT);
+        for (int f = 0; f < 300 && (Kiv_Get()->x >> 16) < x; ++f) {
+            RunFrames(1);
+        }
+        host_.KeyUp(VK_RIGHT);
+        RunFrames(30);
+    };
+    walkRightTo(sample::kCaveSackX + 6);
+    host_.KeyDown(VK_DOWN);
+    RunFrames(4);
+    host_.KeyUp(VK_DOWN);
+    RunFrames(40);
+    host_.KeyDown(VK_UP);
+    RunFrames(3);
+    host_.KeyUp(VK_UP);
+    RunFrames(20);
+    hero = Kiv_Get();
+    ASSERT_GT(hero->throwableCount, 0) << "he has the meat";
+
+    walkRightTo(sample::kCaveShelfEdgeX - 50);
+    hero = Kiv_Get();
+    ASSERT_EQ(gMapManager.camera, 2);
+    ASSERT_EQ(hero->y >> 16, sample::kCaveShelfY) << "on the shelf";
+    RunFrames(60);
+    for (const Skellion* s : Pack()) {
+        EXPECT_NE(s->brain, SkellionBrain::Hunt) << "the pack does not see him up there";
+    }
+    ASSERT_GT(Kiv_Get()->health, 0);
+
+    host_.KeyDown('Z');
+    RunFrames(2);
+    host_.KeyDown(VK_DOWN);
+    RunFrames(12);
+    host_.KeyUp(VK_DOWN);
+    host_.KeyUp('Z');
+    int eating = 0;
+    for (int f = 0; f < 60 && eating < 2; ++f) {
+        RunFrames(1);
+        const std::vector<Skellion*> pack = Pack();
+        eating = int(std::count_if(pack.begin(), pack.end(),
+                                   [](const Skellion* s) { return s->brain == SkellionBrain::EatMeat; }));
+    }
+    EXPECT_GE(eating, 2) << "the pack goes for the meat";
+
+    host_.KeyDown(VK_SHIFT);
+    walkRightTo(2 * sample::kCellWidth + 60);
+    host_.KeyUp(VK_SHIFT);
+    EXPECT_EQ(gMapManager.camera, 3);
+    EXPECT_GT(Kiv_Get()->health, 0) << "past the pack while it eats";
 }
 
 // The beast waiting under the roof of camera 3, and its strand while it hangs from it.
@@ -355,7 +416,7 @@ TEST_F(SampleSkellionRunTest, AGreetingBringsTheHiddenBeastDownOnItsWeb)
     Kiv* hero = Kiv_Get();
     ASSERT_NE(hero, nullptr);
     hero->creatureFlags |= CreatureFlag::Invisible;
-    hero->x = (sample::kCellWidth + 30) << 16;
+    hero->x = (sample::kCaveShelfEdgeX + 30) << 16;
     hero->y = (sample::kCaveFloorY - 4) << 16;
     hero->vx = hero->vy = 0;
     hero->floorLine = nullptr;

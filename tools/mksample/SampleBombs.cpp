@@ -4,6 +4,7 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/LandMineRecord.h"
 #include "engine/world/records/PatternMineRecord.h"
+#include "engine/world/records/ThrowableDispenserRecord.h"
 #include "mechanisms/PatternMine.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
@@ -167,6 +168,18 @@ PathDescription SampleBombs_FieldPath()
     d.records.push_back(PathRecord_Of(MapRecordType::PatternMine, Standing(kFieldPatternMineX, 28, 18), pattern));
     SampleTimedBomb_AddRecords(&d, kFieldFloorY);
     SampleSentries_AddMovingBomb(&d);
+    // Its bottom at the hero's chest; it tosses its rocks a short way, short of the timed bomb, while none is
+    // left.
+    ThrowableDispenserRecord sack;
+    sack.direction = 1;
+    sack.speedX = 256;
+    sack.speedUp = 1280;
+    sack.scale = 0;
+    sack.countPerHit = 3;
+    d.records.push_back(PathRecord_Of(MapRecordType::RockSack,
+                                      MapRect{int16_t(kFieldRockSackX - 20), int16_t(kFieldFloorY - 80),
+                                              int16_t(kFieldRockSackX + 20), int16_t(kFieldFloorY - 40)},
+                                      sack));
     SampleWelcome_AddRobot(&d, kFieldRobotX, kFieldFloorY, kFieldRobotX - 60, kFieldRightWallX - 30);
     return d;
 }

@@ -108,7 +108,7 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         {7, 2, int16_t(kZubblePath), 1, int16_t(kZubbleStartX), int16_t(kZubbleFloorY - 10),
          "wait 15; hold Right 60; wait 90; hold Left 20; wait 30"},
         // The beasts' cave: into the den, where the pack sees him and hunts him down.
-        {8, 3, int16_t(kCavePath), 2, int16_t(kCaveHeroX + 345), int16_t(kCaveFloorY - 10),
+        {8, 3, int16_t(kCavePath), 2, int16_t(kCaveShelfEdgeX + 15), int16_t(kCaveFloorY - 10),
          "wait 15; hold Right 30; wait 100; hold Left 10; wait 30"},
         // The cave's far end: the floor plate lets a beast down from the roof on its web strand.
         {27, 3, int16_t(kCavePath), 3, int16_t(kCavePlateX - 60), int16_t(kCaveFloorY - 10),

@@ -32,6 +32,15 @@ MapRect Rect(int left, int top, int right, int bottom)
 
 // ---- The cave ----
 
+// The top of the slope and the shelf at x, or the floor's height elsewhere.
+double CaveGroundY(double wx)
+{
+    if (wx >= kCaveSlopeLeftX && wx < kCaveShelfLeftX) {
+        return kCaveFloorY + (wx - kCaveSlopeLeftX) * (kCaveShelfY - kCaveFloorY) / (kCaveShelfLeftX - kCaveSlopeLeftX);
+    }
+    return wx >= kCaveShelfLeftX && wx < kCaveShelfEdgeX ? kCaveShelfY : kCaveFloorY;
+}
+
 // Blue-grey rock, hanging spikes from the roof, a pale floor edge; daylight at the entrance on the left.
 SampleRgb CavePixel(double wx, double wy)
 {
@@ -44,6 +53,9 @@ SampleRgb CavePixel(double wx, double wy)
     // The ledge the web hangs from, at the far end of camera 3.
     if (wx >= kCaveWebX && wy >= kCaveLedgeY && wy < kCaveLedgeY + 8) {
         return wy < kCaveLedgeY + 2 ? SampleRgb{150, 150, 160} : SampleRgb_Scale(rock, 0.8);
+    }
+    if (const double ground = CaveGroundY(wx); wy >= ground && ground < kCaveFloorY) {
+        return wy < ground + 2 ? SampleRgb{150, 150, 160} : SampleRgb_Scale(rock, 0.9 - 0.3 * (wy - ground) / 55.0);
     }
     if (wy >= kCaveFloorY) {
         return wy < kCaveFloorY + 2 ? SampleRgb{150, 150, 160}
@@ -332,19 +344,28 @@ PathDescription SampleSkellion_CavePath()
     for (int camera : kCaveCameras) {
         d.cameras.push_back({camera - 1, kCaveRow, camera, {}});
     }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kCaveFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kCaveFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
+    // 0-4: the floor of camera 1, the slope, the shelf; the den's floor below its edge and that of camera 3.
+    auto floor = [&](int x1, int y1, int x2, int y2, int previous, int next) {
+        PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
+        l.type = uint8_t(LineType::Floor);
+        l.previous = int16_t(previous);
+        l.next = int16_t(next);
+        d.lines.push_back(l);
+    };
+    floor(0, kCaveFloorY, kCaveSlopeLeftX, kCaveFloorY, -1, 1);
+    floor(kCaveSlopeLeftX, kCaveFloorY, kCaveShelfLeftX, kCaveShelfY, 0, 2);
+    floor(kCaveShelfLeftX, kCaveShelfY, kCaveShelfEdgeX, kCaveShelfY, 1, -1);
+    floor(kCaveShelfEdgeX, kCaveFloorY, 2 * kCellWidth, kCaveFloorY, -1, 4);
+    floor(2 * kCellWidth, kCaveFloorY, 3 * kCellWidth, kCaveFloorY, 3, -1);
     const int top = kCaveRow * kCellHeight + 20;
     PathLineDesc left{int16_t(kCaveLeftWallX), int16_t(top), int16_t(kCaveLeftWallX), int16_t(kCaveFloorY)};
     left.type = uint8_t(LineType::WallA);
     PathLineDesc right{int16_t(kCaveRightWallX), int16_t(top), int16_t(kCaveRightWallX), int16_t(kCaveFloorY)};
     right.type = uint8_t(LineType::WallB);
+    // The shelf's face, for whoever walks back along the den's floor.
+    PathLineDesc face{int16_t(kCaveShelfEdgeX), int16_t(kCaveShelfY), int16_t(kCaveShelfEdgeX), int16_t(kCaveFloorY)};
+    face.type = uint8_t(LineType::WallA);
+    d.lines.push_back(face);
     d.lines.push_back(left);
     d.lines.push_back(right);
 

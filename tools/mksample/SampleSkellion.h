@@ -21,7 +21,13 @@ inline constexpr int kCaveLeftWallX = 20;
 inline constexpr int kCaveRightWallX = 1105;
 inline constexpr int kCaveHeroX = 60;
 inline constexpr int kCaveSackX = 120;
-inline constexpr int kCavePackX[] = {520, 600, 680};
+inline constexpr int kCavePackX[] = {560, 640, 700};
+// The way into the den climbs a slope onto a shelf of rock over its floor, too high for the pack to see him
+// there: from its edge he throws the meat down to the pack and drops to the floor.
+inline constexpr int kCaveSlopeLeftX = 230;
+inline constexpr int kCaveShelfLeftX = 340;
+inline constexpr int kCaveShelfEdgeX = 470;
+inline constexpr int kCaveShelfY = 405;
 // Camera 3: a beast waits under the roof for the plate before it and comes down on its strand; at the far end a
 // web hangs from a ledge, for a beast the hero has taken over to climb, and a pull ring hangs from the roof.
 inline constexpr int kCavePlateX = 820;
@@ -38,7 +44,7 @@ inline constexpr int kCaveRingX = 940;
 inline constexpr int kCaveRingY = kCaveFloorY - 80;
 // Camera 2: a beast hides on a web above the den, one block left of its record and facing right, until a beast
 // the hero has taken over greets (1); then it comes down on its strand and follows.
-inline constexpr int kCaveWebDescenderX = 437;
+inline constexpr int kCaveWebDescenderX = 537;
 inline constexpr int kCaveWebDescenderFeetY = 268;
 
 } // namespace sample
