@@ -154,7 +154,11 @@ __attribute__((target("sse4.1"))) uint64_t MixMono16StereoGroups(const uint8_t* 
     return at;
 }
 
-const bool gMixSse41 = __builtin_cpu_supports("sse4.1");
+// Asked at start-up, before any constructor of ours could mix.
+const bool gMixSse41 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}();
 #endif
 
 // One voice into the int32 accumulator: fetch, linear interpolation at the pitch step, gain and pan, accumulate.
