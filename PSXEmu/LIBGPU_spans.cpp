@@ -4,6 +4,7 @@
 #include "PSXEmu/PSXEMU_seams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -417,6 +418,67 @@ template <class L, int Mode> void FillRectBlendT(uint16_t* p, int32_t w, int32_t
     }
 }
 
+// Whether the blend table of a mode holds the rule it is built with at the layout's positions; a fill can then
+// blend eight pixels at a time with vector arithmetic that gives the table's pixels.
+template <class L> bool StandardBlendTable(int mode)
+{
+    static const std::array<BlendModeTables, 4> standard = [] {
+        std::array<BlendModeTables, 4> e{};
+        for (int f = 0; f < 32; ++f) {
+            for (int b = 0; b < 32; ++b) {
+                const int v[4] = {(b + f) >> 1, std::min(b + f, 31), std::max(b - f, 0), std::min(b + (f >> 2), 31)};
+                for (size_t m = 0; m < 4; ++m) {
+                    e[m].c[0][f][b] = uint16_t(v[m] << L::kRed);
+                    e[m].c[1][f][b] = uint16_t(v[m] << L::kGreen);
+                    e[m].c[2][f][b] = uint16_t(v[m] << L::kBlue);
+                }
+            }
+        }
+        return e;
+    }();
+    return std::memcmp(&BlendTable[mode], &standard[size_t(mode)], sizeof(BlendModeTables)) == 0;
+}
+
+#if defined(__SSE2__)
+template <int Mode, int S> inline __m128i BlendComponent(__m128i fc, __m128i b)
+{
+    const __m128i k31 = _mm_set1_epi16(31);
+    const __m128i bc = _mm_and_si128(_mm_srli_epi16(b, S), k31);
+    __m128i v;
+    if constexpr (Mode == 0) {
+        v = _mm_srli_epi16(_mm_add_epi16(fc, bc), 1);
+    } else if constexpr (Mode == 1) {
+        v = _mm_min_epi16(_mm_add_epi16(fc, bc), k31);
+    } else if constexpr (Mode == 2) {
+        v = _mm_subs_epu16(bc, fc);
+    } else {
+        v = _mm_min_epi16(_mm_add_epi16(bc, fc), k31); // fc holds f / 4 here
+    }
+    return _mm_slli_epi16(v, S);
+}
+
+// The table fill's pixels by the standard rule, eight at a time; the last few of a row through the tables.
+template <class L, int Mode> void FillRectBlendArithT(uint16_t* p, int32_t w, int32_t h, int fr, int fg, int fb)
+{
+    const int q = Mode == 3 ? 2 : 0;
+    const __m128i vr = _mm_set1_epi16(int16_t(fr >> q)), vg = _mm_set1_epi16(int16_t(fg >> q)),
+                  vb = _mm_set1_epi16(int16_t(fb >> q));
+    const int32_t whole = w & ~7;
+    for (int32_t i = 0; i < h; ++i, p += kVramWidth) {
+        for (int32_t x = 0; x < whole; x += 8) {
+            auto* at = reinterpret_cast<__m128i*>(p + x);
+            const __m128i b = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_or_si128(BlendComponent<Mode, L::kRed>(vr, b),
+                                                           BlendComponent<Mode, L::kGreen>(vg, b)),
+                                              BlendComponent<Mode, L::kBlue>(vb, b)));
+        }
+    }
+    if (whole < w) {
+        FillRectBlendT<L, Mode>(p - ptrdiff_t(h) * kVramWidth + whole, w - whole, h, fr, fg, fb);
+    }
+}
+#endif
+
 struct LargeFillTable
 {
     uint16_t pixels[16384];
@@ -455,6 +517,14 @@ constexpr FillFn kFillBlend[2][4] = {
     {FillRectBlendT<Layout565, 0>, FillRectBlendT<Layout565, 1>, FillRectBlendT<Layout565, 2>,
      FillRectBlendT<Layout565, 3>},
 };
+#if defined(__SSE2__)
+constexpr FillFn kFillBlendArith[2][4] = {
+    {FillRectBlendArithT<Layout555, 0>, FillRectBlendArithT<Layout555, 1>, FillRectBlendArithT<Layout555, 2>,
+     FillRectBlendArithT<Layout555, 3>},
+    {FillRectBlendArithT<Layout565, 0>, FillRectBlendArithT<Layout565, 1>, FillRectBlendArithT<Layout565, 2>,
+     FillRectBlendArithT<Layout565, 3>},
+};
+#endif
 constexpr FillFn kFillBlendLarge[2][4] = {
     {FillRectBlendLargeT<Layout555, 0>, FillRectBlendLargeT<Layout555, 1>, FillRectBlendLargeT<Layout555, 2>,
      FillRectBlendLargeT<Layout555, 3>},
@@ -518,6 +588,14 @@ void FillPrimRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pri
     }
     const int layout = PSXEMU_Is565() ? 1 : 0;
     if (int64_t(cw) * ch < 16384) {
+#if defined(__SSE2__)
+        // Wide enough for vector rows, and the table check (6 KiB compared) small beside the fill.
+        if (cw >= 8 && int64_t(cw) * ch >= 512 &&
+            (layout ? StandardBlendTable<Layout565>(mode) : StandardBlendTable<Layout555>(mode))) {
+            kFillBlendArith[layout][mode](p, cw, ch, fr, fg, fb);
+            return;
+        }
+#endif
         kFillBlend[layout][mode](p, cw, ch, fr, fg, fb);
     } else {
         kFillBlendLarge[layout][mode](p, cw, ch, fr, fg, fb);

@@ -11,6 +11,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KIV_MIX_SSE41 1
+#endif
+
 // Sample memory shared by a buffer and its duplicates; the lost state belongs to it.
 struct DSoundData
 {
@@ -115,6 +120,47 @@ template <bool Bits16> inline int32_t Fetch(const uint8_t* p)
     }
 }
 
+#if defined(KIV_MIX_SSE41)
+// The pitched 16-bit mono voice into stereo, four output frames at a time: the same 32-bit products and shifts as
+// the plain loop (interpolation, then each side's gain), so the sums are equal. Returns the 16.16 position after
+// the last whole group; *done tells how many frames it mixed.
+__attribute__((target("sse4.1"))) uint64_t MixMono16StereoGroups(const uint8_t* base, uint64_t at, uint32_t step,
+                                                                  int32_t* a, uint32_t run, int32_t gL, int32_t gR,
+                                                                  uint32_t* done)
+{
+    const __m128i gains = _mm_setr_epi32(gL, gR, gL, gR);
+    uint32_t j = 0;
+    for (; j + 4 <= run; j += 4, a += 8) {
+        alignas(16) int32_t l[4], q[4], f[4];
+        for (int i = 0; i < 4; ++i) {
+            int16_t pair[2];
+            std::memcpy(pair, base + size_t(at >> 16) * 2, 4);
+            l[i] = pair[0];
+            q[i] = pair[1];
+            f[i] = int32_t((at & 0xFFFF) >> 1);
+            at += step;
+        }
+        const __m128i vl = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+        const __m128i vq = _mm_load_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i vf = _mm_load_si128(reinterpret_cast<const __m128i*>(f));
+        const __m128i v = _mm_add_epi32(vl, _mm_srai_epi32(_mm_mullo_epi32(_mm_sub_epi32(vq, vl), vf), 15));
+        const __m128i lo = _mm_srai_epi32(_mm_mullo_epi32(_mm_unpacklo_epi32(v, v), gains), 15);
+        const __m128i hi = _mm_srai_epi32(_mm_mullo_epi32(_mm_unpackhi_epi32(v, v), gains), 15);
+        auto* out = reinterpret_cast<__m128i*>(a);
+        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), lo));
+        _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), hi));
+    }
+    *done = j;
+    return at;
+}
+
+// Asked at start-up, before any constructor of ours could mix.
+const bool gMixSse41 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+}();
+#endif
+
 // One voice into the int32 accumulator: fetch, linear interpolation at the pitch step, gain and pan, accumulate.
 template <bool Bits16, bool SrcStereo, bool OutStereo, bool Interp>
 void MixVoice(IDirectSoundBuffer* b, uint32_t step, int32_t* acc, uint32_t n)
@@ -151,12 +197,23 @@ void MixVoice(IDirectSoundBuffer* b, uint32_t step, int32_t* acc, uint32_t n)
             const uint64_t room = (uint64_t(limit - pos) << 16) - frac;
             const uint32_t run = uint32_t(std::min<uint64_t>((room + step - 1) / step, n - k));
             int32_t* a = acc + size_t(k) * kOut;
-            for (uint32_t j = 0; j < run; ++j, a += kOut) {
-                const uint8_t* p = base + size_t(pos) * kFrameBytes;
+            // Frame and fraction as one 16.16 position: one add a sample in the loop's carried chain.
+            uint64_t at = (uint64_t(pos) << 16) | frac;
+            uint32_t j = 0;
+#if defined(KIV_MIX_SSE41)
+            if constexpr (Bits16 && !SrcStereo && OutStereo && Interp) {
+                if (gMixSse41) {
+                    at = MixMono16StereoGroups(base, at, step, a, run, gL, gR, &j);
+                    a += size_t(j) * kOut;
+                }
+            }
+#endif
+            for (; j < run; ++j, a += kOut) {
+                const uint8_t* p = base + size_t(at >> 16) * kFrameBytes;
                 int32_t l = Fetch<Bits16>(p);
                 int32_t r = SrcStereo ? Fetch<Bits16>(p + kSampleBytes) : l;
                 if constexpr (Interp) {
-                    const int32_t f = int32_t(frac >> 1);
+                    const int32_t f = int32_t((at & 0xFFFF) >> 1);
                     const uint8_t* q = p + kFrameBytes;
                     l += ((Fetch<Bits16>(q) - l) * f) >> 15;
                     if constexpr (SrcStereo) {
@@ -166,10 +223,10 @@ void MixVoice(IDirectSoundBuffer* b, uint32_t step, int32_t* acc, uint32_t n)
                     }
                 }
                 emit(a, l, r);
-                frac += step;
-                pos += frac >> 16;
-                frac &= 0xFFFF;
+                at += step;
             }
+            pos = uint32_t(at >> 16);
+            frac = uint32_t(at & 0xFFFF);
             k += run;
         } else {
             // The last frame: interpolate towards the loop start, or hold it at the end of a one-shot.

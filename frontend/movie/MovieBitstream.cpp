@@ -157,7 +157,7 @@ thread_local MovQuantTables gMovQuant;
 namespace {
 
 // Lookup by the next 16 bits (the longest code without its sign): length 0 = no code.
-enum class VlcKind : uint8_t { None, Pair, EndOfBlock, Escape };
+enum class VlcKind : uint8_t { None, Pair, EndOfBlock, Escape, Long };
 struct VlcEntry
 {
     VlcKind kind;
@@ -181,6 +181,23 @@ const std::vector<VlcEntry>& VlcLookup()
         }
         fill(kMovEndOfBlockCode, kMovEndOfBlockLength, VlcEntry{VlcKind::EndOfBlock, kMovEndOfBlockLength, 0, 0});
         fill(kMovEscapeCode, kMovEscapeLength, VlcEntry{VlcKind::Escape, kMovEscapeLength, 0, 0});
+        return t;
+    }();
+    return table;
+}
+
+// The first level, by the next 11 bits: codes of up to 11 bits are found here (8 KiB, in the first-level cache);
+// Long sends the longer ones and the prefixes of no code to the 16-bit table.
+constexpr int kVlcShortBits = 11;
+const std::vector<VlcEntry>& VlcShortLookup()
+{
+    static const std::vector<VlcEntry> table = [] {
+        const std::vector<VlcEntry>& full = VlcLookup();
+        std::vector<VlcEntry> t(1 << kVlcShortBits);
+        for (size_t i = 0; i < t.size(); ++i) {
+            const VlcEntry& e = full[i << (16 - kVlcShortBits)];
+            t[i] = e.kind != VlcKind::None && e.length <= kVlcShortBits ? e : VlcEntry{VlcKind::Long, 0, 0, 0};
+        }
         return t;
     }();
     return table;
@@ -241,6 +258,7 @@ MovVlcResult MOV_VlcDecode(const uint8_t* part, size_t size, uint16_t* words, si
     }
     result.quant = LoadLE16(part);
     const std::vector<VlcEntry>& lookup = VlcLookup();
+    const VlcEntry* first = VlcShortLookup().data();
     PictureBits bits(part + 2, size - 2);
     auto put = [&](uint32_t w) {
         if (result.words >= capacity) {
@@ -260,7 +278,10 @@ MovVlcResult MOV_VlcDecode(const uint8_t* part, size_t size, uint16_t* words, si
         }
         // Codes of one block up to its end of block.
         while (true) {
-            const VlcEntry& e = lookup[bits.Peek(16)];
+            VlcEntry e = first[bits.Peek(kVlcShortBits)];
+            if (e.kind == VlcKind::Long) {
+                e = lookup[bits.Peek(16)];
+            }
             if (e.kind == VlcKind::None || bits.Overrun()) {
                 return result; // the all-zero prefix has no code
             }
@@ -336,42 +357,26 @@ const uint16_t* MOV_DecodeBlock(const uint16_t* words, const uint16_t* end, int3
     const int32_t dcLevel = WrapLevel(dcWord >> 1);
     store[0] = 2 * dcLevel + (luminance ? 1024 : 0);
     const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
+    if (!refine) {
+        // Every position the codes do not reach is zero: cleared at once, before the codes' levels.
+        std::fill(store + 1, store + 64, 0);
+    }
     int k = 1;
     while (true) {
         if (words >= end) {
-            if (!refine) {
-                for (; k < 64; ++k) {
-                    store[kMovZigZag[size_t(k)]] = 0;
-                }
-            }
             return end;
         }
         const uint16_t w = *words++;
         if (w == kMovEndOfBlock) {
-            if (!refine) {
-                for (; k < 64; ++k) {
-                    store[kMovZigZag[size_t(k)]] = 0;
-                }
-            }
             return words;
         }
         const int run = w >> 10;
         if (k + run > 63) {
             // A run past the block's last position: the rest of the block's words are dropped.
-            if (!refine) {
-                for (; k < 64; ++k) {
-                    store[kMovZigZag[size_t(k)]] = 0;
-                }
-            }
             while (words < end && *words != kMovEndOfBlock) {
                 ++words;
             }
             return words < end ? words + 1 : end;
-        }
-        if (!refine) {
-            for (int i = 0; i < run; ++i) {
-                store[kMovZigZag[size_t(k + i)]] = 0;
-            }
         }
         k += run;
         const size_t pos = kMovZigZag[size_t(k)];

@@ -4,6 +4,9 @@
 #include "PSXEmu/ByteReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 MovOutputFormat gMovOutput;
 
@@ -179,7 +182,7 @@ void MOV_SetOutputFormat(int32_t pitch, int32_t layout, int32_t flags)
     }
 }
 
-void MOV_ConvertYCbCr(const int32_t* const blocks[6], uint8_t* pixels)
+void MOV_ConvertYCbCrReference(const int32_t* const blocks[6], uint8_t* pixels)
 {
     const int32_t flags = gMovOutput.flags;
     const ptrdiff_t pitch = gMovOutput.pitch;
@@ -203,5 +206,121 @@ void MOV_ConvertYCbCr(const int32_t* const blocks[6], uint8_t* pixels)
                 Put16(pixels + r * pitch + 2 * c, e.pair0);
             }
         }
+    }
+}
+
+namespace {
+
+enum class Out { Quad, Wide, Square, Plain };
+
+// One store of the pixels' bytes in memory order (the byte-wise form keeps the compiler from merging the stores).
+inline void Store16(uint8_t* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint16_t w = uint16_t(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        StoreLE16(p, uint16_t(v));
+    }
+}
+inline void Store32(uint8_t* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 4);
+    } else {
+        StoreLE32(p, v);
+    }
+}
+
+template <Out O> inline void PutPixel(uint8_t* pixels, ptrdiff_t pitch, int r, int c, uint32_t pair0, uint32_t pair1)
+{
+    if constexpr (O == Out::Quad) {
+        uint8_t* p = pixels + 2 * r * pitch + 4 * c;
+        Store32(p, pair0);
+        Store32(p + pitch, pair1);
+    } else if constexpr (O == Out::Wide) {
+        Store32(pixels + r * pitch + 4 * c, pair0);
+    } else if constexpr (O == Out::Square) {
+        uint8_t* p = pixels + 2 * r * pitch + 4 * c;
+        Store32(p, pair0);
+        Store32(p + pitch, pair0);
+    } else {
+        Store16(pixels + r * pitch + 2 * c, pair0);
+    }
+}
+
+// The reference converter's output, a 2x2 luma group per chroma sample. The caller has checked that every sample
+// lies within +-2^20, so the sums fit 32 bits; Clamp is false where no sum can leave the tables.
+template <Out O, bool Clamp> void ConvertGroups(const int32_t* const blocks[6], uint8_t* pixels)
+{
+    const ptrdiff_t pitch = gMovOutput.pitch;
+    const MovColourEntry* red = gMovOutput.red.data() + 512;
+    const MovColourEntry* green = gMovOutput.green.data() + 512;
+    const MovColourEntry* blue = gMovOutput.blue.data() + 512;
+    const auto at = [](int32_t sum) { return Clamp ? std::clamp(sum, -512, 511) : sum; };
+    for (int q = 0; q < 4; ++q) {
+        const int32_t* luma = blocks[2 + q];
+        const int r0 = (q >> 1) * 8, c0 = (q & 1) * 8;
+        for (int cy = 0; cy < 4; ++cy) {
+            for (int cx = 0; cx < 4; ++cx) {
+                const int chroma = ((r0 >> 1) + cy) * 8 + (c0 >> 1) + cx;
+                const int32_t u = blocks[0][chroma], v = blocks[1][chroma];
+                const int32_t rt = 2 * v, gt = ((-u) >> 1) - v, bt = 2 * u;
+                for (int dy = 0; dy < 2; ++dy) {
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int32_t y = luma[(2 * cy + dy) * 8 + 2 * cx + dx];
+                        const MovColourEntry& er = red[at(y + rt)];
+                        const MovColourEntry& eg = green[at(y + gt)];
+                        const MovColourEntry& eb = blue[at(y + bt)];
+                        PutPixel<O>(pixels, pitch, r0 + 2 * cy + dy, c0 + 2 * cx + dx, er.pair0 | eg.pair0 | eb.pair0,
+                                    er.pair1 | eg.pair1 | eb.pair1);
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <Out O> void ConvertChecked(const int32_t* const blocks[6], uint8_t* pixels)
+{
+    constexpr int32_t kSafe = 1 << 20;
+    int32_t ymin = INT32_MAX, ymax = INT32_MIN;
+    for (int b = 2; b < 6; ++b) {
+        for (int i = 0; i < 64; ++i) {
+            ymin = std::min(ymin, blocks[b][i]);
+            ymax = std::max(ymax, blocks[b][i]);
+        }
+    }
+    int32_t umin = INT32_MAX, umax = INT32_MIN, vmin = INT32_MAX, vmax = INT32_MIN;
+    for (int i = 0; i < 64; ++i) {
+        umin = std::min(umin, blocks[0][i]);
+        umax = std::max(umax, blocks[0][i]);
+        vmin = std::min(vmin, blocks[1][i]);
+        vmax = std::max(vmax, blocks[1][i]);
+    }
+    if (ymin < -kSafe || ymax > kSafe || umin < -kSafe || umax > kSafe || vmin < -kSafe || vmax > kSafe) {
+        MOV_ConvertYCbCrReference(blocks, pixels);
+        return;
+    }
+    // Bounds of the three sums from the bounds of their terms (floor(-u/2) falls as u rises).
+    const bool inside = ymin + 2 * vmin >= -512 && ymax + 2 * vmax <= 511 &&
+                        ymin + ((-umax) >> 1) - vmax >= -512 && ymax + ((-umin) >> 1) - vmin <= 511 &&
+                        ymin + 2 * umin >= -512 && ymax + 2 * umax <= 511;
+    (inside ? ConvertGroups<O, false> : ConvertGroups<O, true>)(blocks, pixels);
+}
+
+} // namespace
+
+void MOV_ConvertYCbCr(const int32_t* const blocks[6], uint8_t* pixels)
+{
+    const int32_t flags = gMovOutput.flags;
+    if (flags & kMovOutDither4) {
+        ConvertChecked<Out::Quad>(blocks, pixels);
+    } else if (flags & kMovOutWide) {
+        ConvertChecked<Out::Wide>(blocks, pixels);
+    } else if (flags & kMovOut2x2) {
+        ConvertChecked<Out::Square>(blocks, pixels);
+    } else {
+        ConvertChecked<Out::Plain>(blocks, pixels);
     }
 }

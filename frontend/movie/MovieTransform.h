@@ -40,3 +40,5 @@ void MOV_SetOutputFormat(int32_t pitch, int32_t layout, int32_t flags);
 // Writes one macroblock from its six sample blocks (Cb, Cr, Y top left, top right, bottom left, bottom right)
 // at pixels, with the converter the output flags choose.
 void MOV_ConvertYCbCr(const int32_t* const blocks[6], uint8_t* pixels);
+// The same, a pixel at a time with every sum clamped on its own: what MOV_ConvertYCbCr must equal.
+void MOV_ConvertYCbCrReference(const int32_t* const blocks[6], uint8_t* pixels);

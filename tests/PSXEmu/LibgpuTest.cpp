@@ -439,6 +439,64 @@ TEST_P(LibgpuTest, SemiTransparentFillRules)
     EXPECT_GT(differ, 0);
 }
 
+// Tiles wide enough for the eight-pixel rows give the blend tables' pixels in every mode, with a row end of fewer
+// than eight; a changed table is followed as it stands.
+TEST_P(LibgpuTest, SemiTransparentFillsFollowTheBlendTables)
+{
+    uint32_t seed = 7;
+    auto background = [&seed] {
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                VramSet(x, y, uint16_t(seed >> 16));
+            }
+        }
+    };
+    auto expectTable = [](int mode, int fr, int fg, int fb, const std::vector<uint16_t>& before) {
+        const BlendModeTables& t = BlendTable[mode];
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const uint16_t bg = before[size_t(y) * 48 + x];
+                int r, g, b, m;
+                Comps(bg, r, g, b, m);
+                const bool inside = x >= 3 && x < 40 && y >= 2 && y < 22;
+                const uint16_t want = inside ? uint16_t(t.c[0][fr][r] | t.c[1][fg][g] | t.c[2][fb][b]) : bg;
+                ASSERT_EQ(VramAt(x, y), want) << "mode " << mode << " at " << x << "," << y;
+            }
+        }
+    };
+    auto fill = [](int mode) {
+        TestOT ot;
+        ot.Add(1, MakeTile(3, 2, 37, 20, 200, 96, 48, true));
+        ot.Add(1, MakeTPagePrim(MakeTPage(0, mode, 0, 0)));
+        ot.Draw();
+    };
+    auto snapshot = [] {
+        std::vector<uint16_t> v;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                v.push_back(VramAt(x, y));
+            }
+        }
+        return v;
+    };
+    for (int mode = 0; mode < 4; ++mode) {
+        background();
+        const std::vector<uint16_t> before = snapshot();
+        fill(mode);
+        expectTable(mode, 200 >> 3, 96 >> 3, 48 >> 3, before);
+    }
+    const BlendModeTables saved = BlendTable[0];
+    for (int b = 0; b < 32; ++b) {
+        BlendTable[0].c[1][96 >> 3][b] = 0;
+    }
+    background();
+    const std::vector<uint16_t> before = snapshot();
+    fill(0);
+    expectTable(0, 200 >> 3, 96 >> 3, 48 >> 3, before);
+    BlendTable[0] = saved;
+}
+
 TEST_P(LibgpuTest, FastFillsTintTheFlashInsteadOfDrawing)
 {
     gPsxSeamFastFills = 1;

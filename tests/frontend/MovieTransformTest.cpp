@@ -398,4 +398,36 @@ TEST(MovieColour, OutputSizes)
     }
 }
 
+// The grouped converter against the pixel-at-a-time one, in every output kind and layout: samples within the
+// tables, samples that saturate (clamped sums), and damaged samples far outside (the reference path).
+TEST(MovieColour, GroupedConverterEqualsThePixelConverter)
+{
+    std::mt19937 rng(55);
+    const int32_t spans[] = {100, 400, 3000000};
+    const int32_t flags[] = {0, 6, 8, 9, 10};
+    for (int layout = 1; layout <= 4; ++layout) {
+        for (int32_t f : flags) {
+            for (int32_t span : spans) {
+                SCOPED_TRACE(::testing::Message() << "layout " << layout << " flags " << f << " span " << span);
+                const int pitch = 40;
+                MOV_SetOutputFormat(pitch * 2, layout, f);
+                for (int trial = 0; trial < 20; ++trial) {
+                    int32_t blocks[6][64];
+                    const int32_t* ptrs[6];
+                    for (int b = 0; b < 6; ++b) {
+                        for (int32_t& x : blocks[b]) {
+                            x = int32_t(rng() % uint32_t(2 * span + 1)) - span + (b >= 2 ? 128 : 0);
+                        }
+                        ptrs[b] = blocks[b];
+                    }
+                    std::vector<uint8_t> fast(size_t(pitch) * 2 * 32, 0xA5), ref(fast);
+                    MOV_ConvertYCbCr(ptrs, fast.data());
+                    MOV_ConvertYCbCrReference(ptrs, ref.data());
+                    ASSERT_EQ(fast, ref) << "trial " << trial;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

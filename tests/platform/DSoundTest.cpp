@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 // Its own namespace: the test programs compile their files in batches.
@@ -212,6 +214,53 @@ TEST_F(DSoundTest, FrequencyStepsThroughTheSamples)
     IDirectSoundBuffer* loop = Mono16({0, 1000}, 11025);
     ASSERT_EQ(loop->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
     EXPECT_EQ(Mix(5), Stereo({0, 500, 1000, 500, 0}, {0, 500, 1000, 500, 0}));
+}
+
+// Long pitched voices, looping, at several volumes, pans and pitches, against the rule written out a frame at a
+// time: linear interpolation in 16.16 steps, each side's Q15 gain, one clamp of the sum.
+TEST_F(DSoundTest, PitchedVoicesOverManyFramesFollowTheInterpolationRule)
+{
+    struct Voice
+    {
+        DWORD rate;
+        LONG volume, pan;
+        int32_t gainLeft, gainRight;
+    };
+    const Voice voices[] = {{11025, 0, 0, 32768, 32768}, {17000, -600, 2000, 1642, 16423}, {8000, -1000, -1000, 10362, 3277}};
+    const uint32_t frames = 3000;
+    std::vector<std::vector<int16_t>> data;
+    uint32_t seed = 5;
+    for (size_t v = 0; v < std::size(voices); ++v) {
+        std::vector<int16_t> s(997 + 13 * v);
+        for (int16_t& x : s) {
+            seed = seed * 1103515245u + 12345u;
+            x = int16_t(seed >> 16);
+        }
+        data.push_back(s);
+        IDirectSoundBuffer* b = Mono16(s, voices[v].rate);
+        ASSERT_EQ(b->SetVolume(voices[v].volume), DS_OK);
+        ASSERT_EQ(b->SetPan(voices[v].pan), DS_OK);
+        ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    }
+    std::vector<int64_t> left(frames, 0), right(frames, 0);
+    for (size_t v = 0; v < std::size(voices); ++v) {
+        const std::vector<int16_t>& s = data[v];
+        const uint64_t step = (uint64_t(voices[v].rate) << 16) / 22050;
+        uint64_t at = 0;
+        for (uint32_t k = 0; k < frames; ++k, at += step) {
+            const size_t i = size_t(at >> 16) % s.size();
+            const int32_t a = s[i], b = s[(i + 1) % s.size()], f = int32_t((at & 0xFFFF) >> 1);
+            const int32_t x = a + (((b - a) * f) >> 15);
+            left[k] += (x * voices[v].gainLeft) >> 15;
+            right[k] += (x * voices[v].gainRight) >> 15;
+        }
+    }
+    std::vector<int16_t> want;
+    for (uint32_t k = 0; k < frames; ++k) {
+        want.push_back(int16_t(std::clamp<int64_t>(left[k], -32768, 32767)));
+        want.push_back(int16_t(std::clamp<int64_t>(right[k], -32768, 32767)));
+    }
+    EXPECT_EQ(Mix(frames), want);
 }
 
 TEST_F(DSoundTest, FrequencyOutsideTheRangeIsRefused)
