@@ -3,7 +3,9 @@
 # yet met on the play-through. A named type that the play-through does construct fails too, so that the list
 # only ever shrinks.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DINPUT=... -DFRAMES=... -DTYPES=engine/core/ObjectType.h
-#         -P RunPlaythroughCensus.cmake
+#         [-DGOTO=...] [-DLIST_ONLY=1] -P RunPlaythroughCensus.cmake
+# GOTO plays a part of the route that starts at a place; LIST_ONLY only lists the types the run meets (constructed,
+# updated and drawn), for such a part, which meets only some of them.
 include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
 kiv_run_require(RunPlaythroughCensus KIV2 DATA WORK INPUT FRAMES TYPES)
 
@@ -42,7 +44,11 @@ kiv_run_fresh_work()
 set(ENV{KIV_FRAMES} ${FRAMES})
 set(ENV{KIV_INPUT} ${INPUT})
 set(ENV{KIV_CENSUS} ${WORK}/census.txt)
-unset(ENV{KIV_GOTO})
+if(DEFINED GOTO)
+    set(ENV{KIV_GOTO} "${GOTO}")
+else()
+    unset(ENV{KIV_GOTO})
+endif()
 execute_process(COMMAND ${KIV2} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 800)
 if(NOT rc STREQUAL "0")
     message(FATAL_ERROR "RunPlaythroughCensus: the program ended with ${rc}\n${err}")
@@ -54,7 +60,23 @@ foreach(line IN LISTS lines)
         message(FATAL_ERROR "RunPlaythroughCensus: not a census line: \"${line}\"")
     endif()
     set(made_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    set(used_${CMAKE_MATCH_1} "${CMAKE_MATCH_3} ${CMAKE_MATCH_4}")
 endforeach()
+
+if(LIST_ONLY)
+    set(listed "")
+    foreach(name IN LISTS all_types)
+        set(value ${value_${name}})
+        if(DEFINED made_${value} AND made_${value} GREATER 0)
+            string(REPLACE " " ";" counts "${used_${value}}")
+            list(GET counts 0 updated)
+            list(GET counts 1 drawn)
+            string(APPEND listed "  ${name} (${value}) constructed ${made_${value}} updated ${updated} drawn ${drawn}\n")
+        endif()
+    endforeach()
+    message(STATUS "RunPlaythroughCensus: the types met:\n${listed}")
+    return()
+endif()
 
 set(problems "")
 set(met "")
