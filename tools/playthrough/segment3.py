@@ -147,6 +147,11 @@ def step_guard_room(A):
     A.up('0')
     A.until(lambda r: r['motion'] == 0, 300, 'himself again')
     shot(A, 'guard_room_after')
+
+
+# Played, but not in STEPS yet: from the drill hall the map manager's change to the workers' hall (KIV_GOTO) keeps
+# him where he stood, below that hall's floor.
+def step_guard_room_door(A):
     # the guard left goes back to its beat; sneak (Alt) right past it to the door at the end of camera 2
     A.wait(20)
     A.down('ALT')
@@ -188,13 +193,14 @@ def step_drill_hall(A):
 
 
 def step_to_depot(A):
-    # Not played yet: the drill hall's far end, whose guard shoots him as he comes in; the map manager takes him on
-    # to the workers' hall.
+    # Not played yet: the way on from the guard room and the drill hall; the map manager takes him on to the
+    # workers' hall, where he stands by the door as he stood in the guard room.
     if ':5,2,1' not in A.goto:
         A.goto = '%s %d:5,2,1' % (GOTO, engine_frame(A) + 5)
     print('  KIV_GOTO="%s"' % A.goto)
     A.offset(A.t)
-    A.until(lambda r: r['level'] == 5 and r['path'] == 2 and r['hero'] and r['motion'] == 0, 300, "workers' hall")
+    A.until(lambda r: r['level'] == 5 and r['path'] == 2 and r['hero'] and r['motion'] == 0 and r['x'] < 100, 300,
+            "workers' hall")
     shot(A, 'workers_hall')
 
 
@@ -291,11 +297,19 @@ def step_ending(A):
     shot(A, 'mines')
 
 
-STEPS = [step_pit, step_stones, step_guard_room, step_drill_hall, step_to_depot, step_workers_hall, step_yard,
-         step_brewery, step_ending]
+STEPS = [step_pit, step_stones, step_guard_room, step_to_depot, step_workers_hall, step_yard, step_brewery,
+         step_ending]
 
 HEADER = '''# The route's last part, from the Zubble's pit (KIV_GOTO at its door from the executives' office; times are
-# shown frames; written by tools/playthrough/segment3.py).
+# shown frames; written by tools/playthrough/segment3.py). The hero climbs onto the walkway over the Zubble and
+# takes the door at the end of the pit; in the cave of stones he slaps the beacon's trap and the power trap, turns
+# invisible with a chant, runs under the rocks as they have come down, runs down the slope before the boulder and
+# hides under the ledge till it has smashed. In the guard room he chants the executive over, has both guards
+# follow it to the end of camera 2, has them fire and bursts it. The map manager takes him on to the workers' hall
+# (the second KIV_GOTO), where he greets the workers of camera 1 and takes the door at its end into the store
+# yard: the store door, the lever, the spotlit stone and its cameras, the door to the brewery's end. There he turns
+# the last wheel, chants the birds into a portal and jumps in: the ending screen; Enter, the depot, and its gate
+# back into the mines.
 '''
 
 
