@@ -15,14 +15,12 @@ set(not_yet
     # the attract demos' player, made only when a demo plays
     DemoPlayer
     # not made on the parts of the route the segments play (the first ends on the possession room's ledge, the
-    # second runs from the car run's arrival to the door into the Zubble's pit): the places between and after
-    # them, and what nothing on the played parts makes (messages, the bone bag's bones, the fart cloud)
+    # second runs from the car run's arrival to the door into the Zubble's pit, the third from the pit to the
+    # ending and the mines, all but the drill hall): the gas room and the drill hall, and what nothing on the
+    # played parts makes (messages, overlays, the bone bag's bones, the fart cloud, the rising orb, the rings)
     SequenceHolder TextMessage ScreenOverlay TessukRecord
-    Bone ThrowableInventory FartCloud InvisibilityFader RisingOrb
-    Bullet RockFallController RingEmitter Spark CollapseCountdown
-    HoveringCreature FallingRock Zubble
-    EndingSelector GhostTrapBeacon GhostTrap
-    ScreenRumble RollingBall
+    Bone ThrowableInventory FartCloud RisingOrb
+    RingEmitter Spark CollapseCountdown HoveringCreature
     RingWave TorturedTessuk)
 
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")

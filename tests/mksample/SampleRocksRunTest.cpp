@@ -182,6 +182,15 @@ TEST_F(SampleRocksRunTest, TrapsRocksAndTheBoulder)
 
         // Past the rocks to the rock fall's zone: it starts, rocks come down along its line, the picture shakes.
         EXPECT_EQ(gRockFallActive, 0);
+        // Right after the rocks have come down together, as a player would pass them.
+        for (int f = 0; f < 200; ++f) {
+            const std::vector<FallingRock*> live = Live<FallingRock>(ObjectType::FallingRock);
+            if (std::any_of(live.begin(), live.end(),
+                            [](const FallingRock* r) { return r->state == FallingRockState::Landed; })) {
+                break;
+            }
+            RunFrames(1);
+        }
         PutAt(hero, kRocksFallZoneX - 20);
         Hold(VK_RIGHT, 60, [&] { return gRockFallActive != 0; });
         ASSERT_NE(gRockFallActive, 0);
@@ -270,6 +279,39 @@ TEST_F(SampleRocksRunTest, TrapsRocksAndTheBoulder)
         ASSERT_EQ(Kiv_Get(), hero);
         EXPECT_GT(hero->health, 0) << "he hid in time";
     }
+}
+
+// The rocks keep one beat: run (Shift) from the zone as soon as they have come down and he is past all three
+// before any falls again.
+TEST_F(SampleRocksRunTest, ARunnerPassesUnderTheRocksRightAfterTheyComeDown)
+{
+    Kiv* hero = Enter(1);
+    ASSERT_NE(hero, nullptr);
+    hero->x = U(kRocksRockZoneX - 22);
+    hero->y = U(kRocksFloorY - 4);
+    hero->vx = hero->vy = 0;
+    hero->floorLine = nullptr;
+    hero->SetMotionFall();
+    ASSERT_EQ(gMapManager.RequestChange(2, kRocksPath, 2, 0, 0, 0), 1);
+    RunFrames(40);
+    Hold(VK_RIGHT, 100, [&] { return hero->x > U(kRocksRockZoneX + 12); });
+    RunFrames(20);
+    ASSERT_NE(SwitchTable_Get(kRocksRockSwitch), 0);
+    int waited = 0;
+    for (; waited < 200; ++waited) {
+        const std::vector<FallingRock*> live = Live<FallingRock>(ObjectType::FallingRock);
+        if (std::any_of(live.begin(), live.end(),
+                        [](const FallingRock* r) { return r->state == FallingRockState::Landed; })) {
+            break;
+        }
+        RunFrames(1);
+    }
+    ASSERT_LT(waited, 200) << "the rocks came down";
+    Hold(VK_RIGHT, 200, [&] { return Kiv_Get() != hero || hero->health <= 0 || hero->x > U(kRocksFallZoneX); },
+         VK_SHIFT);
+    ASSERT_EQ(Kiv_Get(), hero);
+    EXPECT_GT(hero->health, 0) << "not hit";
+    EXPECT_GT(hero->x, U(kRocksFallZoneX)) << "past the last rock";
 }
 
 } // namespace

@@ -260,9 +260,10 @@ PathDescription SampleRocks_Path()
     door.openWhenOn = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kRocksDoorX, 20, 70), door));
 
-    // Camera 2: three rocks on one switch (the middle one falls three times), the pebbles, the rock fall.
+    // Camera 2: three rocks on one switch (the middle one falls three times), the pebbles, the rock fall. The
+    // rocks keep one beat, so that they crash down together and leave a runner time to pass under all three.
     d.records.push_back(Zone(kRocksRockZoneX, kRocksRockSwitch));
-    const int16_t delays[] = {20, 50, 80};
+    const int16_t delays[] = {50, 50, 50};
     const int16_t counts[] = {0, 3, 0};
     for (size_t i = 0; i < std::size(kRocksRockXs); ++i) {
         FallingRockRecord rock;
