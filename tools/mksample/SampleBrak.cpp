@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleBrak.h"
 
 #include "creatures/brak/Brak.h"
+#include "creatures/grel/Grel.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BrakRecord.h"
@@ -409,7 +410,8 @@ PathDescription SampleBrak_KennelPath()
     GrelSpawnerRecord sends;
     sends.switchId = kKennelAlarmSwitch;
     sends.repeatBits = 1;
-    guardSpawner.S16(76, sends.switchId).U8(78, sends.repeatBits).U8(79, 0);
+    PathRecord_Put(guardSpawner, sends);
+    guardSpawner.length = uint16_t(kGrelRecordSize); // the guard's whole record
     d.records.push_back(guardSpawner);
     BrakSpawnerRecord dogs;
     dogs.total = 2;

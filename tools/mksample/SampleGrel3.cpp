@@ -2,6 +2,7 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "tools/datakit/CameraEncoder.h"
@@ -115,10 +116,8 @@ PathDescription SampleGrel3_BeatPath()
                                                                 kBeatFloorY),
                                       guard));
     for (auto [type, at] : {std::pair{32u, kBeatBoundLeftX}, std::pair{45u, kBeatBoundRightX}}) {
-        PathRecordDesc bound =
-            PathRecord_Plain(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY));
-        bound.U16(16, uint16_t(kGroup));
-        d.records.push_back(bound);
+        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY),
+                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
     }
     // The recess and the passage hide the hero. A zone hides only a figure wholly inside it, so it reaches well
     // below the floor (crouched frames hang a little under the feet). The guard looks it up in the camera cell of

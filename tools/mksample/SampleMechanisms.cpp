@@ -1,6 +1,7 @@
 // The sample mines' portals, the deep mine of path 2 with its wheel and door, and the art of the blasts, the
 // portal and the wheel, drawn by code at the frame-set offsets their classes read.
 #include "tools/mksample/SampleMechanisms.h"
+#include "engine/world/records/BirdPortalExitRecord.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/render/FrameCodec.h"
@@ -62,7 +63,8 @@ PathRecordDesc TravelPortal(int x, int floorY, int16_t side, int16_t toPath, int
 
 PathRecordDesc PortalExit(int x, int floorY, int16_t side)
 {
-    return PathRecord_Plain(MapRecordType::BirdPortalExit, Standing(x, floorY + 5, 20, 60)).S16(16, side).S16(18, 0);
+    return PathRecord_Of(MapRecordType::BirdPortalExit, Standing(x, floorY + 5, 20, 60),
+                         BirdPortalExitRecord{.side = side, .scale = 0});
 }
 
 int DeepCellLeft(int camera)
