@@ -19,6 +19,7 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/BirdPortalExitRecord.h"
 #include "engine/world/records/BirdPortalRecord.h"
 #include "hero/Kiv.h"
 #include "mechanisms/MechanismLinks.h"
@@ -636,8 +637,9 @@ int16_t BirdPortal::PlaceAtExit()
         return 0;
     }
     const MapRect rect = exit.rect();
-    side = exit.S16(16);
-    scale = exit.S16(18) == 1 ? kFixedOne / 2 : kFixedOne;
+    const BirdPortalExitRecord f = RecordLayout_Read<BirdPortalExitRecord>(exit);
+    side = f.side;
+    scale = f.scale == 1 ? kFixedOne / 2 : kFixedOne;
     floorY = FloorAcross(rect, 0xFFFFFFFFu);
     x = (rect.left + (rect.right - rect.left) / 2) * kFixedOne;
     y = floorY - Scaled(kFloorToCentre, scale);
