@@ -104,8 +104,8 @@ int32_t GrelSpawner::WriteSaveRecord(uint8_t* b)
 
 int32_t GrelSpawner_Restore(const uint8_t* b, size_t size)
 {
-    const auto saved = CreatureSave_Open(b, size, kGrelSpawnerRecordSize, &SpawnerSaveRecord::recordId,
-                                         {MapRecordType::GrelSpawner});
+    const auto saved =
+        CreatureSave_Open(b, size, kGrelSpawnerRecordSize, &SpawnerSaveRecord::recordId, {MapRecordType::GrelSpawner});
     if (!saved) {
         return kGrelSpawnerRecordSize;
     }

@@ -46,7 +46,7 @@ struct TessukSaveRecord
             RecordField{&R::homeDrawOffset, 106}, RecordField{&R::bits108, 108}, RecordField{&R::bits110, 110},
             RecordField{&R::resumeSubState, 112}, RecordField{&R::idleCounter, 114},
             RecordField{&R::pendingStimulus, 116}, RecordField{&R::mood, 118}, RecordField{&R::wordInHand, 120},
-            RecordField{&R::motionAfterSpeaking, 122}, RecordField{&R::brain, 124},
-            RecordField{&R::brainSubState, 126}, RecordField{&R::brainTimer, 128}, RecordField{&R::response, 132});
+            RecordField{&R::motionAfterSpeaking, 122}, RecordField{&R::brain, 124}, RecordField{&R::brainSubState, 126},
+            RecordField{&R::brainTimer, 128}, RecordField{&R::response, 132});
     }
 };

@@ -94,7 +94,8 @@ void SaveBytes_StampCreature(Creature& c, int seed)
     c.brainTimer = 0x00004321 + s;
 }
 
-void SaveBytes_ExpectReloads(const char* species, ObjectType type, int32_t size, const std::vector<SaveBytesCase>& cases,
+void SaveBytes_ExpectReloads(const char* species, ObjectType type, int32_t size,
+                             const std::vector<SaveBytesCase>& cases,
                              const std::function<int32_t(const uint8_t*, size_t)>& restore,
                              const std::vector<size_t>& setAnew)
 {

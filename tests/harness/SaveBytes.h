@@ -56,6 +56,7 @@ void SaveBytes_ExpectCases(const char* species, C* c, int32_t size, const std::v
 // Every case's golden bytes restored, as a save of an earlier build is, into the one object of the type they make,
 // which writes the same bytes again over a patterned buffer, but for the bytes at the offsets a restore sets anew;
 // what each case made is deleted before the next.
-void SaveBytes_ExpectReloads(const char* species, ObjectType type, int32_t size, const std::vector<SaveBytesCase>& cases,
+void SaveBytes_ExpectReloads(const char* species, ObjectType type, int32_t size,
+                             const std::vector<SaveBytesCase>& cases,
                              const std::function<int32_t(const uint8_t*, size_t)>& restore,
                              const std::vector<size_t>& setAnew = {});

@@ -353,9 +353,8 @@ PathDescription SampleBrewery_Path()
 
     // Camera 1: the hero comes down from the workshop's wheel at the start, and a checkpoint keeps the place.
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kBreweryStartX, kBreweryFloorY, 10, 20)));
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::Checkpoint, Standing(kBreweryCheckpointX, kBreweryFloorY, 10, 60),
-                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
+    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, Standing(kBreweryCheckpointX, kBreweryFloorY, 10, 60),
+                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
     // Where a trip through the portal without the ending would come out: beside the start.
     d.records.push_back(PathRecord_Of(MapRecordType::BirdPortalExit, Standing(250, kBreweryFloorY + 5, 20, 60),
                                       BirdPortalExitRecord{.side = 0, .scale = 0}));

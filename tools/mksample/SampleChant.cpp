@@ -16,6 +16,6 @@ void SampleChant_AddRecords(PathDescription* path)
     gas.startSwitch = kMinesDoorSwitch; // started by the door's lever
     gas.duration = uint16_t(kChantGasDuration);
     gas.stopSwitch = 0; // nothing stops it
-    path->records.push_back(PathRecord_Of(MapRecordType::GasCountdown,
-                                          MapRect{left, top, int16_t(left + 40), int16_t(top + 16)}, gas));
+    path->records.push_back(
+        PathRecord_Of(MapRecordType::GasCountdown, MapRect{left, top, int16_t(left + 40), int16_t(top + 16)}, gas));
 }

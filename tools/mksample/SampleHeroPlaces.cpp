@@ -16,10 +16,9 @@ void SampleHeroPlaces_AddRecords(PathDescription* d)
     stone.movie = kSampleStoryStoneMovie;
     stone.camera = 0;
     stone.switchId = kSampleStoryStoneSwitch;
-    d->records.push_back(PathRecord_Of(MapRecordType::StoryStone,
-                                       MapRect{int16_t(x - half), int16_t(kMinesFloorY - 50), int16_t(x + half),
-                                               int16_t(kMinesFloorY)},
-                                       stone));
+    d->records.push_back(PathRecord_Of(
+        MapRecordType::StoryStone,
+        MapRect{int16_t(x - half), int16_t(kMinesFloorY - 50), int16_t(x + half), int16_t(kMinesFloorY)}, stone));
 }
 
 SampleFile SampleHeroPlaces_StoryMovie()

@@ -195,8 +195,8 @@ PathDescription SampleMech3_Path()
     change.level = kShopChangeLevel;
     change.path = kShopChangePath;
     change.camera = kShopChangeCamera;
-    d.records.push_back(PathRecord_OfUpTo(MapRecordType::LevelChangeTrigger, Standing(kShopWheelX + 30, 5, 10),
-                                          change, &LevelChangeTriggerRecord::camera));
+    d.records.push_back(PathRecord_OfUpTo(MapRecordType::LevelChangeTrigger, Standing(kShopWheelX + 30, 5, 10), change,
+                                          &LevelChangeTriggerRecord::camera));
 
     // Camera 3: the door back (always open) and the express well to the first camera.
     d.records.push_back(DoorTo(kShopBackDoorX, kBackDoorId, kShopPath, 1, kDoorId, 0));

@@ -24,8 +24,8 @@
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
-#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleVaultCrawler.h"
 
 #include <cmath>

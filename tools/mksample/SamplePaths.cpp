@@ -92,9 +92,8 @@ void AddWayRound(PathDescription& d)
     }
     // Switch 1 always reads on.
     const MinesArea& soft = kMinesSoftLanding;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::SoftLanding, Rect(soft.left, soft.top, soft.right, soft.bottom),
-                      SoftLandingRecord{.switchId = 1}));
+    d.records.push_back(PathRecord_Of(MapRecordType::SoftLanding, Rect(soft.left, soft.top, soft.right, soft.bottom),
+                                      SoftLandingRecord{.switchId = 1}));
     // A checkpoint at either scale, continue point 1.
     d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, OnFloor(kMinesCheckpointX, 10, 60),
                                       CheckpointRecord{.scales = 0, .continuePoint = 1}));

@@ -129,10 +129,10 @@ PathDescription SamplePossess_Path()
                                           Rect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40),
                                           EdgeRecord{.facing = int16_t(facing), .catchable = 1, .layer = 0}));
     }
-    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint,
-                                      Rect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10,
-                                           kPossessFloorY),
-                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Checkpoint,
+                      Rect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10, kPossessFloorY),
+                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
     // The gas clock, started by switch 1 (always on) as soon as its camera is shown, stopped by the lever.
     const int clockTop = kPossessRow * kCellHeight + 40;
     GasCountdownRecord gas;

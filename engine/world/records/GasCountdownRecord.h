@@ -6,7 +6,7 @@
 struct GasCountdownRecord
 {
     int16_t startSwitch = 0;
-    uint16_t duration = 0; // frames
+    uint16_t duration = 0;  // frames
     int16_t stopSwitch = 0; // 0: nothing stops it
 
     static constexpr auto Fields()

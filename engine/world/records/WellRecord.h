@@ -8,7 +8,7 @@ struct WellRecord
 {
     int16_t scale = 0; // 0 full scale, 1 half
     int16_t switchId = 0;
-    int16_t wellId = 0; // what an express well's destination names
+    int16_t wellId = 0;                 // what an express well's destination names
     int16_t throwX = 0, throwY = 0;     // where it throws him, its switch off (record-relative units)
     int16_t throwOnX = 0, throwOnY = 0; // and on
     int16_t leaves = 0;
@@ -39,10 +39,9 @@ struct ExpressWellRecord
     {
         using R = ExpressWellRecord;
         return RecordFields(RecordField{&R::scale, 16}, RecordField{&R::switchId, 18}, RecordField{&R::wellId, 20},
-                            RecordField{&R::offLevel, 28}, RecordField{&R::offPath, 30},
-                            RecordField{&R::offCamera, 32}, RecordField{&R::offWell, 34},
-                            RecordField{&R::onLevel, 36}, RecordField{&R::onPath, 38}, RecordField{&R::onCamera, 40},
-                            RecordField{&R::onWell, 42}, RecordField{&R::leaves, 44}, RecordField{&R::leafX, 46},
-                            RecordField{&R::leafY, 48}, RecordField{&R::movie, 50});
+                            RecordField{&R::offLevel, 28}, RecordField{&R::offPath, 30}, RecordField{&R::offCamera, 32},
+                            RecordField{&R::offWell, 34}, RecordField{&R::onLevel, 36}, RecordField{&R::onPath, 38},
+                            RecordField{&R::onCamera, 40}, RecordField{&R::onWell, 42}, RecordField{&R::leaves, 44},
+                            RecordField{&R::leafX, 46}, RecordField{&R::leafY, 48}, RecordField{&R::movie, 50});
     }
 };
