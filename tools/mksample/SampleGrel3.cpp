@@ -7,6 +7,7 @@
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -78,27 +79,7 @@ RgbPicture BeatPicture(int camera)
 
 PathDescription SampleGrel3_BeatPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kBeatPath;
-    for (int camera : kBeatCameras) {
-        d.cameras.push_back({camera - 1, kBeatRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kBeatFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kBeatFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kBeatRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kBeatLeftWallX), int16_t(top), int16_t(kBeatLeftWallX), int16_t(kBeatFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kBeatRightWallX), int16_t(top), int16_t(kBeatRightWallX), int16_t(kBeatFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kBeatPath, kBeatCameras, kBeatRow, kBeatFloorY, kBeatLeftWallX, kBeatRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
 

@@ -12,6 +12,7 @@
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -137,29 +138,9 @@ RgbPicture ShopPicture(int camera)
 
 PathDescription SampleMech3_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kShopPath;
-    for (int camera : kShopCameras) {
-        d.cameras.push_back({camera - 1, kShopRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kShopFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kShopFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kShopRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kShopLeftWallX), int16_t(top), int16_t(kShopLeftWallX), int16_t(kShopFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kShopRightWallX), int16_t(top), int16_t(kShopRightWallX), int16_t(kShopFloorY)};
-    right.type = uint8_t(LineType::WallB);
+    PathDescription d = SampleHall_Path(kShopPath, kShopCameras, kShopRow, kShopFloorY, kShopLeftWallX, kShopRightWallX);
     PathLineDesc ledge{int16_t(kShopLedgeLeft), int16_t(kShopLedgeY), int16_t(kShopLedgeRight), int16_t(kShopLedgeY)};
     ledge.type = uint8_t(LineType::Floor);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
     d.lines.push_back(ledge);
 
     // Camera 1: the hero's start; the lever toggles the door's switch; the door leads to the far end (camera 3);

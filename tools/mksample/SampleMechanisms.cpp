@@ -20,6 +20,7 @@
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleParticleArt.h"
 #include "tools/mksample/SampleMech3.h"
@@ -279,27 +280,7 @@ void SampleMechanisms_AddMinesRecords(PathDescription* d)
 
 PathDescription SampleMechanisms_DeepPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kDeepPath;
-    for (int camera : kDeepCameras) {
-        d.cameras.push_back({camera - 1, kDeepRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kDeepFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kDeepFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kDeepRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kDeepLeftWallX), int16_t(top), int16_t(kDeepLeftWallX), int16_t(kDeepFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kDeepRightWallX), int16_t(top), int16_t(kDeepRightWallX), int16_t(kDeepFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kDeepPath, kDeepCameras, kDeepRow, kDeepFloorY, kDeepLeftWallX, kDeepRightWallX);
 
     // Camera 1: the exit he comes out of, facing right.
     d.records.push_back(PortalExit(kDeepExitX, kDeepFloorY, 0));

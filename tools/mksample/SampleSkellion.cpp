@@ -14,6 +14,7 @@
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -326,27 +327,7 @@ bool BuildWeb(std::vector<uint8_t>* out, std::string* error)
 
 PathDescription SampleSkellion_CavePath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kCavePath;
-    for (int camera : kCaveCameras) {
-        d.cameras.push_back({camera - 1, kCaveRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kCaveFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kCaveFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kCaveRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kCaveLeftWallX), int16_t(top), int16_t(kCaveLeftWallX), int16_t(kCaveFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kCaveRightWallX), int16_t(top), int16_t(kCaveRightWallX), int16_t(kCaveFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kCavePath, kCaveCameras, kCaveRow, kCaveFloorY, kCaveLeftWallX, kCaveRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
                                          Rect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));
