@@ -4,6 +4,7 @@
 // written again. Bit 0 of the first byte clear names the path's dog record, as a real save would.
 #include "creatures/brak/Brak.h"
 #include "creatures/brak/BrakSave.h"
+#include "engine/state/SpawnerSaveRecord.h"
 #include "fuzz/RecordFuzz.h"
 #include "mechanisms/GrelSpawner.h"
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     path.Bind();
     if (!(dogRecord[0] & 1)) {
         FuzzRecord_SetId(dogRecord, &BrakSaveRecord::recordId, path.IdOf(MapRecordType::Brak));
-        StoreLE32(spawnerRecord.data() + 4, uint32_t(path.IdOf(MapRecordType::GrelSpawner)));
+        FuzzRecord_SetId(spawnerRecord, &SpawnerSaveRecord::recordId, path.IdOf(MapRecordType::GrelSpawner));
     }
     gControlledCharacter = new Watcher;
     Brak_Restore(dogRecord.data(), std::min(size, dogRecord.size()));

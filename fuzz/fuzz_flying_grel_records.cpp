@@ -5,6 +5,7 @@
 #include "creatures/flying_grel/FlyingGrel.h"
 #include "creatures/flying_grel/FlyingGrelSave.h"
 #include "creatures/flying_grel/FlyingGrelSpawner.h"
+#include "engine/state/SpawnerSaveRecord.h"
 #include "fuzz/RecordFuzz.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t>& spawner = records[1];
     if (!(guard[0] & 1)) {
         FuzzRecord_SetId(guard, &FlyingGrelSaveRecord::recordId, gPath.IdOf(MapRecordType::FlyingGrel));
-        StoreLE32(spawner.data() + 4, uint32_t(gPath.IdOf(MapRecordType::FlyingGrelSpawner)));
+        FuzzRecord_SetId(spawner, &SpawnerSaveRecord::recordId, gPath.IdOf(MapRecordType::FlyingGrelSpawner));
     }
     FlyingGrel_Restore(guard.data(), guard.size());
     FlyingGrel_Restore(guard.data(), std::min(size, guard.size()));

@@ -8,6 +8,7 @@
 #include "fuzz/ObjectFuzz.h"
 #include "mechanisms/Lift.h"
 #include "mechanisms/LiftMover.h"
+#include "mechanisms/MechanismSaveRecords.h"
 #include "tools/datakit/PathWriter.h"
 
 #include <algorithm>
@@ -72,16 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> record(size_t(lift ? kLiftRecordSize : kLiftMoverRecordSize), 0);
     const auto id = [&](size_t n) { return MapRecordId_Make(1, 3, shaft->placed[n].offset); };
     if (lift) {
-        StoreLE16(record.data(), uint16_t(ObjectType::Lift));
-        StoreLE32(record.data() + 4, uint32_t(112 << 16));
-        StoreLE32(record.data() + 8, uint32_t(250 << 16));
-        StoreLE32(record.data() + 12, id(1));
-        StoreLE32(record.data() + 16, id(0));
-        StoreLE16(record.data() + 26, 0x0004);
+        LiftSaveRecord good;
+        good.type = uint16_t(ObjectType::Lift);
+        good.x = 112 << 16;
+        good.y = 250 << 16;
+        good.recordId = int32_t(id(1));
+        good.stopId = int32_t(id(0));
+        good.dockTarget = 0;
+        good.bits = 0x0004;
+        SaveLayout_Write(good, record.data());
     } else {
-        StoreLE16(record.data(), uint16_t(ObjectType::LiftMover));
-        StoreLE32(record.data() + 4, id(2));
-        StoreLE16(record.data() + 8, 2);
+        LiftMoverSaveRecord good;
+        good.type = uint16_t(ObjectType::LiftMover);
+        good.recordId = int32_t(id(2));
+        good.state = 2;
+        SaveLayout_Write(good, record.data());
     }
     for (size_t i = 1; i < size && i - 1 < record.size(); ++i) {
         record[i - 1] ^= data[i];

@@ -1,14 +1,8 @@
 // Fuzz target: the worker's quick-save record (the first 136 bytes) restored over a path whose one worker map
 // record takes its fields from the rest of the input; the worker made is updated, hit and saved again.
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/tessuk/TessukSave.h"
 #include "fuzz/RecordFuzz.h"
-
-namespace {
-
-// Where the worker's record keeps the id of its map record.
-constexpr size_t kRecordIdAt = 64;
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An even first byte keeps the type and the record id right, so the rest of the record is reached.
     if ((saved[0] & 1) == 0) {
         StoreLE16(saved.data(), uint16_t(ObjectType::TessukRecord));
-        StoreLE32(saved.data() + kRecordIdAt, uint32_t(path.IdOf(MapRecordType::Tessuk)));
+        FuzzRecord_SetId(saved, &TessukSaveRecord::recordId, path.IdOf(MapRecordType::Tessuk));
     }
     Tessuk_Restore(saved.data(), saved.size());
     FuzzObjects_RunEach<Tessuk>(ObjectType::Tessuk, 3, [](Tessuk& t) {

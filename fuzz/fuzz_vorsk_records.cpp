@@ -2,9 +2,11 @@
 // path holding one record of each; what was made is updated a few frames and saved again. Bit 0 of the first byte
 // clear names the path's own records (what a real save holds); otherwise the input's record ids stand.
 #include "creatures/plimp/Plimp.h"
+#include "creatures/plimp/PlimpSave.h"
 #include "creatures/vorsk/Vorsk.h"
 #include "creatures/vorsk/VorskSave.h"
 #include "creatures/vorsk/VorskSpawner.h"
+#include "engine/state/SpawnerSaveRecord.h"
 #include "engine/world/records/PlimpRecord.h"
 #include "fuzz/RecordFuzz.h"
 
@@ -49,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t>& plimp = records[2];
     if (!(vorsk[0] & 1)) {
         FuzzRecord_SetId(vorsk, &VorskSaveRecord::recordId, gPath.IdOf(MapRecordType::Vorsk));
-        StoreLE32(spawner.data() + 4, uint32_t(gPath.IdOf(MapRecordType::VorskSpawner)));
-        StoreLE32(plimp.data() + 36, uint32_t(gPath.IdOf(MapRecordType::Plimp)));
+        FuzzRecord_SetId(spawner, &SpawnerSaveRecord::recordId, gPath.IdOf(MapRecordType::VorskSpawner));
+        FuzzRecord_SetId(plimp, &PlimpSaveRecord::recordId, gPath.IdOf(MapRecordType::Plimp));
     }
     Vorsk_Restore(vorsk.data(), vorsk.size());
     Vorsk_Restore(vorsk.data(), std::min(size, vorsk.size()));

@@ -1,12 +1,10 @@
 // Fuzz target: the welcomer's quick-save record (the first 80 bytes) restored over a path whose one welcomer map
 // record takes its fields from the rest of the input; the robot made is updated, hit and saved again.
 #include "creatures/welcomer/Welcomer.h"
+#include "creatures/welcomer/WelcomerSave.h"
 #include "fuzz/RecordFuzz.h"
 
 namespace {
-
-// Where the robot's record keeps the id of its map record.
-constexpr size_t kRecordIdAt = 40;
 
 // The robot's 'Anim' 307: each of its frame sets with a few frames of one small image.
 void PutArt()
@@ -45,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An even first byte keeps the type and the record id right, so the rest of the record is reached.
     if ((saved[0] & 1) == 0) {
         StoreLE16(saved.data(), uint16_t(ObjectType::Welcomer));
-        StoreLE32(saved.data() + kRecordIdAt, uint32_t(path.IdOf(MapRecordType::Welcomer)));
+        FuzzRecord_SetId(saved, &WelcomerSaveRecord::recordId, path.IdOf(MapRecordType::Welcomer));
     }
     Welcomer_Restore(saved.data(), std::min(size, saved.size()));
     FuzzObjects_RunEach<Welcomer>(ObjectType::Welcomer, 4, [](Welcomer& w) {

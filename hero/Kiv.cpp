@@ -1,6 +1,8 @@
 // The hero object: construction and destruction, the per-frame update around the motion call, rendering, the
 // animation-set slots, camera and level reactions, the records he reacts to, and his sound tables.
 #include "hero/Kiv.h"
+#include "engine/world/records/CheckpointRecord.h"
+#include "engine/world/records/SwitchResetRecord.h"
 #include "hero/KivLevelTint.h"
 
 #include "effects/EffectAnimation.h"
@@ -654,13 +656,16 @@ void Kiv::OnMapRecords(MapRecord record)
     for (; record && gPathData; record = gPathData->FindRecordAt(record, Fx16(x), Fx16(y), Fx16(x), Fx16(y))) {
         switch (record.type()) {
         case MapRecordType::Checkpoint:
-            if (record.state() == 0 && ScaleAllowed(record.S16(16), scale) && health > 0 &&
+        {
+            const CheckpointRecord f = RecordLayout_Read<CheckpointRecord>(record);
+            if (record.state() == 0 && ScaleAllowed(f.scales, scale) && health > 0 &&
                 !(creatureFlags & CreatureFlag::Dead)) {
                 record.SetState(1);
                 kivFlags2 |= KivFlag2::SaveRequested;
-                continuePointId = record.S16(18);
+                continuePointId = f.continuePoint;
             }
             break;
+        }
         case MapRecordType::DeadlyDrop:
             if (gMapManager.level == 1 && gControlledCharacter &&
                 static_cast<const GameObject*>(gControlledCharacter)->type == uint16_t(ObjectType::MineCar)) {
@@ -674,20 +679,23 @@ void Kiv::OnMapRecords(MapRecord record)
             DieFromDrop();
             return;
         case MapRecordType::SwitchReset:
-            if (record.state() == 0 || record.S16(28) != 0) {
+        {
+            const SwitchResetRecord f = RecordLayout_Read<SwitchResetRecord>(record);
+            if (record.state() == 0 || f.everyTime != 0) {
                 record.SetState(1);
-                if (record.S16(16) != 0) {
-                    for (int16_t s = record.S16(18); s <= record.S16(20); ++s) {
-                        if (SwitchTable_Get(s) > 1 && SwitchTable_Get(s) != record.S16(22)) {
+                if (f.clears != 0) {
+                    for (int16_t s = f.firstSwitch; s <= f.lastSwitch; ++s) {
+                        if (SwitchTable_Get(s) > 1 && SwitchTable_Get(s) != f.keptValue) {
                             SwitchTable_Set(s, 0);
                         }
                     }
                 }
-                if (record.S16(24) != 0) {
-                    MapRecord_ResetPath(record.S16(26));
+                if (f.resetsPath != 0) {
+                    MapRecord_ResetPath(f.path);
                 }
             }
             break;
+        }
         default:
             break;
         }

@@ -17,6 +17,7 @@
 #include "engine/world/records/EdgeRecord.h"
 #include "engine/world/records/HoistRecord.h"
 #include "engine/world/records/SoftLandingRecord.h"
+#include "engine/world/records/WellRecord.h"
 #include "hero/Kiv.h"
 
 namespace {
@@ -238,7 +239,7 @@ void Kiv::AirborneStep()
     }
     if (well) {
         currentRecord = well;
-        const int16_t scales = well.S16(16); // 0 only at full scale, 1 only at half scale
+        const int16_t scales = RecordLayout_Read<WellRecord>(well).scale; // 0 only at full scale, 1 only at half scale
         if (Alive(*this) && ((scales == 0 && scale == kFixedOne) || (scales == 1 && scale == kFixedOne / 2))) {
             kivFlags |= KivFlag::InWell;
             currentMotion = KivMotion::FallIntoWell;

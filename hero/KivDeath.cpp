@@ -22,6 +22,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/StoryStoneRecord.h"
 #include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "hero/KivLinks.h"
@@ -371,7 +372,8 @@ void Kiv::M_StoryStone()
         currentRecord = stone;
         gStoryStoneHumVoices = Sfx_PlayPitched(12, 127, -300, kFixedOne);
         const bool spotlit = stone.type() == MapRecordType::SpotlitStoryStone;
-        const int16_t switchId = stone.S16(spotlit ? 24 : 20);
+        const int16_t switchId = spotlit ? RecordLayout_Read<SpotlitStoryStoneRecord>(stone).switchId
+                                         : RecordLayout_Read<StoryStoneRecord>(stone).switchId;
         if (switchId > 1) {
             SwitchTable_Set(switchId, 1);
         }

@@ -10,6 +10,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/WellRecord.h"
 #include "hero/Kiv.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/BirdPortal.h"
@@ -336,14 +337,16 @@ int16_t Kiv::TryEnterWell()
         return 0;
     }
     const MapRecord well = RecordAtPoint(*this, MapRecordType::Well);
-    if (well && !(creatureFlags & CreatureFlag::Teleporting) && ScaleAllows(well.S16(16), scale)) {
+    if (well && !(creatureFlags & CreatureFlag::Teleporting) &&
+        ScaleAllows(RecordLayout_Read<WellRecord>(well).scale, scale)) {
         kivFlags &= uint16_t(~KivFlag::InWell);
         currentRecord = well;
         currentMotion = KivMotion::WellEnter;
         return 1;
     }
     const MapRecord express = RecordAtPoint(*this, MapRecordType::ExpressWell);
-    if (express && !(creatureFlags & CreatureFlag::Teleporting) && ScaleAllows(express.S16(16), scale)) {
+    if (express && !(creatureFlags & CreatureFlag::Teleporting) &&
+        ScaleAllows(RecordLayout_Read<ExpressWellRecord>(express).scale, scale)) {
         kivFlags &= uint16_t(~KivFlag::InWell);
         currentRecord = express;
         currentMotion = KivMotion::WellEnter2;
@@ -420,8 +423,9 @@ void Kiv::M_InWell()
     currentRecord = well;
     airDrag = 0;
     kivFlags &= uint16_t(~KivFlag::InWell);
-    const bool switchedOn = well.type() == MapRecordType::Well && SwitchTable_Get(well.S16(18)) != 0;
-    const int16_t tx = well.S16(switchedOn ? 28 : 24), ty = well.S16(switchedOn ? 30 : 26);
+    const WellRecord f = RecordLayout_Read<WellRecord>(well);
+    const bool switchedOn = well.type() == MapRecordType::Well && SwitchTable_Get(f.switchId) != 0;
+    const int16_t tx = switchedOn ? f.throwOnX : f.throwX, ty = switchedOn ? f.throwOnY : f.throwY;
     AimWellJump(int16_t(x >> 16), int16_t(y >> 16), tx, ty);
     CheckCameraEdge(1);
     y += vy;
@@ -463,11 +467,12 @@ void Kiv::M_ExpressWellTravel()
 {
     const MapRecord well = WellAtPoint(*this);
     currentRecord = well;
-    const int base = SwitchTable_Get(well.S16(18)) != 0 ? 36 : 28;
-    travelLevel = well.S16(uint32_t(base));
-    travelPath = well.S16(uint32_t(base + 2));
-    travelCamera = well.S16(uint32_t(base + 4));
-    travelWellId = well.S16(uint32_t(base + 6));
+    const ExpressWellRecord f = RecordLayout_Read<ExpressWellRecord>(well);
+    const bool on = SwitchTable_Get(f.switchId) != 0;
+    travelLevel = on ? f.onLevel : f.offLevel;
+    travelPath = on ? f.onPath : f.offPath;
+    travelCamera = on ? f.onCamera : f.offCamera;
+    travelWellId = on ? f.onWell : f.offWell;
     airDrag = 0;
     lastFloorY = y;
     if (travelLevel == gMapManager.level && travelPath == gMapManager.path && travelCamera == gMapManager.camera) {
@@ -482,7 +487,7 @@ void Kiv::M_ExpressWellTravel()
         return;
     }
     motionTimer = 1;
-    const int16_t movie = well.S16(50);
+    const int16_t movie = f.movie;
     gMapManager.RequestChange(travelLevel, travelPath, travelCamera, movie != 0 ? 5 : 0, uint16_t(movie), 0);
     if (travelLevel == 5 && travelPath == 1 && travelCamera == 1) {
         x = kFixed(1187);
@@ -512,14 +517,14 @@ void Kiv::M_ExpressWellArrive()
         for (MapRecord r = gPathData->FindRecordAt(nullptr, x1, y1, x2, y2); r;
              r = gPathData->FindRecordAt(r, x1, y1, x2, y2)) {
             if ((r.type() == MapRecordType::Well || r.type() == MapRecordType::ExpressWell) &&
-                r.S16(20) == travelWellId) {
+                RecordLayout_Read<WellRecord>(r).wellId == travelWellId) {
                 found = r;
                 break;
             }
         }
     }
     if (found) {
-        if (found.S16(16) == 1) {
+        if (RecordLayout_Read<WellRecord>(found).scale == 1) {
             scale = kFixedOne / 2;
             layer = 0;
         } else {

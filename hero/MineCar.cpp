@@ -19,6 +19,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/MineCarRecord.h"
 #include "hero/Kiv.h"
 #include "hero/KivLinks.h"
 #include "mechanisms/Explosion.h"
@@ -127,7 +128,7 @@ MineCar::MineCar(MapRecord record, MapRecordId recordIdOf) : Creature(0)
     x = std::clamp<int32_t>(rect.left, -kRecordReach, kRecordReach) * kUnit;
     y = std::clamp<int32_t>(rect.top, -kRecordReach, kRecordReach) * kUnit;
     renderFlags |= kRenderFlashBeforeMovie;
-    halfScale = record && record.Size() >= 18 ? record.U16(16) : 0;
+    halfScale = record && record.Size() >= 18 ? RecordLayout_Read<MineCarRecord>(record).halfScale : 0;
     if (halfScale) {
         scale = kScaleHalf;
         layer = 0;

@@ -11,17 +11,19 @@
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/ClipRect.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
-#include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/BirdPortalExitRecord.h"
 #include "engine/world/records/BirdPortalRecord.h"
 #include "hero/Kiv.h"
 #include "mechanisms/MechanismLinks.h"
+#include "mechanisms/MechanismSaveRecords.h"
 #include "mechanisms/PortalHalf.h"
 
 #include <algorithm>
@@ -636,8 +638,9 @@ int16_t BirdPortal::PlaceAtExit()
         return 0;
     }
     const MapRect rect = exit.rect();
-    side = exit.S16(16);
-    scale = exit.S16(18) == 1 ? kFixedOne / 2 : kFixedOne;
+    const BirdPortalExitRecord f = RecordLayout_Read<BirdPortalExitRecord>(exit);
+    side = f.side;
+    scale = f.scale == 1 ? kFixedOne / 2 : kFixedOne;
     floorY = FloorAcross(rect, 0xFFFFFFFFu);
     x = (rect.left + (rect.right - rect.left) / 2) * kFixedOne;
     y = floorY - Scaled(kFloorToCentre, scale);
@@ -692,10 +695,12 @@ void BirdPortal_Create(MapRecord record, MapRecordId id)
 int32_t BirdPortal::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kBirdPortalRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::BirdPortal));
-    b[2] = uint8_t(state);
-    b[3] = uint8_t(recordCounter - counter);
-    StoreLE32(b + 4, uint32_t(recordId));
+    BirdPortalSaveRecord r;
+    r.type = uint16_t(ObjectType::BirdPortal);
+    r.state = uint8_t(state);
+    r.used = uint8_t(recordCounter - counter);
+    r.recordId = int32_t(recordId);
+    SaveLayout_Write(r, b);
     return kBirdPortalRecordSize;
 }
 
@@ -729,11 +734,14 @@ void LoadIfMissing(const char* file, uint32_t id)
 
 int32_t BirdPortal_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kBirdPortalRecordSize) || LoadLE16(b) != uint16_t(ObjectType::BirdPortal) ||
-        b[2] > uint8_t(S::Fading)) {
+    if (!b || size < size_t(kBirdPortalRecordSize)) {
         return kBirdPortalRecordSize;
     }
-    const MapRecordId id = MapRecordId(LoadLE32(b + 4));
+    const BirdPortalSaveRecord s = SaveLayout_Read<BirdPortalSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::BirdPortal) || s.state > uint8_t(S::Fading)) {
+        return kBirdPortalRecordSize;
+    }
+    const MapRecordId id = MapRecordId(uint32_t(s.recordId));
     const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
     if (!record || record.type() != MapRecordType::BirdPortal) {
         return kBirdPortalRecordSize;
@@ -748,7 +756,7 @@ int32_t BirdPortal_Restore(const uint8_t* b, size_t size)
         return kBirdPortalRecordSize;
     }
     portal->updateDelay = 1;
-    portal->counter = int16_t(portal->counter - b[3]);
-    portal->ResumeAt(S(b[2]));
+    portal->counter = int16_t(portal->counter - s.used);
+    portal->ResumeAt(S(s.state));
     return kBirdPortalRecordSize;
 }

@@ -7,6 +7,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/MapManager.h"
+#include "mechanisms/MechanismSaveRecords.h"
 #include "mechanisms/RockFallController.h"
 
 #include <new>
@@ -83,8 +84,9 @@ int32_t CollapseCountdown::WriteSaveRecord(uint8_t* buffer)
     if (!buffer) {
         return kCollapseCountdownRecordSize;
     }
-    StoreLE16(buffer, uint16_t(ObjectType::CollapseCountdown));
-    StoreLE16(buffer + 2, 0);
-    StoreLE32(buffer + 4, uint32_t(gCollapseFramesLeft));
+    CollapseCountdownSaveRecord r;
+    r.type = uint16_t(ObjectType::CollapseCountdown);
+    r.framesLeft = int32_t(gCollapseFramesLeft);
+    SaveLayout_Write(r, buffer);
     return kCollapseCountdownRecordSize;
 }

@@ -14,6 +14,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/DrillRecord.h"
 #include "hero/Kiv.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -356,22 +357,28 @@ void Drill::Render(uint32_t* orderingTable)
 int32_t Drill::WriteSaveRecord(uint8_t* b)
 {
     std::memset(b, 0, size_t(kDrillRecordSize));
-    StoreLE16(b, uint16_t(ObjectType::Drill));
-    StoreLE32(b + 8, uint32_t(recordId));
-    StoreLE32(b + 12, uint32_t(restEnd));
-    StoreLE16(b + 16, uint16_t(state));
-    StoreLE16(b + 18, uint16_t(travel / kFixedOne));
+    DrillSaveRecord r;
+    r.type = uint16_t(ObjectType::Drill);
+    r.recordId = int32_t(recordId);
+    r.restEnd = int32_t(restEnd);
+    r.state = int16_t(state);
+    r.travel = int16_t(travel / kFixedOne);
+    SaveLayout_Write(r, b);
     return kDrillRecordSize;
 }
 
 int32_t Drill_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kDrillRecordSize) || LoadLE16(b) != uint16_t(ObjectType::Drill) || !gPathData) {
+    if (!b || size < size_t(kDrillRecordSize)) {
         return kDrillRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 8));
+    const DrillSaveRecord s = SaveLayout_Read<DrillSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::Drill) || !gPathData) {
+        return kDrillRecordSize;
+    }
+    const auto id = MapRecordId(uint32_t(s.recordId));
     MapRecord record = gPathData->RecordFromId(id);
-    const int16_t savedState = LoadS16(b + 16);
+    const int16_t savedState = s.state;
     if (!record || record.type() != MapRecordType::Drill || savedState < 0 || savedState > 2) {
         return kDrillRecordSize;
     }
@@ -385,9 +392,9 @@ int32_t Drill_Restore(const uint8_t* b, size_t size)
     if (DrillState(savedState) != DrillState::Resting) {
         drill->ShowRunning();
     }
-    drill->restEnd = LoadS32(b + 12);
+    drill->restEnd = s.restEnd;
     drill->state = DrillState(savedState);
-    drill->travel = std::clamp<int32_t>(LoadS16(b + 18), 0, drill->length) * kFixedOne;
+    drill->travel = std::clamp<int32_t>(s.travel, 0, drill->length) * kFixedOne;
     drill->PlaceOnTrack();
     return kDrillRecordSize;
 }

@@ -7,14 +7,15 @@
 #include "engine/core/Creature.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
+#include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/sound/Sound.h"
+#include "engine/sound/SoundTables.h"
 #include "engine/state/Game.h"
 #include "engine/state/QuikSave.h"
-#include "engine/sound/SoundTables.h"
 #include "engine/world/MapManager.h"
-#include "engine/core/Math.h"
+#include "engine/world/records/GasCountdownRecord.h"
 #include "hero/Kiv.h"
 #include "mechanisms/RescueTally.h"
 
@@ -53,9 +54,10 @@ GasCountdown::GasCountdown(MapRecord record, MapRecordId recordId_) : GameObject
         const MapRect r = record.rect();
         screenX = int16_t(r.left - gMapManager.cameraX / kFixedOne);
         screenY = int16_t(r.top - gMapManager.cameraY / kFixedOne);
-        startSwitch = record.S16(16);
-        duration = record.U16(18);
-        stopSwitch = record.S16(20);
+        const GasCountdownRecord f = RecordLayout_Read<GasCountdownRecord>(record);
+        startSwitch = f.startSwitch;
+        duration = f.duration;
+        stopSwitch = f.stopSwitch;
     }
     gGasReleased = 0;
     if (gGasStartFrame) {

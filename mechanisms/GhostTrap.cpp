@@ -14,6 +14,7 @@
 #include "engine/world/records/GhostTrapRecord.h"
 #include "hero/Kiv.h"
 #include "mechanisms/GhostTrapBeacon.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <cstring>
 #include <new>
@@ -288,26 +289,32 @@ int32_t GhostTrap::WriteSaveRecord(uint8_t* b)
     }
     LookUpRecord();
     std::memset(b, 0, size_t(kGhostTrapRecordSize));
-    StoreLE16(b, uint16_t(ObjectType::GhostTrap));
-    StoreLE16(b + 2, (anim.flags & AnimFlag::Visible) ? 1 : 0);
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE16(b + 8, record ? record.state() : 0);
-    StoreLE16(b + 10, uint16_t(state));
-    StoreLE32(b + 12, uint32_t(timer));
+    GhostTrapSaveRecord r;
+    r.type = uint16_t(ObjectType::GhostTrap);
+    r.visible = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    r.recordId = int32_t(recordId);
+    r.recordState = record ? record.state() : 0;
+    r.state = int16_t(state);
+    r.timer = timer;
     GameObject* ring = gObjectIds && ringId != -1 ? gObjectIds->Find(ringId) : nullptr;
-    StoreLE32(b + 16, uint32_t(ring ? ring->originalId : -1));
-    StoreLE32(b + 20, uint32_t(glintTimer));
+    r.ring = ring ? ring->originalId : -1;
+    r.glintTimer = glintTimer;
+    SaveLayout_Write(r, b);
     return kGhostTrapRecordSize;
 }
 
 int32_t GhostTrap_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kGhostTrapRecordSize) || LoadLE16(b) != uint16_t(ObjectType::GhostTrap) || !gPathData) {
+    if (!b || size < size_t(kGhostTrapRecordSize)) {
         return kGhostTrapRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 4));
+    const GhostTrapSaveRecord s = SaveLayout_Read<GhostTrapSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::GhostTrap) || !gPathData) {
+        return kGhostTrapRecordSize;
+    }
+    const auto id = MapRecordId(uint32_t(s.recordId));
     MapRecord record = gPathData->RecordFromId(id);
-    const int16_t savedState = LoadS16(b + 10);
+    const int16_t savedState = s.state;
     if (!record || record.type() != MapRecordType::GhostTrap || savedState < GhostTrapState::Idle ||
         savedState > GhostTrapState::GrantNow) {
         return kGhostTrapRecordSize;
@@ -319,21 +326,21 @@ int32_t GhostTrap_Restore(const uint8_t* b, size_t size)
     if (!trap || trap->Has(ObjectFlag::Dead)) {
         return kGhostTrapRecordSize;
     }
-    if (LoadLE16(b + 2) & 1) {
+    if (s.visible & 1) {
         trap->anim.flags |= AnimFlag::Visible;
     } else {
         trap->anim.flags &= uint16_t(~AnimFlag::Visible);
     }
-    record.SetState(uint8_t(LoadLE16(b + 8)));
+    record.SetState(uint8_t(s.recordState));
     trap->state = savedState;
     if (savedState == GhostTrapState::Calling) {
         trap->anim.SetAnimation(kGhostTrapCallingSet, nullptr);
     } else if (savedState == GhostTrapState::Breaking) {
         trap->anim.SetAnimation(kGhostTrapBreakingSet, nullptr);
     }
-    trap->timer = LoadS32(b + 12);
-    trap->ringId = LoadS32(b + 16);
-    trap->glintTimer = LoadS32(b + 20);
+    trap->timer = s.timer;
+    trap->ringId = s.ring;
+    trap->glintTimer = s.glintTimer;
     trap->creatureFlags |= CreatureFlag::JustRestored;
     return kGhostTrapRecordSize;
 }

@@ -9,6 +9,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/DoorRecord.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <new>
@@ -80,17 +81,21 @@ void GhostTrapBeacon::Update()
 int32_t GhostTrapBeacon::WriteSaveRecord(uint8_t* buffer)
 {
     if (buffer) {
-        StoreLE16(buffer, uint16_t(ObjectType::GhostTrapBeacon));
-        StoreLE16(buffer + 2, uint16_t(switchId));
+        GhostTrapBeaconSaveRecord r;
+        r.type = uint16_t(ObjectType::GhostTrapBeacon);
+        r.switchId = int16_t(switchId);
+        SaveLayout_Write(r, buffer);
     }
     return kGhostTrapBeaconRecordSize;
 }
 
 int32_t GhostTrapBeacon_Restore(const uint8_t* record, size_t size)
 {
-    if (record && size >= size_t(kGhostTrapBeaconRecordSize) &&
-        LoadLE16(record) == uint16_t(ObjectType::GhostTrapBeacon)) {
-        SwitchTable_Operate(LoadS16(record + 2), int16_t(SwitchOp::On));
+    if (record && size >= size_t(kGhostTrapBeaconRecordSize)) {
+        const GhostTrapBeaconSaveRecord s = SaveLayout_Read<GhostTrapBeaconSaveRecord>(record);
+        if (s.type == uint16_t(ObjectType::GhostTrapBeacon)) {
+            SwitchTable_Operate(s.switchId, int16_t(SwitchOp::On));
+        }
     }
     return kGhostTrapBeaconRecordSize;
 }

@@ -1,13 +1,14 @@
 // The guard spawner: the switch, the guard's life, one-shot or repeating, and its quick-save record.
 #include "mechanisms/GrelSpawner.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "creatures/grel/Grel.h"
 #include "engine/core/Creature.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/Sound.h"
+#include "engine/state/CreatureSaveHeader.h"
+#include "engine/state/SpawnerSaveRecord.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/GrelSpawnerRecord.h"
@@ -96,30 +97,24 @@ void GrelSpawner::OnCameraChange()
 
 int32_t GrelSpawner::WriteSaveRecord(uint8_t* b)
 {
-    StoreLE16(b, uint16_t(ObjectType::GrelSpawner));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE32(b + 8, uint32_t(int32_t(state)));
     const GameObject* guard = guardId != -1 && gObjectIds ? gObjectIds->Find(guardId) : nullptr;
-    StoreLE32(b + 12, uint32_t(guard ? guard->originalId : -1));
+    SpawnerSave_Write(b, uint16_t(ObjectType::GrelSpawner), recordId, int32_t(state), guard ? guard->originalId : -1);
     return kGrelSpawnerRecordSize;
 }
 
 int32_t GrelSpawner_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kGrelSpawnerRecordSize)) {
+    const auto saved =
+        CreatureSave_Open(b, size, kGrelSpawnerRecordSize, &SpawnerSaveRecord::recordId, {MapRecordType::GrelSpawner});
+    if (!saved) {
         return kGrelSpawnerRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 4));
-    MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::GrelSpawner) {
-        return kGrelSpawnerRecordSize;
-    }
-    auto* s = new (std::nothrow) GrelSpawner(record, id);
+    auto* s = new (std::nothrow) GrelSpawner(saved->record, saved->id);
     if (!s) {
         return kGrelSpawnerRecordSize;
     }
-    s->state = int32_t(LoadLE32(b + 8)) == 1 ? 1 : 0;
-    s->guardId = int32_t(LoadLE32(b + 12));
+    s->state = saved->fields.state == 1 ? 1 : 0;
+    s->guardId = saved->fields.made;
     s->relinkPending = 1;
     return kGrelSpawnerRecordSize;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/ObjectIdMap.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/records/LevelChangeTriggerRecord.h"
 
 #include <new>
 
@@ -20,11 +21,12 @@ LevelChangeTrigger::LevelChangeTrigger(MapRecord record, MapRecordId recordId_) 
     originalId = int32_t(recordId_);
     recordId = recordId_;
     flags |= ObjectFlag::UpdateEnabled;
-    switchId = record.S16(16);
-    destinationLevel = record.S16(18);
-    destinationPath = record.S16(20);
-    destinationCamera = record.S16(22);
-    movieId = record.S16(24);
+    const LevelChangeTriggerRecord f = RecordLayout_Read<LevelChangeTriggerRecord>(record);
+    switchId = f.switchId;
+    destinationLevel = f.level;
+    destinationPath = f.path;
+    destinationCamera = f.camera;
+    movieId = f.movie;
 }
 
 void LevelChangeTrigger::Update()

@@ -13,6 +13,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/LiftStopRecord.h"
+#include "mechanisms/MechanismSaveRecords.h"
 #include "mechanisms/Rope.h"
 
 #include <algorithm>
@@ -539,20 +540,22 @@ void Lift::OnCameraChange()
 int32_t Lift::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kLiftRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::Lift));
-    StoreLE32(b + 4, uint32_t(x));
-    StoreLE32(b + 8, uint32_t(y));
-    StoreLE32(b + 12, uint32_t(recordId));
-    StoreLE32(b + 16, uint32_t(currentStopId));
-    StoreLE32(b + 20, uint32_t(dockTarget));
-    StoreLE16(b + 24, uint16_t(stopKind));
+    LiftSaveRecord r;
+    r.type = uint16_t(ObjectType::Lift);
+    r.x = x;
+    r.y = y;
+    r.recordId = int32_t(recordId);
+    r.stopId = currentStopId;
+    r.dockTarget = dockTarget;
+    r.stopKind = int16_t(stopKind);
     uint16_t bits = moving & 1;
     for (int i = 1; i < 7; ++i) {
         if (stopFlags & kSavedStopFlags[i]) {
             bits |= uint16_t(1u << i);
         }
     }
-    StoreLE16(b + 26, bits);
+    r.bits = bits;
+    SaveLayout_Write(r, b);
     return kLiftRecordSize;
 }
 
@@ -602,15 +605,19 @@ void EnsureLoaded(uint32_t id, const char* file)
 
 int32_t Lift_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kLiftRecordSize) || LoadLE16(b) != uint16_t(ObjectType::Lift) || !gPathData) {
+    if (!b || size < size_t(kLiftRecordSize)) {
         return kLiftRecordSize;
     }
-    const int32_t savedX = LoadS32(b + 4), savedY = LoadS32(b + 8);
-    const auto madeFrom = MapRecordId(LoadLE32(b + 12));
-    const int32_t stopId = LoadS32(b + 16);
-    const int32_t target = LoadS32(b + 20);
-    const int16_t kind = LoadS16(b + 24);
-    const uint16_t bits = LoadLE16(b + 26);
+    const LiftSaveRecord s = SaveLayout_Read<LiftSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::Lift) || !gPathData) {
+        return kLiftRecordSize;
+    }
+    const int32_t savedX = s.x, savedY = s.y;
+    const auto madeFrom = MapRecordId(uint32_t(s.recordId));
+    const int32_t stopId = s.stopId;
+    const int32_t target = s.dockTarget;
+    const int16_t kind = s.stopKind;
+    const uint16_t bits = s.bits;
     MapRecord from = gPathData->RecordFromId(madeFrom);
     MapRecord saved = stopId == -1 ? MapRecord() : gPathData->RecordFromId(MapRecordId(stopId));
     constexpr int32_t kReach = 16384 * 65536;

@@ -8,6 +8,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/LiftMoverRecord.h"
 #include "mechanisms/Lift.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <new>
@@ -125,19 +126,25 @@ void LiftMover::Update()
 int32_t LiftMover::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kLiftMoverRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::LiftMover));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE16(b + 8, uint16_t(state));
+    LiftMoverSaveRecord r;
+    r.type = uint16_t(ObjectType::LiftMover);
+    r.recordId = int32_t(recordId);
+    r.state = int16_t(state);
+    SaveLayout_Write(r, b);
     return kLiftMoverRecordSize;
 }
 
 int32_t LiftMover_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kLiftMoverRecordSize) || LoadLE16(b) != uint16_t(ObjectType::LiftMover) || !gPathData) {
+    if (!b || size < size_t(kLiftMoverRecordSize)) {
         return kLiftMoverRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 4));
-    const int16_t saved = LoadS16(b + 8);
+    const LiftMoverSaveRecord s = SaveLayout_Read<LiftMoverSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::LiftMover) || !gPathData) {
+        return kLiftMoverRecordSize;
+    }
+    const auto id = MapRecordId(uint32_t(s.recordId));
+    const int16_t saved = s.state;
     MapRecord record = gPathData->RecordFromId(id);
     if (!record || record.type() != MapRecordType::LiftMover || saved < 0 || saved > 5) {
         return kLiftMoverRecordSize;

@@ -12,6 +12,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/PatternMineRecord.h"
 #include "mechanisms/BombExplosion.h"
+#include "mechanisms/MechanismSaveRecords.h"
 #include "mechanisms/PlacedExplosive.h"
 
 #include <cstdlib>
@@ -252,15 +253,17 @@ void PatternMine::OnCameraChange()
 int32_t PatternMine::WriteSaveRecord(uint8_t* b)
 {
     std::memset(b, 0, size_t(kPatternMineRecordSize));
-    StoreLE16(b, uint16_t(ObjectType::PatternMine));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE32(b + 8, uint32_t(timer));
-    StoreLE16(b + 12, state);
-    StoreLE16(b + 14, uint16_t(initialSafe));
-    StoreLE16(b + 16, uint16_t(recordFlags));
-    StoreLE16(b + 18, digitPosition);
-    StoreLE16(b + 20, blinksLeft);
-    StoreLE16(b + 22, uint16_t((lightFlags >> 1) & 1));
+    PatternMineSaveRecord r;
+    r.type = uint16_t(ObjectType::PatternMine);
+    r.recordId = recordId;
+    r.timer = timer;
+    r.state = state;
+    r.initialSafe = initialSafe;
+    r.recordFlags = recordFlags;
+    r.digitPosition = digitPosition;
+    r.blinksLeft = blinksLeft;
+    r.lit = uint16_t((lightFlags >> 1) & 1);
+    SaveLayout_Write(r, b);
     return kPatternMineRecordSize;
 }
 
@@ -322,21 +325,24 @@ int16_t PatternMine::TakeDamage(GameObject* attacker)
 
 int32_t PatternMine_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kPatternMineRecordSize) || LoadLE16(b) != uint16_t(ObjectType::PatternMine) ||
-        !gPathData) {
+    if (!b || size < size_t(kPatternMineRecordSize)) {
         return kPatternMineRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 4));
+    const PatternMineSaveRecord s = SaveLayout_Read<PatternMineSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::PatternMine) || !gPathData) {
+        return kPatternMineRecordSize;
+    }
+    const auto id = MapRecordId(uint32_t(s.recordId));
     MapRecord record = gPathData->RecordFromId(id);
     if (!record || record.type() != MapRecordType::PatternMine) {
         return kPatternMineRecordSize;
     }
     const PatternMineRecord r = RecordLayout_Read<PatternMineRecord>(record);
     const uint16_t count = r.digitCount == 0 || r.digitCount > 4 ? 1 : r.digitCount;
-    const uint16_t savedState = LoadLE16(b + 12);
-    const int16_t savedSafe = LoadS16(b + 14);
-    const uint16_t position = LoadLE16(b + 18);
-    const uint16_t blinks = LoadLE16(b + 20);
+    const uint16_t savedState = s.state;
+    const int16_t savedSafe = s.initialSafe;
+    const uint16_t position = s.digitPosition;
+    const uint16_t blinks = s.blinksLeft;
     if (savedState > PatternMineState::Safe || (savedSafe != 0 && savedSafe != 3) || position >= count ||
         blinks > 9) {
         return kPatternMineRecordSize;
@@ -356,12 +362,12 @@ int32_t PatternMine_Restore(const uint8_t* b, size_t size)
     if (savedState == PatternMineState::Safe) {
         mine->ShowSafe();
     }
-    mine->timer = LoadS32(b + 8);
+    mine->timer = s.timer;
     mine->state = savedState;
     mine->initialSafe = savedSafe;
-    mine->recordFlags = LoadS16(b + 16);
+    mine->recordFlags = s.recordFlags;
     mine->digitPosition = position;
     mine->blinksLeft = blinks;
-    mine->lightFlags = uint16_t((mine->lightFlags & ~0x2) | ((LoadLE16(b + 22) & 1) << 1));
+    mine->lightFlags = uint16_t((mine->lightFlags & ~0x2) | ((s.lit & 1) << 1));
     return kPatternMineRecordSize;
 }

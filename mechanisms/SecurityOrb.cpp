@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
+#include "engine/world/records/SecurityOrbRecord.h"
 #include "hero/Kiv.h"
 #include "mechanisms/Explosion.h"
 #include "mechanisms/MechanismLinks.h"
@@ -56,7 +57,7 @@ SecurityOrb::SecurityOrb(MapRecord record, MapRecordId recordId_) : Creature(0)
     const MapRect r = record.rect();
     x = int32_t(uint32_t(int32_t(r.left)) << 16);
     y = int32_t(uint32_t(int32_t(r.top)) << 16);
-    PlacedExplosive_SetScale(this, record.S16(16) == 1, 27, 8);
+    PlacedExplosive_SetScale(this, RecordLayout_Read<SecurityOrbRecord>(record).scale == 1, 27, 8);
     state = SecurityOrbState::Idle;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/SlamDoorRecord.h"
 #include "mechanisms/DoorLock.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <new>
@@ -229,17 +230,23 @@ void SlamDoor::Update()
 int32_t SlamDoor::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kSlamDoorRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::SlamDoor));
-    StoreLE32(b + 4, recordId);
+    SlamDoorSaveRecord r;
+    r.type = uint16_t(ObjectType::SlamDoor);
+    r.recordId = int32_t(recordId);
+    SaveLayout_Write(r, b);
     return kSlamDoorRecordSize;
 }
 
 int32_t SlamDoor_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kSlamDoorRecordSize) || LoadLE16(b) != uint16_t(ObjectType::SlamDoor)) {
+    if (!b || size < size_t(kSlamDoorRecordSize)) {
         return kSlamDoorRecordSize;
     }
-    const MapRecordId id = MapRecordId(LoadLE32(b + 4));
+    const SlamDoorSaveRecord s = SaveLayout_Read<SlamDoorSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::SlamDoor)) {
+        return kSlamDoorRecordSize;
+    }
+    const MapRecordId id = MapRecordId(uint32_t(s.recordId));
     const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
     if (!record || record.type() != MapRecordType::SlamDoor) {
         return kSlamDoorRecordSize;

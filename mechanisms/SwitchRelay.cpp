@@ -7,6 +7,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/SwitchRelayRecord.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <new>
@@ -73,22 +74,28 @@ void SwitchRelay::OnCameraChange()
 int32_t SwitchRelay::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kSwitchRelayRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::SwitchRelay));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE32(b + 8, uint32_t(timer - gFrameCounter));
-    StoreLE16(b + 12, uint16_t(state));
-    StoreLE16(b + 14, uint16_t(armedValue));
+    SwitchRelaySaveRecord r;
+    r.type = uint16_t(ObjectType::SwitchRelay);
+    r.recordId = int32_t(recordId);
+    r.timeLeft = int32_t(timer - gFrameCounter);
+    r.state = int16_t(state);
+    r.armedValue = int16_t(armedValue);
+    SaveLayout_Write(r, b);
     return kSwitchRelayRecordSize;
 }
 
 int32_t SwitchRelay_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kSwitchRelayRecordSize) || LoadLE16(b) != uint16_t(ObjectType::SwitchRelay)) {
+    if (!b || size < size_t(kSwitchRelayRecordSize)) {
         return kSwitchRelayRecordSize;
     }
-    const MapRecordId id = MapRecordId(LoadLE32(b + 4));
-    const int32_t left = int32_t(LoadLE32(b + 8));
-    const int16_t state = LoadS16(b + 12);
+    const SwitchRelaySaveRecord s = SaveLayout_Read<SwitchRelaySaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::SwitchRelay)) {
+        return kSwitchRelayRecordSize;
+    }
+    const MapRecordId id = MapRecordId(uint32_t(s.recordId));
+    const int32_t left = s.timeLeft;
+    const int16_t state = s.state;
     const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
     // A relay waits at most a delay (a s16 of frames); longer waits come from a foreign save.
     if (!record || record.type() != MapRecordType::SwitchRelay || state < 0 || state > 3 || left < -32768 ||
@@ -101,6 +108,6 @@ int32_t SwitchRelay_Restore(const uint8_t* b, size_t size)
     }
     relay->state = state;
     relay->timer = gFrameCounter + left;
-    relay->armedValue = LoadS16(b + 14);
+    relay->armedValue = s.armedValue;
     return kSwitchRelayRecordSize;
 }

@@ -1,6 +1,7 @@
 // The train door: it closes once the hero is out of his door motion and remembers that in its record's state.
 #include "mechanisms/TrainDoor.h"
 
+#include "engine/world/records/TrainDoorRecord.h"
 #include "hero/Kiv.h"
 
 TrainDoorBase gTrainDoorBase{};
@@ -27,7 +28,7 @@ TrainDoor::TrainDoor(MapRecord record, MapRecordId recordId_)
     gTrainDoorBase = TrainDoorBase{(rect.left + 12) << 16, (rect.top + 24) << 16};
     x = gTrainDoorBase.x;
     y = gTrainDoorBase.y;
-    if (record.U16(16) & 1) {
+    if (RecordLayout_Read<TrainDoorRecord>(record).flags & 1) {
         anim.flags |= AnimFlag::FlipX;
     }
     if (closed) {

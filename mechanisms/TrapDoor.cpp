@@ -11,6 +11,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/TrapDoorRecord.h"
 #include "mechanisms/Lever.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <new>
@@ -187,20 +188,26 @@ void TrapDoor::OnCameraChange()
 int32_t TrapDoor::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kTrapDoorRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::TrapDoor));
-    StoreLE16(b + 2, uint16_t(state));
-    StoreLE32(b + 4, uint32_t(closeCountdown));
-    StoreLE32(b + 8, recordId);
+    TrapDoorSaveRecord r;
+    r.type = uint16_t(ObjectType::TrapDoor);
+    r.state = int16_t(state);
+    r.closeCountdown = closeCountdown;
+    r.recordId = int32_t(recordId);
+    SaveLayout_Write(r, b);
     return kTrapDoorRecordSize;
 }
 
 int32_t TrapDoor_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kTrapDoorRecordSize) || LoadLE16(b) != uint16_t(ObjectType::TrapDoor)) {
+    if (!b || size < size_t(kTrapDoorRecordSize)) {
         return kTrapDoorRecordSize;
     }
-    const int16_t state = LoadS16(b + 2);
-    const MapRecordId id = MapRecordId(LoadLE32(b + 8));
+    const TrapDoorSaveRecord s = SaveLayout_Read<TrapDoorSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::TrapDoor)) {
+        return kTrapDoorRecordSize;
+    }
+    const int16_t state = s.state;
+    const MapRecordId id = MapRecordId(uint32_t(s.recordId));
     const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
     if (!record || record.type() != MapRecordType::TrapDoor || state < 0 || state > 3) {
         return kTrapDoorRecordSize;
@@ -214,7 +221,7 @@ int32_t TrapDoor_Restore(const uint8_t* b, size_t size)
     if (!door || door->Has(ObjectFlag::ConstructionFailed)) {
         return kTrapDoorRecordSize;
     }
-    door->closeCountdown = int32_t(LoadLE32(b + 4));
+    door->closeCountdown = s.closeCountdown;
     door->state = TrapDoorState(state);
     if (door->state == TrapDoorState::Opening || door->state == TrapDoorState::Closing) {
         door->DropRiders();

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/records/WellRecord.h"
 #include "mechanisms/WellLeaf.h"
 
 #include <new>
@@ -17,15 +18,17 @@ Well::Well(MapRecord record, int32_t, int32_t, MapRecordId recordId_) : GameObje
     originalId = int32_t(recordId_);
     flags |= ObjectFlag::UpdateEnabled;
     const bool express = record.type() == MapRecordType::ExpressWell;
-    scale = record.S16(16) ? kFixedOne / 2 : kFixedOne;
-    switchId = record.S16(18);
-    leaves = record.S16(express ? 44 : 32);
+    const WellRecord well = RecordLayout_Read<WellRecord>(record);
+    const ExpressWellRecord expressWell = RecordLayout_Read<ExpressWellRecord>(record);
+    scale = well.scale ? kFixedOne / 2 : kFixedOne;
+    switchId = well.switchId;
+    leaves = express ? expressWell.leaves : well.leaves;
     if (leaves) {
         const MapRect rect = record.rect();
         int16_t originX = 0, originY = 0;
         gMapManager.GetRecordOrigin(&originX, &originY);
-        const int16_t relX = record.S16(express ? 46 : 34);
-        const int16_t relY = record.S16(express ? 48 : 36);
+        const int16_t relX = express ? expressWell.leafX : well.leafX;
+        const int16_t relY = express ? expressWell.leafY : well.leafY;
         const int32_t px = relX ? relX + originX : rect.left + ((rect.right - rect.left) * 40 + 11) / 46;
         const int32_t py = relY ? relY + originY : rect.top + 5;
         leafX = px << 16;

@@ -12,6 +12,7 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/WorkWheelRecord.h"
+#include "mechanisms/MechanismSaveRecords.h"
 
 #include <algorithm>
 #include <new>
@@ -145,20 +146,26 @@ void WorkWheel_Start(GameObject* wheel)
 int32_t WorkWheel::WriteSaveRecord(uint8_t* b)
 {
     std::fill_n(b, kWorkWheelRecordSize, uint8_t(0));
-    StoreLE16(b, uint16_t(ObjectType::WorkWheel));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE16(b + 8, turnedFrames);
-    StoreLE16(b + 12, uint16_t(turning));
+    WorkWheelSaveRecord r;
+    r.type = uint16_t(ObjectType::WorkWheel);
+    r.recordId = int32_t(recordId);
+    r.turnedFrames = turnedFrames;
+    r.turning = int16_t(turning);
+    SaveLayout_Write(r, b);
     return kWorkWheelRecordSize;
 }
 
 int32_t WorkWheel_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kWorkWheelRecordSize) || LoadLE16(b) != uint16_t(ObjectType::WorkWheel)) {
+    if (!b || size < size_t(kWorkWheelRecordSize)) {
         return kWorkWheelRecordSize;
     }
-    const MapRecordId id = MapRecordId(LoadLE32(b + 4));
-    const int16_t turning = LoadS16(b + 12);
+    const WorkWheelSaveRecord s = SaveLayout_Read<WorkWheelSaveRecord>(b);
+    if (s.type != uint16_t(ObjectType::WorkWheel)) {
+        return kWorkWheelRecordSize;
+    }
+    const MapRecordId id = MapRecordId(uint32_t(s.recordId));
+    const int16_t turning = s.turning;
     const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
     if (!record || record.type() != MapRecordType::WorkWheel || (turning != 0 && turning != 1)) {
         return kWorkWheelRecordSize;
@@ -172,6 +179,6 @@ int32_t WorkWheel_Restore(const uint8_t* b, size_t size)
     if (turning) {
         wheel->StartTurning();
     }
-    wheel->turnedFrames = LoadLE16(b + 8);
+    wheel->turnedFrames = s.turnedFrames;
     return kWorkWheelRecordSize;
 }

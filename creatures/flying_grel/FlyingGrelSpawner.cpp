@@ -7,6 +7,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/Sound.h"
+#include "engine/state/CreatureSaveHeader.h"
+#include "engine/state/SpawnerSaveRecord.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/FlyingGrelRecord.h"
 
@@ -92,30 +94,24 @@ void FlyingGrelSpawner::Update()
 
 int32_t FlyingGrelSpawner::WriteSaveRecord(uint8_t* b)
 {
-    StoreLE16(b, uint16_t(ObjectType::FlyingGrelSpawner));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE32(b + 8, uint32_t(state));
     const FlyingGrel* g = FindGrel(grelId, false);
-    StoreLE32(b + 12, uint32_t(g ? g->originalId : -1));
+    SpawnerSave_Write(b, uint16_t(ObjectType::FlyingGrelSpawner), recordId, int32_t(state), g ? g->originalId : -1);
     return kFlyingGrelSpawnerSaveRecordSize;
 }
 
 int32_t FlyingGrelSpawner_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kFlyingGrelSpawnerSaveRecordSize)) {
+    const auto saved = CreatureSave_Open(b, size, kFlyingGrelSpawnerSaveRecordSize, &SpawnerSaveRecord::recordId,
+                                         {MapRecordType::FlyingGrelSpawner});
+    if (!saved) {
         return kFlyingGrelSpawnerSaveRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 4));
-    const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::FlyingGrelSpawner) {
-        return kFlyingGrelSpawnerSaveRecordSize;
-    }
-    auto* s = new (std::nothrow) FlyingGrelSpawner(record, id);
+    auto* s = new (std::nothrow) FlyingGrelSpawner(saved->record, saved->id);
     if (!s) {
         return kFlyingGrelSpawnerSaveRecordSize;
     }
-    s->state = int32_t(LoadLE32(b + 8)) == 1 ? 1 : 0;
-    s->grelId = int32_t(LoadLE32(b + 12));
+    s->state = saved->fields.state == 1 ? 1 : 0;
+    s->grelId = saved->fields.made;
     s->spawnerFlags |= kJustRestored;
     return kFlyingGrelSpawnerSaveRecordSize;
 }

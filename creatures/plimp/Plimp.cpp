@@ -1,7 +1,7 @@
 // The Plimp: crawling, pausing, turning, the squash by footsteps or a Skellion, and its quick-save record.
 #include "creatures/plimp/Plimp.h"
+#include "creatures/plimp/PlimpSave.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "effects/BloodSpray.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
@@ -9,6 +9,7 @@
 #include "engine/render/CreatureShadow.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
+#include "engine/state/CreatureSaveHeader.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/Footsteps.h"
 #include "engine/world/MapManager.h"
@@ -201,36 +202,37 @@ int32_t Plimp::WriteSaveRecord(uint8_t* b)
     if ((creatureFlags & CreatureFlag::Dead) || recordId == -1) {
         return 0;
     }
-    StoreLE16(b, uint16_t(ObjectType::Plimp));
-    StoreLE32(b + 4, uint32_t(x));
-    StoreLE32(b + 8, uint32_t(y));
-    StoreLE32(b + 12, uint32_t(vx));
-    StoreLE32(b + 16, uint32_t(ownScale));
-    StoreLE16(b + 20, FacesLeft() ? 1 : 0);
-    StoreLE16(b + 22, uint16_t(currentMotion));
-    StoreLE16(b + 24, uint16_t(anim.frameIndex));
-    StoreLE16(b + 26, anim.delayCount);
-    b[28] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[29] = Has(ObjectFlag::Drawable) ? 1 : 0;
-    StoreLE32(b + 32, uint32_t(anim.animSetOffset));
-    StoreLE32(b + 36, uint32_t(recordId));
-    StoreLE16(b + 40, uint16_t(state));
-    const uint16_t kept = uint16_t(LoadLE16(b + 42) & ~3u);
-    StoreLE16(b + 42, uint16_t(kept | (plimpFlags & 3u)));
+    PlimpSaveRecord r;
+    r.type = uint16_t(ObjectType::Plimp);
+    r.x = x;
+    r.y = y;
+    r.vx = vx;
+    r.ownScale = ownScale;
+    r.facesLeft = FacesLeft() ? 1 : 0;
+    r.motion = currentMotion;
+    r.frame = anim.frameIndex;
+    r.delay = anim.delayCount;
+    r.visible = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    r.drawable = Has(ObjectFlag::Drawable) ? 1 : 0;
+    r.animSet = anim.animSetOffset;
+    r.recordId = recordId;
+    r.state = state;
+    r.flags = uint16_t((SaveLayout_Read<PlimpSaveRecord>(b).flags & ~3u) | (plimpFlags & 3u));
+    SaveLayout_Write(r, b);
     return kPlimpSaveRecordSize;
 }
 
 int32_t Plimp_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kPlimpSaveRecordSize)) {
+    const auto saved =
+        CreatureSave_Open(b, size, kPlimpSaveRecordSize, &PlimpSaveRecord::recordId, {MapRecordType::Plimp});
+    if (!saved) {
         return kPlimpSaveRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 36));
-    const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    const int32_t set = int32_t(LoadLE32(b + 32));
-    const int16_t state = int16_t(LoadLE16(b + 40));
-    if (!record || record.type() != MapRecordType::Plimp ||
-        (set != kPlimpCrawlSet && set != kPlimpPauseSet && set != kPlimpSquashedSet) || state < PlimpState::Crawl ||
+    const PlimpSaveRecord& r = saved->fields;
+    const int32_t set = r.animSet;
+    const int16_t state = r.state;
+    if ((set != kPlimpCrawlSet && set != kPlimpPauseSet && set != kPlimpSquashedSet) || state < PlimpState::Crawl ||
         state > PlimpState::Squashed) {
         return kPlimpSaveRecordSize;
     }
@@ -238,25 +240,26 @@ int32_t Plimp_Restore(const uint8_t* b, size_t size)
         gResourceLoader->RequestFile(kPlimpFile, nullptr, 0, nullptr, 0);
         gResourceLoader->WaitUntilIdle(0);
     }
-    auto* p = new (std::nothrow) Plimp(record, id);
+    auto* p = new (std::nothrow) Plimp(saved->record, saved->id);
     if (!p) {
         return kPlimpSaveRecordSize;
     }
-    p->x = std::clamp(int32_t(LoadLE32(b + 4)), -kRestoreReach, kRestoreReach);
-    p->y = std::clamp(int32_t(LoadLE32(b + 8)), -kRestoreReach, kRestoreReach);
-    p->vx = std::clamp(int32_t(LoadLE32(b + 12)), -kFixedOne, kFixedOne);
+    p->x = std::clamp(r.x, -kRestoreReach, kRestoreReach);
+    p->y = std::clamp(r.y, -kRestoreReach, kRestoreReach);
+    p->vx = std::clamp(r.vx, -kFixedOne, kFixedOne);
     SpriteAnim& anim = p->anim;
     anim.SetAnimation(set, nullptr);
     const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.SetFrame(std::clamp<int16_t>(int16_t(LoadLE16(b + 24)), 0, int16_t(frames > 0 ? frames - 1 : 0)));
-    anim.delayCount = LoadLE16(b + 26);
-    anim.flags = uint16_t(LoadLE16(b + 20) ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
-    p->flags = uint16_t(b[29] ? p->flags | ObjectFlag::Drawable : p->flags & ~ObjectFlag::Drawable);
-    anim.flags = uint16_t(b[28] ? anim.flags | AnimFlag::Visible : anim.flags & ~AnimFlag::Visible);
+    anim.SetFrame(std::clamp<int16_t>(r.frame, 0, int16_t(frames > 0 ? frames - 1 : 0)));
+    anim.delayCount = r.delay;
+    anim.flags = uint16_t(r.facesLeft ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
+    p->flags = uint16_t(r.drawable ? p->flags | ObjectFlag::Drawable : p->flags & ~ObjectFlag::Drawable);
+    anim.flags = uint16_t(r.visible ? anim.flags | AnimFlag::Visible : anim.flags & ~AnimFlag::Visible);
     if (frames > 0 && anim.frameIndex == frames - 1) {
         anim.state |= AnimState::LastFrame;
     }
     p->state = state;
-    p->plimpFlags = uint16_t((p->plimpFlags & ~3u) | (LoadLE16(b + 42) & 3u));
+    p->plimpFlags = uint16_t((p->plimpFlags & ~3u) | (r.flags & 3u));
     return kPlimpSaveRecordSize;
 }
+static_assert(SaveLayout_Size<PlimpSaveRecord>() == kPlimpSaveRecordSize);

@@ -4,6 +4,7 @@
 #include "creatures/tessuk/TessukLevelTint.h"
 
 #include "creatures/tessuk/TessukLinks.h"
+#include "creatures/tessuk/TessukSave.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -12,7 +13,6 @@
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
 #include "engine/state/QuikSave.h"
-#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
@@ -562,11 +562,6 @@ int16_t Tessuk::RunBrain()
 
 namespace {
 
-using SaveRecordFields::Get16;
-using SaveRecordFields::Get32;
-using SaveRecordFields::Put16;
-using SaveRecordFields::Put32;
-
 constexpr int32_t kRestoreReach = kFixed(30000);
 constexpr int32_t kRestoreSpeed = kFixed(64);
 
@@ -577,43 +572,23 @@ int32_t Tessuk::WriteSaveRecord(uint8_t* b)
     if (creatureFlags & CreatureFlag::Dead) {
         return 0;
     }
-    Put16(b, 0, int16_t(ObjectType::TessukRecord));
-    Put32(b, 4, x);
-    Put32(b, 8, y);
-    Put32(b, 12, vx);
-    Put32(b, 16, vy);
-    Put16(b, 20, path);
-    Put16(b, 22, level);
-    Put32(b, 24, scale);
-    Put16(b, 28, red);
-    Put16(b, 30, green);
-    Put16(b, 32, blue);
-    Put16(b, 34, FacesLeft() ? 1 : 0);
-    Put16(b, 36, currentMotion);
-    Put16(b, 38, anim.frameIndex);
-    Put16(b, 40, anim.delayCount);
-    b[42] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[43] = (flags & ObjectFlag::Drawable) ? 1 : 0;
-    Put32(b, 44, health);
-    Put16(b, 48, currentMotion);
-    Put16(b, 50, nextMotion);
-    Put16(b, 52, Whole(lastFloorY));
-    Put16(b, 54, floorLine ? floorLine->type : -1);
-    b[60] = (creatureFlags & CreatureFlag::Possessable) ? 1 : 0;
-    b[61] = gControlledCharacter == this ? 1 : 0;
-    Put32(b, 64, recordId);
-    Put32(b, 68, slideDeceleration);
-    Put32(b, 72, reserved2);
-    Put32(b, 76, OriginalIdOf(PortalFromId(portalId)));
-    Put16(b, 80, switchId);
-    Put32(b, 84, workTimer);
-    Put32(b, 88, switchTimer);
-    Put16(b, 92, reserved1);
-    Put16(b, 94, voicePitch);
-    Put32(b, 96, OriginalIdOf(WheelFromId(wheelId)));
-    Put32(b, 100, reserved5);
-    Put16(b, 104, answerVoice);
-    Put16(b, 106, homeDrawOffset);
+    TessukSaveRecord r;
+    r.header = CreatureSaveHeaderNoId_Of(*this, ObjectType::TessukRecord);
+    r.possessable = (creatureFlags & CreatureFlag::Possessable) ? 1 : 0;
+    r.controlled = gControlledCharacter == this ? 1 : 0;
+    r.recordId = recordId;
+    r.slideDeceleration = slideDeceleration;
+    r.reserved2 = reserved2;
+    r.portal = OriginalIdOf(PortalFromId(portalId));
+    r.switchId = switchId;
+    r.workTimer = workTimer;
+    r.switchTimer = switchTimer;
+    r.reserved1 = reserved1;
+    r.voicePitch = voicePitch;
+    r.wheel = OriginalIdOf(WheelFromId(wheelId));
+    r.reserved5 = reserved5;
+    r.answerVoice = answerVoice;
+    r.homeDrawOffset = homeDrawOffset;
     uint16_t w108 = 0;
     if (reserved0 != -1) {
         w108 |= 0x0002;
@@ -628,68 +603,65 @@ int32_t Tessuk::WriteSaveRecord(uint8_t* b)
     if (flagsA & 0x0400) {
         w108 |= 0x8000;
     }
-    Put16(b, 108, w108);
-    uint16_t w110 = uint16_t((flagsA >> 11) & 0x000F);
-    w110 |= uint16_t((flagsB & 0x0003) << 4);
-    Put16(b, 110, w110);
-    Put16(b, 112, resumeSubState);
-    Put16(b, 114, idleCounter);
-    Put16(b, 116, pendingStimulus);
-    Put16(b, 118, mood);
-    Put16(b, 120, wordInHand);
-    Put16(b, 122, motionAfterSpeaking);
-    Put16(b, 124, brain);
-    Put16(b, 126, brainSubState);
-    Put32(b, 128, brainTimer);
-    Put32(b, 132, ResponseOffset());
+    r.bits108 = w108;
+    r.bits110 = uint16_t(((flagsA >> 11) & 0x000F) | ((flagsB & 0x0003) << 4));
+    r.resumeSubState = resumeSubState;
+    r.idleCounter = idleCounter;
+    r.pendingStimulus = pendingStimulus;
+    r.mood = mood;
+    r.wordInHand = wordInHand;
+    r.motionAfterSpeaking = motionAfterSpeaking;
+    r.brain = brain;
+    r.brainSubState = brainSubState;
+    r.brainTimer = brainTimer;
+    r.response = ResponseOffset();
+    SaveLayout_Write(r, b);
     return int32_t(kTessukSaveRecordSize);
 }
 
 namespace {
 
 // Null when the record can be used, else what is wrong with it.
-const char* CheckRecord(const uint8_t* b, size_t size, MapRecord* outSource)
+const char* CheckRecord(const uint8_t* b, size_t size, TessukSaveRecord* out, MapRecord* outSource)
 {
     if (!b || size < kTessukSaveRecordSize) {
         return "short record";
     }
-    if (uint16_t(Get16(b, 0)) != uint16_t(ObjectType::TessukRecord)) {
+    const TessukSaveRecord r = SaveLayout_Read<TessukSaveRecord>(b);
+    if (r.header.type != uint16_t(ObjectType::TessukRecord)) {
         return "not a worker record";
     }
-    const int16_t motion = Get16(b, 36);
-    const int16_t current = Get16(b, 48);
-    const int16_t next = Get16(b, 50);
+    const int16_t motion = r.header.picture.motion;
+    const int16_t current = r.header.footing.currentMotion;
+    const int16_t next = r.header.footing.nextMotion;
     if (motion < 0 || motion >= kTessukMotionCount || current < 0 || current >= kTessukMotionCount ||
         next < -1 || next >= kTessukMotionCount) {
         return "bad motion";
     }
-    const int16_t brain = Get16(b, 124);
-    if (brain < 0 || brain >= TessukBrain::Count) {
+    if (r.brain < 0 || r.brain >= TessukBrain::Count) {
         return "bad brain";
     }
-    const int16_t mood = Get16(b, 118);
-    if (mood < 0 || mood >= TessukMood::Count) {
+    if (r.mood < 0 || r.mood >= TessukMood::Count) {
         return "bad mood";
     }
-    const int16_t stimulus = Get16(b, 116);
-    if (stimulus < 0 || stimulus > TessukStimulus::None) {
+    if (r.pendingStimulus < 0 || r.pendingStimulus > TessukStimulus::None) {
         return "bad stimulus";
     }
-    const int32_t offset = Get32(b, 132);
-    if (offset != -1 && !Tessuk_ResponseFromOffset(offset)) {
+    if (r.response != -1 && !Tessuk_ResponseFromOffset(r.response)) {
         return "bad response";
     }
-    const int32_t s = Get32(b, 24);
+    const int32_t s = r.header.place.scale;
     if (s <= 0 || s > 2 * kFixedOne) {
         return "bad scale";
     }
     if (!gPathData || !gPathData->IsBound()) {
         return "no path";
     }
-    const MapRecord source = gPathData->RecordFromId(MapRecordId(Get32(b, 64)));
+    const MapRecord source = gPathData->RecordFromId(MapRecordId(r.recordId));
     if (!source || source.type() != MapRecordType::Tessuk) {
         return "no worker map record";
     }
+    *out = r;
     *outSource = source;
     return nullptr;
 }
@@ -707,12 +679,14 @@ void LoadIfMissing(const char* file, uint32_t type, uint32_t id)
 
 int32_t Tessuk_Restore(const uint8_t* b, size_t size)
 {
+    TessukSaveRecord r;
     MapRecord source;
-    if (CheckRecord(b, size, &source)) {
+    if (CheckRecord(b, size, &r, &source)) {
         return int32_t(kTessukSaveRecordSize);
     }
+    const CreatureSaveHeaderNoId& h = r.header;
     const TessukRecord f = RecordLayout_Read<TessukRecord>(source);
-    const int16_t motion = Get16(b, 36);
+    const int16_t motion = h.picture.motion;
     LoadIfMissing("KIVBSIC1.BAN", kAnim, 55);
     LoadIfMissing("KIVKNFD.BAN", kAnim, 27);
     LoadIfMissing("KIVKNBK.BAN", kAnim, 26);
@@ -733,7 +707,7 @@ int32_t Tessuk_Restore(const uint8_t* b, size_t size)
         LoadIfMissing("KIVWORK.BAN", kAnim, 515);
     }
 
-    auto* t = new (std::nothrow) Tessuk(source, MapRecordId(Get32(b, 64)));
+    auto* t = new (std::nothrow) Tessuk(source, MapRecordId(r.recordId));
     if (!t) {
         return int32_t(kTessukSaveRecordSize);
     }
@@ -744,63 +718,49 @@ int32_t Tessuk_Restore(const uint8_t* b, size_t size)
         platform->RemoveRider(t);
     }
     t->platformId = -1;
-    t->x = std::clamp(Get32(b, 4), -kRestoreReach, kRestoreReach);
-    t->y = std::clamp(Get32(b, 8), -kRestoreReach, kRestoreReach);
-    t->vx = std::clamp(Get32(b, 12), -kRestoreSpeed, kRestoreSpeed);
-    t->vy = std::clamp(Get32(b, 16), -kRestoreSpeed, kRestoreSpeed);
-    t->slideDeceleration = std::clamp(Get32(b, 68), 0, kFixedOne);
-    t->reserved2 = Get32(b, 72);
-    t->path = Get16(b, 20);
-    t->level = Get16(b, 22);
-    t->scale = Get32(b, 24);
-    t->red = Get16(b, 28);
-    t->green = Get16(b, 30);
-    t->blue = Get16(b, 32);
+    t->x = std::clamp(h.place.x, -kRestoreReach, kRestoreReach);
+    t->y = std::clamp(h.place.y, -kRestoreReach, kRestoreReach);
+    t->vx = std::clamp(h.place.vx, -kRestoreSpeed, kRestoreSpeed);
+    t->vy = std::clamp(h.place.vy, -kRestoreSpeed, kRestoreSpeed);
+    t->slideDeceleration = std::clamp(r.slideDeceleration, 0, kFixedOne);
+    t->reserved2 = r.reserved2;
+    t->path = h.place.path;
+    t->level = h.place.level;
+    t->scale = h.place.scale;
+    t->red = h.picture.red;
+    t->green = h.picture.green;
+    t->blue = h.picture.blue;
     t->currentMotion = motion;
     t->UpdateAnimationForMotion();
     const int16_t frames = int16_t(t->anim.GetFrameCount());
     // A frame past the set (a damaged record) shows its last frame.
-    t->anim.frameIndex = std::clamp<int16_t>(Get16(b, 38), -1, int16_t(frames > 0 ? frames - 1 : 0));
-    t->anim.delayCount = uint16_t(Get16(b, 40));
+    t->anim.frameIndex = std::clamp<int16_t>(h.picture.frame, -1, int16_t(frames > 0 ? frames - 1 : 0));
+    t->anim.delayCount = uint16_t(h.picture.delay);
     if (frames > 0 && t->anim.frameIndex == frames - 1) {
         t->anim.state |= AnimState::LastFrame;
     }
-    if (Get16(b, 34)) {
-        t->anim.flags |= AnimFlag::FlipX;
-    } else {
-        t->anim.flags &= uint16_t(~AnimFlag::FlipX);
-    }
-    if (b[43]) {
-        t->flags |= ObjectFlag::Drawable;
-    } else {
-        t->flags &= uint16_t(~ObjectFlag::Drawable);
-    }
-    if (b[42]) {
-        t->anim.flags |= AnimFlag::Visible;
-    } else {
-        t->anim.flags &= uint16_t(~AnimFlag::Visible);
-    }
-    t->health = std::min(Get32(b, 44), kFixedOne);
-    t->currentMotion = Get16(b, 48);
-    t->nextMotion = Get16(b, 50);
-    t->lastFloorY = kFixed(std::clamp<int32_t>(Get16(b, 52), -30000, 30000));
-    if (b[60]) {
+    CreaturePicture_RestoreFlags(h.picture, *t);
+    t->health = std::min(h.footing.health, kFixedOne);
+    t->currentMotion = h.footing.currentMotion;
+    t->nextMotion = h.footing.nextMotion;
+    t->lastFloorY = kFixed(std::clamp<int32_t>(h.footing.floorY, -30000, 30000));
+    if (r.possessable) {
         t->creatureFlags |= CreatureFlag::Possessable;
     }
     t->creatureFlags |= CreatureFlag::JustRestored;
-    t->savedLineType = Get16(b, 54);
-    t->portalId = Get32(b, 76);
-    t->switchId = Get16(b, 80);
-    t->workTimer = Get32(b, 84);
-    t->switchTimer = Get32(b, 88);
-    t->reserved1 = Get16(b, 92);
-    t->voicePitch = Get16(b, 94);
-    t->wheelId = Get32(b, 96);
-    t->reserved5 = Get32(b, 100);
-    t->answerVoice = Get16(b, 104);
-    t->homeDrawOffset = Get16(b, 106);
-    const uint16_t w108 = uint16_t(Get16(b, 108));
-    const uint16_t w110 = uint16_t(Get16(b, 110));
+    t->savedLineType = h.footing.floorLine;
+    t->portalId = r.portal;
+    t->switchId = r.switchId;
+    t->workTimer = r.workTimer;
+    t->switchTimer = r.switchTimer;
+    t->reserved1 = r.reserved1;
+    t->voicePitch = r.voicePitch;
+    t->wheelId = r.wheel;
+    t->reserved5 = r.reserved5;
+    t->answerVoice = r.answerVoice;
+    t->homeDrawOffset = r.homeDrawOffset;
+    const uint16_t w108 = r.bits108;
+    const uint16_t w110 = r.bits110;
     t->reserved0 = (w108 & 0x0002) ? 0 : -1;
     // Listening is counted again below; what the constructor counted is given back first.
     t->StopListening();
@@ -819,15 +779,16 @@ int32_t Tessuk_Restore(const uint8_t* b, size_t size)
     if (t->flagsB & TessukFlagB::OwnsAddressed) {
         gTessukAddressed = 1;
     }
-    t->resumeSubState = Get16(b, 112);
-    t->idleCounter = Get16(b, 114);
-    t->pendingStimulus = Get16(b, 116);
-    t->mood = Get16(b, 118);
-    t->wordInHand = Get16(b, 120);
-    t->motionAfterSpeaking = Get16(b, 122);
-    t->brain = Get16(b, 124);
-    t->brainSubState = Get16(b, 126);
-    t->brainTimer = Get32(b, 128);
-    t->response = Tessuk_ResponseFromOffset(Get32(b, 132));
+    t->resumeSubState = r.resumeSubState;
+    t->idleCounter = r.idleCounter;
+    t->pendingStimulus = r.pendingStimulus;
+    t->mood = r.mood;
+    t->wordInHand = r.wordInHand;
+    t->motionAfterSpeaking = r.motionAfterSpeaking;
+    t->brain = r.brain;
+    t->brainSubState = r.brainSubState;
+    t->brainTimer = r.brainTimer;
+    t->response = Tessuk_ResponseFromOffset(r.response);
     return int32_t(kTessukSaveRecordSize);
 }
+static_assert(SaveLayout_Size<TessukSaveRecord>() == kTessukSaveRecordSize);

@@ -7,6 +7,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/sound/Sound.h"
+#include "engine/state/CreatureSaveHeader.h"
+#include "engine/state/SpawnerSaveRecord.h"
 #include "engine/world/PathData.h"
 #include "engine/world/records/VorskRecord.h"
 
@@ -90,31 +92,24 @@ void VorskSpawner::Update()
 
 int32_t VorskSpawner::WriteSaveRecord(uint8_t* b)
 {
-    StoreLE16(b, uint16_t(ObjectType::VorskSpawner));
-    StoreLE32(b + 4, uint32_t(recordId));
-    StoreLE32(b + 8, uint32_t(state));
     const Vorsk* v = FindVorsk(vorskId, false);
-    StoreLE32(b + 12, uint32_t(v ? v->originalId : -1));
+    SpawnerSave_Write(b, uint16_t(ObjectType::VorskSpawner), recordId, int32_t(state), v ? v->originalId : -1);
     return kVorskSpawnerSaveRecordSize;
 }
 
 int32_t VorskSpawner_Restore(const uint8_t* b, size_t size)
 {
-    if (!b || size < size_t(kVorskSpawnerSaveRecordSize)) {
+    const auto saved = CreatureSave_Open(b, size, kVorskSpawnerSaveRecordSize, &SpawnerSaveRecord::recordId,
+                                         {MapRecordType::VorskSpawner});
+    if (!saved) {
         return kVorskSpawnerSaveRecordSize;
     }
-    const auto id = MapRecordId(LoadLE32(b + 4));
-    const MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
-    if (!record || record.type() != MapRecordType::VorskSpawner) {
-        return kVorskSpawnerSaveRecordSize;
-    }
-    auto* s = new (std::nothrow) VorskSpawner(record, id);
+    auto* s = new (std::nothrow) VorskSpawner(saved->record, saved->id);
     if (!s) {
         return kVorskSpawnerSaveRecordSize;
     }
-    const int32_t state = int32_t(LoadLE32(b + 8));
-    s->state = state == 1 ? 1 : 0;
-    s->vorskId = int32_t(LoadLE32(b + 12));
+    s->state = saved->fields.state == 1 ? 1 : 0;
+    s->vorskId = saved->fields.made;
     s->restored = 1;
     return kVorskSpawnerSaveRecordSize;
 }

@@ -1,5 +1,6 @@
 // The welcomer: its states, the path checks ahead of it, the zap, damage, lifetime and its quick-save record.
 #include "creatures/welcomer/Welcomer.h"
+#include "creatures/welcomer/WelcomerSave.h"
 
 #include "creatures/grel/Grel.h"
 #include "effects/DebrisBurst.h"
@@ -13,7 +14,6 @@
 #include "engine/render/CreatureShadow.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/Sound.h"
-#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
@@ -495,11 +495,6 @@ void Welcomer::OnCameraChange()
 
 namespace {
 
-using SaveRecordFields::Get16;
-using SaveRecordFields::Get32;
-using SaveRecordFields::Put16;
-using SaveRecordFields::Put32;
-
 constexpr int32_t kRestoreReach = kFixed(30000);
 constexpr int32_t kRestoreSpeed = kFixed(64);
 
@@ -520,48 +515,49 @@ int32_t Welcomer::WriteSaveRecord(uint8_t* b)
         return 0;
     }
     std::memset(b, 0, kWelcomerSaveRecordSize);
-    Put16(b, 0, int16_t(ObjectType::Welcomer));
-    Put16(b, 2, red);
-    Put16(b, 4, green);
-    Put16(b, 6, blue);
-    Put16(b, 8, path);
-    Put16(b, 10, level);
-    Put32(b, 12, x);
-    Put32(b, 16, y);
-    Put32(b, 20, vx);
-    Put32(b, 24, vy);
-    Put32(b, 28, scale);
-    Put16(b, 32, anim.frameIndex);
-    Put16(b, 34, anim.delayCount);
-    b[36] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[37] = (flags & ObjectFlag::Drawable) ? 1 : 0;
-    Put32(b, 40, recordId);
-    Put32(b, 48, lastTurnFrame);
-    Put32(b, 52, chatterTimer);
-    Put16(b, 56, hitCount);
-    Put16(b, 58, intact);
-    Put16(b, 60, scanning);
-    Put16(b, 68, state);
-    Put16(b, 70, motionLeft);
-    Put16(b, 72, motionRight);
+    WelcomerSaveRecord r;
+    r.type = uint16_t(ObjectType::Welcomer);
+    r.red = red;
+    r.green = green;
+    r.blue = blue;
+    r.path = path;
+    r.level = level;
+    r.x = x;
+    r.y = y;
+    r.vx = vx;
+    r.vy = vy;
+    r.scale = scale;
+    r.frame = anim.frameIndex;
+    r.delay = int16_t(anim.delayCount);
+    r.visible = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    r.drawable = (flags & ObjectFlag::Drawable) ? 1 : 0;
+    r.recordId = recordId;
+    r.lastTurnFrame = lastTurnFrame;
+    r.chatterTimer = chatterTimer;
+    r.hitCount = hitCount;
+    r.intact = intact;
+    r.scanning = scanning;
+    r.state = state;
+    r.motionLeft = motionLeft;
+    r.motionRight = motionRight;
     GameObject* detector = Detector();
-    Put32(b, 76, detector && gWelcomerLinks.beamX ? gWelcomerLinks.beamX(detector) : 0);
+    r.beamX = detector && gWelcomerLinks.beamX ? gWelcomerLinks.beamX(detector) : 0;
+    SaveLayout_Write(r, b);
     return int32_t(kWelcomerSaveRecordSize);
 }
 
 int32_t Welcomer_Restore(const uint8_t* b, size_t size)
 {
     constexpr int32_t kSize = int32_t(kWelcomerSaveRecordSize);
-    if (!b || size < kWelcomerSaveRecordSize || uint16_t(Get16(b, 0)) != uint16_t(ObjectType::Welcomer)) {
+    if (!b || size < kWelcomerSaveRecordSize) {
         return kSize;
     }
-    const int16_t state = Get16(b, 68);
-    const int32_t savedScale = Get32(b, 28);
-    if (state < 0 || state >= WelcomerState::Count || (savedScale != kFixedOne && savedScale != kFixedOne / 2) ||
-        !gPathData || !gPathData->IsBound()) {
+    const WelcomerSaveRecord r = SaveLayout_Read<WelcomerSaveRecord>(b);
+    if (r.type != uint16_t(ObjectType::Welcomer) || r.state < 0 || r.state >= WelcomerState::Count ||
+        (r.scale != kFixedOne && r.scale != kFixedOne / 2) || !gPathData || !gPathData->IsBound()) {
         return kSize;
     }
-    const MapRecord source = gPathData->RecordFromId(MapRecordId(Get32(b, 40)));
+    const MapRecord source = gPathData->RecordFromId(MapRecordId(r.recordId));
     if (!source || source.type() != MapRecordType::Welcomer) {
         return kSize;
     }
@@ -572,49 +568,50 @@ int32_t Welcomer_Restore(const uint8_t* b, size_t size)
     LoadIfMissing("METAL.BAN", 365);
     LoadIfMissing("EXPLO2.BAN", 301);
     LoadIfMissing("KIVBLOW.BAN", 25);
-    auto* w = new (std::nothrow) Welcomer(source, MapRecordId(Get32(b, 40)));
+    auto* w = new (std::nothrow) Welcomer(source, MapRecordId(r.recordId));
     if (!w || w->Has(ObjectFlag::Dead)) {
         return kSize;
     }
-    w->red = Get16(b, 2);
-    w->green = Get16(b, 4);
-    w->blue = Get16(b, 6);
-    w->path = Get16(b, 8);
-    w->level = Get16(b, 10);
-    w->x = std::clamp(Get32(b, 12), -kRestoreReach, kRestoreReach);
-    w->y = std::clamp(Get32(b, 16), -kRestoreReach, kRestoreReach);
-    w->vx = std::clamp(Get32(b, 20), -kRestoreSpeed, kRestoreSpeed);
-    w->vy = std::clamp(Get32(b, 24), -kRestoreSpeed, kRestoreSpeed);
-    w->scale = savedScale;
+    w->red = r.red;
+    w->green = r.green;
+    w->blue = r.blue;
+    w->path = r.path;
+    w->level = r.level;
+    w->x = std::clamp(r.x, -kRestoreReach, kRestoreReach);
+    w->y = std::clamp(r.y, -kRestoreReach, kRestoreReach);
+    w->vx = std::clamp(r.vx, -kRestoreSpeed, kRestoreSpeed);
+    w->vy = std::clamp(r.vy, -kRestoreSpeed, kRestoreSpeed);
+    w->scale = r.scale;
     w->anim.SetAnimation(kWelcomerPatrolSet, nullptr);
     const int16_t frames = int16_t(w->anim.GetFrameCount());
-    w->anim.frameIndex = std::clamp<int16_t>(Get16(b, 32), -1, int16_t(frames > 0 ? frames - 1 : 0));
-    w->anim.delayCount = uint16_t(Get16(b, 34));
+    w->anim.frameIndex = std::clamp<int16_t>(r.frame, -1, int16_t(frames > 0 ? frames - 1 : 0));
+    w->anim.delayCount = uint16_t(r.delay);
     if (frames > 0 && w->anim.frameIndex == frames - 1) {
         w->anim.state |= AnimState::LastFrame;
     }
-    if (b[36]) {
+    if (r.visible) {
         w->anim.flags |= AnimFlag::Visible;
     } else {
         w->anim.flags &= uint16_t(~AnimFlag::Visible);
     }
-    if (b[37]) {
+    if (r.drawable) {
         w->flags |= ObjectFlag::Drawable;
     } else {
         w->flags &= uint16_t(~ObjectFlag::Drawable);
     }
-    w->lastTurnFrame = Get32(b, 48);
-    w->chatterTimer = Get32(b, 52);
-    w->hitCount = std::clamp<int16_t>(Get16(b, 56), 0, 10);
-    w->intact = Get16(b, 58) ? 1 : 0;
-    w->scanning = Get16(b, 60) ? 1 : 0;
-    w->state = state;
-    w->motionLeft = Get16(b, 70) ? 1 : 0;
-    w->motionRight = Get16(b, 72) ? 1 : 0;
+    w->lastTurnFrame = r.lastTurnFrame;
+    w->chatterTimer = r.chatterTimer;
+    w->hitCount = std::clamp<int16_t>(r.hitCount, 0, 10);
+    w->intact = r.intact ? 1 : 0;
+    w->scanning = r.scanning ? 1 : 0;
+    w->state = r.state;
+    w->motionLeft = r.motionLeft ? 1 : 0;
+    w->motionRight = r.motionRight ? 1 : 0;
     if (GameObject* detector = w->detectorId != -1 && gObjectIds ? gObjectIds->Find(w->detectorId) : nullptr) {
         if (gWelcomerLinks.setBeamX) {
-            gWelcomerLinks.setBeamX(detector, Get32(b, 76));
+            gWelcomerLinks.setBeamX(detector, r.beamX);
         }
     }
     return kSize;
 }
+static_assert(SaveLayout_Size<WelcomerSaveRecord>() == kWelcomerSaveRecordSize);

@@ -1,6 +1,7 @@
 // The Plimp frame by frame: crawling and pausing, the squash by the previous frame's footsteps (and by the real
 // hero's feet), the switch it counts, turns, damage, its spawner and its save record.
 #include "tests/creatures/VorskWorld.h"
+#include "tests/harness/SaveBytes.h"
 
 #include "engine/core/SwitchTable.h"
 #include "engine/world/Footsteps.h"
@@ -209,6 +210,29 @@ TEST_F(PlimpTest, SaveRecordRoundTripAndBadRecordsRefused)
     }
     Plimp_Restore(rec, 10);
     EXPECT_EQ(Harness_ObjectsOfType(ObjectType::Plimp).size(), 1u);
+}
+
+// The record of a fixed state byte for byte as earlier builds wrote it; those bytes restored write themselves again.
+TEST_F(PlimpTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    Bind({PlimpAt(PlimpRecord{}, 200)});
+    Plimp* p = MakePlimp();
+    const std::vector<SaveBytesCase> cases = {
+        {0, "8100a5a56745230132547600dfbcffff0000010000000000000004000100a5a5"
+            "940a0000000001010000a5a5"},
+        {3, "8100a5a59745230162547600dcbcffff0000010001000000020007000001a5a5"
+            "940a0000000001010200a6a5"},
+    };
+    SaveBytes_ExpectCases("plimp", p, kPlimpSaveRecordSize, cases, [](Plimp& c, int s, int32_t) {
+        c.vx = -0x4321 - s;  // within the speed a restore keeps
+        c.currentMotion = 0; // not kept: the animation set says what it does
+        c.anim.frameIndex = int16_t(s & 1 ? 2 : 0);
+        c.state = int16_t(s & 1 ? PlimpState::Squashed : PlimpState::Crawl);
+        c.plimpFlags = uint16_t(0xFFFC | (1 + (s & 1)));
+    });
+    p->flags |= ObjectFlag::Dead;
+    // The frame comes back as the one the next update shows, one before the saved one.
+    SaveBytes_ExpectReloads("plimp", ObjectType::Plimp, kPlimpSaveRecordSize, cases, Plimp_Restore, {24, 25});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/EventBoard.h"
 #include "tests/creatures/WorkerFixture.h"
+#include "tests/harness/SaveBytes.h"
 
 namespace {
 
@@ -325,6 +326,59 @@ TEST_F(TessukObjectTest, RestoreRefusesABadRecordWithNothingChanged)
     EXPECT_TRUE(Harness_ObjectsOfType(ObjectType::Tessuk).empty());
     EXPECT_EQ(Tessuk_Restore(good.data(), good.size()), int32_t(kTessukSaveRecordSize));
     EXPECT_EQ(Harness_ObjectsOfType(ObjectType::Tessuk).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The worker's record with every field of a fixed state set apart, byte for byte as earlier builds wrote it; and a
+// record of those bytes, restored and written again, gives the same bytes back.
+TEST_F(TessukObjectTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    Tessuk* t = MakeStanding();
+    auto stamp = [](Tessuk& c, int s, int32_t) {
+        int v = 100 + s * 50;
+        c.slideDeceleration = 0x4000 + s;
+        c.reserved2 = 0x00110000 + v++;
+        c.portalId = -1;
+        c.wheelId = -1;
+        c.switchId = int16_t(v++);
+        c.workTimer = 0x00020000 + v++;
+        c.switchTimer = 0x00030000 + v++;
+        c.reserved0 = s & 1 ? -1 : 0;
+        c.reserved1 = int16_t(v++);
+        c.voicePitch = int16_t(-v++);
+        c.reserved5 = 0x00040000 + v++;
+        c.answerVoice = int16_t(v++);
+        c.homeDrawOffset = int16_t(-v++);
+        c.flagsA = uint16_t((s & 1 ? 0x5A5A : 0x25A5) & ~TessukFlagA::Listening);
+        c.flagsB = uint16_t(s & 1 ? 2 : 1) & ~TessukFlagB::OwnsAddressed;
+        c.reserved6 = int16_t(s & 1);
+        c.resumeRequest = int16_t(1 - (s & 1));
+        c.resumeSubState = int16_t(v++);
+        c.idleCounter = int16_t(v++);
+        c.pendingStimulus = int16_t(s % 5);
+        c.mood = int16_t(TessukMood::Angry + s % 3);
+        c.wordInHand = int16_t(v++);
+        c.motionAfterSpeaking = int16_t(v++);
+        c.response = s & 1 ? Tessuk_ResponseEntry(2, 7) : nullptr;
+    };
+    const std::vector<SaveBytesCase> cases = {
+        {0, "5100a5a56745230132547600bbdcfeff5634020003000500008000000b001600"
+            "21000000020001000400010000c0000002000300eeffffffa5a5a5a50000a5a5"
+            "000001030040000064001100ffffffff6500a5a56600020067000300680097ff"
+            "ffffffff6a0004006b0094ff0acd14006d006e00000001006f00700001000600"
+            "21430000ffffffff"},
+        {3, "5100a5a597452301625476008bdcfeff8634020006000800308000000e001900"
+            "240001000500040007000001d0bf000005000600eeffffffa5a5a5a50000a5a5"
+            "0000010303400000fa001100fffffffffb00a5a5fc000200fd000300fe0001ff"
+            "ffffffff000104000101fefed0320b0003010401030001000501060104000900"
+            "5143000048010000"},
+    };
+    SaveBytes_ExpectCases("worker", t, int32_t(kTessukSaveRecordSize), cases, stamp);
+    Remove(t);
+    SaveBytes_ExpectReloads("worker", ObjectType::Tessuk, int32_t(kTessukSaveRecordSize), cases, Tessuk_Restore);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/EventBoard.h"
 #include "engine/world/Grid.h"
 #include "engine/world/records/WelcomerRecord.h"
+#include "tests/harness/SaveBytes.h"
 #include "tests/mechanisms/MechanismFixture.h"
 
 #include <array>
@@ -455,6 +456,36 @@ TEST_F(WelcomerTest, SaveRecordRoundTripAndBadRecordsMakeNothing)
     Welcomer* gone = Make(placed, 0);
     gone->creatureFlags |= CreatureFlag::Dead;
     EXPECT_EQ(gone->WriteSaveRecord(saved.data()), 0);
+}
+
+// The record of a fixed state byte for byte as earlier builds wrote it; those bytes restored write themselves again.
+TEST_F(WelcomerTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    const auto placed = Level({{0, 200, 740, 200}}, {Robot(300, 0)});
+    Welcomer* w = Make(placed, 0);
+    const std::vector<SaveBytesCase> cases = {
+        {0, "40000b0016002100030005006745230132547600bbdcfeff5634020000800000"
+            "0100040001000000000001030000000000000500000006000300000001000000"
+            "00000000000000000100000000000700"},
+        {3, "40000e00190024000600080097452301625476008bdcfeff8634020000000100"
+            "0400070000010000000001030000000003000500030006000600010000000000"
+            "00000000030001000000000003000700"},
+    };
+    SaveBytes_ExpectCases("welcomer", w, int32_t(kWelcomerSaveRecordSize), cases, [](Welcomer& c, int s, int32_t) {
+        c.scale = s & 1 ? kFixedOne : kFixedOne / 2;
+        c.lastTurnFrame = 0x00050000 + s;
+        c.chatterTimer = 0x00060000 + s;
+        c.hitCount = int16_t(3 + s);
+        c.intact = int16_t(s & 1);
+        c.scanning = int16_t(1 - (s & 1));
+        c.state = int16_t(s % WelcomerState::Count);
+        c.motionLeft = int16_t(s & 1);
+        c.motionRight = int16_t(1 - (s & 1));
+        gBeam = 0x00070000 + s;
+    });
+    w->flags |= ObjectFlag::Dead;
+    SaveBytes_ExpectReloads("welcomer", ObjectType::Welcomer, int32_t(kWelcomerSaveRecordSize), cases,
+                            Welcomer_Restore);
 }
 
 } // namespace

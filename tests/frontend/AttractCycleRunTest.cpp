@@ -11,7 +11,7 @@
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
 #include "tests/harness/EngineHarness.h"
-#include "tests/harness/SampleProgramTest.h"
+#include "tests/harness/FrontEndRunTest.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 
 #include <gtest/gtest.h>
@@ -22,27 +22,11 @@
 
 namespace {
 
-class AttractCycleRunTest : public SampleProgramTest
+class AttractCycleRunTest : public FrontEndRunTest
 {
 protected:
-    AttractCycleRunTest() : SampleProgramTest("attract", false, true) {}
+    AttractCycleRunTest() : FrontEndRunTest("attract", false, true) {}
 
-    static FrontEndMenu* Menu()
-    {
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    template <class F> bool RunUntil(F condition, int limit)
-    {
-        for (int i = 0; i < limit && !condition(); ++i) {
-            RunFrames(1);
-        }
-        return condition();
-    }
     static bool OnMainMenu()
     {
         FrontEndMenu* m = Menu();

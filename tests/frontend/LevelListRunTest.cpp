@@ -10,7 +10,7 @@
 #include "hero/Kiv.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
-#include "tests/harness/SampleProgramTest.h"
+#include "tests/harness/FrontEndRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +18,11 @@
 
 namespace {
 
-class LevelListRunTest : public SampleProgramTest
+class LevelListRunTest : public FrontEndRunTest
 {
 protected:
-    LevelListRunTest() : SampleProgramTest("levellist") {}
+    LevelListRunTest() : FrontEndRunTest("levellist") {}
 
-    static FrontEndMenu* Menu()
-    {
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    template <class F> bool RunUntil(F condition, int limit)
-    {
-        for (int i = 0; i < limit && !condition(); ++i) {
-            RunFrames(1);
-        }
-        return condition();
-    }
     static bool Settled(int16_t camera)
     {
         FrontEndMenu* m = Menu();

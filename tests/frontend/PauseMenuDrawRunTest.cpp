@@ -7,7 +7,7 @@
 #include "hero/Kiv.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
-#include "tests/harness/SampleProgramTest.h"
+#include "tests/harness/FrontEndRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +19,11 @@
 
 namespace {
 
-class PauseMenuDrawRunTest : public SampleProgramTest
+class PauseMenuDrawRunTest : public FrontEndRunTest
 {
 protected:
-    PauseMenuDrawRunTest() : SampleProgramTest("pausedraw") {}
+    PauseMenuDrawRunTest() : FrontEndRunTest("pausedraw") {}
 
-    static FrontEndMenu* Menu()
-    {
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    template <class F> bool RunUntil(F condition, int limit)
-    {
-        for (int i = 0; i < limit && !condition(); ++i) {
-            RunFrames(1);
-        }
-        return condition();
-    }
 };
 
 // Pixels of the frame in the band of rows [top, bottom) and columns [left, right) of the 368-wide frame.

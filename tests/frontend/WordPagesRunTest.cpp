@@ -8,7 +8,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/HeroRecorders.h"
-#include "tests/harness/SampleProgramTest.h"
+#include "tests/harness/FrontEndRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +17,11 @@
 
 namespace {
 
-class WordPagesRunTest : public SampleProgramTest
+class WordPagesRunTest : public FrontEndRunTest
 {
 protected:
-    WordPagesRunTest() : SampleProgramTest("wordpages") {}
+    WordPagesRunTest() : FrontEndRunTest("wordpages") {}
 
-    static FrontEndMenu* Menu()
-    {
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    template <class F> bool RunUntil(F condition, int limit)
-    {
-        for (int i = 0; i < limit && !condition(); ++i) {
-            RunFrames(1);
-        }
-        return condition();
-    }
     bool Settled(int16_t camera)
     {
         FrontEndMenu* m = Menu();

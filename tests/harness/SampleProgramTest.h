@@ -31,6 +31,14 @@ protected:
     void TearDown() override;
 
     void RunFrames(int n);
+    // Frames one by one until the condition holds, at most limit of them; whether it holds at the end.
+    template <class F> bool RunUntil(F condition, int limit)
+    {
+        for (int i = 0; i < limit && !condition(); ++i) {
+            RunFrames(1);
+        }
+        return condition();
+    }
     // Ends the front-end menus (the title page would play its logo movies after its five seconds) and asks for a
     // camera of a path of level 1, as when play begins there.
     void EndMenus();

@@ -2,6 +2,8 @@
 #include "tests/harness/SaveBytes.h"
 
 #include "engine/core/Creature.h"
+#include "engine/core/Engine.h"
+#include "tests/harness/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,21 @@ std::string SaveBytes_Hex(const std::vector<uint8_t>& bytes)
     for (uint8_t b : bytes) {
         std::snprintf(digits, sizeof digits, "%02x", b);
         out += digits;
+    }
+    return out;
+}
+
+std::vector<uint8_t> SaveBytes_FromHex(const std::string& golden)
+{
+    std::string digits;
+    for (char c : golden) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            digits += c;
+        }
+    }
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        out.push_back(uint8_t(std::stoul(digits.substr(i, 2), nullptr, 16)));
     }
     return out;
 }
@@ -75,4 +92,27 @@ void SaveBytes_StampCreature(Creature& c, int seed)
     c.brainIndex = int16_t(1 + seed);
     c.brainSubState = int16_t(6 + seed);
     c.brainTimer = 0x00004321 + s;
+}
+
+void SaveBytes_ExpectReloads(const char* species, ObjectType type, int32_t size,
+                             const std::vector<SaveBytesCase>& cases,
+                             const std::function<int32_t(const uint8_t*, size_t)>& restore,
+                             const std::vector<size_t>& setAnew)
+{
+    for (const SaveBytesCase& k : cases) {
+        const std::string what = std::string(species) + " seed " + std::to_string(k.seed) + " restored";
+        SCOPED_TRACE(what);
+        Engine_DeleteAllObjects();
+        const std::vector<uint8_t> saved = SaveBytes_FromHex(k.golden);
+        ASSERT_EQ(restore(saved.data(), saved.size()), size);
+        const std::vector<GameObject*> made = Harness_ObjectsOfType(type);
+        ASSERT_EQ(made.size(), 1u);
+        std::vector<uint8_t> again(size_t(size), 0xA5);
+        ASSERT_EQ(made[0]->WriteSaveRecord(again.data()), size);
+        for (size_t at : setAnew) {
+            again[at] = saved[at];
+        }
+        SaveBytes_Expect(what.c_str(), again, k.golden);
+    }
+    Engine_DeleteAllObjects();
 }

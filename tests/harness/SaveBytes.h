@@ -4,16 +4,21 @@
 #pragma once
 
 #include "engine/core/Creature.h"
+#include "engine/core/ObjectType.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 // The bytes as hex, two digits a byte, no spaces.
 std::string SaveBytes_Hex(const std::vector<uint8_t>& bytes);
+
+// The bytes the golden hex names (white space in it is ignored).
+std::vector<uint8_t> SaveBytes_FromHex(const std::string& golden);
 
 // Compares with the golden hex (white space in it is ignored) and names every byte that differs, by offset.
 void SaveBytes_Expect(const char* what, const std::vector<uint8_t>& bytes, const std::string& golden);
@@ -47,3 +52,11 @@ void SaveBytes_ExpectCases(const char* species, C* c, int32_t size, const std::v
         SaveBytes_Expect(what.c_str(), b, k.golden);
     }
 }
+
+// Every case's golden bytes restored, as a save of an earlier build is, into the one object of the type they make,
+// which writes the same bytes again over a patterned buffer, but for the bytes at the offsets a restore sets anew;
+// what each case made is deleted before the next.
+void SaveBytes_ExpectReloads(const char* species, ObjectType type, int32_t size,
+                             const std::vector<SaveBytesCase>& cases,
+                             const std::function<int32_t(const uint8_t*, size_t)>& restore,
+                             const std::vector<size_t>& setAnew = {});

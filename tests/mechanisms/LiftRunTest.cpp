@@ -32,17 +32,6 @@ constexpr int32_t U(int32_t units)
     return units * 0x10000;
 }
 
-template <class T> T* FindFirst(ObjectType type)
-{
-    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        if (o->type == uint16_t(type) && !o->Has(ObjectFlag::Dead)) {
-            return dynamic_cast<T*>(o);
-        }
-    }
-    return nullptr;
-}
-
 class LiftRunTest : public SampleProgramTest
 {
 protected:
@@ -54,15 +43,7 @@ protected:
             return;
         }
         host_.SetKeepFrames(1);
-        RunFrames(5);
-        ASSERT_EQ(gMapManager.RequestChange(1, 1, 4, 0, 0, 0), 1);
-        RunFrames(40);
-        ASSERT_NE(gHero, kNoHero);
-        for (int16_t i = 0; i < gObjectList->count && gObjectList->items[i]; ++i) {
-            if (auto* menu = dynamic_cast<FrontEndMenu*>(static_cast<GameObject*>(gObjectList->items[i]))) {
-                menu->flags |= ObjectFlag::Dead;
-            }
-        }
+        ASSERT_NE(EnterPath(1, 4, 40), nullptr);
         RunFrames(1);
         hero = gHero;
     }
@@ -76,8 +57,8 @@ protected:
         hero->SetMotionFall();
         ASSERT_EQ(gMapManager.RequestChange(1, 1, 5, 0, 0, 0), 1);
         RunFrames(2);
-        for (GameObject* guard = FindFirst<GameObject>(ObjectType::Grel); guard;
-             guard = FindFirst<GameObject>(ObjectType::Grel)) {
+        for (GameObject* guard = FirstLiving<GameObject>(ObjectType::Grel); guard;
+             guard = FirstLiving<GameObject>(ObjectType::Grel)) {
             guard->flags |= ObjectFlag::Dead;
             RunFrames(1);
         }
@@ -109,7 +90,7 @@ protected:
 TEST_F(LiftRunTest, TheHeroRidesTheLiftUpToTheGalleryAndStepsOff)
 {
     PutHeroInCamera5(kMinesLiftX);
-    Lift* lift = FindFirst<Lift>(ObjectType::Lift);
+    Lift* lift = FirstLiving<Lift>(ObjectType::Lift);
     ASSERT_NE(lift, nullptr) << "made at its home stop";
     EXPECT_EQ(lift->LineY(), kMinesLiftBottomY);
     EXPECT_TRUE(lift->IsAtBottomStop());
@@ -171,7 +152,7 @@ TEST_F(LiftRunTest, TheHeroRidesTheLiftUpToTheGalleryAndStepsOff)
 TEST_F(LiftRunTest, ThePullRingSwitchesTheDoorSwitch)
 {
     PutHeroInCamera5(kMinesPullRingX);
-    auto* ring = FindFirst<PullRing>(ObjectType::PullRing);
+    auto* ring = FirstLiving<PullRing>(ObjectType::PullRing);
     ASSERT_NE(ring, nullptr);
     const int32_t before = SwitchTable_Get(kMinesDoorSwitch);
     hero->x = ring->x;

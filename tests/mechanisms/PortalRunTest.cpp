@@ -45,29 +45,6 @@ constexpr int32_t U(int32_t units)
     return units * 0x10000;
 }
 
-template <class T> std::vector<T*> FindAll(ObjectType type)
-{
-    std::vector<T*> found;
-    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        if (o->type == uint16_t(type) && !o->Has(ObjectFlag::Dead)) {
-            found.push_back(static_cast<T*>(o));
-        }
-    }
-    return found;
-}
-
-template <class T> T* FindFirst(ObjectType type)
-{
-    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        if (o->type == uint16_t(type) && !o->Has(ObjectFlag::Dead)) {
-            return static_cast<T*>(o);
-        }
-    }
-    return nullptr;
-}
-
 class PortalRunTest : public SampleProgramTest
 {
 protected:
@@ -79,16 +56,7 @@ protected:
             return;
         }
         host_.SetKeepFrames(1);
-        RunFrames(5);
-        ASSERT_EQ(gMapManager.RequestChange(1, 1, 4, 0, 0, 0), 1);
-        RunFrames(40);
-        ASSERT_NE(gHero, kNoHero) << "the hero starts in camera 4";
-        // The title page that was left for the mines would play the logo movies after its five seconds.
-        for (int16_t i = 0; i < gObjectList->count && gObjectList->items[i]; ++i) {
-            if (auto* menu = dynamic_cast<FrontEndMenu*>(static_cast<GameObject*>(gObjectList->items[i]))) {
-                menu->flags |= ObjectFlag::Dead;
-            }
-        }
+        ASSERT_NE(EnterPath(1, 4, 40), nullptr) << "the hero starts in camera 4";
         RunFrames(1);
         hero = gHero;
     }
@@ -110,7 +78,7 @@ protected:
     BirdPortal* OpenGalleryPortal()
     {
         PutHero(1, kMinesPortalCamera, kMinesPortalX + 100, kMinesGalleryY);
-        auto* portal = FindFirst<BirdPortal>(ObjectType::BirdPortal);
+        auto* portal = FirstLiving<BirdPortal>(ObjectType::BirdPortal);
         EXPECT_NE(portal, nullptr);
         if (!portal) {
             return nullptr;
@@ -210,8 +178,8 @@ TEST_F(PortalRunTest, TheDeepMinesWheelOpensItsDoor)
 {
     SwitchTable_Set(kDeepWheelSwitch, 0);
     PutHero(kDeepPath, 2, kDeepWheelX - 30, kDeepFloorY);
-    auto* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
-    auto* door = FindFirst<DoorBase>(ObjectType::Door);
+    auto* wheel = FirstLiving<WorkWheel>(ObjectType::WorkWheel);
+    auto* door = FirstLiving<DoorBase>(ObjectType::Door);
     ASSERT_NE(wheel, nullptr);
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->IsOpen(), 0);
@@ -242,11 +210,11 @@ TEST_F(PortalRunTest, AnOpenPortalComesBackOpenFromAQuickLoad)
     ASSERT_TRUE(QuikSave_Load());
     RunFrames(40);
 
-    const auto portals = FindAll<BirdPortal>(ObjectType::BirdPortal);
+    const auto portals = Living<BirdPortal>(ObjectType::BirdPortal);
     ASSERT_EQ(portals.size(), 1u) << "made by its save record only, not again by its camera";
     EXPECT_EQ(portals[0]->originalId, record);
     EXPECT_EQ(portals[0]->state, int16_t(BirdPortalState::Open));
-    const auto halves = FindAll<PortalHalf>(ObjectType::PortalHalf);
+    const auto halves = Living<PortalHalf>(ObjectType::PortalHalf);
     ASSERT_EQ(halves.size(), 2u);
     EXPECT_EQ(halves[1]->y - halves[0]->y, U(90)) << "parted as an opening parts them";
     EXPECT_EQ(portals[0]->y, centreY);
@@ -258,7 +226,7 @@ TEST_F(PortalRunTest, ATurningWheelTurnsOnThroughAQuickLoad)
 {
     SwitchTable_Set(kDeepWheelSwitch, 0);
     PutHero(kDeepPath, 2, kDeepWheelX - 30, kDeepFloorY);
-    auto* wheel = FindFirst<WorkWheel>(ObjectType::WorkWheel);
+    auto* wheel = FirstLiving<WorkWheel>(ObjectType::WorkWheel);
     ASSERT_NE(wheel, nullptr);
     wheel->StartTurning();
     RunFrames(kDeepWheelThreshold - 10);
@@ -267,7 +235,7 @@ TEST_F(PortalRunTest, ATurningWheelTurnsOnThroughAQuickLoad)
     wheel->StopTurning(0);
     ASSERT_TRUE(QuikSave_Load());
     RunFrames(2);
-    const auto wheels = FindAll<WorkWheel>(ObjectType::WorkWheel);
+    const auto wheels = Living<WorkWheel>(ObjectType::WorkWheel);
     ASSERT_EQ(wheels.size(), 1u);
     EXPECT_EQ(wheels[0]->turning, 1);
     EXPECT_GE(wheels[0]->turnedFrames, turned) << "the count goes on from the saved one";
@@ -282,7 +250,7 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
 {
     SwitchTable_Set(kShopWheelSwitch, 0);
     PutHero(kShopPath, 2, kShopWheelX, kShopFloorY);
-    ASSERT_NE(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr);
+    ASSERT_NE(FirstLiving<WorkWheel>(ObjectType::WorkWheel), nullptr);
     SoundRecorder sounds;
     host_.KeyDown(VK_UP);
     bool turned = false, waited = false, switched = false;
@@ -307,7 +275,7 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     EXPECT_NEAR(hero->y, U(kBeatFloorY), U(1)) << "on the beat's floor";
     EXPECT_NEAR(hero->x, U(48), U(13)) << "under the hero start, in the recess";
     EXPECT_EQ(hero->workWheelId, -1);
-    EXPECT_EQ(FindFirst<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the workshop's wheel stayed behind";
+    EXPECT_EQ(FirstLiving<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the workshop's wheel stayed behind";
 }
 
 // A creature of a class not built yet, keeping the blasts that hit it.

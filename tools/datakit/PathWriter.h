@@ -60,6 +60,11 @@ PathRecordDesc PathRecord_MapExit(MapRect rect, int16_t level, int16_t path, int
                                   uint16_t transition = 0, uint16_t scale = 0);
 // A record whose fields are given by their layout (engine/world/records/).
 template <class Layout> PathRecordDesc PathRecord_Of(MapRecordType type, MapRect rect, const Layout& fields);
+// The same, the record ending after the field last: what follows it reads as 0.
+template <class Layout, class T>
+PathRecordDesc PathRecord_OfUpTo(MapRecordType type, MapRect rect, const Layout& fields, T Layout::*last);
+// The fields of a layout put into a record (one record may hold the fields of two layouts).
+template <class Layout> PathRecordDesc& PathRecord_Put(PathRecordDesc& record, const Layout& fields);
 // A record without fields of its own.
 PathRecordDesc PathRecord_Plain(MapRecordType type, MapRect rect);
 
@@ -85,17 +90,31 @@ bool PathWriter_WriteData(const PathDescription& desc, std::vector<uint8_t>* out
 bool PathWriter_WriteBundle(int level, const std::vector<PathDescription>& paths, std::vector<uint8_t>* out,
                             std::string* error);
 
+template <class Layout> PathRecordDesc& PathRecord_Put(PathRecordDesc& record, const Layout& fields)
+{
+    RecordLayout_ForEachValue(fields, [&record](uint32_t offset, uint32_t size, uint32_t value) {
+        if (size == 1) {
+            record.U8(offset, uint8_t(value));
+        } else if (size == 2) {
+            record.U16(offset, uint16_t(value));
+        } else {
+            record.U32(offset, value);
+        }
+    });
+    return record;
+}
+
 template <class Layout> PathRecordDesc PathRecord_Of(MapRecordType type, MapRect rect, const Layout& fields)
 {
     PathRecordDesc r = PathRecord_Plain(type, rect);
-    RecordLayout_ForEachValue(fields, [&r](uint32_t offset, uint32_t size, uint32_t value) {
-        if (size == 1) {
-            r.U8(offset, uint8_t(value));
-        } else if (size == 2) {
-            r.U16(offset, uint16_t(value));
-        } else {
-            r.U32(offset, value);
-        }
-    });
+    PathRecord_Put(r, fields);
+    return r;
+}
+
+template <class Layout, class T>
+PathRecordDesc PathRecord_OfUpTo(MapRecordType type, MapRect rect, const Layout& fields, T Layout::*last)
+{
+    PathRecordDesc r = PathRecord_Of(type, rect, fields);
+    r.fields.resize(RecordLayout_Offset(last) + RecordLayout_FieldSize<T>() - kMapRecordHeaderSize);
     return r;
 }

@@ -10,6 +10,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleSentries.h"
@@ -129,27 +130,7 @@ RgbPicture FieldPicture(int camera)
 
 PathDescription SampleBombs_FieldPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kFieldPath;
-    for (int camera : kFieldCameras) {
-        d.cameras.push_back({camera - 1, kFieldRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kFieldFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kFieldFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kFieldRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kFieldLeftWallX), int16_t(top), int16_t(kFieldLeftWallX), int16_t(kFieldFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kFieldRightWallX), int16_t(top), int16_t(kFieldRightWallX), int16_t(kFieldFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kFieldPath, kFieldCameras, kFieldRow, kFieldFloorY, kFieldLeftWallX, kFieldRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kFieldStartX, 10, 20)));
 

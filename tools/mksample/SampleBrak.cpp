@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleBrak.h"
 
 #include "creatures/brak/Brak.h"
+#include "creatures/grel/Grel.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BrakRecord.h"
@@ -13,6 +14,7 @@
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -356,27 +358,7 @@ RgbPicture KennelPicture(int camera)
 
 PathDescription SampleBrak_KennelPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kKennelPath;
-    for (int camera : kKennelCameras) {
-        d.cameras.push_back({camera - 1, kKennelRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kKennelFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kKennelFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kKennelRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kKennelLeftWallX), int16_t(top), int16_t(kKennelLeftWallX), int16_t(kKennelFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kKennelRightWallX), int16_t(top), int16_t(kKennelRightWallX), int16_t(kKennelFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kKennelPath, kKennelCameras, kKennelRow, kKennelFloorY, kKennelLeftWallX, kKennelRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kKennelStartX, 10, 20)));
 
@@ -409,7 +391,8 @@ PathDescription SampleBrak_KennelPath()
     GrelSpawnerRecord sends;
     sends.switchId = kKennelAlarmSwitch;
     sends.repeatBits = 1;
-    guardSpawner.S16(76, sends.switchId).U8(78, sends.repeatBits).U8(79, 0);
+    PathRecord_Put(guardSpawner, sends);
+    guardSpawner.length = uint16_t(kGrelRecordSize); // the guard's whole record
     d.records.push_back(guardSpawner);
     BrakSpawnerRecord dogs;
     dogs.total = 2;

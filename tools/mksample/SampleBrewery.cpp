@@ -4,7 +4,9 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/BirdPortalExitRecord.h"
 #include "engine/world/records/BirdPortalRecord.h"
+#include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
@@ -351,14 +353,11 @@ PathDescription SampleBrewery_Path()
 
     // Camera 1: the hero comes down from the workshop's wheel at the start, and a checkpoint keeps the place.
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kBreweryStartX, kBreweryFloorY, 10, 20)));
-    d.records.push_back(
-        PathRecord_Plain(MapRecordType::Checkpoint, Standing(kBreweryCheckpointX, kBreweryFloorY, 10, 60))
-            .S16(16, 0)
-            .S16(18, 1));
+    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, Standing(kBreweryCheckpointX, kBreweryFloorY, 10, 60),
+                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
     // Where a trip through the portal without the ending would come out: beside the start.
-    d.records.push_back(PathRecord_Plain(MapRecordType::BirdPortalExit, Standing(250, kBreweryFloorY + 5, 20, 60))
-                            .S16(16, 0)
-                            .S16(18, 0));
+    d.records.push_back(PathRecord_Of(MapRecordType::BirdPortalExit, Standing(250, kBreweryFloorY + 5, 20, 60),
+                                      BirdPortalExitRecord{.side = 0, .scale = 0}));
 
     // Camera 1, by the way on: the last wheel; turned for a few seconds it turns the ending's switch on, and the
     // relay beside it turns the portal's on.

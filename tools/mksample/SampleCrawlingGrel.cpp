@@ -5,6 +5,7 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/CrawlingGrelButtonRecord.h"
 #include "engine/world/records/CrawlingGrelRecord.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
 #include "tools/datakit/CameraEncoder.h"
@@ -331,10 +332,9 @@ PathDescription SampleCrawlingGrel_Path()
     awake.wakeSwitch = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrel,
                                       Rect(kCrawlerX, kCrawlFloorY - 10, kCrawlerX + 20, kCrawlFloorY), awake));
-    PathRecordDesc stop = PathRecord_Plain(MapRecordType::CreatureStop,
-                                           Rect(kCrawlStopX, kCrawlFloorY - 40, kCrawlStopX + 20, kCrawlFloorY));
-    stop.S16(16, 2).S16(18, 1); // both ways, always
-    d.records.push_back(stop);
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop,
+                                      Rect(kCrawlStopX, kCrawlFloorY - 40, kCrawlStopX + 20, kCrawlFloorY),
+                                      CreatureStopRecord{.direction = 2, .switchId = 1})); // both ways, always
 
     // Camera 2: the button under its light, the sleeper it wakes, the locker.
     CrawlingGrelButtonRecord button;

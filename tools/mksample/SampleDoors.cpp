@@ -3,6 +3,7 @@
 #include "tools/mksample/SampleDoors.h"
 
 #include "engine/world/CollisionLines.h"
+#include "engine/world/records/WellRecord.h"
 #include "tools/mksample/SampleGeometry.h"
 
 using namespace sample;
@@ -32,18 +33,25 @@ void SampleDoors_AddWells(PathDescription* d)
     d->lines.push_back(ledge);
 
     // Camera 6: up out of the well onto the ledge.
-    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, WellRect(MinesCellLeft(6) + 50));
-    well.S16(24, int16_t((kLedgeLeft + kLedgeRight) / 2 + kOriginX)).S16(26, int16_t(kLedgeY + kOriginY));
-    d->records.push_back(well);
+    WellRecord well;
+    well.throwX = int16_t((kLedgeLeft + kLedgeRight) / 2 + kOriginX);
+    well.throwY = int16_t(kLedgeY + kOriginY);
+    d->records.push_back(
+        PathRecord_OfUpTo(MapRecordType::Well, WellRect(MinesCellLeft(6) + 50), well, &WellRecord::throwY));
 
     // Camera 4 to camera 7, arriving in a well that throws him back toward the middle of that camera.
-    PathRecordDesc express = PathRecord_Plain(MapRecordType::ExpressWell, WellRect(MinesCellLeft(4) + 140));
-    express.S16(20, 1).S16(28, 1).S16(30, 1).S16(32, 7).S16(34, kArrivalWellId);
-    express.S16(36, 1).S16(38, 1).S16(40, 7).S16(42, kArrivalWellId);
-    d->records.push_back(express);
-    PathRecordDesc arrival = PathRecord_Plain(MapRecordType::Well, WellRect(MinesCellLeft(7) + 240));
-    arrival.S16(20, kArrivalWellId)
-        .S16(24, int16_t(MinesCellLeft(7) + 120 + kOriginX))
-        .S16(26, int16_t(kMinesFloorY + kOriginY));
-    d->records.push_back(arrival);
+    ExpressWellRecord express;
+    express.wellId = 1;
+    express.offLevel = express.onLevel = 1;
+    express.offPath = express.onPath = 1;
+    express.offCamera = express.onCamera = 7;
+    express.offWell = express.onWell = kArrivalWellId;
+    d->records.push_back(PathRecord_OfUpTo(MapRecordType::ExpressWell, WellRect(MinesCellLeft(4) + 140), express,
+                                           &ExpressWellRecord::onWell));
+    WellRecord arrival;
+    arrival.wellId = kArrivalWellId;
+    arrival.throwX = int16_t(MinesCellLeft(7) + 120 + kOriginX);
+    arrival.throwY = int16_t(kMinesFloorY + kOriginY);
+    d->records.push_back(
+        PathRecord_OfUpTo(MapRecordType::Well, WellRect(MinesCellLeft(7) + 240), arrival, &WellRecord::throwY));
 }

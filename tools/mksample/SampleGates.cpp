@@ -2,6 +2,7 @@
 
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/SlamDoorRecord.h"
+#include "engine/world/records/TrainDoorRecord.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleHazards.h"
 #include "tools/mksample/SamplePalette.h"
@@ -138,10 +139,10 @@ void SampleGates_AddGateHallDoors(PathDescription* gateHall)
     gateHall->records.push_back(
         PathRecord_Of(MapRecordType::SlamDoor, StandingRect(kWorksSlamGateX, 16, kWorksFloorY), gate));
     // Its picture's top left is the record's; the hero's start lies in front of it.
-    gateHall->records.push_back(PathRecord_Plain(MapRecordType::TrainDoor,
-                                                 MapRect{int16_t(kWorksTrainDoorLeft), int16_t(kWorksFloorY - 56),
-                                                         int16_t(kWorksTrainDoorLeft + 44), int16_t(kWorksFloorY)})
-                                    .S16(16, 0));
+    gateHall->records.push_back(PathRecord_Of(MapRecordType::TrainDoor,
+                                              MapRect{int16_t(kWorksTrainDoorLeft), int16_t(kWorksFloorY - 56),
+                                                      int16_t(kWorksTrainDoorLeft + 44), int16_t(kWorksFloorY)},
+                                              TrainDoorRecord{.flags = 0}));
 }
 
 bool SampleGates_AddArt(SampleFiles* out, std::string* error)

@@ -2,10 +2,12 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -77,27 +79,7 @@ RgbPicture BeatPicture(int camera)
 
 PathDescription SampleGrel3_BeatPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kBeatPath;
-    for (int camera : kBeatCameras) {
-        d.cameras.push_back({camera - 1, kBeatRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kBeatFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kBeatFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kBeatRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kBeatLeftWallX), int16_t(top), int16_t(kBeatLeftWallX), int16_t(kBeatFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kBeatRightWallX), int16_t(top), int16_t(kBeatRightWallX), int16_t(kBeatFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kBeatPath, kBeatCameras, kBeatRow, kBeatFloorY, kBeatLeftWallX, kBeatRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
 
@@ -115,10 +97,8 @@ PathDescription SampleGrel3_BeatPath()
                                                                 kBeatFloorY),
                                       guard));
     for (auto [type, at] : {std::pair{32u, kBeatBoundLeftX}, std::pair{45u, kBeatBoundRightX}}) {
-        PathRecordDesc bound =
-            PathRecord_Plain(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY));
-        bound.U16(16, uint16_t(kGroup));
-        d.records.push_back(bound);
+        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY),
+                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
     }
     // The recess and the passage hide the hero. A zone hides only a figure wholly inside it, so it reaches well
     // below the floor (crouched frames hang a little under the feet). The guard looks it up in the camera cell of

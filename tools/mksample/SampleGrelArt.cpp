@@ -1,6 +1,7 @@
 #include "tools/mksample/SampleGrelArt.h"
 
 #include "creatures/grel/Grel.h"
+#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/PathWriter.h"
@@ -279,10 +280,9 @@ void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
                                                                        int16_t(floorY)}, guard));
     // The group's left and right bounds (types 32 and 45), a block inside the camera's edges.
     for (auto [type, at] : {std::pair{32u, cameraLeft + 40}, std::pair{45u, cameraLeft + 330}}) {
-        PathRecordDesc bound = PathRecord_Plain(MapRecordType(type), MapRect{int16_t(at), int16_t(floorY - 20),
-                                                                            int16_t(at + 10), int16_t(floorY)});
-        bound.U16(16, uint16_t(guard.group));
-        path->records.push_back(bound);
+        path->records.push_back(PathRecord_OfUpTo(
+            MapRecordType(type), MapRect{int16_t(at), int16_t(floorY - 20), int16_t(at + 10), int16_t(floorY)},
+            GrelActivatorRecord{.group = int16_t(guard.group)}, &GrelActivatorRecord::group));
     }
     // A zone hides only a figure wholly inside it, so the hiding zone reaches below the floor the hero's frames
     // hang under; the shade stops at the floor.

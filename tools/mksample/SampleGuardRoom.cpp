@@ -2,6 +2,7 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/MorbathRecord.h"
 #include "engine/world/records/TessukRecord.h"
@@ -143,9 +144,8 @@ void AddDrillHall(PathDescription* d)
     beat.grumbleChance = 50;
     d->records.push_back(DrillGuard(beat, kDrillBeatGuardX, kDrillFloorY));
     for (auto [type, at] : {std::pair{32u, 110}, std::pair{45u, 360}}) {
-        PathRecordDesc bound = PathRecord_Plain(MapRecordType(type), Rect(at, kDrillFloorY - 20, at + 10, kDrillFloorY));
-        bound.U16(16, uint16_t(kDrillGroup));
-        d->records.push_back(bound);
+        d->records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kDrillFloorY - 20, at + 10, kDrillFloorY),
+                                               GrelActivatorRecord{.group = kDrillGroup}, &GrelActivatorRecord::group));
     }
     TessukRecord worker;
     worker.kind = 0;

@@ -15,6 +15,7 @@
 #include "tools/mksample/SampleGates.h"
 #include "tools/mksample/SampleGoodsLift.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -189,28 +190,7 @@ RgbPicture HazardsPicture(int camera)
 
 PathDescription SampleHazards_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kHazardsPath;
-    for (int camera : kHazardsCameras) {
-        d.cameras.push_back({camera - 1, kHazardsRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kHazardsFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kHazardsFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kHazardsRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kHazardsLeftWallX), int16_t(top), int16_t(kHazardsLeftWallX), int16_t(kHazardsFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kHazardsRightWallX), int16_t(top), int16_t(kHazardsRightWallX),
-                       int16_t(kHazardsFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kHazardsPath, kHazardsCameras, kHazardsRow, kHazardsFloorY, kHazardsLeftWallX, kHazardsRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kHazardsStartX, 10, 20)));
 

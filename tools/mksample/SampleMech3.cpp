@@ -1,6 +1,8 @@
 // The workshop of path 3: its records (lines, lever, doors, wells, wheel and level change) and its pictures,
 // plank walls with the door frames, the wells' mouths, the ledge and the wheel's post drawn in.
 #include "tools/mksample/SampleMech3.h"
+#include "engine/world/records/LevelChangeTriggerRecord.h"
+#include "engine/world/records/WellRecord.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/world/CollisionLines.h"
@@ -10,6 +12,7 @@
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -135,29 +138,9 @@ RgbPicture ShopPicture(int camera)
 
 PathDescription SampleMech3_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kShopPath;
-    for (int camera : kShopCameras) {
-        d.cameras.push_back({camera - 1, kShopRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kShopFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kShopFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kShopRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kShopLeftWallX), int16_t(top), int16_t(kShopLeftWallX), int16_t(kShopFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kShopRightWallX), int16_t(top), int16_t(kShopRightWallX), int16_t(kShopFloorY)};
-    right.type = uint8_t(LineType::WallB);
+    PathDescription d = SampleHall_Path(kShopPath, kShopCameras, kShopRow, kShopFloorY, kShopLeftWallX, kShopRightWallX);
     PathLineDesc ledge{int16_t(kShopLedgeLeft), int16_t(kShopLedgeY), int16_t(kShopLedgeRight), int16_t(kShopLedgeY)};
     ledge.type = uint8_t(LineType::Floor);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
     d.lines.push_back(ledge);
 
     // Camera 1: the hero's start; the lever toggles the door's switch; the door leads to the far end (camera 3);
@@ -172,30 +155,39 @@ PathDescription SampleMech3_Path()
     d.records.push_back(DoorTo(kShopDoorX, kDoorId, kShopPath, 3, kBackDoorId, kShopDoorSwitch));
     // The way in from the deep mine's wheel door, and back there (always open).
     d.records.push_back(DoorTo(kShopEntryDoorX, kShopEntryDoorId, kDeepPath, 2, kDeepDoorId, 0));
-    PathRecordDesc arrival = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopArrivalWellX));
-    arrival.S16(20, kArrivalWellId).S16(24, int16_t(kShopStartX + 40)).S16(26, int16_t(kShopFloorY));
-    d.records.push_back(arrival);
+    WellRecord arrival;
+    arrival.wellId = kArrivalWellId;
+    arrival.throwX = int16_t(kShopStartX + 40);
+    arrival.throwY = int16_t(kShopFloorY);
+    d.records.push_back(
+        PathRecord_OfUpTo(MapRecordType::Well, WellMouth(kShopArrivalWellX), arrival, &WellRecord::throwY));
 
     // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the guard's beat.
-    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, WellMouth(kShopWellX));
-    well.S16(24, int16_t((kShopLedgeLeft + kShopLedgeRight) / 2)).S16(26, int16_t(kShopLedgeY));
-    d.records.push_back(well);
+    WellRecord well;
+    well.throwX = int16_t((kShopLedgeLeft + kShopLedgeRight) / 2);
+    well.throwY = int16_t(kShopLedgeY);
+    d.records.push_back(PathRecord_OfUpTo(MapRecordType::Well, WellMouth(kShopWellX), well, &WellRecord::throwY));
     WorkWheelRecord wheel;
     wheel.switchId = kShopWheelSwitch;
     wheel.threshold = kShopWheelThreshold;
     d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel, Standing(kShopWheelX, 20, 10), wheel));
-    d.records.push_back(PathRecord_Plain(MapRecordType::LevelChangeTrigger, Standing(kShopWheelX + 30, 5, 10))
-                            .S16(16, kShopWheelSwitch)
-                            .S16(18, kShopChangeLevel)
-                            .S16(20, kShopChangePath)
-                            .S16(22, kShopChangeCamera));
+    LevelChangeTriggerRecord change;
+    change.switchId = kShopWheelSwitch;
+    change.level = kShopChangeLevel;
+    change.path = kShopChangePath;
+    change.camera = kShopChangeCamera;
+    d.records.push_back(PathRecord_OfUpTo(MapRecordType::LevelChangeTrigger, Standing(kShopWheelX + 30, 5, 10), change,
+                                          &LevelChangeTriggerRecord::camera));
 
     // Camera 3: the door back (always open) and the express well to the first camera.
     d.records.push_back(DoorTo(kShopBackDoorX, kBackDoorId, kShopPath, 1, kDoorId, 0));
-    PathRecordDesc express = PathRecord_Plain(MapRecordType::ExpressWell, WellMouth(kShopExpressWellX));
-    express.S16(28, 1).S16(30, kShopPath).S16(32, 1).S16(34, kArrivalWellId);
-    express.S16(36, 1).S16(38, kShopPath).S16(40, 1).S16(42, kArrivalWellId);
-    d.records.push_back(express);
+    ExpressWellRecord express;
+    express.offLevel = express.onLevel = 1;
+    express.offPath = express.onPath = kShopPath;
+    express.offCamera = express.onCamera = 1;
+    express.offWell = express.onWell = kArrivalWellId;
+    d.records.push_back(PathRecord_OfUpTo(MapRecordType::ExpressWell, WellMouth(kShopExpressWellX), express,
+                                          &ExpressWellRecord::onWell));
     SampleDemos_AddPlayerRecords(&d);
     return d;
 }

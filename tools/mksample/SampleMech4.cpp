@@ -20,11 +20,12 @@
 #include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/TimedSwitchGroupRecord.h"
 #include "engine/world/records/TrapDoorRecord.h"
+#include "engine/world/records/WellRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
-#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleVaultCrawler.h"
 
 #include <cmath>
@@ -141,10 +142,13 @@ PathDescription SampleMech4_VaultPath()
     d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
                                       Rect(kVaultWebX - 10, kTrackTop + 10, kVaultWebX, kTrackTop + 20), web));
     // A well by the entrance, blowing leaves; it throws a hero who jumps in back by the wall.
-    PathRecordDesc well = PathRecord_Plain(MapRecordType::Well, Rect(kVaultWellX - 20, kVaultFloorY - 30,
-                                                                     kVaultWellX + 20, kVaultFloorY));
-    well.S16(24, 60).S16(26, kVaultFloorY).S16(32, 1);
-    d.records.push_back(well);
+    WellRecord well;
+    well.throwX = 60;
+    well.throwY = kVaultFloorY;
+    well.leaves = 1;
+    d.records.push_back(PathRecord_OfUpTo(MapRecordType::Well,
+                                          Rect(kVaultWellX - 20, kVaultFloorY - 30, kVaultWellX + 20, kVaultFloorY),
+                                          well, &WellRecord::leaves));
     LcdScreenRecord lcd;
     lcd.fixedKey = 2;
     lcd.randomLow = 1;

@@ -1,6 +1,7 @@
 // The sample mines' portals, the deep mine of path 2 with its wheel and door, and the art of the blasts, the
 // portal and the wheel, drawn by code at the frame-set offsets their classes read.
 #include "tools/mksample/SampleMechanisms.h"
+#include "engine/world/records/BirdPortalExitRecord.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/render/FrameCodec.h"
@@ -19,6 +20,7 @@
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleEffectsArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleParticleArt.h"
 #include "tools/mksample/SampleMech3.h"
@@ -62,7 +64,8 @@ PathRecordDesc TravelPortal(int x, int floorY, int16_t side, int16_t toPath, int
 
 PathRecordDesc PortalExit(int x, int floorY, int16_t side)
 {
-    return PathRecord_Plain(MapRecordType::BirdPortalExit, Standing(x, floorY + 5, 20, 60)).S16(16, side).S16(18, 0);
+    return PathRecord_Of(MapRecordType::BirdPortalExit, Standing(x, floorY + 5, 20, 60),
+                         BirdPortalExitRecord{.side = side, .scale = 0});
 }
 
 int DeepCellLeft(int camera)
@@ -277,27 +280,7 @@ void SampleMechanisms_AddMinesRecords(PathDescription* d)
 
 PathDescription SampleMechanisms_DeepPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kDeepPath;
-    for (int camera : kDeepCameras) {
-        d.cameras.push_back({camera - 1, kDeepRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kDeepFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kDeepFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kDeepRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kDeepLeftWallX), int16_t(top), int16_t(kDeepLeftWallX), int16_t(kDeepFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kDeepRightWallX), int16_t(top), int16_t(kDeepRightWallX), int16_t(kDeepFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kDeepPath, kDeepCameras, kDeepRow, kDeepFloorY, kDeepLeftWallX, kDeepRightWallX);
 
     // Camera 1: the exit he comes out of, facing right.
     d.records.push_back(PortalExit(kDeepExitX, kDeepFloorY, 0));

@@ -4,14 +4,15 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BirdPortalRecord.h"
 #include "engine/world/records/LandMineRecord.h"
+#include "engine/world/records/MineCarRecord.h"
 #include "hero/MineCar.h"
 #include "hero/Vantaxis.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
-#include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleSentries.h"
@@ -221,10 +222,10 @@ PathDescription SampleMineCar_Path()
                                          MapRect{int16_t(kCarStartX - 10), int16_t(kCarFloorY - 20),
                                                  int16_t(kCarStartX + 10), int16_t(kCarFloorY)}));
     // Full scale (the word at 16 is 0); the car stands on the floor found below the record's top.
-    d.records.push_back(PathRecord_Plain(MapRecordType::MineCar,
-                                         MapRect{int16_t(kCarParkX), int16_t(kCarFloorY - 10),
-                                                 int16_t(kCarParkX + 60), int16_t(kCarFloorY)})
-                            .S16(16, 0));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::MineCar,
+        MapRect{int16_t(kCarParkX), int16_t(kCarFloorY - 10), int16_t(kCarParkX + 60), int16_t(kCarFloorY)},
+        MineCarRecord{.halfScale = 0}));
     // The power portal on the ledge, beyond the track's end; the mines past it are what the destroyer strikes.
     BirdPortalRecord portal;
     portal.destinationLevel = 1;

@@ -1,8 +1,11 @@
 #include "tools/mksample/SamplePaths.h"
 
+#include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/EdgeRecord.h"
 #include "engine/world/records/HoistRecord.h"
 #include "engine/world/records/LeverRecord.h"
+#include "engine/world/records/SoftLandingRecord.h"
 #include "engine/world/records/TessukRecord.h"
 
 #include "engine/world/CollisionLines.h"
@@ -74,10 +77,8 @@ void AddWayRound(PathDescription& d)
     for (const MinesLedge& l : ledges) {
         const MapRect r = Rect(l.left, l.top, l.right, l.bottom);
         if (l.edge) {
-            d.records.push_back(PathRecord_Plain(MapRecordType::Edge, r)
-                                    .S16(16, int16_t(l.facing))
-                                    .S16(18, 1) // can be caught
-                                    .S16(20, 0));
+            d.records.push_back(PathRecord_Of(MapRecordType::Edge, r,
+                                              EdgeRecord{.facing = int16_t(l.facing), .catchable = 1, .layer = 0}));
         } else {
             HoistRecord hoist;
             hoist.kind = l.cameraTop ? kHoistAtCameraTop : 0;
@@ -91,12 +92,11 @@ void AddWayRound(PathDescription& d)
     }
     // Switch 1 always reads on.
     const MinesArea& soft = kMinesSoftLanding;
-    d.records.push_back(
-        PathRecord_Plain(MapRecordType::SoftLanding, Rect(soft.left, soft.top, soft.right, soft.bottom)).S16(16, 1));
+    d.records.push_back(PathRecord_Of(MapRecordType::SoftLanding, Rect(soft.left, soft.top, soft.right, soft.bottom),
+                                      SoftLandingRecord{.switchId = 1}));
     // A checkpoint at either scale, continue point 1.
-    d.records.push_back(PathRecord_Plain(MapRecordType::Checkpoint, OnFloor(kMinesCheckpointX, 10, 60))
-                            .S16(16, 0)
-                            .S16(18, 1));
+    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, OnFloor(kMinesCheckpointX, 10, 60),
+                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/CheckpointRecord.h"
+#include "engine/world/records/EdgeRecord.h"
+#include "engine/world/records/GasCountdownRecord.h"
+#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "tools/datakit/CameraEncoder.h"
@@ -113,32 +117,31 @@ PathDescription SamplePossess_Path()
                                                                 kPossessGuardX + 20, kPossessFloorY),
                                       guard));
     for (auto [type, at] : {std::pair{32u, kPossessLedgeRight + 20}, std::pair{45u, kPossessGapLeft - 30}}) {
-        PathRecordDesc bound =
-            PathRecord_Plain(MapRecordType(type), Rect(at, kPossessFloorY - 20, at + 10, kPossessFloorY));
-        bound.U16(16, uint16_t(kGroup));
-        d.records.push_back(bound);
+        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type),
+                                              Rect(at, kPossessFloorY - 20, at + 10, kPossessFloorY),
+                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
     }
     // The gap kills whatever falls in; its lips can be caught by the hero.
     d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(kPossessGapLeft, kPossessFloorY + 8,
                                                                          kPossessGapRight, kPossessFloorY + 38)));
     for (auto [at, facing] : {std::pair{kPossessGapLeft, 0}, std::pair{kPossessGapRight, 1}}) {
-        d.records.push_back(PathRecord_Plain(MapRecordType::Edge,
-                                             Rect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40))
-                                .S16(16, int16_t(facing))
-                                .S16(18, 1)
-                                .S16(20, 0));
+        d.records.push_back(PathRecord_Of(MapRecordType::Edge,
+                                          Rect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40),
+                                          EdgeRecord{.facing = int16_t(facing), .catchable = 1, .layer = 0}));
     }
-    d.records.push_back(PathRecord_Plain(MapRecordType::Checkpoint, Rect(kPossessCheckpointX - 10, kPossessFloorY - 60,
-                                                                         kPossessCheckpointX + 10, kPossessFloorY))
-                            .S16(16, 0)
-                            .S16(18, 1));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Checkpoint,
+                      Rect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10, kPossessFloorY),
+                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
     // The gas clock, started by switch 1 (always on) as soon as its camera is shown, stopped by the lever.
     const int clockTop = kPossessRow * kCellHeight + 40;
-    d.records.push_back(PathRecord_Plain(MapRecordType::GasCountdown, Rect(kPossessGasClockLeft, clockTop,
-                                                                           kPossessGasClockLeft + 40, clockTop + 16))
-                            .S16(16, 1)
-                            .U16(18, uint16_t(kPossessGasDuration))
-                            .S16(20, kPossessGasStopSwitch));
+    GasCountdownRecord gas;
+    gas.startSwitch = 1;
+    gas.duration = uint16_t(kPossessGasDuration);
+    gas.stopSwitch = kPossessGasStopSwitch;
+    d.records.push_back(PathRecord_Of(MapRecordType::GasCountdown,
+                                      Rect(kPossessGasClockLeft, clockTop, kPossessGasClockLeft + 40, clockTop + 16),
+                                      gas));
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;

@@ -5,6 +5,7 @@
 #include "engine/render/CameraImage.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/DoorRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -53,7 +54,7 @@ constexpr RouteDoorAt kWheelArrival{1, 9, 1, 48, 460};
 PathRecordDesc CheckpointAt(const RouteDoorAt& at)
 {
     const MapRect rect{int16_t(at.x - 16), int16_t(at.floorY - 60), int16_t(at.x + 16), int16_t(at.floorY)};
-    return PathRecord_Plain(MapRecordType::Checkpoint, rect).S16(16, 0).S16(18, 1);
+    return PathRecord_Of(MapRecordType::Checkpoint, rect, CheckpointRecord{.scales = 0, .continuePoint = 1});
 }
 
 bool DrawnElsewhere(const RouteDoorAt& at)

@@ -3,6 +3,7 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/MovingBombRecord.h"
+#include "engine/world/records/SecurityOrbRecord.h"
 #include "engine/world/records/TriggerZoneRecord.h"
 #include "mechanisms/MovingBomb.h"
 #include "mechanisms/SecurityOrb.h"
@@ -68,10 +69,9 @@ void SampleSentries_AddOrb(PathDescription* carRun)
 {
     // Full scale, in front; the record's left and top are its place.
     const int16_t y = int16_t(kCarFloorY - kCarOrbHeight);
-    carRun->records.push_back(
-        PathRecord_Plain(MapRecordType::SecurityOrb,
-                         MapRect{int16_t(kCarOrbX), y, int16_t(kCarOrbX + 10), int16_t(y + 10)})
-            .S16(16, 0));
+    carRun->records.push_back(PathRecord_Of(MapRecordType::SecurityOrb,
+                                            MapRect{int16_t(kCarOrbX), y, int16_t(kCarOrbX + 10), int16_t(y + 10)},
+                                            SecurityOrbRecord{.scale = 0}));
 }
 
 void SampleSentries_AddMovingBomb(PathDescription* minefield)

@@ -14,6 +14,7 @@
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -353,27 +354,7 @@ RgbPicture DenPicture(int camera)
 
 PathDescription SampleVorsk_DenPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kDenPath;
-    for (int camera : kDenCameras) {
-        d.cameras.push_back({camera - 1, kDenRow, camera, {}});
-    }
-    for (int i = 0; i < 3; ++i) {
-        PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kDenFloorY), int16_t((i + 1) * kCellWidth),
-                           int16_t(kDenFloorY)};
-        floor.type = uint8_t(LineType::Floor);
-        floor.previous = int16_t(i > 0 ? i - 1 : -1);
-        floor.next = int16_t(i < 2 ? i + 1 : -1);
-        d.lines.push_back(floor);
-    }
-    const int top = kDenRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kDenLeftWallX), int16_t(top), int16_t(kDenLeftWallX), int16_t(kDenFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kDenRightWallX), int16_t(top), int16_t(kDenRightWallX), int16_t(kDenFloorY)};
-    right.type = uint8_t(LineType::WallB);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    PathDescription d = SampleHall_Path(kDenPath, kDenCameras, kDenRow, kDenFloorY, kDenLeftWallX, kDenRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kDenStartX, 10, 20)));
 

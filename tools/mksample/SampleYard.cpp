@@ -1,5 +1,7 @@
 #include "tools/mksample/SampleYard.h"
 
+#include "engine/world/records/StoryStoneRecord.h"
+#include "engine/world/records/SwitchResetRecord.h"
 #include "tools/mksample/SampleArt.h"
 
 #include "engine/world/CollisionLines.h"
@@ -180,13 +182,16 @@ PathDescription SampleYard_Path()
     lever.switchId = kYardCountSwitch;
     // Wide enough to hold him a block before it, where he reaches it.
     d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kYardLeverX, 30, 20), lever));
-    PathRecordDesc reset = PathRecord_Plain(MapRecordType::SwitchReset,
-                                            Rect(kYardResetLeft, kYardFloorY - 80, kYardResetRight, kYardFloorY));
-    reset.S16(16, 1).S16(18, kYardCountSwitch).S16(20, kYardCountSwitch).S16(22, 0).S16(24, 0).S16(26, 0).S16(28, 1);
-    d.records.push_back(reset);
-    PathRecordDesc stone = PathRecord_Plain(MapRecordType::SpotlitStoryStone, Standing(kYardStoneX, 15, 50));
-    stone.S16(16, 0).S16(18, 1).S16(20, 2).S16(22, 0).S16(24, kYardStoneSwitch);
-    d.records.push_back(stone);
+    SwitchResetRecord reset;
+    reset.clears = 1;
+    reset.firstSwitch = reset.lastSwitch = kYardCountSwitch;
+    reset.everyTime = 1;
+    d.records.push_back(PathRecord_Of(MapRecordType::SwitchReset,
+                                      Rect(kYardResetLeft, kYardFloorY - 80, kYardResetRight, kYardFloorY), reset));
+    SpotlitStoryStoneRecord stone;
+    stone.cameras = {1, 2, 0};
+    stone.switchId = kYardStoneSwitch;
+    d.records.push_back(PathRecord_Of(MapRecordType::SpotlitStoryStone, Standing(kYardStoneX, 15, 50), stone));
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "creatures/zubble/ZubbleAnimTable.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/HoistRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/SkellionRecord.h"
@@ -396,10 +397,9 @@ PathDescription SampleZubble_Path()
                                       Rect(kZubbleWaitingX, kZubbleFloorY - 20, kZubbleWaitingX + 20, kZubbleFloorY),
                                       waiting));
     // It may not crawl left past the stop, so it never reaches the ledge up to the walkway.
-    d.records.push_back(PathRecord_Plain(MapRecordType::CreatureStop,
-                                         Rect(kZubbleStopX - 10, kZubbleFloorY - 20, kZubbleStopX + 10, kZubbleFloorY))
-                            .S16(16, 0)
-                            .S16(18, 1));
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop,
+                                      Rect(kZubbleStopX - 10, kZubbleFloorY - 20, kZubbleStopX + 10, kZubbleFloorY),
+                                      CreatureStopRecord{.direction = 0, .switchId = 1}));
     // Camera 3: one hangs asleep from the ceiling pipe by its tongue.
     ZubbleRecord hanging;
     hanging.facing = 0;
