@@ -127,7 +127,7 @@ int16_t FartCloud::TakeDamage(GameObject* attacker)
 void FartCloud::Explode()
 {
     if (gKivLinks.explosion) {
-        gKivLinks.explosion(x, y - Scaled(50, scale), scale, 0);
+        gKivLinks.explosion(Fx16(x), Fx16(y - Scaled(50, scale)), scale, 0);
     }
 }
 

@@ -571,8 +571,8 @@ void Kiv::UpdatePowers()
                                  : (kivFlags & KivFlag::TessukPower) ? 14
                                                                         : 0;
             if (gKivLinks.expandingRing) {
-                gKivLinks.expandingRing(((box.left + box.right) / 2) << 16, ((box.top + box.bottom) / 2) << 16, kind,
-                                        scale);
+                gKivLinks.expandingRing(Fx16(Units((box.left + box.right) / 2)), Fx16(Units((box.top + box.bottom) / 2)),
+                                        kind, scale);
             }
             Sfx_PlayPitched(SfxId::PossessZap, 25, 2650, kFixedOne);
         }

@@ -286,7 +286,7 @@ int16_t Kiv::TakeObjectAt(int32_t atX, int32_t atY, bool atOnce)
         const int16_t gained = gKivLinks.throwableCountOf ? gKivLinks.throwableCountOf(target) : 1;
         throwableCount = int8_t(std::clamp(throwableCount + gained, -128, 127));
         if (gKivLinks.floatingNumeral && !(gKivLinks.numeralShown && gKivLinks.numeralShown())) {
-            gKivLinks.floatingNumeral(x, y - Scaled(*this, 30), throwableCount, anim.layer);
+            gKivLinks.floatingNumeral(Fx16(x), Fx16(y - Scaled(*this, 30)), throwableCount, anim.layer);
         }
         break;
     }

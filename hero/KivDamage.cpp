@@ -139,7 +139,7 @@ int16_t Kiv::TakeDamage(GameObject* attacker)
     auto blownApart = [&](int16_t pieces) {
         red = green = blue = 30;
         for (int16_t n = 0; n < pieces && gKivLinks.gibs; ++n) {
-            gKivLinks.gibs(x, y, scale, 0);
+            gKivLinks.gibs(Fx16(x), Fx16(y), scale, 0);
         }
         anim.flags &= uint16_t(~AnimFlag::Visible);
     };
@@ -274,7 +274,7 @@ int16_t Kiv::TakeDamage(GameObject* attacker)
         // Every carried item is scattered. In an area without a kind of item none can be made: the rest stay
         // in his count.
         while (throwableCount > 0 && gKivLinks.createThrown) {
-            GameObject* item = gKivLinks.createThrown(x, y - Scaled(*this, 30), scale, layer);
+            GameObject* item = gKivLinks.createThrown(Fx16(x), Fx16(y - Scaled(*this, 30)), scale, layer);
             if (!item) {
                 break;
             }
@@ -388,7 +388,7 @@ void Kiv::OnBulletHit(GameObject* bullet)
             (kind == 0 || kind == 2)) {
             new (std::nothrow) SparkBurst(hx, hy, scale, 9, -31, 159, 0);
             if (gKivLinks.sparkSpray) {
-                gKivLinks.sparkSpray(hx, hy, scale, 3, 128, 128, 128);
+                gKivLinks.sparkSpray(Fx16(hx), Fx16(hy), scale, 3, 128, 128, 128);
             }
         }
         return;

@@ -568,8 +568,8 @@ void BirdPortal::PowerUpStep()
     Sfx_Play(kChirp, 70, scale);
     if (powerUpBirds++ == 5) {
         if (GameObject* swarm = Find(swarmId); swarm && gMechanismLinks.retargetSwarm) {
-            gMechanismLinks.retargetSwarm(swarm, hero->x, hero->y - Math_FixedMul(38 * kFixedOne, hero->scale),
-                                          hero->scale, hero);
+            gMechanismLinks.retargetSwarm(swarm, Fx16(hero->x),
+                                          Fx16(hero->y - Math_FixedMul(38 * kFixedOne, hero->scale)), hero->scale, hero);
         }
         swarmId = -1;
     }
@@ -612,7 +612,7 @@ void BirdPortal::Begin(int16_t withSound)
         powerUpBirds = 0;
         if (gMechanismLinks.sparkleSwarm) {
             GameObject* swarm = gMechanismLinks.sparkleSwarm(
-                hero->x, hero->y - Math_FixedMul(38 * kFixedOne, hero->scale), hero->scale, 0);
+                Fx16(hero->x), Fx16(hero->y - Math_FixedMul(38 * kFixedOne, hero->scale)), hero->scale, 0);
             swarmId = swarm ? swarm->id : -1;
         }
         AnswerChant(1);

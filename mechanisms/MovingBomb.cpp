@@ -120,7 +120,7 @@ void MovingBomb::Blast()
     health = 0;
     new (std::nothrow) Explosion(x, y, scale, 0);
     if (gMechanismLinks.gibs) {
-        gMechanismLinks.gibs(kMetalGibs, x, y, 0, 5 * kFixedOne, scale, 0);
+        gMechanismLinks.gibs(kMetalGibs, Fx16(x), Fx16(y), 0, 5 * kFixedOne, scale, 0);
     }
     state = MovingBombState::Gone;
     anim.flags &= uint16_t(~AnimFlag::Visible);

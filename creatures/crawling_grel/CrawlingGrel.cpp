@@ -56,7 +56,7 @@ uint16_t Recolour(uint16_t colour, int16_t red, int16_t green, int16_t blue)
 
 // The flying Grel from a flying locker: where the crawler was, its scale and facing; a possessed crawler's pad
 // goes with it at the faster control speeds, otherwise it rises to its flight line.
-GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, int32_t x, int32_t y, int32_t scale,
+GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, Fixed16 x, Fixed16 y, int32_t scale,
                            bool facesLeft, bool possessed, int16_t possessLevel, int16_t possessPath,
                            int16_t possessCamera)
 {
@@ -68,8 +68,8 @@ GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, int32_t x, in
         f->flags |= ObjectFlag::Dead;
         return nullptr;
     }
-    f->x = f->trueX = x;
-    f->y = f->trueY = y;
+    f->x = f->trueX = x.raw();
+    f->y = f->trueY = y.raw();
     if (scale != f->scale) {
         f->scale = scale;
         f->layer = scale == kFixedOne ? 1 : 0;

@@ -476,7 +476,7 @@ void CrawlingGrel::ChangeIntoGuard()
     } else if (locker.type() == MapRecordType::FlyingGrelLocker &&
                ResourceHeap_Find(kAnim, kFlyingGrelBodyAnim, 0, 0) && gCrawlingGrelLinks.makeFlyingGrel) {
         Sfx_Play(113, 0, kFixedOne);
-        if (GameObject* f = gCrawlingGrelLinks.makeFlyingGrel(locker, lockerId, x, y - 15 * kFixedOne, scale,
+        if (GameObject* f = gCrawlingGrelLinks.makeFlyingGrel(locker, lockerId, Fx16(x), Fx16(y - 15 * kFixedOne), scale,
                                                               FacesLeft(), handOver, possessLevel, possessPath,
                                                               possessCamera)) {
             createdId = f->id;

@@ -983,7 +983,7 @@ void Grel::M_AimStep()
 void Grel::Explode()
 {
     if (gGrelLinks.gibs) {
-        gGrelLinks.gibs(x, y, vx, vy, scale);
+        gGrelLinks.gibs(Fx16(x), Fx16(y), vx, vy, scale);
     }
     new (std::nothrow) BloodSpray(x, y - Math_FixedMul(kFixed(30), scale), 0, 0, scale, 20);
     Effect_SpawnSparkSpray(x, y - Math_FixedMul(kFixed(30), scale), scale, 3, 128, 128, 128);
@@ -1005,8 +1005,8 @@ void Grel::Explode()
 void Grel::EndBurst()
 {
     if (gGrelLinks.gibs) {
-        gGrelLinks.gibs(x, y, vx >= 0 ? Math_FixedMul(kFixed(20), scale) : -Math_FixedMul(kFixed(20), scale), 0,
-                        scale);
+        gGrelLinks.gibs(Fx16(x), Fx16(y), vx >= 0 ? Math_FixedMul(kFixed(20), scale) : -Math_FixedMul(kFixed(20), scale),
+                        0, scale);
     }
     Effect_SpawnSparkSpray(x, y - Math_FixedMul(kFixed(30), scale), scale, 3, 128, 128, 128);
     const bool half = scale != kFixedOne;
@@ -1141,7 +1141,7 @@ void Grel::M_Shoot()
         // The shots still to come walk the aim in; none left counts as the last.
         const int32_t toCome = std::max<int32_t>(0, int32_t(fields.burstShots) - shotCount - 1);
         if (gGrelLinks.makeBullet) {
-            gGrelLinks.makeBullet(this, controlled ? 1 : 3, x, muzzleY, kFixed(40), scale, int16_t(toCome));
+            gGrelLinks.makeBullet(this, controlled ? 1 : 3, Fx16(x), Fx16(muzzleY), kFixed(40), scale, int16_t(toCome));
         }
         Effect_SpawnShotFlash(x, muzzleY, scale);
         Sfx_Play(5, scale == kFixedOne ? 0 : 85, kFixedOne);

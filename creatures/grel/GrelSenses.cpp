@@ -265,7 +265,7 @@ int32_t Grel_OnShootFrame(GameObject* owner, ByteReader args)
     const int32_t dx = Math_FixedMul(kFixed(dxRaw), g->scale);
     const int32_t dy = Math_FixedMul(kFixed(dyRaw), g->scale);
     const bool left = g->FacesLeft();
-    GameObject* bullet = gGrelLinks.makeBullet ? gGrelLinks.makeBullet(g, kind, g->x, g->y + dy,
+    GameObject* bullet = gGrelLinks.makeBullet ? gGrelLinks.makeBullet(g, kind, Fx16(g->x), Fx16(g->y + dy),
                                                                        left ? -kShotRange : kShotRange, g->scale, 0)
                                                : nullptr;
     Effect_SpawnMuzzleFlash(left ? g->x - dx : g->x + dx, g->y + dy, left ? 1 : 0, g->scale);
@@ -359,7 +359,7 @@ int16_t Grel::TakeDamage(GameObject* attacker)
     case ObjectType::Explosion:
         if (anim.flags & AnimFlag::Visible) {
             if (gGrelLinks.gibs) {
-                gGrelLinks.gibs(x, y, vx, vy, s);
+                gGrelLinks.gibs(Fx16(x), Fx16(y), vx, vy, s);
             }
             Sfx_Play(SfxId::Crunch, 90, kFixedOne);
             health = 0;

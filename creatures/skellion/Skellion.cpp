@@ -430,7 +430,7 @@ void Skellion::FreeMove()
 void Skellion::SpinStrand()
 {
     GameObject* strand = gSkellionLinks.spinStrand
-                             ? gSkellionLinks.spinStrand(x, Whole(y) - 20, Whole(y) - 10, scale)
+                             ? gSkellionLinks.spinStrand(Fx16(x), Units(Whole(y) - 20), Units(Whole(y) - 10), scale)
                              : nullptr;
     webStrandId = strand ? strand->id : -1;
 }

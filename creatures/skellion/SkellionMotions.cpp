@@ -111,7 +111,7 @@ void Skellion::WebPulse()
         return;
     }
     if (AnimatedObject* web = FindObjectOfTypeAt(int16_t(ObjectType::ClimbableWeb), Fx16(x), Fx16(y))) {
-        gSkellionLinks.climberAt(web, Whole(y));
+        gSkellionLinks.climberAt(web, Units(Whole(y)));
     }
 }
 

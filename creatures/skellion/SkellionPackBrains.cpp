@@ -230,7 +230,7 @@ int16_t Skellion::Descend(int16_t sub, int16_t subUp, int16_t brainAfter, int16_
 {
     GameObject* strand = webStrandId != -1 && gObjectIds ? gObjectIds->Find(webStrandId) : nullptr;
     if (strand && gSkellionLinks.strandBottom) {
-        gSkellionLinks.strandBottom(strand, Whole(y) - 10);
+        gSkellionLinks.strandBottom(strand, Units(Whole(y) - 10));
     }
     if (currentMotion == SkellionMotion::Stand) {
         DropStrand(true);

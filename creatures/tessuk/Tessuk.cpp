@@ -511,7 +511,7 @@ void Tessuk::OnPossessed()
 {
     gControlledCharacter = Hero_Object();
     if (mood == TessukMood::Sick &&
-        !(gTessukLinks.torturedAt && gTessukLinks.torturedAt(x, y - Math_FixedMul(kFixed(50), scale)))) {
+        !(gTessukLinks.torturedAt && gTessukLinks.torturedAt(Fx16(x), Fx16(y - Math_FixedMul(kFixed(50), scale))))) {
         mood = TessukMood::Calm;
         if (response) {
             response = Tessuk_ResponseEntry(0, 0);

@@ -925,7 +925,7 @@ void Tessuk::M_Fall()
 void Tessuk::M_Chant()
 {
     if (gFrameCounter % 4 == 0 && gTessukLinks.chantPuff) {
-        gTessukLinks.chantPuff(x, y, scale);
+        gTessukLinks.chantPuff(Fx16(x), Fx16(y), scale);
     }
     if (!Sound_IsSequencePlaying(11)) {
         Sound_PlaySequenceStereo(11, 1, 50, 50);

@@ -229,7 +229,8 @@ void Welcomer::Zap(int32_t px, int32_t py, AnimatedObject* victim)
     new (std::nothrow) ScreenShake(0, 0);
     if (gWelcomerLinks.lightningBolt) {
         for (int32_t up : {20, 0, 50}) {
-            gWelcomerLinks.lightningBolt(x, y - Math_FixedMul(kFixed(up), scale), px, py, 0, 8, 28);
+            gWelcomerLinks.lightningBolt(Fx16(x), Fx16(y - Math_FixedMul(kFixed(up), scale)), Fx16(px), Fx16(py), 0, 8,
+                                         28);
         }
     }
     new (std::nothrow) DebrisBurst(px, py, 10, scale, DebrisKind::OrangeSparks, 11);
@@ -545,7 +546,7 @@ int32_t Welcomer::WriteSaveRecord(uint8_t* b)
     Put16(b, 70, motionLeft);
     Put16(b, 72, motionRight);
     GameObject* detector = Detector();
-    Put32(b, 76, detector && gWelcomerLinks.beamX ? gWelcomerLinks.beamX(detector) : 0);
+    Put32(b, 76, detector && gWelcomerLinks.beamX ? gWelcomerLinks.beamX(detector).raw() : 0);
     return int32_t(kWelcomerSaveRecordSize);
 }
 
@@ -613,7 +614,7 @@ int32_t Welcomer_Restore(const uint8_t* b, size_t size)
     w->motionRight = Get16(b, 72) ? 1 : 0;
     if (GameObject* detector = w->detectorId != -1 && gObjectIds ? gObjectIds->Find(w->detectorId) : nullptr) {
         if (gWelcomerLinks.setBeamX) {
-            gWelcomerLinks.setBeamX(detector, Get32(b, 76));
+            gWelcomerLinks.setBeamX(detector, Fx16(Get32(b, 76)));
         }
     }
     return kSize;

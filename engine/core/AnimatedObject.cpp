@@ -222,7 +222,7 @@ void AnimatedObject::Render(uint32_t* orderingTable)
         const int32_t camX = gMapManager.cameraX / 65536, camY = gMapManager.cameraY / 65536;
         const int16_t shadowBox[4] = {int16_t((box.left - camX) * 40 / 23), int16_t(box.top - camY),
                                       int16_t((box.right - camX) * 40 / 23), int16_t(box.bottom - camY)};
-        shadow->Calculate(x, y, shadowBox, scale, layer);
+        shadow->Calculate(Fx16(x), Fx16(y), shadowBox, scale, layer);
         shadow->Render(orderingTable);
     }
 }

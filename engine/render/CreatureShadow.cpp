@@ -42,8 +42,9 @@ CreatureShadow::~CreatureShadow()
     }
 }
 
-void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32_t objectScale, int16_t layer)
+void CreatureShadow::Calculate(Fixed16 atX, Fixed16 atY, const int16_t box[4], int32_t objectScale, int16_t layer)
 {
+    const int32_t x = atX.raw(), y = atY.raw();
     ++calculations;
     if (!(flags & Flag::Enabled)) {
         return;
