@@ -477,12 +477,12 @@ void Kiv::AfterRestore()
     creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = x, hy = y;
+        Fixed16 hx = Fx16(x), hy = Fx16(y);
         if (gCollisionLines->Raycast(Fx16(x), Fx16(y - (20 << 16)), Fx16(x), Fx16(y + (20 << 16)), &line, &hx, &hy,
                                      LineType_Mask(uint32_t(savedLineType)))) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
         }
         savedLineType = -1;
     }

@@ -153,11 +153,11 @@ int16_t Kiv_OnThrowFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     }
     const int32_t handY = thrower->y + kFixed(dy);
     CollisionLine* line = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(thrower->x), Fx16(handY), Fx16(thrower->x + h), Fx16(handY),
                                                     &line, &hitX, &hitY, WallMaskOf(*thrower))) {
         // Too close to a wall: the item starts at the wall and flies back off it.
-        h = hitX - thrower->x;
+        h = hitX.raw() - thrower->x;
         vx = -vx;
     }
     GameObject* item = ById(hero->heldThrowableId);
@@ -710,7 +710,7 @@ void Kiv::M_MineCarDrive()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(2)), Fx16(x), Fx16(y + kFixed(2)), &line, &hx, &hy,
                                  FloorMaskOf(*this))) {
         anim.flags |= AnimFlag::Animate | AnimFlag::Visible;

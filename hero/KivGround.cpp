@@ -232,7 +232,7 @@ bool Kiv::IsCeilingAbove() const
         return false;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? kLineMaskCeiling : LineType_Mask(uint32_t(LineType::BgCeiling));
     return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y - Math_FixedMul(kFixed(45), scale)),
                                     &line, &hx, &hy, mask) != 0;
@@ -315,7 +315,7 @@ void Kiv::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (IsFloorOfLayer(line, layer)) {

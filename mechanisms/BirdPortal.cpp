@@ -91,10 +91,10 @@ void AnswerChant(int16_t answer)
 int32_t FloorAcross(const MapRect& r, uint32_t mask)
 {
     CollisionLine* line = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(Units(r.left)), Fx16(Units(r.top)), Fx16(Units(r.right)),
                                                     Fx16(Units(r.bottom)), &line, &hitX, &hitY, mask)) {
-        return hitY;
+        return hitY.raw();
     }
     return r.bottom * kFixedOne;
 }

@@ -172,11 +172,11 @@ void Brak::SetUp()
     drawOffsetY = scale == kFixedOne ? 1 : 2;
     layer = 1;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, kLineMaskFloor)) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
         if (line->type == uint8_t(LineType::Platform)) {
             BoardPlatformBelow();
         }

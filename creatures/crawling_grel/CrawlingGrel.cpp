@@ -171,12 +171,12 @@ CrawlingGrel::CrawlingGrel(MapRecord source, MapRecordId recordId_) : CrawlingGr
     }
 
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 37 * kFixedOne), &line, &hx, &hy, mask)) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
     }
     lastFloorY = y;
 }
@@ -255,13 +255,13 @@ void CrawlingGrel::Update()
         floorLine = nullptr;
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             const uint32_t mask = LineType_Mask(uint32_t(uint16_t(savedLineType)));
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line,
                                          &hx, &hy, mask)) {
                 floorLine = line;
-                x = hx;
-                y = hy;
+                x = hx.raw();
+                y = hy.raw();
             }
         }
         savedLineType = 0;

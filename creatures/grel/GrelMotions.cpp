@@ -381,7 +381,7 @@ void Grel::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (platformId == -1) {
@@ -420,7 +420,7 @@ void Grel::FallStep()
     const int32_t limit = BlockPart(4);
     vx = vx > limit ? limit : (vx < -limit ? -limit : vx);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = Creature::FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
     if (!hit) {
@@ -428,15 +428,15 @@ void Grel::FallStep()
     }
     if (IsFloorType(line)) {
         floorLine = line;
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         CheckCameraEdge(1);
         ToIdle();
         BoardPlatform();
         currentMotion = GrelMotion::Land;
     } else if (IsWallType(line)) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         BumpWall();
     }
 }
@@ -487,7 +487,7 @@ void Grel::M_Idle()
 {
     const int32_t behind = FacesLeft() ? Math_FixedMul(kFixed(10), scale) : -Math_FixedMul(kFixed(10), scale);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(x + behind), Fx16(y - kFixed(10)), Fx16(x + behind),
                                                       Fx16(y + kFixed(10)), &line, &hx, &hy, FloorMask())) {
         LeavePlatform();

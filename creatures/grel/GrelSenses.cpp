@@ -101,7 +101,7 @@ int16_t Grel::IsViewBlocked(const AnimatedObject* target) const
     const ObjectBox own = GetBoundingBox(1);
     const ObjectBox box = target->GetBoundingBox(1);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return gCollisionLines->Raycast(Fx16(x), Fx16(Units(own.bottom - 25)), Fx16(target->x),
                                     Fx16(Units(box.bottom - 25)), &line, &hx, &hy, WallMask())
                ? 1

@@ -94,11 +94,11 @@ Welcomer::Welcomer(MapRecord record, MapRecordId recordId_) : Creature(0)
         x = kFixed((r.left + r.right) / 2);
         y = kFixed(r.top);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(Units(r.top)), Fx16(x), Fx16(Units(r.top + 24)),
                                                         &line, &hx, &hy, FloorMask())) {
             floorLine = line;
-            y = hy;
+            y = hy.raw();
         }
     }
     lastFloorY = y;
@@ -195,7 +195,7 @@ bool Welcomer::IsViewBlocked(const AnimatedObject* other) const
     }
     const ObjectBox mine = GetBoundingBox(1), theirs = other->GetBoundingBox(1);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return gCollisionLines->Raycast(Fx16(x), Fx16(Units(mine.top - 25)), Fx16(other->x), Fx16(Units(theirs.top - 25)),
                                     &line, &hx, &hy, scale == kFixedOne ? 6u : 96u) != 0;
 }
@@ -384,14 +384,14 @@ void Welcomer::StateStep()
 void Welcomer::FallStepState()
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!FallStep(&line, &hx, &hy, kGravity)) {
         return;
     }
     vy = -Math_FixedMul(vy, kBounce);
     floorLine = line;
-    y = hy;
-    lastFloorY = hy;
+    y = hy.raw();
+    lastFloorY = hy.raw();
     Sfx_PlayAtSide(120, 0, int16_t(GetOffscreenSide()), scale);
     if (vy > -kFixedOne) {
         vy = 0;

@@ -6,6 +6,7 @@
 #include "engine/render/CameraBackground.h"
 #include "engine/render/CreatureShadow.h"
 #include "engine/services/MechanismServices.h"
+#include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 
@@ -117,6 +118,15 @@ AnimatedObject* AnimatedObject::FindObjectOfTypeAt(int16_t objectType, Fixed16 a
         }
     }
     return nullptr;
+}
+
+CollisionLine* AnimatedObject::MoveAlongLine(CollisionLine* line, Fixed16 distance)
+{
+    Fixed16 atX = Fx16(x), atY = Fx16(y);
+    CollisionLine* end = line->MoveAlong(&atX, &atY, distance);
+    x = atX.raw();
+    y = atY.raw();
+    return end;
 }
 
 AnimatedObject* AnimatedObject::FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, Fixed16 atX,
