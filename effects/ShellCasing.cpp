@@ -52,12 +52,12 @@ void ShellCasing::Update()
     y += vy;
     vy += gravity;
     CollisionLine* line = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     const uint32_t mask = layer == 1 ? kLineMaskSolid : kLineMaskBgSolid;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y - vy), Fx16(x), Fx16(y), &line, &hitX, &hitY, mask) && line &&
         (line->type == uint8_t(LineType::Floor) || line->type == uint8_t(LineType::BgFloor))) {
-        y = hitY - 0x10000;
+        y = hitY.raw() - 0x10000;
         vy = -int32_t(int64_t(vy) * 0x4CCD / 0x10000);
         vx = int32_t(int64_t(vx) * 0x4CCD / 0x10000);
         if (vx != 0 && std::abs(vx) < 0x10000) {

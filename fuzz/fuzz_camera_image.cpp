@@ -5,8 +5,10 @@
 #include "engine/render/CameraImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -19,8 +21,9 @@ struct Side
     std::vector<uint16_t> work = std::vector<uint16_t>(kCameraImageWorkWords);
     CameraImageTarget Reset()
     {
-        std::fill(pixels.begin(), pixels.end(), kUntouched);
-        std::fill(work.begin(), work.end(), uint16_t(0));
+        static_assert(kUntouched == 0xA5A5, "both bytes alike, so a byte fill makes it");
+        std::memset(pixels.data(), 0xA5, pixels.size() * sizeof(uint16_t));
+        std::memset(work.data(), 0, work.size() * sizeof(uint16_t));
         return {pixels, kCameraImageVramStride};
     }
 };
@@ -30,17 +33,21 @@ struct Side
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Side fast, plain;
-    static int builtLayout = -1;
+    // 565 and 555 red-high, 555 blue-high. Only the colour tables depend on the layout: the code tables are built
+    // once and each layout's colour tables kept, so a change of layout between inputs costs a copy.
+    static const auto kColours = [] {
+        static const uint32_t kShifts[3][3] = {{11, 6, 0}, {10, 5, 0}, {0, 5, 10}};
+        std::array<decltype(CameraImage_ColourTables), 3> colours{};
+        for (size_t i = 0; i < colours.size(); ++i) {
+            CameraImage_BuildTables(kShifts[i][0], kShifts[i][1], kShifts[i][2]);
+            colours[i] = CameraImage_ColourTables;
+        }
+        return colours;
+    }();
     if (size < 2) {
         return 0;
     }
-    // 565 and 555 red-high, 555 blue-high.
-    static const uint32_t kShifts[3][3] = {{11, 6, 0}, {10, 5, 0}, {0, 5, 10}};
-    const int layout = (data[0] & 3) % 3;
-    if (layout != builtLayout) {
-        CameraImage_BuildTables(kShifts[layout][0], kShifts[layout][1], kShifts[layout][2]);
-        builtLayout = layout;
-    }
+    CameraImage_ColourTables = kColours[size_t((data[0] & 3) % 3)];
     // A full work block, or one cut short so that running out of it is reached with little data.
     const size_t workWords = data[0] & 4 ? 64 + size_t(data[1]) * 4 : kCameraImageWorkWords;
     const bool strip = data[0] & 8;

@@ -30,14 +30,14 @@ public:
     int32_t x = 0, y = 0;
 };
 
-bool MoverPosition(const GameObject* object, int32_t* x, int32_t* y)
+bool MoverPosition(const GameObject* object, Fixed16* x, Fixed16* y)
 {
     auto* m = dynamic_cast<const Mover*>(object);
     if (!m) {
         return false;
     }
-    *x = m->x;
-    *y = m->y;
+    *x = Fx16(m->x);
+    *y = Fx16(m->y);
     return true;
 }
 

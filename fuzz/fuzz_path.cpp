@@ -62,12 +62,12 @@ void QueryLines(CollisionLines& lines)
         CollisionLine* l = lines.GetLine(i);
         lines.PrevLine(l);
         lines.NextLine(l);
-        int32_t x = Fx(l->x1), y = Fx(l->y1);
-        l->MoveAlong(&x, &y, Fx(300));
-        x = Fx(l->x2), y = Fx(l->y2);
-        l->MoveAlong(&x, &y, Fx(-300));
+        Fixed16 x = Fx16(Units(l->x1)), y = Fx16(Units(l->y1));
+        l->MoveAlong(&x, &y, Fx16(Units(300)));
+        x = Fx16(Units(l->x2)), y = Fx16(Units(l->y2));
+        l->MoveAlong(&x, &y, Fx16(Units(-300)));
         CollisionLine* hit = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         lines.Raycast(Fx16(Fx(l->x1 - 5)), Fx16(Fx(l->y1 - 5)), Fx16(Fx(l->x2 + 5)), Fx16(Fx(l->y2 + 5)), &hit, &hx,
                       &hy, 0xFFFFFFFF);
     }

@@ -29,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (slot >= 0) {
         SeqSetNext(slot, int16_t(slot));
         SeqPlay(slot, 1, 3);
-        for (int step = 0; step < 200; ++step) {
+        // Two seconds of play: the input's own delta times and tempo reach any event within them, and the
+        // voices are mixed (the costly part) for no longer than that.
+        for (int step = 0; step < 64; ++step) {
             host->Advance(31);
             SndTick();
-            if (step == 100) {
+            if (step == 32) {
                 SeqPause(slot);
                 SeqPlay(slot, 1, 0);
             }

@@ -71,10 +71,15 @@ void MakeForegroundOverlay(ResourceHandle block)
     new (std::nothrow) ForegroundOverlay(block);
 }
 
-GameObject* MakeEffectAnimation(int32_t x, int32_t y, int16_t frameTable, int16_t width, int16_t height,
+GameObject* MakeEffectAnimation(Fixed16 x, Fixed16 y, int16_t frameTable, int16_t width, int16_t height,
                                 ResourceHandle anim)
 {
-    return new (std::nothrow) EffectAnimation(x, y, frameTable, width, height, anim);
+    return new (std::nothrow) EffectAnimation(x.raw(), y.raw(), frameTable, width, height, anim);
+}
+
+GameObject* SpawnFlash(Fixed16 x, Fixed16 y, int32_t scale)
+{
+    return Effect_SpawnFlash(x.raw(), y.raw(), scale);
 }
 
 const BirdPortal* AsPortal(const GameObject* object)
@@ -108,14 +113,14 @@ GameObject* MakeTransitionMovie(const TransitionMovie& movie)
     return new (std::nothrow) MovieObject(movie.discPosition, token, movie.flags, movie.extraFlags, movie.volume);
 }
 
-GameObject* MakeExpandingRing(int32_t x, int32_t y, int16_t kind, int32_t scale)
+GameObject* MakeExpandingRing(Fixed16 x, Fixed16 y, int16_t kind, int32_t scale)
 {
-    return ExpandingRing_Create(x, y, kind, scale);
+    return ExpandingRing_Create(x.raw(), y.raw(), kind, scale);
 }
 
-void MakeSparkSpray(int32_t x, int32_t y, int32_t scale, int16_t count, int16_t red, int16_t green, int16_t blue)
+void MakeSparkSpray(Fixed16 x, Fixed16 y, int32_t scale, int16_t count, int16_t red, int16_t green, int16_t blue)
 {
-    Effect_SpawnSparkSpray(x, y, scale, count, uint8_t(red), uint8_t(green), uint8_t(blue));
+    Effect_SpawnSparkSpray(x.raw(), y.raw(), scale, count, uint8_t(red), uint8_t(green), uint8_t(blue));
 }
 
 GameObject* MakeCheatWatcher()
@@ -127,10 +132,10 @@ GameObject* MakeCheatWatcher()
 
 namespace {
 
-GameObject* MakeBullet(Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range, int32_t scale,
+GameObject* MakeBullet(Creature* shooter, int16_t kind, Fixed16 x, Fixed16 y, int32_t range, int32_t scale,
                        int16_t aimOffset)
 {
-    return new (std::nothrow) Bullet(shooter, kind, x, y, range, 0, scale, aimOffset);
+    return new (std::nothrow) Bullet(shooter, kind, x.raw(), y.raw(), range, 0, scale, aimOffset);
 }
 
 const Bullet* AsBullet(const GameObject* object)
@@ -172,8 +177,8 @@ void ServiceBindings_InstallTessukLinks()
             static_cast<BirdPortal*>(portal)->UseCharge();
         }
     };
-    gTessukLinks.gibs = [](int32_t x, int32_t y, int16_t kind, int32_t scale) {
-        MakeGibs(GibsKind(kind), x, y, 0, 0, scale);
+    gTessukLinks.gibs = [](Fixed16 x, Fixed16 y, int16_t kind, int32_t scale) {
+        MakeGibs(GibsKind(kind), x.raw(), y.raw(), 0, 0, scale);
     };
     gTessukLinks.shimmerBright = []() { return gShimmerBright; };
     // The world's load of live objects: a second set of gibs only while the lists are not flooded.
@@ -187,7 +192,7 @@ void ServiceBindings_InstallTessukLinks()
         *direction = bullet->range < 0 ? int16_t(-1) : int16_t(1);
         return true;
     };
-    gTessukLinks.torturedAt = &TorturedTessuk_At;
+    gTessukLinks.torturedAt = [](Fixed16 x, Fixed16 y) { return TorturedTessuk_At(x.raw(), y.raw()); };
 }
 
 void ServiceBindings_Install()
@@ -199,7 +204,7 @@ void ServiceBindings_Install()
     Throwables_InstallLinks();
     gMechanismServices = MechanismServices{
         &MakeCameraTransition, &MakeMovieTransition,      &MakeForegroundOverlay, &MakeEffectAnimation,
-        &Effect_SpawnFlash,    &ShadowZone_ApplyToColour, &PortalFieldsOf,        &PortalOpenEdges,
+        &SpawnFlash,           &ShadowZone_ApplyToColour, &PortalFieldsOf,        &PortalOpenEdges,
     };
     gFrontEndServices = FrontEndServices{
         &Movie_LocateFiles, &DevOverlay_Create, &DevOverlay_ClearWatches, &MakeCheatWatcher, &FrontEnd_RegisterCallback,
@@ -212,8 +217,8 @@ void ServiceBindings_Install()
     gKivLinks.expandingRing = &MakeExpandingRing;
     gKivLinks.sparkSpray = &MakeSparkSpray;
     gKivLinks.bulletFields = &BulletFields;
-    gKivLinks.gibs = [](int32_t x, int32_t y, int32_t scale, int16_t kind) {
-        MakeGibs(GibsKind(kind), x, y, 0, 0, scale);
+    gKivLinks.gibs = [](Fixed16 x, Fixed16 y, int32_t scale, int16_t kind) {
+        MakeGibs(GibsKind(kind), x.raw(), y.raw(), 0, 0, scale);
     };
     gKivLinks.disperseSwarm = [](GameObject* swarm) {
         if (auto* s = dynamic_cast<SparkleSwarm*>(swarm)) {
@@ -223,8 +228,8 @@ void ServiceBindings_Install()
     gGrelLinks.makeBullet = &MakeBullet;
     gGrelLinks.bulletKind = [](const GameObject* b) { return AsBullet(b) ? AsBullet(b)->kind : int16_t(0); };
     gGrelLinks.bulletRange = [](const GameObject* b) { return AsBullet(b) ? AsBullet(b)->range : 0; };
-    gGrelLinks.gibs = [](int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale) {
-        MakeGibs(GibsKind::Grel, x, y, vx, vy, scale);
+    gGrelLinks.gibs = [](Fixed16 x, Fixed16 y, int32_t vx, int32_t vy, int32_t scale) {
+        MakeGibs(GibsKind::Grel, x.raw(), y.raw(), vx, vy, scale);
     };
     gKivLinks.workWheel = &WorkWheel_Release;
     gKivLinks.startWorkWheel = &WorkWheel_Start;
@@ -252,36 +257,36 @@ void ServiceBindings_Install()
         auto* m = dynamic_cast<UsableMachine*>(machine);
         return m ? m->IsReady() : int16_t(0);
     };
-    gKivLinks.explosion = [](int32_t x, int32_t y, int32_t scale, int16_t small) -> GameObject* {
-        return new (std::nothrow) Explosion(x, y, scale, uint16_t(small));
+    gKivLinks.explosion = [](Fixed16 x, Fixed16 y, int32_t scale, int16_t small) -> GameObject* {
+        return new (std::nothrow) Explosion(x.raw(), y.raw(), scale, uint16_t(small));
     };
     gKivLinks.blastDamage = [](GameObject* source, int16_t left, int16_t top, int16_t right, int16_t bottom) {
         if (auto* animated = dynamic_cast<AnimatedObject*>(source)) {
             Blast_DamageCreaturesInRect(animated, BlastBox{left, top, right, bottom});
         }
     };
-    gMechanismLinks.gibs = [](int16_t kind, int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale,
+    gMechanismLinks.gibs = [](int16_t kind, Fixed16 x, Fixed16 y, int32_t vx, int32_t vy, int32_t scale,
                               int16_t small) {
-        auto* gibs = new (std::nothrow) Gibs(GibsKind(kind), x, y, vx, vy, scale, small);
+        auto* gibs = new (std::nothrow) Gibs(GibsKind(kind), x.raw(), y.raw(), vx, vy, scale, small);
         (void)gibs; // it joins the object list and ends itself
     };
-    gMechanismLinks.sparkleSwarm = [](int32_t x, int32_t y, int32_t scale, int16_t variant) -> GameObject* {
-        return new (std::nothrow) SparkleSwarm(x, y, scale, variant);
+    gMechanismLinks.sparkleSwarm = [](Fixed16 x, Fixed16 y, int32_t scale, int16_t variant) -> GameObject* {
+        return new (std::nothrow) SparkleSwarm(x.raw(), y.raw(), scale, variant);
     };
-    gMechanismLinks.retargetSwarm = [](GameObject* swarm, int32_t x, int32_t y, int32_t scale, GameObject* target) {
+    gMechanismLinks.retargetSwarm = [](GameObject* swarm, Fixed16 x, Fixed16 y, int32_t scale, GameObject* target) {
         if (auto* s = dynamic_cast<SparkleSwarm*>(swarm)) {
-            s->Retarget(x, y, scale, dynamic_cast<AnimatedObject*>(target));
+            s->Retarget(x.raw(), y.raw(), scale, dynamic_cast<AnimatedObject*>(target));
         }
     };
     gMechanismLinks.loadVantaxisAnims = [](Kiv* hero) { hero->LoadVantaxisAnims(); };
     gKivLinks.numeralShown = [] { return gRisingNumeralCount > 0; };
-    gKivLinks.floatingNumeral = [](int32_t x, int32_t y, int16_t value, int16_t layer) {
-        auto* numeral = new (std::nothrow) FloatingNumeral(x, y, layer, value, 1);
+    gKivLinks.floatingNumeral = [](Fixed16 x, Fixed16 y, int16_t value, int16_t layer) {
+        auto* numeral = new (std::nothrow) FloatingNumeral(x.raw(), y.raw(), layer, value, 1);
         (void)numeral; // it rises, fades and ends itself
     };
     // The hero's chant: answers from portals and workers, the workers' chant puffs, the invisibility fader.
     gMechanismLinks.chantAnswered = [](Kiv* hero, int16_t answer) { hero->ChantAnswered(answer); };
-    gTessukLinks.chantPuff = &Kiv_SpawnChantPuffAt;
+    gTessukLinks.chantPuff = [](Fixed16 x, Fixed16 y, int32_t scale) { Kiv_SpawnChantPuffAt(x.raw(), y.raw(), scale); };
     gKivLinks.makeInvisibilityFader = [](Kiv* hero) { return InvisibilityFader_MakeDarkened(hero); };
     gKivLinks.fadeBack = &InvisibilityFader_FadeBack;
     gKivLinks.restoreFaderNow = &InvisibilityFader_RestoreNow;
@@ -296,17 +301,19 @@ void ServiceBindings_Install()
     ServiceBindings_InstallTessukLinks();
     ServiceBindings_InstallSkellionLinks();
     // The welcomer's lightning and its detector's beam.
-    gWelcomerLinks.lightningBolt = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t kind, int16_t frames,
-                                      int16_t layer) { new (std::nothrow) LightningBolt(x1, y1, x2, y2, frames, kind, layer); };
+    gWelcomerLinks.lightningBolt = [](Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, int16_t kind, int16_t frames,
+                                      int16_t layer) {
+        new (std::nothrow) LightningBolt(x1.raw(), y1.raw(), x2.raw(), y2.raw(), frames, kind, layer);
+    };
     gWelcomerLinks.beamX = [](GameObject* detector) {
         auto* d = dynamic_cast<MotionDetector*>(detector);
         AnimatedObject* beam = d ? d->Beam() : nullptr;
-        return beam ? beam->x : 0;
+        return Fx16(beam ? beam->x : 0);
     };
-    gWelcomerLinks.setBeamX = [](GameObject* detector, int32_t x) {
+    gWelcomerLinks.setBeamX = [](GameObject* detector, Fixed16 x) {
         auto* d = dynamic_cast<MotionDetector*>(detector);
         if (AnimatedObject* beam = d ? d->Beam() : nullptr) {
-            beam->x = x;
+            beam->x = x.raw();
         }
     };
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-GameObject* SpinStrand(int32_t x, int32_t top, int32_t bottom, int32_t scale)
+GameObject* SpinStrand(Fixed16 x, WholeUnits top, WholeUnits bottom, int32_t scale)
 {
-    auto* strand = new (std::nothrow) WebStrand(x, int16_t(top), int16_t(bottom), scale);
+    auto* strand = new (std::nothrow) WebStrand(x.raw(), int16_t(top.value), int16_t(bottom.value), scale);
     if (strand && strand->Has(ObjectFlag::ConstructionFailed)) {
         strand->flags |= ObjectFlag::Dead;
         return nullptr;
@@ -19,11 +19,11 @@ GameObject* SpinStrand(int32_t x, int32_t top, int32_t bottom, int32_t scale)
     return strand;
 }
 
-void StrandBottom(GameObject* object, int32_t bottom)
+void StrandBottom(GameObject* object, WholeUnits bottom)
 {
     if (auto* strand = dynamic_cast<WebStrand*>(object)) {
-        strand->bottom = int16_t(bottom);
-        strand->y = bottom * 65536;
+        strand->bottom = int16_t(bottom.value);
+        strand->y = Fx16(bottom).raw();
     }
 }
 
@@ -36,10 +36,10 @@ void RetractStrand(GameObject* object)
     }
 }
 
-void ClimberAt(GameObject* object, int32_t y)
+void ClimberAt(GameObject* object, WholeUnits y)
 {
     if (auto* web = dynamic_cast<ClimbableWeb*>(object)) {
-        web->SetClimberPosition(int16_t(y));
+        web->SetClimberPosition(int16_t(y.value));
     }
 }
 

@@ -71,7 +71,7 @@ FartCloud::FartCloud(Kiv* hero) : Creature(0)
         x = hero->FacesLeft() ? hero->x + Scaled(12, scale) : hero->x - Scaled(12, scale);
         y = hero->y + Scaled(22, scale);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x - 3 * kUnit), Fx16(y), Fx16(x + 3 * kUnit), Fx16(y),
                                                         &line, &hx, &hy, CloudWallMask(layer))) {
             x = hero->x;
@@ -127,7 +127,7 @@ int16_t FartCloud::TakeDamage(GameObject* attacker)
 void FartCloud::Explode()
 {
     if (gKivLinks.explosion) {
-        gKivLinks.explosion(x, y - Scaled(50, scale), scale, 0);
+        gKivLinks.explosion(Fx16(x), Fx16(y - Scaled(50, scale)), scale, 0);
     }
 }
 
@@ -180,7 +180,7 @@ void FartCloud::MoveAlongWalls()
     const int32_t ey = vy < 0 ? -3 * kUnit : 3 * kUnit;
     const int32_t body = Scaled(54, scale);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const bool wall =
         gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y - body), Fx16(x + vx + ex),
                                                     Fx16(y - body + vy + ey), &line, &hx, &hy, CloudWallMask(layer));

@@ -479,12 +479,12 @@ void Kiv::AfterRestore()
     creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = x, hy = y;
+        Fixed16 hx = Fx16(x), hy = Fx16(y);
         if (gCollisionLines->Raycast(Fx16(x), Fx16(y - (20 << 16)), Fx16(x), Fx16(y + (20 << 16)), &line, &hx, &hy,
                                      LineType_Mask(uint32_t(savedLineType)))) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
         }
         savedLineType = -1;
     }
@@ -573,8 +573,8 @@ void Kiv::UpdatePowers()
                                  : (kivFlags & KivFlag::TessukPower) ? 14
                                                                         : 0;
             if (gKivLinks.expandingRing) {
-                gKivLinks.expandingRing(((box.left + box.right) / 2) << 16, ((box.top + box.bottom) / 2) << 16, kind,
-                                        scale);
+                gKivLinks.expandingRing(Fx16(Units((box.left + box.right) / 2)), Fx16(Units((box.top + box.bottom) / 2)),
+                                        kind, scale);
             }
             Sfx_PlayPitched(SfxId::PossessZap, 25, 2650, kFixedOne);
         }

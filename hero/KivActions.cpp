@@ -153,11 +153,11 @@ int16_t Kiv_OnThrowFrame(AnimatedObject* owner, int16_t dx, int16_t dy)
     }
     const int32_t handY = thrower->y + kFixed(dy);
     CollisionLine* line = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(thrower->x), Fx16(handY), Fx16(thrower->x + h), Fx16(handY),
                                                     &line, &hitX, &hitY, WallMaskOf(*thrower))) {
         // Too close to a wall: the item starts at the wall and flies back off it.
-        h = hitX - thrower->x;
+        h = hitX.raw() - thrower->x;
         vx = -vx;
     }
     GameObject* item = ById(hero->heldThrowableId);
@@ -286,7 +286,7 @@ int16_t Kiv::TakeObjectAt(int32_t atX, int32_t atY, bool atOnce)
         const int16_t gained = gKivLinks.throwableCountOf ? gKivLinks.throwableCountOf(target) : 1;
         throwableCount = int8_t(std::clamp(throwableCount + gained, -128, 127));
         if (gKivLinks.floatingNumeral && !(gKivLinks.numeralShown && gKivLinks.numeralShown())) {
-            gKivLinks.floatingNumeral(x, y - Scaled(*this, 30), throwableCount, anim.layer);
+            gKivLinks.floatingNumeral(Fx16(x), Fx16(y - Scaled(*this, 30)), throwableCount, anim.layer);
         }
         break;
     }
@@ -710,7 +710,7 @@ void Kiv::M_MineCarDrive()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(2)), Fx16(x), Fx16(y + kFixed(2)), &line, &hx, &hy,
                                  FloorMaskOf(*this))) {
         anim.flags |= AnimFlag::Animate | AnimFlag::Visible;

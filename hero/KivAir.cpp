@@ -130,13 +130,13 @@ void SetShadowFromTop(Kiv& hero, bool on)
 }
 
 // A cast from 10 units above to 10 units below a ledge's top against the floor of his layer.
-int16_t FindLedgeFloor(const Kiv& hero, MapRecord ledge, CollisionLine** line, int32_t* hy)
+int16_t FindLedgeFloor(const Kiv& hero, MapRecord ledge, CollisionLine** line, Fixed16* hy)
 {
     if (!gCollisionLines) {
         return 0;
     }
     const int32_t top = kFixed(ledge.rect().top);
-    int32_t hx = 0;
+    Fixed16 hx;
     return int16_t(gCollisionLines->Raycast(Fx16(hero.x), Fx16(top - kFixed(10)), Fx16(hero.x), Fx16(top + kFixed(10)),
                                             line, &hx, hy, hero.FloorMask()));
 }
@@ -174,11 +174,11 @@ bool HangOn(Kiv& hero, MapRecord ledge, bool hoist)
     hero.x = Middle(ledge);
     hero.CheckCameraEdge(1);
     CollisionLine* line = nullptr;
-    int32_t hy = 0;
+    Fixed16 hy;
     if (!FindLedgeFloor(hero, ledge, &line, &hy)) {
         return false;
     }
-    hero.y = hy;
+    hero.y = hy.raw();
     hero.floorLine = line;
     hero.vx = hero.vy = 0;
     if (hoist && IsShortHoist(hero, ledge)) {
@@ -229,7 +229,7 @@ void Kiv::AirborneStep()
         vx = -vx > drag ? vx + drag : 0;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
 
@@ -249,8 +249,8 @@ void Kiv::AirborneStep()
 
     if (hit && line) {
         if (IsFloorType(line->type)) {
-            x = hx;
-            y = Rounded(hy);
+            x = hx.raw();
+            y = Rounded(hy.raw());
             floorLine = line;
             CheckCameraEdge(1);
             motionTimer = gFrameCounter + 30;
@@ -269,8 +269,8 @@ void Kiv::AirborneStep()
             const int16_t wx = int16_t(x >> 16), wy = int16_t(y >> 16);
             BoardPlatformIn(*this, ObjectBox{int16_t(wx - 10), int16_t(wy - 10), int16_t(wx + 10), int16_t(wy + 10)});
         } else if (IsWallType(line->type)) {
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             KnockBack(true, true);
         }
         return;
@@ -391,13 +391,13 @@ void Kiv::M_JumpUpRise()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
     if (hit) {
         if (line && IsFloorType(line->type)) {
-            x = hx;
-            y = Rounded(hy);
+            x = hx.raw();
+            y = Rounded(hy.raw());
             CheckCameraEdge(1);
             floorLine = line;
             currentMotion = KivMotion::JumpUpLand;
@@ -430,7 +430,7 @@ void Kiv::M_JumpUpRise()
         SetShadowFromTop(*this, true);
     }
     CollisionLine* ledgeLine = nullptr;
-    int32_t ly = 0;
+    Fixed16 ly;
     if (!FindLedgeFloor(*this, hoist, &ledgeLine, &ly)) {
         return;
     }
@@ -439,7 +439,7 @@ void Kiv::M_JumpUpRise()
     } else {
         currentMotion = KivMotion::HangOnLedge;
     }
-    y = Rounded(ly);
+    y = Rounded(ly.raw());
     floorLine = ledgeLine;
     vy = 0;
     if (platformId == -1 && IsPlatformLine(ledgeLine)) {
@@ -465,12 +465,12 @@ void Kiv::M_GrabLedge()
                   Fx16(kFixed(hoist.rect().top) - Scaled(*this, 40)).ToWhole(), MapRecordType::Hoist)
             : MapRecord();
     CollisionLine* line = nullptr;
-    int32_t hy = 0;
+    Fixed16 hy;
     if (!ledge || !FindLedgeFloor(*this, ledge, &line, &hy)) {
         currentMotion = KivMotion::JumpUpRise;
         return;
     }
-    y = Rounded(hy);
+    y = Rounded(hy.raw());
     floorLine = line;
     vy = 0;
     if (platformId == -1 && IsPlatformLine(line)) {
@@ -528,7 +528,7 @@ void Kiv::M_StandingJump()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
     if (hit) {
@@ -537,8 +537,8 @@ void Kiv::M_StandingJump()
             Kiv_PlayMoveSound(6, 0, 0, this);
             floorLine = line;
             currentMotion = KivMotion::StandingJumpLand;
-            x = hx;
-            y = Rounded(hy);
+            x = hx.raw();
+            y = Rounded(hy.raw());
             vx = vy = 0;
             BoardPlatformUnderFeet(*this);
             CheckCameraEdge(1);
@@ -605,15 +605,15 @@ void Kiv::M_RunJump()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
     if (hit) {
         if (line && IsFloorType(line->type)) {
             floorLine = line;
             currentMotion = KivMotion::RunJumpLand;
-            x = hx;
-            y = Rounded(hy);
+            x = hx.raw();
+            y = Rounded(hy.raw());
             if (line->type == uint8_t(LineType::Platform)) {
                 BoardPlatformUnderFeet(*this);
             }
@@ -780,11 +780,11 @@ void Kiv::M_HoistDown()
             const int32_t oldY = y;
             y += Scaled(*this, 60);
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y + kFixed(5)), &line, &hx, &hy,
                                          FloorMask())) {
                 floorLine = line;
-                y = hy;
+                y = hy.raw();
                 currentMotion = KivMotion::Land;
                 SetShadowFromTop(*this, false);
                 return;

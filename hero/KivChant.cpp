@@ -154,8 +154,8 @@ void Kiv::ChantUsePowers()
         return;
     }
     const ObjectBox box = BoxOf(this);
-    const int32_t midX = ((box.left + box.right) / 2) << 16;
-    const int32_t midY = ((box.top + box.bottom) / 2) << 16;
+    const Fixed16 midX = Fx16(Units((box.left + box.right) / 2));
+    const Fixed16 midY = Fx16(Units((box.top + box.bottom) / 2));
     if (!destroyerPower && !invisibilityPower && !(kivFlags & KivFlag::TessukPower)) {
         if (gKivLinks.expandingRing) {
             gKivLinks.expandingRing(midX, midY, 1, scale);

@@ -139,7 +139,7 @@ int16_t Kiv::TakeDamage(GameObject* attacker)
     auto blownApart = [&](int16_t pieces) {
         red = green = blue = 30;
         for (int16_t n = 0; n < pieces && gKivLinks.gibs; ++n) {
-            gKivLinks.gibs(x, y, scale, 0);
+            gKivLinks.gibs(Fx16(x), Fx16(y), scale, 0);
         }
         anim.flags &= uint16_t(~AnimFlag::Visible);
     };
@@ -274,7 +274,7 @@ int16_t Kiv::TakeDamage(GameObject* attacker)
         // Every carried item is scattered. In an area without a kind of item none can be made: the rest stay
         // in his count.
         while (throwableCount > 0 && gKivLinks.createThrown) {
-            GameObject* item = gKivLinks.createThrown(x, y - Scaled(*this, 30), scale, layer);
+            GameObject* item = gKivLinks.createThrown(Fx16(x), Fx16(y - Scaled(*this, 30)), scale, layer);
             if (!item) {
                 break;
             }
@@ -381,12 +381,12 @@ void Kiv::OnBulletHit(GameObject* bullet)
         const int32_t offset = Grid_BlockWidth(scale) * (health > kFixedOne / 2 ? 2 : 1);
         const int32_t rx = toRight ? x - offset : x + offset;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines &&
             gCollisionLines->Raycast(Fx16(rx), Fx16(y - kFixed(5)), Fx16(rx), Fx16(y + kFixed(5)), &line, &hx, &hy,
                                      FloorMaskOf(*this)) &&
             (kind == 0 || kind == 2)) {
-            new (std::nothrow) SparkBurst(hx, hy, scale, 9, -31, 159, 0);
+            new (std::nothrow) SparkBurst(hx.raw(), hy.raw(), scale, 9, -31, 159, 0);
             if (gKivLinks.sparkSpray) {
                 gKivLinks.sparkSpray(hx, hy, scale, 3, 128, 128, 128);
             }
@@ -639,10 +639,10 @@ void Kiv::M_ShotOffLedge()
         LeavePlatform();
         currentMotion = KivMotion::ShotOffLedge;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y + Scaled(*this, 75)), Fx16(x),
                                                         Fx16(y + kFixed(10)), &line, &hx, &hy, FloorMaskOf(*this))) {
-            y = hy;
+            y = hy.raw();
             floorLine = line;
             currentMotion = KivMotion::Smash;
             healFrame = gFrameCounter + 900;

@@ -256,14 +256,14 @@ void Kiv::M_DoorEnter()
         }
         CheckCameraEdge(1);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         const MapRect rect = arrival ? arrival.rect() : MapRect{0, int16_t(y >> 16), 0, int16_t(y >> 16)};
         if (matched && gCollisionLines &&
             gCollisionLines->Raycast(Fx16(x), Fx16(Units(rect.top)), Fx16(x), Fx16(Units(rect.bottom)), &line, &hx, &hy,
                                      layer == 1 ? 15u : 240u) &&
             line) {
             floorLine = line;
-            y = hy;
+            y = hy.raw();
         } else {
             floorLine = nullptr;
             if (arrival) {

@@ -232,7 +232,7 @@ bool Kiv::IsCeilingAbove() const
         return false;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? kLineMaskCeiling : LineType_Mask(uint32_t(LineType::BgCeiling));
     return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y - Math_FixedMul(kFixed(45), scale)),
                                     &line, &hx, &hy, mask) != 0;
@@ -315,7 +315,7 @@ void Kiv::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (IsFloorOfLayer(line, layer)) {
@@ -560,8 +560,8 @@ void Kiv::Fart(int32_t behind, int32_t up)
         return;
     }
     if (gKivLinks.sparkSpray) {
-        gKivLinks.sparkSpray(x + (FacesLeft() ? behind : -behind), y - Math_FixedMul(up, scale), scale / 2, 3, 32, 128,
-                             32);
+        gKivLinks.sparkSpray(Fx16(x + (FacesLeft() ? behind : -behind)), Fx16(y - Math_FixedMul(up, scale)), scale / 2,
+                             3, 32, 128, 32);
     }
 }
 
@@ -571,8 +571,8 @@ void Kiv::ThrowFromHand(int32_t ahead, int32_t up, int16_t motion)
         currentMotion = KivMotion::Shrug;
         return;
     }
-    GameObject* item = gKivLinks.createThrown ? gKivLinks.createThrown(x, y - Math_FixedMul(kFixed(40), scale), scale,
-                                                                       layer)
+    GameObject* item = gKivLinks.createThrown ? gKivLinks.createThrown(Fx16(x), Fx16(y - Math_FixedMul(kFixed(40), scale)),
+                                                                       scale, layer)
                                               : nullptr;
     if (!item) {
         // An area without a kind of item makes none: nothing leaves his hand and the count stays.
@@ -581,7 +581,7 @@ void Kiv::ThrowFromHand(int32_t ahead, int32_t up, int16_t motion)
     }
     heldThrowableId = item->id;
     if (gKivLinks.floatingNumeral && !(gKivLinks.numeralShown && gKivLinks.numeralShown())) {
-        gKivLinks.floatingNumeral(x + (FacesLeft() ? -ahead : ahead), y - up, throwableCount, anim.layer);
+        gKivLinks.floatingNumeral(Fx16(x + (FacesLeft() ? -ahead : ahead)), Fx16(y - up), throwableCount, anim.layer);
     }
     currentMotion = motion;
     --throwableCount;

@@ -3,6 +3,8 @@
 // fills its slot when it comes; an empty slot means the object is not there, as when its allocation fails.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -11,13 +13,13 @@ class Kiv;
 struct KivLinks
 {
     // ExpandingRing_Create at a 16.16 point, of a kind, at a scale.
-    GameObject* (*expandingRing)(int32_t x, int32_t y, int16_t kind, int32_t scale);
+    GameObject* (*expandingRing)(Fixed16 x, Fixed16 y, int16_t kind, int32_t scale);
     // Effect_SpawnSparkSpray: count sparks of the tint at a 16.16 point and scale.
-    void (*sparkSpray)(int32_t x, int32_t y, int32_t scale, int16_t count, int16_t red, int16_t green, int16_t blue);
+    void (*sparkSpray)(Fixed16 x, Fixed16 y, int32_t scale, int16_t count, int16_t red, int16_t green, int16_t blue);
     // FartCloud_Spawn: the steerable cloud of a brew.
     void (*fartCloud)(Kiv* hero);
     // Throwables_CreateThrown: the item of the area's kind in the hand at a 16.16 point; null when none is made.
-    GameObject* (*createThrown)(int32_t x, int32_t y, int32_t scale, int16_t layer);
+    GameObject* (*createThrown)(Fixed16 x, Fixed16 y, int32_t scale, int16_t layer);
     // Throwable::Consume: an item in the hand that was never thrown.
     void (*consumeThrowable)(GameObject* item);
     // ThrowableInventory: the carried items taken off the count.
@@ -26,7 +28,7 @@ struct KivLinks
     void (*addCarried)(int16_t level, int16_t path, int16_t count);
     // Whether a rising FloatingNumeral is shown; a new one showing the value at a 16.16 point.
     bool (*numeralShown)();
-    void (*floatingNumeral)(int32_t x, int32_t y, int16_t value, int16_t layer);
+    void (*floatingNumeral)(Fixed16 x, Fixed16 y, int16_t value, int16_t layer);
     // A new InvisibilityFader that darkens the hero at once (its id, -1 none); its fade back.
     int32_t (*makeInvisibilityFader)(Kiv* hero);
     void (*fadeBack)(GameObject* fader);
@@ -60,7 +62,7 @@ struct KivLinks
     // A Bullet's kind (0-3), hit height (16.16) and direction (positive: flying right); false when not a bullet.
     bool (*bulletFields)(GameObject* bullet, int16_t* kind, int32_t* hitY, int32_t* direction);
     // Gibs of a kind at a 16.16 point and scale.
-    void (*gibs)(int32_t x, int32_t y, int32_t scale, int16_t kind);
+    void (*gibs)(Fixed16 x, Fixed16 y, int32_t scale, int16_t kind);
     // SparkleSwarm::Disperse.
     void (*disperseSwarm)(GameObject* swarm);
     // InvisibilityFader::RestoreNow: the hero's colours back at once.
@@ -68,7 +70,7 @@ struct KivLinks
     // Vantaxis_Create: the destroyer form made at the hero.
     void (*createVantaxis)(Kiv* hero);
     // Explosion::Explosion at a 16.16 point and scale; small 0 the big blast. Null when none is made.
-    GameObject* (*explosion)(int32_t x, int32_t y, int32_t scale, int16_t small);
+    GameObject* (*explosion)(Fixed16 x, Fixed16 y, int32_t scale, int16_t small);
     // Blast_DamageCreaturesInRect: the blast's damage to the creatures in a rectangle (whole units) from a source.
     void (*blastDamage)(GameObject* source, int16_t left, int16_t top, int16_t right, int16_t bottom);
 };

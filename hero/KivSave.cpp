@@ -447,13 +447,13 @@ void Kiv::M_Restore()
     x = p.x * kFixedOne;
     y = p.y * kFixedOne;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y - 60 * kFixedOne), Fx16(x), Fx16(y + 60 * kFixedOne), &line, &hx, &hy,
                                  LineType_Mask(p.lineType)) &&
         line) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
         currentMotion = KivMotion::Idle;
     } else {
         floorLine = nullptr;

@@ -142,10 +142,10 @@ MineCar::MineCar(MapRecord record, MapRecordId recordIdOf) : Creature(0)
     CheckCameraEdge(1);
     if (gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kUnit), &line, &hx, &hy, FloorMask())) {
             floorLine = line;
-            y = hy;
+            y = hy.raw();
         }
     }
     recordId = int32_t(recordIdOf);
@@ -239,13 +239,13 @@ int16_t MineCar::ProbeFloor(int32_t dx, int32_t dy)
         return 0;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines->Raycast(Fx16(x + dx), Fx16(y - 4 * kUnit), Fx16(x + dx), Fx16(y + dy), &line, &hx, &hy,
                                   FloorMask())) {
         return 0;
     }
-    if (hy < y) {
-        y = hy;
+    if (hy.raw() < y) {
+        y = hy.raw();
     }
     return 1;
 }
@@ -256,7 +256,7 @@ int16_t MineCar::ProbeCeiling(int32_t dx, int32_t dy) const
         return 0;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? kLineMaskCeiling : 0x80u;
     return gCollisionLines->Raycast(Fx16(x + dx), Fx16(y), Fx16(x + dx), Fx16(y + dy), &line, &hx, &hy, mask) ? 1 : 0;
 }
@@ -285,11 +285,11 @@ bool MineCar::Track(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t trac
     }
     const uint32_t lineType = uint32_t(layer == 1 ? LineType::CarTrackA : LineType::BgCarTrackA) + uint32_t(trackType);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const bool hit =
         gCollisionLines->Raycast(Fx16(x1), Fx16(y1), Fx16(x2), Fx16(y2), &line, &hx, &hy, LineType_Mask(lineType)) != 0;
     if (hit && hitX) {
-        *hitX = hx;
+        *hitX = hx.raw();
     }
     return hit;
 }
@@ -353,12 +353,12 @@ void MineCar::Update()
             floorLine = nullptr;
         } else if (gCollisionLines) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kUnit), Fx16(x), Fx16(y + 20 * kUnit), &line, &hx, &hy,
                                          LineType_Mask(uint32_t(uint16_t(savedLineType))))) {
                 floorLine = line;
-                x = hx;
-                y = hy;
+                x = hx.raw();
+                y = hy.raw();
             }
         }
         savedLineType = 0;
@@ -650,9 +650,9 @@ void MineCar::UpdateFalling()
         Sfx_Play(SfxId::Crunch, 80, scale);
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (FallStep(&line, &hx, &hy, 0x1CCCC)) {
-        y = hy;
+        y = hy.raw();
         lastFloorY = y;
         vy = -Math_FixedMul(vy, 0x3333);
         new (std::nothrow) DebrisBurst(debrisAt->x, y, 5, kUnit, DebrisKind::OrangeSparks, 9);
@@ -667,7 +667,7 @@ void MineCar::UpdateFalling()
             Sfx_PlayPitched(SfxId::Crunch, 70, -800, scale);
             vy = 0;
             floorLine = line;
-            y = hy;
+            y = hy.raw();
             if (Whole(vx) != 0) {
                 x = Grid_SnapX(scale, Whole(x)) * kUnit;
             }

@@ -43,7 +43,7 @@ Centre CentreOf(const AnimatedObject* o)
 }
 
 // An ExpandingRing of kind 5 at a 16.16 point, made through the hero's link to the rings.
-void Ring(int32_t x, int32_t y, int32_t scale)
+void Ring(Fixed16 x, Fixed16 y, int32_t scale)
 {
     if (gKivLinks.expandingRing) {
         gKivLinks.expandingRing(x, y, 5, scale);
@@ -203,9 +203,9 @@ void Vantaxis::Seek()
         }
     }
     new (std::nothrow) ColourFlicker(target, 8, 255, 255, 255);
-    Ring(aim.x * kUnit, aim.y * kUnit, target->scale);
+    Ring(Fx16(Units(aim.x)), Fx16(Units(aim.y)), target->scale);
     new (std::nothrow) ColourFlicker(this, 8, 255, 255, 255);
-    Ring(own.x * kUnit, own.y * kUnit, scale);
+    Ring(Fx16(Units(own.x)), Fx16(Units(own.y)), scale);
     target->creatureFlags |= CreatureFlag::Zapped; // never picked again
     Sfx_PlayPitched(kStrikeSound, 100, 2000, kUnit);
     Sfx_Play(SfxId::Zap, 0, kUnit);

@@ -93,10 +93,10 @@ void AnswerChant(int16_t answer)
 int32_t FloorAcross(const MapRect& r, uint32_t mask)
 {
     CollisionLine* line = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(Units(r.left)), Fx16(Units(r.top)), Fx16(Units(r.right)),
                                                     Fx16(Units(r.bottom)), &line, &hitX, &hitY, mask)) {
-        return hitY;
+        return hitY.raw();
     }
     return r.bottom * kFixedOne;
 }
@@ -570,8 +570,8 @@ void BirdPortal::PowerUpStep()
     Sfx_Play(kChirp, 70, scale);
     if (powerUpBirds++ == 5) {
         if (GameObject* swarm = Find(swarmId); swarm && gMechanismLinks.retargetSwarm) {
-            gMechanismLinks.retargetSwarm(swarm, hero->x, hero->y - Math_FixedMul(38 * kFixedOne, hero->scale),
-                                          hero->scale, hero);
+            gMechanismLinks.retargetSwarm(swarm, Fx16(hero->x),
+                                          Fx16(hero->y - Math_FixedMul(38 * kFixedOne, hero->scale)), hero->scale, hero);
         }
         swarmId = -1;
     }
@@ -614,7 +614,7 @@ void BirdPortal::Begin(int16_t withSound)
         powerUpBirds = 0;
         if (gMechanismLinks.sparkleSwarm) {
             GameObject* swarm = gMechanismLinks.sparkleSwarm(
-                hero->x, hero->y - Math_FixedMul(38 * kFixedOne, hero->scale), hero->scale, 0);
+                Fx16(hero->x), Fx16(hero->y - Math_FixedMul(38 * kFixedOne, hero->scale)), hero->scale, 0);
             swarmId = swarm ? swarm->id : -1;
         }
         AnswerChant(1);

@@ -50,7 +50,7 @@ ClimbableWeb::ClimbableWeb(MapRecord record, MapRecordId recordId_) : AnimatedOb
     }
     const MapRect rect = record.rect();
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(Units(rect.left)), Fx16(Units(rect.top)),
                                                       Fx16(Units(rect.left + 20)), Fx16(Units(rect.top + 20)), &line,
                                                       &hx, &hy, LineType_Mask(uint32_t(LineType::Track)))) {

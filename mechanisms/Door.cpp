@@ -153,12 +153,12 @@ Door::Door(MapRecord record, MapRecordId recordId_)
     const MapRect rect = record.rect();
     const int32_t midX = (rect.left + (rect.right - rect.left) / 2) << 16;
     CollisionLine* hit = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(midX), Fx16(Units(rect.top)), Fx16(midX), Fx16(Units(rect.bottom)), &hit, &hitX,
                                  &hitY, layer == 1 ? 15u : 240u)) {
-        y = hitY - Math_FixedMul(12 * kFixedOne, scale);
-        x = Grid_SnapX(scale, hitX >> 16) << 16;
+        y = hitY.raw() - Math_FixedMul(12 * kFixedOne, scale);
+        x = Grid_SnapX(scale, hitX.raw() >> 16) << 16;
     } else {
         x = (rect.left + 12) << 16;
         y = (rect.top + 24) << 16;

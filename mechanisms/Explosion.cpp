@@ -199,7 +199,7 @@ void Explosion::DamageInBox(BlastBox box)
         gMapManager.DirectionOfPoint(gMapManager.level, gMapManager.path, Fx16(Units(r.left)), Fx16(Units(r.top)));
     if (gMechanismLinks.gibs && (side == 3 || side == 4)) {
         const int32_t dx = (side == 3 ? kGibsOffset : -kGibsOffset) * kFixedOne;
-        gMechanismLinks.gibs(1, x + dx, y, 0, 0, kFixedOne, 0);
+        gMechanismLinks.gibs(1, Fx16(x + dx), Fx16(y), 0, 0, kFixedOne, 0);
     }
     AmbientSounds_Stop(side, 0);
 }

@@ -84,10 +84,10 @@ void FallingPebbles::Update()
         const int32_t oldY = p.y;
         p.y += p.vy;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (p.state == PebbleState::Falling && gCollisionLines &&
             gCollisionLines->Raycast(Fx16(p.x), Fx16(oldY), Fx16(p.x), Fx16(oldY + p.vy), &line, &hx, &hy, mask)) {
-            p.y = hy;
+            p.y = hy.raw();
             p.vy = -Math_FixedMul(p.vy, 19660);
             p.state = PebbleState::Bounced;
         }

@@ -257,11 +257,11 @@ void FallingRock::Update()
             vy += Math_FixedMul(0x1CCCC, scale);
         }
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         const bool hit = gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + vy), &line,
                                                                      &hx, &hy, FloorMask()) != 0;
         if (hit && !landedOnObject) {
-            y = hy;
+            y = hy.raw();
         }
         if (!hit && !landedOnObject) {
             // Far below the path the rock is gone rather than fall on for ever.

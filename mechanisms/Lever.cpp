@@ -90,10 +90,10 @@ Lever::Lever(MapRecord record, MapRecordId recordId_)
     x = Grid_SnapX(scale, rect.left + (rect.right - rect.left) / 2) << 16;
     y = rect.top << 16;
     CollisionLine* hit = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &hit, &hitX,
                                                     &hitY, layer == 1 ? 1u : 16u)) {
-        y = hitY;
+        y = hitY.raw();
     }
     onSound = r.onSound;
     offSound = r.offSound;

@@ -3,6 +3,8 @@
 // an empty slot means the object is not made, as when its allocation fails.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -11,11 +13,11 @@ class Kiv;
 struct MechanismLinks
 {
     // Gibs of a GibsKind at a 16.16 point with a velocity and scale.
-    void (*gibs)(int16_t kind, int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale, int16_t small);
+    void (*gibs)(int16_t kind, Fixed16 x, Fixed16 y, int32_t vx, int32_t vy, int32_t scale, int16_t small);
     // A SparkleSwarm rising at a 16.16 point; null when none was made.
-    GameObject* (*sparkleSwarm)(int32_t x, int32_t y, int32_t scale, int16_t variant);
-    // SparkleSwarm::Retarget: every sparkle homes on the target at the offset.
-    void (*retargetSwarm)(GameObject* swarm, int32_t dx, int32_t dy, int32_t scale, GameObject* target);
+    GameObject* (*sparkleSwarm)(Fixed16 x, Fixed16 y, int32_t scale, int16_t variant);
+    // SparkleSwarm::Retarget: every sparkle homes on the target, or on the 16.16 point without one.
+    void (*retargetSwarm)(GameObject* swarm, Fixed16 x, Fixed16 y, int32_t scale, GameObject* target);
     // Kiv::ChantAnswered.
     void (*chantAnswered)(Kiv* hero, int16_t answer);
     // Kiv::LoadVantaxisAnims.

@@ -73,12 +73,12 @@ MovingBomb::MovingBomb(MapRecord record, MapRecordId recordId_) : Creature(0)
         AttachResource(kResourceTypeAnim, 25);
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x + 24 * kFixedOne), Fx16(y + 24 * kFixedOne), &line, &hx, &hy,
                                  LineType_Mask(uint8_t(LineType::Track)))) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         floorLine = line;
     }
     shadow = new (std::nothrow) CreatureShadow();
@@ -120,7 +120,7 @@ void MovingBomb::Blast()
     health = 0;
     new (std::nothrow) Explosion(x, y, scale, 0);
     if (gMechanismLinks.gibs) {
-        gMechanismLinks.gibs(kMetalGibs, x, y, 0, 5 * kFixedOne, scale, 0);
+        gMechanismLinks.gibs(kMetalGibs, Fx16(x), Fx16(y), 0, 5 * kFixedOne, scale, 0);
     }
     state = MovingBombState::Gone;
     anim.flags &= uint16_t(~AnimFlag::Visible);
@@ -178,7 +178,7 @@ void MovingBomb::Accelerate()
 void MovingBomb::Move()
 {
     if (floorLine) {
-        if (CollisionLine* next = floorLine->MoveAlong(&x, &y, vx)) {
+        if (CollisionLine* next = MoveAlongLine(floorLine, Fx16(vx))) {
             floorLine = next;
         }
     }

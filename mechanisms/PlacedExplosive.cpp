@@ -37,11 +37,11 @@ void PlacedExplosive_PlaceOnFloor(Creature* object, MapRect rect)
     object->x = int32_t(uint32_t((int32_t(rect.left) + int32_t(rect.right)) / 2) << 16);
     object->y = int32_t(uint32_t(int32_t(rect.top)) << 16);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(object->x), Fx16(object->y), Fx16(object->x), Fx16(object->y + 24 * kFixedOne),
                                  &line, &hx, &hy, object->FloorMask())) {
-        object->y = hy;
+        object->y = hy.raw();
         object->floorLine = line;
     }
 }

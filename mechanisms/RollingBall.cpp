@@ -60,10 +60,10 @@ RollingBall::RollingBall(MapRecord record, MapRecordId recordId_) : Creature(0)
     x = kFixed(rect.left);
     y = kFixed(rect.top);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &line, &hx, &hy, FloorMask())) {
-        y = hy;
+        y = hy.raw();
     }
     CheckCameraEdge(1);
     state = RollingBallState::Waiting;
@@ -173,12 +173,12 @@ void RollingBall::Update()
         RollingSound();
         Accelerate();
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (FallStep(&line, &hx, &hy, 0) && line &&
             (line->type == uint8_t(LineType::Floor) || line->type == uint8_t(LineType::BgFloor))) {
             vy = 0;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             floorLine = line;
             state = RollingBallState::Rolling;
         }
@@ -187,7 +187,7 @@ void RollingBall::Update()
     case RollingBallState::Rolling:
         RollingSound();
         Accelerate();
-        floorLine = floorLine ? floorLine->MoveAlong(&x, &y, vx) : nullptr;
+        floorLine = floorLine ? MoveAlongLine(floorLine, Fx16(vx)) : nullptr;
         HitCreatures();
         // A reset ends the ball whether or not its rumble could be made.
         if (EventBoard_Get(Event::Reset)) {
@@ -210,10 +210,10 @@ void RollingBall::Update()
             break;
         }
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (FallStep(&line, &hx, &hy, 0x1CCCC)) {
-            y = hy;
-            lastFloorY = hy;
+            y = hy.raw();
+            lastFloorY = hy.raw();
             vy = -Math_FixedMul(vy, 0xCCCC); // keeps 80 % of it, upwards
             new (std::nothrow) ScreenShake(0, 0);
             ImpactSounds();

@@ -80,7 +80,7 @@ int16_t SecurityOrb::TakeDamage(GameObject* attacker)
         by == uint16_t(ObjectType::Vantaxis)) {
         new (std::nothrow) Explosion(x, y - Math_FixedMul(5 * kFixedOne, scale), scale, 0);
         if (gMechanismLinks.gibs) {
-            gMechanismLinks.gibs(5, x, y, 0, 0, scale, 0);
+            gMechanismLinks.gibs(5, Fx16(x), Fx16(y), 0, 0, scale, 0);
         }
     }
     health = 0;

@@ -72,10 +72,10 @@ SlamDoor::SlamDoor(MapRecord record, MapRecordId recordId_) : Creature(0)
     }
     SetTintForLevel(kTint, gMapManager.level);
     CollisionLine* hit = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * 65536), &hit, &hitX, &hitY,
                                                     layer == 1 ? 1u : 16u)) {
-        y = hitY;
+        y = hitY.raw();
     }
     const int32_t halfBlock = Grid_BlockWidth(scale) / 2;
     wallX = int16_t(((x >> 16) * 65536 + (FacesLeft() ? halfBlock : -halfBlock)) >> 16);

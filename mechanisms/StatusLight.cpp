@@ -47,10 +47,10 @@ StatusLight::StatusLight(MapRecord record, MapRecordId recordId_) : AnimatedObje
     if (!freePlacement) {
         const int32_t hang = 56 * scale;
         CollisionLine* hit = nullptr;
-        int32_t hitX = 0, hitY = 0;
+        Fixed16 hitX, hitY;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + hang), &hit, &hitX, &hitY,
                                                         layer == 1 ? 1u : 16u)) {
-            y = hitY - hang;
+            y = hitY.raw() - hang;
         }
     }
     baseX = x;

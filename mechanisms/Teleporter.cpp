@@ -246,10 +246,10 @@ void Teleporter::Arrive()
     c->CheckCameraEdge(1);
     const int32_t rayTop = Fixed(rect.top), rayBottom = Fixed(rect.bottom);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(c->x), Fx16(rayTop), Fx16(c->x), Fx16(rayBottom), &line, &hx,
                                                     &hy, half ? 240u : 15u)) {
-        c->y = hy;
+        c->y = hy.raw();
         c->floorLine = line;
     } else {
         c->y = rayTop;

@@ -84,7 +84,7 @@ void TimedBomb::FindLift()
 {
     liftSearched |= 1;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines ||
         !gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line, &hx, &hy,
                                   SolidMask()) ||

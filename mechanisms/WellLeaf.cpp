@@ -63,7 +63,7 @@ void WellLeaf::Update()
     vy += Drift(scale);
 
     CollisionLine* hit = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     const bool any = gCollisionLines &&
                      gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x + vx), Fx16(y + vy), &hit, &hitX, &hitY, 17u) &&
                      hit;
@@ -73,8 +73,8 @@ void WellLeaf::Update()
     }
     const uint8_t ownFloor = uint8_t(scale == kFixedOne ? LineType::Floor : LineType::BgFloor);
     if (!(leafFlags & 1) && any && hit->type == ownFloor) {
-        x = hitX;
-        y = hitY;
+        x = hitX.raw();
+        y = hitY.raw();
         vx = vy = 0;
         leafFlags |= 1;
     } else {

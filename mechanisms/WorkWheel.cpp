@@ -65,10 +65,10 @@ WorkWheel::WorkWheel(MapRecord record, MapRecordId recordId_) : AnimatedObject(0
     limit = uint16_t(r.limit);
     wheelFlags = uint16_t(r.flags);
     CollisionLine* hit = nullptr;
-    int32_t hitX = 0, hitY = 0;
+    Fixed16 hitX, hitY;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 24 * kFixedOne), &hit, &hitX,
                                                     &hitY, layer == 1 ? 15u : 240u)) {
-        y = hitY;
+        y = hitY.raw();
     } else {
         y += 20 * scale;
     }

@@ -8,6 +8,6 @@ inline constexpr const char* kErrorOutputPrefix = "kiv2: ";
 
 // printf-style text; each line it starts gets the prefix, also when earlier text ended in mid-line.
 void ErrorOutput_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ErrorOutput_VPrintf(const char* format, va_list args);
+void ErrorOutput_VPrintf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 // The text as it is (no formatting).
 void ErrorOutput_Write(const char* text);

@@ -172,11 +172,11 @@ void Brak::SetUp()
     drawOffsetY = scale == kFixedOne ? 1 : 2;
     layer = 1;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, kLineMaskFloor)) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
         if (line->type == uint8_t(LineType::Platform)) {
             BoardPlatformBelow();
         }
@@ -353,10 +353,10 @@ int16_t Brak::TakeDamage(GameObject* attacker)
     return 1;
 }
 
-int16_t Brak_StereoVolume(int16_t atLevel, int16_t atPath, int32_t atX, int32_t atY, int16_t d, int16_t* outLeft,
+int16_t Brak_StereoVolume(int16_t atLevel, int16_t atPath, Fixed16 atX, Fixed16 atY, int16_t d, int16_t* outLeft,
                           int16_t* outRight)
 {
-    const int16_t side = gMapManager.DirectionOfPoint(atLevel, atPath, Fx16(atX), Fx16(atY));
+    const int16_t side = gMapManager.DirectionOfPoint(atLevel, atPath, atX, atY);
     MapRect rect{};
     if (side >= 1 && side <= 4) {
         gMapManager.GetNeighbourRect(side, &rect);
@@ -368,13 +368,13 @@ int16_t Brak_StereoVolume(int16_t atLevel, int16_t atPath, int32_t atX, int32_t 
     case 1:
     case 2: *outLeft = *outRight = int16_t(2 * d / 3); return 1;
     case 3: {
-        const int32_t in = kFixed(rect.right) - atX;
+        const int32_t in = kFixed(rect.right) - atX.raw();
         *outLeft = int16_t(d - less(in, d - d / 3));
         *outRight = int16_t(d - less(in, d));
         return 1;
     }
     case 4: {
-        const int32_t in = atX - kFixed(rect.left);
+        const int32_t in = atX.raw() - kFixed(rect.left);
         *outLeft = int16_t(d - less(in, d));
         *outRight = int16_t(d - less(in, d - d / 3));
         return 1;
@@ -390,7 +390,7 @@ void Brak_PlaySound(const Brak* brak, int16_t index)
     }
     const SoundEffectDef& def = kBrakSounds[index];
     int16_t left = 0, right = 0;
-    if (!Brak_StereoVolume(brak->level, brak->path, brak->x, brak->y, def.defaultVolume, &left, &right)) {
+    if (!Brak_StereoVolume(brak->level, brak->path, Fx16(brak->x), Fx16(brak->y), def.defaultVolume, &left, &right)) {
         return;
     }
     const int16_t raise = brak->scale != kFixedOne ? kHalfScalePitch : 0;

@@ -142,5 +142,5 @@ int32_t Brak_Restore(const uint8_t* record, size_t size);
 // Row index (0-18) of the dog's sound table, panned from the dog's place.
 void Brak_PlaySound(const Brak* brak, int16_t index);
 // The left and right volumes of a sound of that default volume at a 16.16 point; 0 when it is not heard.
-int16_t Brak_StereoVolume(int16_t level, int16_t path, int32_t atX, int32_t atY, int16_t volume, int16_t* outLeft,
+int16_t Brak_StereoVolume(int16_t level, int16_t path, Fixed16 atX, Fixed16 atY, int16_t volume, int16_t* outLeft,
                           int16_t* outRight);

@@ -159,7 +159,7 @@ void Brak::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         const bool onPlatform = line->type == uint8_t(LineType::Platform);
@@ -226,23 +226,23 @@ void Brak::BrakFallStep()
     x += vx;
     y += vy;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(oldX), Fx16(oldY - Math_FixedMul(kFixed(20), scale)),
                                                       Fx16(x), Fx16(y), &line, &hx, &hy, kLineMaskSolid)) {
         return;
     }
     if (IsFloorLine(line)) {
         floorLine = line;
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         CheckCameraEdge(0);
         if (line->type == uint8_t(LineType::Platform)) {
             BoardPlatformBelow();
         }
         currentMotion = BrakMotion::Land;
     } else if (IsWallLine(line)) {
-        y = hy;
-        x = hx - vx;
+        y = hy.raw();
+        x = hx.raw() - vx;
         CheckCameraEdge(0);
         vx = 0;
     }
@@ -464,12 +464,12 @@ void Brak::RunMotion(int16_t motion)
         x += vx;
         y += vy;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(oldX), Fx16(oldY - Math_FixedMul(kFixed(20), scale)),
                                                         Fx16(x), Fx16(y), &line, &hx, &hy, kLineMaskSolid)) {
             if (IsFloorLine(line) && vy > 0) {
                 floorLine = line;
-                y = hy;
+                y = hy.raw();
                 vy = 0;
                 nextMotion = -1;
                 currentMotion = BrakMotion::Run;
@@ -493,7 +493,7 @@ void Brak::RunMotion(int16_t motion)
         if (frame < 12 && gCollisionLines) {
             const ObjectBox box = GetBoundingBox(1);
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(x), Fx16(Units(box.bottom)), Fx16(x), Fx16(Units(box.top)), &line, &hx,
                                          &hy, kLineMaskCeiling)) {
                 anim.SetFrame(int16_t(24 - frame));

@@ -165,12 +165,12 @@ void Brak::AfterRestore()
     creatureFlags = uint16_t(creatureFlags & ~CreatureFlag::JustRestored);
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         const uint32_t mask = LineType_Mask(uint32_t(uint16_t(savedLineType)));
         if (CreatureSave_FloorNear(*this, mask, &line, &hx, &hy)) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
         }
     }
     savedLineType = 0;

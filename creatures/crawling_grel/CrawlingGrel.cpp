@@ -56,7 +56,7 @@ uint16_t Recolour(uint16_t colour, int16_t red, int16_t green, int16_t blue)
 
 // The flying Grel from a flying locker: where the crawler was, its scale and facing; a possessed crawler's pad
 // goes with it at the faster control speeds, otherwise it rises to its flight line.
-GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, int32_t x, int32_t y, int32_t scale,
+GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, Fixed16 x, Fixed16 y, int32_t scale,
                            bool facesLeft, bool possessed, int16_t possessLevel, int16_t possessPath,
                            int16_t possessCamera)
 {
@@ -68,8 +68,8 @@ GameObject* MakeFlyingGrel(MapRecord locker, MapRecordId lockerId, int32_t x, in
         f->flags |= ObjectFlag::Dead;
         return nullptr;
     }
-    f->x = f->trueX = x;
-    f->y = f->trueY = y;
+    f->x = f->trueX = x.raw();
+    f->y = f->trueY = y.raw();
     if (scale != f->scale) {
         f->scale = scale;
         f->layer = scale == kFixedOne ? 1 : 0;
@@ -171,12 +171,12 @@ CrawlingGrel::CrawlingGrel(MapRecord source, MapRecordId recordId_) : CrawlingGr
     }
 
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 37 * kFixedOne), &line, &hx, &hy, mask)) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
     }
     lastFloorY = y;
 }
@@ -255,13 +255,13 @@ void CrawlingGrel::Update()
         floorLine = nullptr;
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             const uint32_t mask = LineType_Mask(uint32_t(uint16_t(savedLineType)));
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &line,
                                          &hx, &hy, mask)) {
                 floorLine = line;
-                x = hx;
-                y = hy;
+                x = hx.raw();
+                y = hy.raw();
             }
         }
         savedLineType = 0;

@@ -44,7 +44,7 @@ inline constexpr int16_t kCrawlingGrelLargestHeight = 37;
 // was made). The crawler's place, scale, facing and whether it hands its control over go with it.
 struct CrawlingGrelLinks
 {
-    GameObject* (*makeFlyingGrel)(MapRecord locker, MapRecordId lockerId, int32_t x, int32_t y, int32_t scale,
+    GameObject* (*makeFlyingGrel)(MapRecord locker, MapRecordId lockerId, Fixed16 x, Fixed16 y, int32_t scale,
                                   bool facesLeft, bool possessed, int16_t possessLevel, int16_t possessPath,
                                   int16_t possessCamera);
 };

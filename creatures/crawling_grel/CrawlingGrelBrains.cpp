@@ -360,7 +360,7 @@ int16_t CrawlingGrel::B_Dying()
         return 1;
     case 2:
         if (gGrelLinks.gibs) {
-            gGrelLinks.gibs(x, y, vx, vy, scale);
+            gGrelLinks.gibs(Fx16(x), Fx16(y), vx, vy, scale);
         }
         new (std::nothrow) BloodSpray(x, y - Scaled(30, scale), 0, 0, scale, 20);
         Effect_SpawnSparkSpray(x, y - Scaled(30, scale), scale, 3, 128, 128, 128);

@@ -190,7 +190,7 @@ void CrawlingGrel::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         Platform* platform = Platform_FromId(platformId);
@@ -238,7 +238,7 @@ void CrawlingGrel::FallStep()
         vx = -vx > step ? vx + step : 0;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = Creature::FallStep(&line, &hx, &hy, kGravity);
     if (brain == CrawlingGrelBrain::Possessed) {
         FollowCamera();
@@ -249,10 +249,10 @@ void CrawlingGrel::FallStep()
     if (IsFloorType(line)) {
         floorLine = line;
         BoardPlatform();
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         CheckCameraEdge(1);
-        if (hy - lastFloorY > 5 * Block()) {
+        if (hy.raw() - lastFloorY > 5 * Block()) {
             brain = CrawlingGrelBrain::Dying;
             brainSubState = 2;
         } else {
@@ -476,7 +476,7 @@ void CrawlingGrel::ChangeIntoGuard()
     } else if (locker.type() == MapRecordType::FlyingGrelLocker &&
                ResourceHeap_Find(kAnim, kFlyingGrelBodyAnim, 0, 0) && gCrawlingGrelLinks.makeFlyingGrel) {
         Sfx_Play(113, 0, kFixedOne);
-        if (GameObject* f = gCrawlingGrelLinks.makeFlyingGrel(locker, lockerId, x, y - 15 * kFixedOne, scale,
+        if (GameObject* f = gCrawlingGrelLinks.makeFlyingGrel(locker, lockerId, Fx16(x), Fx16(y - 15 * kFixedOne), scale,
                                                               FacesLeft(), handOver, possessLevel, possessPath,
                                                               possessCamera)) {
             createdId = f->id;

@@ -129,7 +129,7 @@ FlyingGrel::FlyingGrel(MapRecord source, MapRecordId recordId_) : Creature(kFlyi
         x = kFixed((rect.left + rect.right) / 2);
         y = kFixed(rect.top);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(Units(rect.left)), Fx16(Units(rect.top)),
                                                         Fx16(Units(rect.right)), Fx16(Units(rect.bottom)), &line, &hx,
                                                         &hy, LineType_Mask(uint32_t(LineType::Track)))) {

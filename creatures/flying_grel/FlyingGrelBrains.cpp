@@ -100,7 +100,7 @@ int16_t FlyingGrel::HasLineOfSight(const AnimatedObject* target) const
     }
     const ObjectBox box = target->GetBoundingBox(1);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(target->x), Fx16(Units((box.top + box.bottom) / 2)), &line,
                                     &hx, &hy, SolidMask())
                ? 0
@@ -505,11 +505,11 @@ void FlyingGrel::B_FlyToLever()
 void FlyingGrel::B_RiseToLine()
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y - kFixed(5)), &line, &hx, &hy,
                                                     LineType_Mask(uint32_t(LineType::Track)))) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         floorLine = line;
         AttachToLine();
         vx = vy = dirX = dirY = 0;

@@ -249,7 +249,7 @@ int16_t FlyingGrel::FindFiringSpot(const CollisionLine* line, int16_t setTarget)
         const int32_t ly = y1 + int32_t(int64_t(y2 - y1) * (cx - x1) / (x2 - x1));
         if (ty - units(60) - ly > units(35) && gCollisionLines) {
             CollisionLine* hit = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(Units(tx)), Fx16(Units(ly)), Fx16(Units(tx)), Fx16(Units(ly + units(35))),
                                          &hit, &hx, &hy, FloorMask())) {
                 ok[i] = false;
@@ -446,7 +446,7 @@ int16_t FlyingGrel::BumpCeiling(int32_t speedY)
     const uint32_t mask = layer == 1 ? 0x20009u : 0x40090u;
     for (int32_t cx : columns) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (!gCollisionLines->Raycast(Fx16(cx), Fx16(y), Fx16(cx), Fx16(y + speedY - Scaled(kFixed(20))), &line, &hx,
                                       &hy, mask)) {
             continue;
@@ -456,10 +456,10 @@ int16_t FlyingGrel::BumpCeiling(int32_t speedY)
         }
         if (gFrameCounter > bumpCooldown) {
             BumpSpeech();
-            new (std::nothrow) DebrisBurst(x, hy + Scaled(kFixed(7)), 5, scale, DebrisKind::GreySparks, 9);
+            new (std::nothrow) DebrisBurst(x, hy.raw() + Scaled(kFixed(7)), 5, scale, DebrisKind::GreySparks, 9);
         }
         Grel_PlaySound((gFrameCounter & 1) ? 12 : 13, this);
-        y = hy + Scaled(kFixed(20));
+        y = hy.raw() + Scaled(kFixed(20));
         return 1;
     }
     return 0;
@@ -475,7 +475,7 @@ int16_t FlyingGrel::BumpFloor(int32_t speedY)
     const uint32_t mask = layer == 1 ? 0x20001u : 0x40010u;
     for (int32_t cx : columns) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (!gCollisionLines->Raycast(Fx16(cx), Fx16(y), Fx16(cx), Fx16(y + speedY + Scaled(kFixed(10))), &line, &hx,
                                       &hy, mask)) {
             continue;
@@ -484,7 +484,7 @@ int16_t FlyingGrel::BumpFloor(int32_t speedY)
             SetMotion(FlyingGrelMotion::BumpFloor);
         }
         BumpSpeech();
-        y = hy - Scaled(kFixed(10));
+        y = hy.raw() - Scaled(kFixed(10));
         return 1;
     }
     return 0;
@@ -499,7 +499,7 @@ int16_t FlyingGrel::BumpWall(int32_t speedX)
     const int32_t probe = x + (speedX > 0 ? body : -body) + speedX;
     const uint32_t mask = layer == 1 ? 0x20006u : 0x40060u;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int32_t high = y - Scaled(kFixed(20));
     if (gCollisionLines->Raycast(Fx16(x), Fx16(high), Fx16(probe), Fx16(high), &line, &hx, &hy, mask)) {
         Grel_PlaySound((gFrameCounter & 1) ? 12 : 13, this);
@@ -512,9 +512,9 @@ int16_t FlyingGrel::BumpWall(int32_t speedX)
     const int32_t debrisX = x + (FacesLeft() ? -Scaled(kFixed(25)) : Scaled(kFixed(25)));
     if (gFrameCounter > bumpCooldown) {
         BumpSpeech();
-        new (std::nothrow) DebrisBurst(debrisX, hy + Scaled(kFixed(16)), 5, scale, DebrisKind::GreySparks, 9);
+        new (std::nothrow) DebrisBurst(debrisX, hy.raw() + Scaled(kFixed(16)), 5, scale, DebrisKind::GreySparks, 9);
     }
-    x = x + speedX + (hx - probe);
+    x = x + speedX + (hx.raw() - probe);
     return 1;
 }
 

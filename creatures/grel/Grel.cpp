@@ -144,11 +144,11 @@ Grel::Grel(MapRecord source, MapRecordId recordId_) : Creature(kGrelResourceSlot
     }
 
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, FloorMask())) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
         currentMotion = GrelMotion::Idle;
     }
     lastFloorY = y;

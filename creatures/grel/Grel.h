@@ -49,13 +49,13 @@ extern uint16_t gGrelAnswerIndex;
 struct GrelLinks
 {
     // The hit-scan shot: shooter, kind (0-3), muzzle point, signed range of its cast, scale, aim offset.
-    GameObject* (*makeBullet)(Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range, int32_t scale,
+    GameObject* (*makeBullet)(Creature* shooter, int16_t kind, Fixed16 x, Fixed16 y, int32_t range, int32_t scale,
                               int16_t aimOffset);
     // The kind and the signed range of a bullet that hits the guard.
     int16_t (*bulletKind)(const GameObject* bullet);
     int32_t (*bulletRange)(const GameObject* bullet);
     // Body parts of a guard blown apart at a 16.16 point with its speed and scale.
-    void (*gibs)(int32_t x, int32_t y, int32_t vx, int32_t vy, int32_t scale);
+    void (*gibs)(Fixed16 x, Fixed16 y, int32_t vx, int32_t vy, int32_t scale);
 };
 extern GrelLinks gGrelLinks;
 

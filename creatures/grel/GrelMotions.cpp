@@ -381,7 +381,7 @@ void Grel::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (platformId == -1) {
@@ -420,7 +420,7 @@ void Grel::FallStep()
     const int32_t limit = BlockPart(4);
     vx = vx > limit ? limit : (vx < -limit ? -limit : vx);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = Creature::FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
     if (!hit) {
@@ -428,15 +428,15 @@ void Grel::FallStep()
     }
     if (IsFloorType(line)) {
         floorLine = line;
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         CheckCameraEdge(1);
         ToIdle();
         BoardPlatform();
         currentMotion = GrelMotion::Land;
     } else if (IsWallType(line)) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         BumpWall();
     }
 }
@@ -487,7 +487,7 @@ void Grel::M_Idle()
 {
     const int32_t behind = FacesLeft() ? Math_FixedMul(kFixed(10), scale) : -Math_FixedMul(kFixed(10), scale);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(x + behind), Fx16(y - kFixed(10)), Fx16(x + behind),
                                                       Fx16(y + kFixed(10)), &line, &hx, &hy, FloorMask())) {
         LeavePlatform();
@@ -983,7 +983,7 @@ void Grel::M_AimStep()
 void Grel::Explode()
 {
     if (gGrelLinks.gibs) {
-        gGrelLinks.gibs(x, y, vx, vy, scale);
+        gGrelLinks.gibs(Fx16(x), Fx16(y), vx, vy, scale);
     }
     new (std::nothrow) BloodSpray(x, y - Math_FixedMul(kFixed(30), scale), 0, 0, scale, 20);
     Effect_SpawnSparkSpray(x, y - Math_FixedMul(kFixed(30), scale), scale, 3, 128, 128, 128);
@@ -1005,8 +1005,8 @@ void Grel::Explode()
 void Grel::EndBurst()
 {
     if (gGrelLinks.gibs) {
-        gGrelLinks.gibs(x, y, vx >= 0 ? Math_FixedMul(kFixed(20), scale) : -Math_FixedMul(kFixed(20), scale), 0,
-                        scale);
+        gGrelLinks.gibs(Fx16(x), Fx16(y), vx >= 0 ? Math_FixedMul(kFixed(20), scale) : -Math_FixedMul(kFixed(20), scale),
+                        0, scale);
     }
     Effect_SpawnSparkSpray(x, y - Math_FixedMul(kFixed(30), scale), scale, 3, 128, 128, 128);
     const bool half = scale != kFixedOne;
@@ -1141,7 +1141,7 @@ void Grel::M_Shoot()
         // The shots still to come walk the aim in; none left counts as the last.
         const int32_t toCome = std::max<int32_t>(0, int32_t(fields.burstShots) - shotCount - 1);
         if (gGrelLinks.makeBullet) {
-            gGrelLinks.makeBullet(this, controlled ? 1 : 3, x, muzzleY, kFixed(40), scale, int16_t(toCome));
+            gGrelLinks.makeBullet(this, controlled ? 1 : 3, Fx16(x), Fx16(muzzleY), kFixed(40), scale, int16_t(toCome));
         }
         Effect_SpawnShotFlash(x, muzzleY, scale);
         Sfx_Play(5, scale == kFixedOne ? 0 : 85, kFixedOne);

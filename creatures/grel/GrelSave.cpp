@@ -192,15 +192,15 @@ void Grel::AfterRestore()
 {
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         const uint32_t mask = savedLineType >= 0 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
         const bool found = CreatureSave_FloorNear(*this, mask, &line, &hx, &hy);
         // Platform lines share the floor's mask bit: a platform just above the floor it stood on (a lift at its
         // bottom stop) is passed over for a line of the type it was saved on.
-        if (found && savedLineType >= 0 && line->type != savedLineType && hy < y + 20 * kFixedOne) {
+        if (found && savedLineType >= 0 && line->type != savedLineType && hy.raw() < y + 20 * kFixedOne) {
             CollisionLine* below = nullptr;
-            int32_t bx = 0, by = 0;
-            if (gCollisionLines->Raycast(Fx16(x), Fx16(hy + kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &below, &bx,
+            Fixed16 bx, by;
+            if (gCollisionLines->Raycast(Fx16(x), Fx16(hy.raw() + kFixedOne), Fx16(x), Fx16(y + 20 * kFixedOne), &below, &bx,
                                          &by, mask) &&
                 below->type == savedLineType) {
                 line = below;
@@ -210,8 +210,8 @@ void Grel::AfterRestore()
         }
         if (found) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             if (line->type == 32 || line->type == 36) {
                 CreatureSave_BoardPlatformUnder(*this);
             }

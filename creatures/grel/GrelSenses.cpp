@@ -101,7 +101,7 @@ int16_t Grel::IsViewBlocked(const AnimatedObject* target) const
     const ObjectBox own = GetBoundingBox(1);
     const ObjectBox box = target->GetBoundingBox(1);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return gCollisionLines->Raycast(Fx16(x), Fx16(Units(own.bottom - 25)), Fx16(target->x),
                                     Fx16(Units(box.bottom - 25)), &line, &hx, &hy, WallMask())
                ? 1
@@ -265,7 +265,7 @@ int32_t Grel_OnShootFrame(GameObject* owner, ByteReader args)
     const int32_t dx = Math_FixedMul(kFixed(dxRaw), g->scale);
     const int32_t dy = Math_FixedMul(kFixed(dyRaw), g->scale);
     const bool left = g->FacesLeft();
-    GameObject* bullet = gGrelLinks.makeBullet ? gGrelLinks.makeBullet(g, kind, g->x, g->y + dy,
+    GameObject* bullet = gGrelLinks.makeBullet ? gGrelLinks.makeBullet(g, kind, Fx16(g->x), Fx16(g->y + dy),
                                                                        left ? -kShotRange : kShotRange, g->scale, 0)
                                                : nullptr;
     Effect_SpawnMuzzleFlash(left ? g->x - dx : g->x + dx, g->y + dy, left ? 1 : 0, g->scale);
@@ -359,7 +359,7 @@ int16_t Grel::TakeDamage(GameObject* attacker)
     case ObjectType::Explosion:
         if (anim.flags & AnimFlag::Visible) {
             if (gGrelLinks.gibs) {
-                gGrelLinks.gibs(x, y, vx, vy, s);
+                gGrelLinks.gibs(Fx16(x), Fx16(y), vx, vy, s);
             }
             Sfx_Play(SfxId::Crunch, 90, kFixedOne);
             health = 0;

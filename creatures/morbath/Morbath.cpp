@@ -185,13 +185,13 @@ void Morbath::Init()
         anim.layer = 27;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     floorLine = nullptr;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + 79 * kFixedOne), &line, &hx, &hy, mask)) {
         floorLine = line;
-        y = hy;
+        y = hy.raw();
     }
     lastFloorY = y;
     SetMotionAnim(MorbathMotion::Idle, 1);

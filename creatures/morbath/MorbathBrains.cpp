@@ -147,7 +147,7 @@ int16_t Morbath::HasLineOfSight(const AnimatedObject* other) const
     const int32_t tx = kFixed((box.left + box.right) / 2);
     const int32_t ty = kFixed((box.top + box.bottom) / 2);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     // From a unit above the feet, so that the floor it stands on does not block its own view.
     return gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixedOne), Fx16(tx), Fx16(ty), &line, &hx, &hy,
                                     layer == 1 ? 15u : 240u)

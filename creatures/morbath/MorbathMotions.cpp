@@ -211,7 +211,7 @@ void Morbath::MoveAlongFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (platformId != -1) {
@@ -274,7 +274,7 @@ void Morbath::FallStep()
 {
     vx = TowardsZero(vx, Math_FixedMul(drag, scale));
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = Creature::FallStep(&line, &hx, &hy, kGravity);
     if (brain == MorbathBrain::Possessed) {
         FollowCamera();
@@ -284,8 +284,8 @@ void Morbath::FallStep()
     }
     if (IsFloorType(line)) {
         floorLine = line;
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         vy = 0;
         BoardPlatform();
         if (int64_t(y) - lastFloorY > int64_t(7) * Block()) {
@@ -296,7 +296,7 @@ void Morbath::FallStep()
             SetMotionAnim(MorbathMotion::Land, 1);
         }
     } else if (IsWallType(line)) {
-        x = hx;
+        x = hx.raw();
         vx = -vx / 2;
     }
 }
@@ -406,12 +406,12 @@ void Morbath::M_Leap()
         }
         if (!floorLine) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (Creature::FallStep(&line, &hx, &hy, 0) && frame > 0) {
                 if (IsFloorType(line)) {
                     Morbath_PlayMoveSound(1, this);
-                    x = hx;
-                    y = hy;
+                    x = hx.raw();
+                    y = hy.raw();
                     floorLine = line;
                     CheckCameraEdge(1);
                     BoardPlatform();

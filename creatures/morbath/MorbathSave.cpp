@@ -139,11 +139,11 @@ void Morbath::AfterRestore()
     floorLine = nullptr;
     if (savedLineType >= 0 && savedLineType < 256 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (CreatureSave_FloorNear(*this, LineType_Mask(uint32_t(savedLineType)), &line, &hx, &hy)) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             if (line->type == 32 || line->type == 36) {
                 CreatureSave_BoardPlatformUnder(*this);
             }

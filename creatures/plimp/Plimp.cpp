@@ -63,10 +63,10 @@ Plimp::Plimp(MapRecord source, MapRecordId recordId_) : Creature(0)
     crawlCounter = crawlBase = fields.crawlBase;
     SetTintForLevel(kPlimpTint, gMapManager.level);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy,
                                                     layer == 1 ? 1u : 16u)) {
-        y = hy;
+        y = hy.raw();
     }
     if (fields.startsLeft & 1) {
         // Drawn the way it goes from the start.

@@ -171,12 +171,12 @@ Skellion::Skellion(MapRecord source, MapRecordId recordId_) : Creature(kSkellion
     }
 
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = scale == kFixedOne ? kLineMaskFloor : kLineMaskBgFloor;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy, mask)) {
         floorLine = line;
-        y = lastFloorY = hy;
+        y = lastFloorY = hy.raw();
         currentMotion = SkellionMotion::Stand;
         BoardPlatformUnder();
     }
@@ -286,7 +286,7 @@ void Skellion::Update()
         floorLine = nullptr;
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(20)), Fx16(x), Fx16(y + kFixed(20)), &line, &hx, &hy,
                                          LineType_Mask(uint32_t(savedLineType) & 31))) {
                 floorLine = line;
@@ -430,7 +430,7 @@ void Skellion::FreeMove()
 void Skellion::SpinStrand()
 {
     GameObject* strand = gSkellionLinks.spinStrand
-                             ? gSkellionLinks.spinStrand(x, Whole(y) - 20, Whole(y) - 10, scale)
+                             ? gSkellionLinks.spinStrand(Fx16(x), Units(Whole(y) - 20), Units(Whole(y) - 10), scale)
                              : nullptr;
     webStrandId = strand ? strand->id : -1;
 }

@@ -3,6 +3,8 @@
 // has nothing to reach.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 
 class GameObject;
@@ -10,13 +12,13 @@ class GameObject;
 struct SkellionLinks
 {
     // A WebStrand hanging from (x, top) down to bottom (16.16 x, whole top and bottom) at a scale.
-    GameObject* (*spinStrand)(int32_t x, int32_t top, int32_t bottom, int32_t scale);
+    GameObject* (*spinStrand)(Fixed16 x, WholeUnits top, WholeUnits bottom, int32_t scale);
     // The strand's bottom follows the beast (whole units).
-    void (*strandBottom)(GameObject* strand, int32_t bottom);
+    void (*strandBottom)(GameObject* strand, WholeUnits bottom);
     // The strand draws itself back up and goes.
     void (*retractStrand)(GameObject* strand);
     // ClimbableWeb::SetClimberPosition: the web's pulse moves to the climber's whole y.
-    void (*climberAt)(GameObject* web, int32_t y);
+    void (*climberAt)(GameObject* web, WholeUnits y);
 };
 
 extern SkellionLinks gSkellionLinks;

@@ -111,7 +111,7 @@ void Skellion::WebPulse()
         return;
     }
     if (AnimatedObject* web = FindObjectOfTypeAt(int16_t(ObjectType::ClimbableWeb), Fx16(x), Fx16(y))) {
-        gSkellionLinks.climberAt(web, Whole(y));
+        gSkellionLinks.climberAt(web, Units(Whole(y)));
     }
 }
 
@@ -123,7 +123,7 @@ void Skellion::FollowFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (line->type == uint8_t(LineType::Track)) {
@@ -188,13 +188,13 @@ void Skellion::AddFootstep()
 CollisionLine* Skellion::FindTrackLine(int32_t dy, int32_t dx)
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(x), Fx16(y + dy), Fx16(x + dx), Fx16(y + dy), &line, &hx,
                                                       &hy, LineType_Mask(8))) {
         return nullptr;
     }
     x = kFixed(line->x1);
-    y = hy;
+    y = hy.raw();
     floorLine = line;
     return line;
 }
@@ -546,19 +546,19 @@ void Skellion::M_Jump()
         Kiv_PlayMoveSound(6, 55, 500, this);
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kJumpGravity);
     FollowCamera();
     if (hit && IsFloorLine(line)) {
-        LandOnFloor(line, hx, hy);
+        LandOnFloor(line, hx.raw(), hy.raw());
         StandStill();
         return;
     }
     if (hit && line && (line->type == 1 || line->type == 2)) {
-        x = hx - vx;
+        x = hx.raw() - vx;
         CheckCameraEdge(0);
         vx = 0;
-        y = hy;
+        y = hy.raw();
     }
     if (y > lastFloorY + kFixed(5)) {
         fallDrag = 0xC000;
@@ -575,15 +575,15 @@ void Skellion::FallRoutine()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kFallGravity);
     FollowCamera();
     if (!hit || !line) {
         return;
     }
     if (IsFloorLine(line)) {
-        const int32_t drop = hy - lastFloorY;
-        LandOnFloor(line, hx, hy);
+        const int32_t drop = hy.raw() - lastFloorY;
+        LandOnFloor(line, hx.raw(), hy.raw());
         vx = vy = 0;
         currentMotion = SkellionMotion::Land;
         if (drop > int32_t(int64_t(180) * scale)) {
@@ -595,8 +595,8 @@ void Skellion::FallRoutine()
             new (std::nothrow) BloodSpray(x, y, 0, kFixed(5), scale, 50);
         }
     } else if (line->type == 1 || line->type == 2 || line->type == 5 || line->type == 6) {
-        x = kFixed(Grid_SnapX(scale, Whole(hx - vx)));
-        y = hy;
+        x = kFixed(Grid_SnapX(scale, Whole(hx.raw() - vx)));
+        y = hy.raw();
         vx = 0;
         CheckCameraEdge(0);
     }
@@ -656,12 +656,12 @@ void Skellion::M_JumpUp()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int32_t vyBefore = vy;
     const int16_t hit = FallStep(&line, &hx, &hy, kFallGravity);
     FollowCamera();
     if (hit && IsFloorLine(line)) {
-        LandOnFloor(line, hx, hy);
+        LandOnFloor(line, hx.raw(), hy.raw());
         StandStill();
         currentMotion = SkellionMotion::JumpUpLand;
         anim.flags ^= AnimFlag::FlipX;
@@ -669,7 +669,7 @@ void Skellion::M_JumpUp()
     }
     if (hit && line && (line->type == 3 || line->type == 7) && vyBefore < 0) {
         vy = 0;
-        y = hy;
+        y = hy.raw();
     }
     if (AnimatedObject* ring = FindPullRingAbove()) {
         auto* pull = dynamic_cast<PullRingBase*>(ring);
@@ -1068,11 +1068,11 @@ void Skellion::M_Alert()
 void Skellion::M_WebDescend()
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = scale == kFixedOne ? kLineMaskFloor : kLineMaskBgFloor;
     if (gCollisionLines && vy > 0 &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + vy), &line, &hx, &hy, mask)) {
-        y = lastFloorY = hy;
+        y = lastFloorY = hy.raw();
         floorLine = line;
         currentMotion = SkellionMotion::WebLand;
         if (IsPlatformLine(line)) {
@@ -1121,13 +1121,13 @@ void Skellion::M_WebHang()
         }
         const int32_t px = x + (left ? -Block() / 2 : Block() / 2);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(px), Fx16(y - kFixed(10)), Fx16(px), Fx16(y + kFixed(10)),
                                                         &line, &hx, &hy, FloorMask())) {
             WebPulse();
             anim.flags = uint16_t(left ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             floorLine = line;
             currentMotion = SkellionMotion::WebLand;
         }
@@ -1144,7 +1144,7 @@ void Skellion::M_WebClimbUp()
     }
     vy = -4 * scale;
     const int32_t keepX = x, keepY = y;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, floorLine->y2 < floorLine->y1 ? -vy : vy);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(floorLine->y2 < floorLine->y1 ? -vy : vy));
     FollowCamera();
     if (anim.frameIndex == 0 || anim.frameIndex == 3) {
         Skellion_PlaySound(this, SkellionSound::Climb, 0);
@@ -1159,7 +1159,7 @@ void Skellion::M_WebClimbUp()
     for (const bool toLeft : {true, false}) {
         const int32_t side = toLeft ? -kFixed(10) : kFixed(10);
         CollisionLine* wall = nullptr;
-        int32_t wx = 0, wy = 0;
+        Fixed16 wx, wy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(30)), Fx16(x + side),
                                                         Fx16(y - kFixed(30)), &wall, &wx, &wy, WallMask())) {
             x = keepX;
@@ -1168,12 +1168,12 @@ void Skellion::M_WebClimbUp()
         }
         const int32_t px = x + (toLeft ? -Block() / 2 : Block() / 2);
         CollisionLine* floor = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(px), Fx16(y - kFixed(30)), Fx16(px), Fx16(y + kFixed(10)),
                                                         &floor, &hx, &hy, FloorMask())) {
             anim.flags = uint16_t(toLeft ? anim.flags & ~AnimFlag::FlipX : anim.flags | AnimFlag::FlipX);
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             floorLine = floor;
             currentMotion = SkellionMotion::WebClimbOff;
             return;
@@ -1193,7 +1193,7 @@ void Skellion::M_WebClimbDown()
         return;
     }
     vy = 4 * scale;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, floorLine->y2 > floorLine->y1 ? vy : -vy);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(floorLine->y2 > floorLine->y1 ? vy : -vy));
     FollowCamera();
     if (anim.frameIndex == 0 || anim.frameIndex == 3) {
         Skellion_PlaySound(this, SkellionSound::Climb, 0);
@@ -1210,12 +1210,12 @@ void Skellion::M_WebClimbDown()
         const int32_t dir = (behind ? -1 : 1) * (FacesLeft() ? -1 : 1);
         const int32_t px = x + dir * Block();
         CollisionLine* floor = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(px), Fx16(y), Fx16(px), Fx16(y + 50 * scale), &floor, &hx,
                                                         &hy, FloorMask())) {
             x += dir * (Block() / 2);
             floorLine = floor;
-            y = hy;
+            y = hy.raw();
             currentMotion = SkellionMotion::WebLand;
             if (behind) {
                 anim.flags ^= AnimFlag::FlipX;

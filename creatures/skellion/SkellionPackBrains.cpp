@@ -230,7 +230,7 @@ int16_t Skellion::Descend(int16_t sub, int16_t subUp, int16_t brainAfter, int16_
 {
     GameObject* strand = webStrandId != -1 && gObjectIds ? gObjectIds->Find(webStrandId) : nullptr;
     if (strand && gSkellionLinks.strandBottom) {
-        gSkellionLinks.strandBottom(strand, Whole(y) - 10);
+        gSkellionLinks.strandBottom(strand, Units(Whole(y) - 10));
     }
     if (currentMotion == SkellionMotion::Stand) {
         DropStrand(true);
@@ -363,12 +363,12 @@ int16_t Skellion::B_Dying()
 {
     if (!floorLine || floorLine->type == uint8_t(LineType::Track)) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (FallStep(&line, &hx, &hy, 117964) && line &&
             (line->type == 0 || line->type == 4 || line->type == 32 || line->type == 36)) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             BoardPlatformUnder();
         }
     }

@@ -224,12 +224,12 @@ Tessuk::Tessuk(MapRecord source, MapRecordId recordId_) : Creature(kTessukResour
         x = kFixed((r.left + r.right) / 2);
         y = kFixed(r.top);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(Units(r.top)), Fx16(x), Fx16(Units(r.bottom)),
                                                         &line, &hx, &hy, scale == kFixedOne ? 1u : 16u)) {
             floorLine = line;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             if (IsPlatformLine(line)) {
                 BoardPlatformNear(5, 5);
             }
@@ -430,11 +430,11 @@ void Tessuk::Update()
         creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
         if (savedLineType != -1 && gCollisionLines) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(20)), Fx16(x), Fx16(y + kFixed(20)), &line, &hx, &hy,
                                          1u << (savedLineType & 31))) {
                 floorLine = line;
-                y = hy;
+                y = hy.raw();
                 if (IsPlatformLine(line)) {
                     BoardPlatformNear(5, 5);
                 }
@@ -511,7 +511,7 @@ void Tessuk::OnPossessed()
 {
     gControlledCharacter = Hero_Object();
     if (mood == TessukMood::Sick &&
-        !(gTessukLinks.torturedAt && gTessukLinks.torturedAt(x, y - Math_FixedMul(kFixed(50), scale)))) {
+        !(gTessukLinks.torturedAt && gTessukLinks.torturedAt(Fx16(x), Fx16(y - Math_FixedMul(kFixed(50), scale))))) {
         mood = TessukMood::Calm;
         if (response) {
             response = Tessuk_ResponseEntry(0, 0);

@@ -119,7 +119,7 @@ int16_t Tessuk::TakeDamage(GameObject* attacker)
     case ObjectType::Explosion: {
         const bool shielded =
             brain == TessukBrain::Sick && gTessukLinks.torturedAt &&
-            gTessukLinks.torturedAt(x, y - Math_FixedMul(kFixed(50), scale));
+            gTessukLinks.torturedAt(Fx16(x), Fx16(y - Math_FixedMul(kFixed(50), scale)));
         if (shielded) {
             return 1;
         }
@@ -127,9 +127,9 @@ int16_t Tessuk::TakeDamage(GameObject* attacker)
         flagsA &= uint16_t(~TessukFlagA::KeepsAcrossCameras);
         const int16_t gibsKind = (flagsA & TessukFlagA::Blind) ? 4 : 3;
         if (gTessukLinks.gibs) {
-            gTessukLinks.gibs(x, y, gibsKind, scale);
+            gTessukLinks.gibs(Fx16(x), Fx16(y), gibsKind, scale);
             if (!gTessukLinks.particleLoad || gTessukLinks.particleLoad() <= 3846) {
-                gTessukLinks.gibs(x, y, gibsKind, scale);
+                gTessukLinks.gibs(Fx16(x), Fx16(y), gibsKind, scale);
             }
         }
         flags |= ObjectFlag::Dead;
@@ -297,8 +297,8 @@ int16_t Tessuk::B_Dying()
     }
     if (gFrameCounter < brainTimer - 24 && gFrameCounter % 4 == 0) {
         if (gKivLinks.sparkSpray) {
-            gKivLinks.sparkSpray(x + Math_FixedMul(kFixed(Math_Random(-24, 24)), scale), y - kFixed(6), scale / 2, 2,
-                                 128, 128, 128);
+            gKivLinks.sparkSpray(Fx16(x + Math_FixedMul(kFixed(Math_Random(-24, 24)), scale)), Fx16(y - kFixed(6)),
+                                 scale / 2, 2, 128, 128, 128);
         }
         Sfx_PlayPitched(79, 25, int16_t(Math_FixedMul(2200, scale)), kFixedOne);
     }

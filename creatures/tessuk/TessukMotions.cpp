@@ -186,7 +186,7 @@ void Tessuk::MoveOnFloor()
         return;
     }
     const int32_t oldX = x;
-    CollisionLine* line = floorLine->MoveAlong(&x, &y, vx);
+    CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx));
     if (line) {
         floorLine = line;
         if (IsPlatformType(line)) {
@@ -273,13 +273,13 @@ void Tessuk::FallStepMotion()
         vx = std::min(0, vx + d);
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!FallStep(&line, &hx, &hy, kGravity)) {
         return;
     }
     if (IsFloorType(line)) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         floorLine = line;
         CheckCameraEdge(1);
         bool soft = false;
@@ -302,8 +302,8 @@ void Tessuk::FallStepMotion()
         restoreMotion = TessukMotion::Fall;
         BoardPlatformNear(10, 0);
     } else if (IsWallType(line)) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         KnockBack();
     }
 }
@@ -828,12 +828,12 @@ void Tessuk::M_JumpUpStart()
 void Tessuk::M_JumpUpRise()
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!FallStep(&line, &hx, &hy, kGravity) || !IsFloorType(line)) {
         return;
     }
-    x = hx;
-    y = kFixed(Whole(hy + kFixedOne / 2));
+    x = hx.raw();
+    y = kFixed(Whole(hy.raw() + kFixedOne / 2));
     CheckCameraEdge(1);
     floorLine = line;
     currentMotion = TessukMotion::JumpUpLand;
@@ -925,7 +925,7 @@ void Tessuk::M_Fall()
 void Tessuk::M_Chant()
 {
     if (gFrameCounter % 4 == 0 && gTessukLinks.chantPuff) {
-        gTessukLinks.chantPuff(x, y, scale);
+        gTessukLinks.chantPuff(Fx16(x), Fx16(y), scale);
     }
     if (!Sound_IsSequencePlaying(11)) {
         Sound_PlaySequenceStereo(11, 1, 50, 50);

@@ -810,12 +810,12 @@ int16_t Tessuk::B_PowerGiver()
         if (gFrameCounter > brainTimer) {
             if (gKivLinks.expandingRing) {
                 const ObjectBox mine = GetBoundingBox(1);
-                gKivLinks.expandingRing(kFixed((mine.left + mine.right) / 2), kFixed((mine.top + mine.bottom) / 2),
-                                        powerRingKind, scale);
+                gKivLinks.expandingRing(Fx16(Units((mine.left + mine.right) / 2)),
+                                        Fx16(Units((mine.top + mine.bottom) / 2)), powerRingKind, scale);
                 if (hero) {
                     const ObjectBox his = hero->GetBoundingBox(1);
-                    GameObject* ring = gKivLinks.expandingRing(kFixed((his.left + his.right) / 2),
-                                                               kFixed((his.top + his.bottom) / 2),
+                    GameObject* ring = gKivLinks.expandingRing(Fx16(Units((his.left + his.right) / 2)),
+                                                               Fx16(Units((his.top + his.bottom) / 2)),
                                                                int16_t(powerRingKind == 11 ? 13 : 3), hero->scale);
                     if (auto* follower = dynamic_cast<ExpandingRingBase*>(ring)) {
                         follower->Follow(hero);
@@ -923,7 +923,7 @@ int16_t Tessuk::B_ToPortal()
 int16_t Tessuk::B_Sick()
 {
     const int16_t word = HeardWord();
-    if (gTessukLinks.torturedAt && gTessukLinks.torturedAt(x, y - kFixed(50))) {
+    if (gTessukLinks.torturedAt && gTessukLinks.torturedAt(Fx16(x), Fx16(y - kFixed(50)))) {
         return brainSubState;
     }
     const bool inside = InCamera();
@@ -1010,7 +1010,8 @@ int16_t Tessuk::B_Sick()
             if (gKivLinks.sparkSpray) {
                 const int32_t behind = FacesLeft() ? Math_FixedMul(kFixed(12), scale)
                                                    : -Math_FixedMul(kFixed(12), scale);
-                gKivLinks.sparkSpray(x + behind, y - Math_FixedMul(kFixed(24), scale), scale / 2, 3, 32, 128, 32);
+                gKivLinks.sparkSpray(Fx16(x + behind), Fx16(y - Math_FixedMul(kFixed(24), scale)), scale / 2, 3, 32, 128,
+                                     32);
             }
             return 4;
         }

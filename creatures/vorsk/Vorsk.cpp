@@ -119,10 +119,10 @@ Vorsk::Vorsk(MapRecord source, MapRecordId recordId_, int16_t side) : Creature(k
     currentRecord = source;
 
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(30)), &line, &hx, &hy,
                                                     scale == kFixedOne ? 1u : 16u)) {
-        y = hy;
+        y = hy.raw();
         floorLine = line;
         Stop();
         if (line->type == 32 || line->type == 36) {

@@ -219,7 +219,7 @@ void Vorsk::MoveOnFloor()
         return;
     }
     const int32_t oldX = x;
-    if (CollisionLine* line = floorLine->MoveAlong(&x, &y, vx)) {
+    if (CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx))) {
         floorLine = line;
         if (platformId == -1) {
             if (IsPlatformLine(line)) {
@@ -323,7 +323,7 @@ void Vorsk::HitTest(Creature* prey)
 int16_t Vorsk::AirStep(int16_t landMotion)
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const int16_t hit = FallStep(&line, &hx, &hy, kGravity);
     FollowCamera();
     if (!hit) {
@@ -331,8 +331,8 @@ int16_t Vorsk::AirStep(int16_t landMotion)
     }
     if (IsLandingLine(line)) {
         floorLine = line;
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         Stop();
         currentMotion = landMotion;
         BoardPlatform();

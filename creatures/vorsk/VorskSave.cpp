@@ -141,11 +141,11 @@ void Vorsk::AfterRestore()
     creatureFlags &= uint16_t(~CreatureFlag::JustRestored);
     if (savedLineType != -1 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         const uint32_t mask = savedLineType >= 0 && savedLineType < 32 ? LineType_Mask(uint32_t(savedLineType)) : 0u;
         if (mask && CreatureSave_FloorNear(*this, mask, &line, &hx, &hy)) {
             floorLine = line;
-            y = hy;
+            y = hy.raw();
             if (line->type == 32 || line->type == 36) {
                 BoardPlatform();
             }

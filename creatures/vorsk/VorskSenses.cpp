@@ -84,7 +84,7 @@ bool Vorsk::HasLineOfSight(const AnimatedObject* object) const
         return true;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = scale == kFixedOne ? 15u : 240u;
     return !gCollisionLines->Raycast(Fx16(x), Fx16(BoxMiddle(this)), Fx16(object->x), Fx16(BoxMiddle(object)), &line,
                                      &hx, &hy, mask);

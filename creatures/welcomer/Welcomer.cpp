@@ -94,11 +94,11 @@ Welcomer::Welcomer(MapRecord record, MapRecordId recordId_) : Creature(0)
         x = kFixed((r.left + r.right) / 2);
         y = kFixed(r.top);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(Units(r.top)), Fx16(x), Fx16(Units(r.top + 24)),
                                                         &line, &hx, &hy, FloorMask())) {
             floorLine = line;
-            y = hy;
+            y = hy.raw();
         }
     }
     lastFloorY = y;
@@ -195,7 +195,7 @@ bool Welcomer::IsViewBlocked(const AnimatedObject* other) const
     }
     const ObjectBox mine = GetBoundingBox(1), theirs = other->GetBoundingBox(1);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return gCollisionLines->Raycast(Fx16(x), Fx16(Units(mine.top - 25)), Fx16(other->x), Fx16(Units(theirs.top - 25)),
                                     &line, &hx, &hy, scale == kFixedOne ? 6u : 96u) != 0;
 }
@@ -229,7 +229,8 @@ void Welcomer::Zap(int32_t px, int32_t py, AnimatedObject* victim)
     new (std::nothrow) ScreenShake(0, 0);
     if (gWelcomerLinks.lightningBolt) {
         for (int32_t up : {20, 0, 50}) {
-            gWelcomerLinks.lightningBolt(x, y - Math_FixedMul(kFixed(up), scale), px, py, 0, 8, 28);
+            gWelcomerLinks.lightningBolt(Fx16(x), Fx16(y - Math_FixedMul(kFixed(up), scale)), Fx16(px), Fx16(py), 0, 8,
+                                         28);
         }
     }
     new (std::nothrow) DebrisBurst(px, py, 10, scale, DebrisKind::OrangeSparks, 11);
@@ -383,14 +384,14 @@ void Welcomer::StateStep()
 void Welcomer::FallStepState()
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!FallStep(&line, &hx, &hy, kGravity)) {
         return;
     }
     vy = -Math_FixedMul(vy, kBounce);
     floorLine = line;
-    y = hy;
-    lastFloorY = hy;
+    y = hy.raw();
+    lastFloorY = hy.raw();
     Sfx_PlayAtSide(120, 0, int16_t(GetOffscreenSide()), scale);
     if (vy > -kFixedOne) {
         vy = 0;
@@ -541,7 +542,7 @@ int32_t Welcomer::WriteSaveRecord(uint8_t* b)
     r.motionLeft = motionLeft;
     r.motionRight = motionRight;
     GameObject* detector = Detector();
-    r.beamX = detector && gWelcomerLinks.beamX ? gWelcomerLinks.beamX(detector) : 0;
+    r.beamX = detector && gWelcomerLinks.beamX ? gWelcomerLinks.beamX(detector).raw() : 0;
     SaveLayout_Write(r, b);
     return int32_t(kWelcomerSaveRecordSize);
 }
@@ -609,7 +610,7 @@ int32_t Welcomer_Restore(const uint8_t* b, size_t size)
     w->motionRight = r.motionRight ? 1 : 0;
     if (GameObject* detector = w->detectorId != -1 && gObjectIds ? gObjectIds->Find(w->detectorId) : nullptr) {
         if (gWelcomerLinks.setBeamX) {
-            gWelcomerLinks.setBeamX(detector, r.beamX);
+            gWelcomerLinks.setBeamX(detector, Fx16(r.beamX));
         }
     }
     return kSize;

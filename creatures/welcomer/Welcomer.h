@@ -42,11 +42,11 @@ inline constexpr size_t kWelcomerSaveRecordSize = 80;
 struct WelcomerLinks
 {
     // LightningBolt from one 16.16 point to another, of a kind, lasting frames, on an ordering-table layer.
-    void (*lightningBolt)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t kind, int16_t frames,
+    void (*lightningBolt)(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, int16_t kind, int16_t frames,
                           int16_t layer);
     // The x (16.16) of the carried MotionDetector's beam, and setting it.
-    int32_t (*beamX)(GameObject* detector);
-    void (*setBeamX)(GameObject* detector, int32_t x);
+    Fixed16 (*beamX)(GameObject* detector);
+    void (*setBeamX)(GameObject* detector, Fixed16 x);
 };
 extern WelcomerLinks gWelcomerLinks;
 

@@ -160,10 +160,10 @@ void Zubble::Init()
         layer = 0;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(y), Fx16(x), Fx16(y + kFixed(24)), &line, &hx, &hy,
                                                     scale == kFixedOne ? 1u : 16u)) {
-        y = hy;
+        y = hy.raw();
         floorLine = line;
     }
     CheckCameraEdge(1);

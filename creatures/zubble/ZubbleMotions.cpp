@@ -116,7 +116,7 @@ void Zubble::FollowFloor()
     }
     const int32_t oldX = x, oldY = y;
     CollisionLine* oldLine = floorLine;
-    if (CollisionLine* line = floorLine->MoveAlong(&x, &y, vx)) {
+    if (CollisionLine* line = MoveAlongLine(floorLine, Fx16(vx))) {
         floorLine = line;
         if ((LineType_Mask(line->type) & FloorMask()) != 0) {
             if (platformId != -1 && !IsPlatformLine(line)) {
@@ -200,7 +200,7 @@ void Zubble::M_Stand()
     }
     if (currentMotion == ZubbleMotion::Stand && anim.frameIndex == 0 && gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         bool floor = false;
         for (int32_t dx : {-5, 0, 5}) {
             floor = floor || gCollisionLines->Raycast(Fx16(x + kFixed(dx)), Fx16(y - kFixed(5)), Fx16(x + kFixed(dx)),
@@ -302,14 +302,14 @@ void Zubble::M_Fall()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = scale == kFixedOne ? 15u : 240u;
     if (!gCollisionLines->Raycast(Fx16(oldX), Fx16(oldY - H() / 2), Fx16(x), Fx16(y), &line, &hx, &hy, mask) || !line) {
         return;
     }
     if (IsFloorType(line->type)) {
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         floorLine = line;
         vx = vy = 0;
         CheckCameraEdge(1);
@@ -318,8 +318,8 @@ void Zubble::M_Fall()
         }
         currentMotion = int64_t(y) - lastFloorY > 15 * int64_t(H()) ? ZubbleMotion::FallDeath : ZubbleMotion::Land;
     } else if (line->type == 1 || line->type == 2 || line->type == 5 || line->type == 6) {
-        x = hx - vx;
-        y = hy;
+        x = hx.raw() - vx;
+        y = hy.raw();
         CheckCameraEdge(1);
         vx = 0;
     }
@@ -401,7 +401,7 @@ void Zubble::M_PullUp()
     const int32_t toX = kFixed(anchorX) + e;
     if (gCollisionLines) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         const uint32_t mask = scale == kFixedOne ? 6u : 96u;
         if (gCollisionLines->Raycast(Fx16(x), Fx16(y + vy - H() / 2), Fx16(toX), Fx16(y + vy), &line, &hx, &hy, mask) &&
             line) {
@@ -436,12 +436,12 @@ void Zubble::M_PullUpLand()
         WithdrawTongue();
         if (gCollisionLines) {
             CollisionLine* line = nullptr;
-            int32_t hx = 0, hy = 0;
+            Fixed16 hx, hy;
             if (gCollisionLines->Raycast(Fx16(x), Fx16(y - kFixed(5)), Fx16(x), Fx16(y + kFixed(5)), &line, &hx, &hy,
                                          FloorMask()) &&
                 line) {
                 floorLine = line;
-                y = hy;
+                y = hy.raw();
             }
         }
         CheckCameraEdge(1);

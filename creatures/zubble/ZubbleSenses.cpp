@@ -195,7 +195,7 @@ bool Zubble::IsDropAhead(int16_t blocks) const
     const int32_t b = Block();
     const int32_t s = blocks < 0 ? -1 : 1;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const uint32_t mask = layer == 1 ? 1u : 16u;
     if (!FacesLeft()) {
         return !gCollisionLines->Raycast(Fx16(x + s * b / 4), Fx16(y - kFixed(2)), Fx16(x + blocks * b),

@@ -6,6 +6,7 @@
 #include "engine/render/CameraBackground.h"
 #include "engine/render/CreatureShadow.h"
 #include "engine/services/MechanismServices.h"
+#include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 
@@ -119,6 +120,15 @@ AnimatedObject* AnimatedObject::FindObjectOfTypeAt(int16_t objectType, Fixed16 a
     return nullptr;
 }
 
+CollisionLine* AnimatedObject::MoveAlongLine(CollisionLine* line, Fixed16 distance)
+{
+    Fixed16 atX = Fx16(x), atY = Fx16(y);
+    CollisionLine* end = line->MoveAlong(&atX, &atY, distance);
+    x = atX.raw();
+    y = atY.raw();
+    return end;
+}
+
 AnimatedObject* AnimatedObject::FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, Fixed16 atX,
                                                        Fixed16 atY) const
 {
@@ -222,7 +232,7 @@ void AnimatedObject::Render(uint32_t* orderingTable)
         const int32_t camX = gMapManager.cameraX / 65536, camY = gMapManager.cameraY / 65536;
         const int16_t shadowBox[4] = {int16_t((box.left - camX) * 40 / 23), int16_t(box.top - camY),
                                       int16_t((box.right - camX) * 40 / 23), int16_t(box.bottom - camY)};
-        shadow->Calculate(x, y, shadowBox, scale, layer);
+        shadow->Calculate(Fx16(x), Fx16(y), shadowBox, scale, layer);
         shadow->Render(orderingTable);
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CreatureShadow;
+struct CollisionLine;
 
 // A box in world units, edges included.
 struct ObjectBox
@@ -35,6 +36,9 @@ public:
     void ClearDrawableFlag() { flags &= uint16_t(~ObjectFlag::Drawable); }
     AnimatedObject* FindObjectOfTypeAt(int16_t objectType, Fixed16 atX, Fixed16 atY) const;
     AnimatedObject* FindNextObjectOfTypeAt(int32_t afterId, int16_t objectType, Fixed16 atX, Fixed16 atY) const;
+    // The object's own position moved by distance along the line and on over its neighbours
+    // (CollisionLine::MoveAlong): the line it ends on, or null at the end of the chain.
+    CollisionLine* MoveAlongLine(CollisionLine* line, Fixed16 distance);
     // Rows of {key, red, green, blue}, ended by the row with key 255 (the default colours).
     void SetTintForLevel(const uint8_t* table, int16_t forLevel);
     int16_t SetTintAndPalette(const uint8_t* table, int16_t forLevel, uint32_t paletteId);

@@ -35,7 +35,7 @@ bool IsPlatformLine(const CollisionLine* line)
     return line && (line->type == uint8_t(LineType::Platform) || line->type == uint8_t(LineType::BgPlatform));
 }
 
-int16_t Cast(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CollisionLine** outLine, int32_t* outX, int32_t* outY,
+int16_t Cast(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CollisionLine** outLine, Fixed16* outX, Fixed16* outY,
              uint32_t mask)
 {
     if (outLine) {
@@ -123,7 +123,7 @@ void Creature::SetMotion(int16_t motion)
     creatureFlags |= CreatureFlag::MotionChanged;
 }
 
-int16_t Creature::FallStep(CollisionLine** outLine, int32_t* outX, int32_t* outY, int32_t gravity)
+int16_t Creature::FallStep(CollisionLine** outLine, Fixed16* outX, Fixed16* outY, int32_t gravity)
 {
     vy += Math_FixedMul(scale, gravity);
     const int32_t limit = Math_FixedMul(scale, kFixed(20));
@@ -156,7 +156,7 @@ int16_t Creature::FallStep(CollisionLine** outLine, int32_t* outX, int32_t* outY
 int16_t Creature::IsWallAhead(int32_t height, int32_t distance) const
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return Cast(x, y - height, x + distance, y - height, &line, &hx, &hy, WallMask());
 }
 
@@ -165,7 +165,7 @@ int16_t Creature::IsGapAhead(int16_t direction, int16_t blocks) const
     const int32_t reach = blocks * Grid_BlockWidth(scale);
     const int32_t column = kFixed(Grid_SnapX(scale, Whole(x))) + (direction == 1 ? -reach : reach);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     return Cast(column, y - kFixed(4), column, y + kFixed(4), &line, &hx, &hy, SolidMask()) ? 0 : 1;
 }
 
@@ -191,13 +191,13 @@ void Creature::RefindFloor(int16_t distance)
         platform->RemoveRider(this);
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!Cast(x, y - kFixed(distance), x, y + kFixed(distance), &line, &hx, &hy, SolidMask())) {
         floorLine = nullptr;
         return;
     }
     floorLine = line;
-    y = hy;
+    y = hy.raw();
     if (IsPlatformLine(line)) {
         ObjectBox area = GetBoundingBox(1);
         area.top = int16_t(area.top + 5);
@@ -243,19 +243,19 @@ void Creature::PlaceAfterPathChange(const CreatureEntry& entry)
         y = kFixed(784);
     } else if (floorLine) {
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (Cast(x, y - kFixed(40), x, y + kFixed(40), &line, &hx, &hy, FloorMask())) {
             floorLine = line;
-            y = hy;
+            y = hy.raw();
         } else {
             floorLine = nullptr;
         }
     } else {
         lastFloorY += y - oldY;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (Cast(x, lastFloorY - kFixed(40), x, lastFloorY + kFixed(40), &line, &hx, &hy, FloorMask())) {
-            y += hy - lastFloorY;
+            y += hy.raw() - lastFloorY;
         }
     }
 

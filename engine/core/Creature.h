@@ -60,7 +60,7 @@ public:
     virtual void OwnerHook(ByteReader args) { (void)args; }
 
     // One airborne step; 1 when the movement hit a line (the line and the hit point in the outputs).
-    int16_t FallStep(CollisionLine** outLine, int32_t* outX, int32_t* outY, int32_t gravity);
+    int16_t FallStep(CollisionLine** outLine, Fixed16* outX, Fixed16* outY, int32_t gravity);
     int16_t IsWallAhead(int32_t height, int32_t distance) const;
     int16_t IsGapAhead(int16_t direction, int16_t blocks) const;
     int16_t TryBoardPlatform(AnimatedObject* platform);

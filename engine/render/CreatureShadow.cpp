@@ -42,8 +42,9 @@ CreatureShadow::~CreatureShadow()
     }
 }
 
-void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32_t objectScale, int16_t layer)
+void CreatureShadow::Calculate(Fixed16 atX, Fixed16 atY, const int16_t box[4], int32_t objectScale, int16_t layer)
 {
+    const int32_t x = atX.raw(), y = atY.raw();
     ++calculations;
     if (!(flags & Flag::Enabled)) {
         return;
@@ -53,7 +54,7 @@ void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32
     const int32_t start = (flags & Flag::FromBoxBottom) ? gMapManager.cameraY + box[3] * kUnit : y;
     const uint32_t mask = layer ? 15u : 240u;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines ||
         !gCollisionLines->Raycast(Fx16(x), Fx16(start), Fx16(x), Fx16(start + 240 * kUnit), &line, &hx, &hy, mask) ||
         !line) {
@@ -63,15 +64,15 @@ void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32
     const int32_t camX = gMapManager.cameraX / kUnit;
     int32_t lo = std::min(line->x1, line->x2) - camX, hi = std::max(line->x1, line->x2) - camX;
     anim.flags |= AnimFlag::Visible;
-    floorPoint[0] = hx;
-    floorPoint[1] = hy;
-    scale = Mul16(kUnit - Mul16(0xC000, hy - start) / 240, objectScale);
+    floorPoint[0] = hx.raw();
+    floorPoint[1] = hy.raw();
+    scale = Mul16(kUnit - Mul16(0xC000, hy.raw() - start) / 240, objectScale);
     // Continue over a neighbouring line that starts within 5 units across and 2 up or down.
     CollisionLine* next = nullptr;
-    int32_t nx, ny;
+    Fixed16 nx, ny;
     if (bx1 < lo) {
         const int32_t at = (gMapManager.cameraX / kUnit + lo - 5) * kUnit;
-        if (gCollisionLines->Raycast(Fx16(at), Fx16(hy - 2 * kUnit), Fx16(at), Fx16(hy + 2 * kUnit), &next, &nx, &ny,
+        if (gCollisionLines->Raycast(Fx16(at), Fx16(hy.raw() - 2 * kUnit), Fx16(at), Fx16(hy.raw() + 2 * kUnit), &next, &nx, &ny,
                                      mask) &&
             next) {
             lo = std::min(next->x1, next->x2) - camX;
@@ -79,14 +80,14 @@ void CreatureShadow::Calculate(int32_t x, int32_t y, const int16_t box[4], int32
     }
     if (hi < bx2) {
         const int32_t at = (gMapManager.cameraX / kUnit + hi + 5) * kUnit;
-        if (gCollisionLines->Raycast(Fx16(at), Fx16(hy - 2 * kUnit), Fx16(at), Fx16(hy + 2 * kUnit), &next, &nx, &ny,
+        if (gCollisionLines->Raycast(Fx16(at), Fx16(hy.raw() - 2 * kUnit), Fx16(at), Fx16(hy.raw() + 2 * kUnit), &next, &nx, &ny,
                                      mask) &&
             next) {
             hi = std::max(next->x1, next->x2) - camX;
         }
     }
     const int32_t h = std::min(6, Mul16(scale, 6 * kUnit) / kUnit);
-    const int32_t top = (hy - gMapManager.cameraY) / kUnit - h / 2;
+    const int32_t top = (hy.raw() - gMapManager.cameraY) / kUnit - h / 2;
     screenRect[0] = int16_t(std::max(lo, bx1));
     screenRect[1] = int16_t(top);
     screenRect[2] = int16_t(std::min(hi, bx2));

@@ -2,6 +2,7 @@
 // sized by the height above the floor and squeezed between the floor's edges.
 #pragma once
 
+#include "engine/core/Units.h"
 #include "engine/render/SpriteAnim.h"
 #include "engine/resources/ResourceHeap.h"
 
@@ -25,7 +26,7 @@ public:
     CreatureShadow& operator=(const CreatureShadow&) = delete;
 
     // Finds the floor under the position (16.16) and sizes the shadow to the box (frame pixels).
-    void Calculate(int32_t x, int32_t y, const int16_t box[4], int32_t scale, int16_t layer);
+    void Calculate(Fixed16 x, Fixed16 y, const int16_t box[4], int32_t scale, int16_t layer);
     void Render(uint32_t* orderingTable);
 
     int16_t screenRect[4] = {0, 0, 0, 0}; // left, top, right, bottom

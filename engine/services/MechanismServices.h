@@ -38,11 +38,11 @@ struct MechanismServices
     GameObject* (*makeMovieTransition)(ResourceHandle picture, const TransitionMovie* movies, int16_t count);
     // One foreground layer of the current camera from its 'FG1 ' block.
     void (*makeForegroundOverlay)(ResourceHandle fg1);
-    // A one-shot animation at a point (the loading icon uses it).
-    GameObject* (*makeEffectAnimation)(int32_t x, int32_t y, int16_t frameTable, int16_t width, int16_t height,
+    // A one-shot animation at a 16.16 point (the loading icon uses it).
+    GameObject* (*makeEffectAnimation)(Fixed16 x, Fixed16 y, int16_t frameTable, int16_t width, int16_t height,
                                        ResourceHandle anim);
-    // The flash that hides an object before a movie; null when none was made.
-    GameObject* (*spawnFlash)(int32_t x, int32_t y, int32_t scale);
+    // The flash that hides an object before a movie, at a 16.16 point; null when none was made.
+    GameObject* (*spawnFlash)(Fixed16 x, Fixed16 y, int32_t scale);
     // Darkens the colour of a point (whole units) of the layer by the shadow zones that hold it.
     void (*applyShadowZones)(WholeUnits x, WholeUnits y, int16_t layer, int16_t* red, int16_t* green, int16_t* blue);
     // Reads a bird portal's fields; false when the object is not a portal.

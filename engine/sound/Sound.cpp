@@ -202,9 +202,9 @@ uint32_t Sfx_PlayAtSide(int16_t id, int16_t volume, int16_t side, int32_t scale)
     }
 }
 
-uint32_t Sfx_PlayAtPoint(int16_t id, int16_t volume, int16_t level, int16_t path, int32_t x, int32_t y, int32_t scale)
+uint32_t Sfx_PlayAtPoint(int16_t id, int16_t volume, int16_t level, int16_t path, Fixed16 x, Fixed16 y, int32_t scale)
 {
-    return Sfx_PlayAtSide(id, volume, gMapManager.DirectionOfPoint(level, path, Fx16(x), Fx16(y)), scale);
+    return Sfx_PlayAtSide(id, volume, gMapManager.DirectionOfPoint(level, path, x, y), scale);
 }
 
 uint32_t Sound_PlayEffect(int16_t row, int16_t volume, int16_t pitchMin, int16_t pitchMax)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Units.h"
 #include "engine/sound/SoundBankEntry.h"
 #include "engine/sound/SoundTables.h"
 
@@ -30,7 +31,7 @@ uint32_t Sfx_PlayPitched(int16_t id, int16_t volume, int16_t pitch, int32_t scal
 // side is a CameraSide (0 in view, 1 above, 2 below, 3 left, 4 right); any other side plays nothing.
 uint32_t Sfx_PlayAtSide(int16_t id, int16_t volume, int16_t side, int32_t scale);
 // The side of a 16.16 point from the map manager (in view, a neighbour camera, or too far to be heard).
-uint32_t Sfx_PlayAtPoint(int16_t id, int16_t volume, int16_t level, int16_t path, int32_t x, int32_t y, int32_t scale);
+uint32_t Sfx_PlayAtPoint(int16_t id, int16_t volume, int16_t level, int16_t path, Fixed16 x, Fixed16 y, int32_t scale);
 uint32_t Sound_PlayEffect(int16_t row, int16_t volume, int16_t pitchMin, int16_t pitchMax);
 uint32_t Sound_PlayEffectStereo(int16_t row, int16_t left, int16_t right, int16_t pitchMin, int16_t pitchMax);
 uint32_t Sound_PlayNote(int16_t bankNumber, int16_t program, int16_t note, int16_t volume, int16_t pitchMin,

@@ -108,7 +108,7 @@ void CreatureFooting_Restore(const CreatureFooting& footing, Creature& c, int16_
     c.creatureFlags |= CreatureFlag::JustRestored;
 }
 
-bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, int32_t* hx, int32_t* hy)
+bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, Fixed16* hx, Fixed16* hy)
 {
     return gCollisionLines &&
            gCollisionLines->Raycast(Fx16(c.x), Fx16(c.y - 20 * kFixedOne), Fx16(c.x), Fx16(c.y + 20 * kFixedOne), line, hx, hy, mask);

@@ -134,7 +134,7 @@ void CreatureFooting_Restore(const CreatureFooting& footing, Creature& c, int16_
 
 // The first update after a restore: the line of the mask met within 20 units above or below the creature's
 // feet, and where; false when none.
-bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, int32_t* hx, int32_t* hy);
+bool CreatureSave_FloorNear(const Creature& c, uint32_t mask, CollisionLine** line, Fixed16* hx, Fixed16* hy);
 // A creature put back on a platform's line boards the platform under its feet.
 void CreatureSave_BoardPlatformUnder(Creature& c);
 // The map record of the current path that the id names, when it is of one of the types; null otherwise.

@@ -97,8 +97,8 @@ CollisionLines* CollisionLines_Create(const CollisionInfo* info, const uint8_t* 
     return table;
 }
 
-int32_t CollisionLines::Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, CollisionLine** outLine, int32_t* outX,
-                                int32_t* outY, uint32_t mask) const
+int32_t CollisionLines::Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, CollisionLine** outLine, Fixed16* outX,
+                                Fixed16* outY, uint32_t mask) const
 {
     // The ray in 1/256 units and its box in whole units.
     const int64_t rx1 = x1.raw() / 256, ry1 = y1.raw() / 256, rx2 = x2.raw() / 256, ry2 = y2.raw() / 256;
@@ -142,10 +142,10 @@ int32_t CollisionLines::Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, 
         return 0;
     }
     if (outX) {
-        *outX = int32_t((rx1 + DivTrunc(dx * best, 256)) * 256);
+        *outX = Fx16(int32_t((rx1 + DivTrunc(dx * best, 256)) * 256));
     }
     if (outY) {
-        *outY = int32_t((ry1 + DivTrunc(dy * best, 256)) * 256);
+        *outY = Fx16(int32_t((ry1 + DivTrunc(dy * best, 256)) * 256));
     }
     if (outLine) {
         *outLine = const_cast<CollisionLine*>(winner);
@@ -236,10 +236,11 @@ CollisionLine* CollisionLines_RemoveLine(CollisionLine* line)
     return line;
 }
 
-CollisionLine* CollisionLine::MoveAlong(int32_t* x, int32_t* y, int32_t distance)
+namespace {
+
+CollisionLine* MoveAlongRaw(CollisionLine* line, int32_t* x, int32_t* y, int32_t distance)
 {
     const CollisionLines* table = gCollisionLines;
-    CollisionLine* line = this;
     int64_t d = distance;
     // Each pass is one line of the chain; the cap ends loops of lines that make no progress.
     for (int32_t passed = 0; passed < kMoveAlongMaxLines; ++passed) {
@@ -322,4 +323,15 @@ CollisionLine* CollisionLine::MoveAlong(int32_t* x, int32_t* y, int32_t distance
         line = neighbour;
     }
     return nullptr;
+}
+
+} // namespace
+
+CollisionLine* CollisionLine::MoveAlong(Fixed16* x, Fixed16* y, Fixed16 distance)
+{
+    int32_t rawX = x->raw(), rawY = y->raw();
+    CollisionLine* end = MoveAlongRaw(this, &rawX, &rawY, distance.raw());
+    *x = Fx16(rawX);
+    *y = Fx16(rawY);
+    return end;
 }

@@ -63,7 +63,7 @@ struct CollisionLine
     // Moves the 16.16 point by distance along the line (positive towards (x2, y2)), onto the neighbour
     // lines of gCollisionLines as far as needed. Returns the line it ends on, or null when the chain ends
     // (the point then keeps its last stored value).
-    CollisionLine* MoveAlong(int32_t* x, int32_t* y, int32_t distance);
+    CollisionLine* MoveAlong(Fixed16* x, Fixed16* y, Fixed16 distance);
 };
 
 inline constexpr int32_t kCollisionSpareSlots = 40;
@@ -87,8 +87,8 @@ public:
 
     // Nearest hit of the segment with a line whose type is in mask: 1 and the line and point (16.16), or
     // 0 with *outLine null and the point untouched.
-    int32_t Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, CollisionLine** outLine, int32_t* outX,
-                    int32_t* outY, uint32_t mask) const;
+    int32_t Raycast(Fixed16 x1, Fixed16 y1, Fixed16 x2, Fixed16 y2, CollisionLine** outLine, Fixed16* outX,
+                    Fixed16* outY, uint32_t mask) const;
     // The slot, or null for -1 or any index outside the table.
     CollisionLine* GetLine(int32_t index) const;
     CollisionLine* PrevLine(const CollisionLine* line) const;

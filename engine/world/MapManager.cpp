@@ -92,13 +92,11 @@ bool ReadExit(MapRecord exit, ExitTarget* out)
 // The map exit at an object's position, or null.
 MapRecord ExitAt(const GameObject* object)
 {
-    int32_t x = 0;
-    int32_t y = 0;
+    Fixed16 x, y;
     if (!gPathData || !gPathData->IsBound() || !MapCall_ObjectPosition(object, &x, &y)) {
         return nullptr;
     }
-    return gPathData->FindRecordOfTypeAt(Fx16(x).ToWhole(), Fx16(y).ToWhole(), Fx16(x).ToWhole(), Fx16(y).ToWhole(),
-                                         MapRecordType::MapExit);
+    return gPathData->FindRecordOfTypeAt(x.ToWhole(), y.ToWhole(), x.ToWhole(), y.ToWhole(), MapRecordType::MapExit);
 }
 
 // The movies of a movie id in decimal pairs: one up to 100, two up to 10,000, three above.
@@ -397,8 +395,8 @@ void MapManager::ChangeCamera()
         MapCall_SetHeroScale(target.scale);
         static constexpr int16_t kEntrySide[4] = {3, 4, 1, 2};
         const int16_t side = edgeDirection >= 0 && edgeDirection < 4 ? kEntrySide[edgeDirection] : 0;
-        MapCall_PlaceAfterPathChange(mover, int32_t(gridX) * kCameraCellWidth, int32_t(gridY) * kCameraCellHeight,
-                                     side);
+        MapCall_PlaceAfterPathChange(mover, Units(int32_t(gridX) * kCameraCellWidth),
+                                     Units(int32_t(gridY) * kCameraCellHeight), side);
         return;
     }
     int16_t cellX = gridX;
@@ -857,11 +855,11 @@ void MapManager::FlashVisibleObjects(int16_t hide)
         if (SideOfRect(MapRect{box.left, box.top, box.right, box.bottom}) != CameraSide::Current) {
             continue;
         }
-        const int32_t centreX = (int32_t(box.left) + box.right) / 2 * 65536;
-        const int32_t centreY = (int32_t(box.top) + box.bottom) / 2 * 65536;
+        const Fixed16 centreX = Fx16(Units((int32_t(box.left) + box.right) / 2));
+        const Fixed16 centreY = Fx16(Units((int32_t(box.top) + box.bottom) / 2));
         const int32_t below = int32_t(int64_t(animated->scale) * 60); // 60 units at the object's scale
         GameObject* flash = gMechanismServices.spawnFlash
-                                ? gMechanismServices.spawnFlash(centreX, centreY + below, animated->scale)
+                                ? gMechanismServices.spawnFlash(centreX, Fx16(centreY.raw() + below), animated->scale)
                                 : nullptr;
         if (flash) {
             targets.Push(animated);
@@ -1052,7 +1050,7 @@ void LoadingIcon_Show()
         return;
     }
     GameObject* effect = gMechanismServices.makeEffectAnimation
-                             ? gMechanismServices.makeEffectAnimation(0, 0, 900, 50, 38, icon)
+                             ? gMechanismServices.makeEffectAnimation(Fx16(0), Fx16(0), 900, 50, 38, icon)
                              : nullptr;
     if (effect) {
         MapCall_DrawLoadingIcon(effect);

@@ -66,7 +66,7 @@ void MapCall_PlayFlashSound()
     Sfx_PlayPitched(17, 40, 2400, 0x10000);
 }
 
-bool MapCall_ObjectPosition(const GameObject* object, int32_t* x, int32_t* y)
+bool MapCall_ObjectPosition(const GameObject* object, Fixed16* x, Fixed16* y)
 {
     if (!object) {
         return false;
@@ -78,8 +78,8 @@ bool MapCall_ObjectPosition(const GameObject* object, int32_t* x, int32_t* y)
     if (!animated) {
         return false;
     }
-    *x = animated->x;
-    *y = animated->y;
+    *x = Fx16(animated->x);
+    *y = Fx16(animated->y);
     return true;
 }
 
@@ -96,10 +96,10 @@ void MapCall_SetObjectPlace(GameObject* object, int16_t level, int16_t path)
     }
 }
 
-void MapCall_PlaceAfterPathChange(GameObject* mover, int32_t originX, int32_t originY, int16_t side)
+void MapCall_PlaceAfterPathChange(GameObject* mover, WholeUnits originX, WholeUnits originY, int16_t side)
 {
     if (auto* creature = dynamic_cast<Creature*>(mover)) {
-        creature->PlaceAfterPathChange(CreatureEntry{originX, originY, side});
+        creature->PlaceAfterPathChange(CreatureEntry{originX.value, originY.value, side});
     }
 }
 

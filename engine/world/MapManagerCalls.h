@@ -2,6 +2,8 @@
 // background and the display, kept behind one seam. The seam also keeps a trace of the change steps for tests.
 #pragma once
 
+#include "engine/core/Units.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,14 +28,14 @@ void MapCall_PlayFlashSound();
 
 // The object's 16.16 position (AnimatedObject::x, ::y); false for an object without one. A test can put its own
 // source in place.
-bool MapCall_ObjectPosition(const GameObject* object, int32_t* x, int32_t* y);
-using MapCallPositionFn = bool (*)(const GameObject* object, int32_t* x, int32_t* y);
+bool MapCall_ObjectPosition(const GameObject* object, Fixed16* x, Fixed16* y);
+using MapCallPositionFn = bool (*)(const GameObject* object, Fixed16* x, Fixed16* y);
 void MapCall_SetPositionSource(MapCallPositionFn source);
 
 // AnimatedObject::level and ::path of an object (the mover of a camera change).
 void MapCall_SetObjectPlace(GameObject* object, int16_t level, int16_t path);
 // Creature::PlaceAfterPathChange (x, y of the new cell's origin in whole units, entry side).
-void MapCall_PlaceAfterPathChange(GameObject* mover, int32_t originX, int32_t originY, int16_t side);
+void MapCall_PlaceAfterPathChange(GameObject* mover, WholeUnits originX, WholeUnits originY, int16_t side);
 // The hero's AnimatedObject::scale and SpriteAnim::layer from a map exit's scale field (0: 1.0 and 32,
 // 1: 0.5 and 13, else unchanged).
 void MapCall_SetHeroScale(int16_t scaleField);

@@ -190,12 +190,12 @@ void Bullet::ShootIntoForeground()
         return;
     }
     CollisionLine* hitLine = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines &&
         gCollisionLines->Raycast(Fx16(fromX), Fx16(fromY), Fx16(toX), Fx16(toY), &hitLine, &hx, &hy, kBulletWallMask)) {
         line = hitLine;
-        new (std::nothrow) SparkBurst(hx, hy, kUnit, 9, -31, 159, 0);
-        Effect_SpawnSparkSpray(hx, hy, kUnit, 3, 128, 128, 128);
+        new (std::nothrow) SparkBurst(hx.raw(), hy.raw(), kUnit, 9, -31, 159, 0);
+        Effect_SpawnSparkSpray(hx.raw(), hy.raw(), kUnit, 3, 128, 128, 128);
     }
     Ricochet(75);
 }
@@ -218,7 +218,7 @@ void Bullet::ShootAlongPlane()
     const int32_t castY = y - Math_FixedMul(10 * kUnit, scale);
     const uint32_t mask = scale > 0x8000 ? kLineMaskSolid : kLineMaskBgSolid;
     CollisionLine* wall = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const bool castHit =
         gCollisionLines && gCollisionLines->Raycast(Fx16(x), Fx16(castY), Fx16(int32_t(int64_t(x) + range)),
                                                     Fx16(castY), &wall, &hx, &hy, mask);
@@ -227,9 +227,9 @@ void Bullet::ShootAlongPlane()
     }
     const int16_t low = right ? 50 : -76;
     const int16_t high = right ? 205 : 76;
-    if (castHit && (!target || std::llabs(int64_t(hx) - x) < std::llabs(int64_t(target->x) - x))) {
-        const int32_t sx = right ? hx + Math_FixedMul(7 * kUnit, scale) : hx - Math_FixedMul(6 * kUnit, scale);
-        Sparks(sx, hy + Math_FixedMul(10 * kUnit, scale), hy, scale, 6, low, high);
+    if (castHit && (!target || std::llabs(int64_t(hx.raw()) - x) < std::llabs(int64_t(target->x) - x))) {
+        const int32_t sx = right ? hx.raw() + Math_FixedMul(7 * kUnit, scale) : hx.raw() - Math_FixedMul(6 * kUnit, scale);
+        Sparks(sx, hy.raw() + Math_FixedMul(10 * kUnit, scale), hy.raw(), scale, 6, low, high);
         if (Math_Random(0, 100) < 90) {
             Ricochet(quiet);
         }

@@ -121,7 +121,7 @@ int16_t Grenade::FlightStep(int16_t hitMode)
     }
     const bool front = layer == 1;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
                                  front ? 1u : 16u) &&
         line) {
@@ -132,8 +132,8 @@ int16_t Grenade::FlightStep(int16_t hitMode)
             }
             return 0;
         }
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
         vy = -vy / 2;
         if (vy < 0) { // it was falling at 1.0 or more
             vx = vx / 2;
@@ -157,8 +157,8 @@ int16_t Grenade::FlightStep(int16_t hitMode)
         const bool faceRight = line->type == 1 || line->type == 5;
         const bool faceLeft = line->type == 2 || line->type == 6;
         if ((faceRight && vx < 0) || (faceLeft && vx > 0)) {
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             vx = -vx / 2;
             BounceSound();
         }
@@ -231,7 +231,7 @@ void Grenade::Roll()
         state = GrenadeState::Resting;
         return;
     }
-    CollisionLine* next = floorLine ? floorLine->MoveAlong(&x, &y, vx) : nullptr;
+    CollisionLine* next = floorLine ? MoveAlongLine(floorLine, Fx16(vx)) : nullptr;
     floorLine = next;
     // The hand finds it where it rolls to.
     SetTakeBox();
@@ -277,7 +277,7 @@ void Grenade::Update()
         break;
     case GrenadeState::ArmedRolling: {
         vx >>= 1;
-        CollisionLine* next = floorLine ? floorLine->MoveAlong(&x, &y, vx) : nullptr;
+        CollisionLine* next = floorLine ? MoveAlongLine(floorLine, Fx16(vx)) : nullptr;
         floorLine = next;
         if (!next) {
             anim.flags |= AnimFlag::Loop;

@@ -80,7 +80,7 @@ void Meat::FlightStep()
 {
     FlightMove(vy < kFallCap ? kOne : 0);
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines ||
         !gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
                                   layer == 1 ? 15u : 240u) ||
@@ -90,8 +90,8 @@ void Meat::FlightStep()
     ownLine = line;
     const uint8_t t = line->type;
     if ((t == 0 || t == 4 || t == 32 || t == 36) && vy > 0) {
-        x = Grid_SnapX(scale, Whole(hx)) * kOne;
-        y = hy;
+        x = Grid_SnapX(scale, Whole(hx.raw())) * kOne;
+        y = hy.raw();
         vx = vy = 0;
         state = MeatState::Landed;
         LandingSound(true);
@@ -100,8 +100,8 @@ void Meat::FlightStep()
     }
     if (t == 1 || t == 5 || t == 2 || t == 6) {
         if (((t == 1 || t == 5) && vx < 0) || ((t == 2 || t == 6) && vx > 0)) {
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             vx = -vx / 4;
             LandingSound(true);
             if (vy < 0) {
@@ -112,8 +112,8 @@ void Meat::FlightStep()
         return;
     }
     if ((t == 3 || t == 7) && vy < 0) {
-        x = hx;
-        y = hy + kOne;
+        x = hx.raw();
+        y = hy.raw() + kOne;
         vy = 0;
         LandingSound(true);
     }

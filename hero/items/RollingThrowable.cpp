@@ -95,7 +95,7 @@ void RollingThrowable::FlightStep()
         return;
     }
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     const bool front = layer == 1;
     if (gCollisionLines->Raycast(Fx16(previousX), Fx16(previousY), Fx16(x), Fx16(y), &line, &hx, &hy,
                                  front ? 9u : 144u) &&
@@ -112,7 +112,7 @@ void RollingThrowable::FlightStep()
             }
             if (vy < kOne && (IsBone() || state == BoneState::Tossed)) {
                 // The hit point, also on a slope, so that the roll follows the line itself.
-                y = hy;
+                y = hy.raw();
                 vy = 0;
                 state = BoneState::Rolling;
                 floorLine = line;
@@ -121,13 +121,13 @@ void RollingThrowable::FlightStep()
                 }
                 return;
             }
-            y = IsBone() ? hy - 6553 : hy;
+            y = IsBone() ? hy.raw() - 6553 : hy.raw();
             vy = -vy / 2;
             vx = vx / 2;
             BounceSound();
             ++bounceCount;
         } else if ((line->type == 3 || line->type == 7) && vy < 0) {
-            y = hy;
+            y = hy.raw();
             vy = -vy / 2;
             BounceSound();
         }
@@ -140,8 +140,8 @@ void RollingThrowable::FlightStep()
         const bool faceLeft = line->type == 2 || line->type == 6;
         if ((faceRight && vx < 0) || (faceLeft && vx > 0)) {
             vx = -vx / 2;
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             BounceSound();
         }
     }
@@ -230,7 +230,7 @@ void RollingThrowable::RollStep()
         const int32_t friction = IsBone() ? Math_FixedDiv(655, scale) : 655;
         vx = vx > 0 ? std::max(0, vx - friction) : std::min(0, vx + friction);
     }
-    CollisionLine* next = floorLine ? floorLine->MoveAlong(&x, &y, vx) : nullptr;
+    CollisionLine* next = floorLine ? MoveAlongLine(floorLine, Fx16(vx)) : nullptr;
     floorLine = next;
     if (!next) {
         // Off the end of the line: it falls.

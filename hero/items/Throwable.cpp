@@ -55,7 +55,7 @@ void Throwable::SetTakeBox()
 void Throwable::BoardPlatformBelow(bool trapDoorsToo)
 {
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (!gCollisionLines || !gPlatformList ||
         !gCollisionLines->Raycast(Fx16(x), Fx16(y - 20 * kOne), Fx16(x), Fx16(y + 20 * kOne), &line, &hx, &hy,
                                   layer == 1 ? 15u : 240u) ||
@@ -129,14 +129,14 @@ void Throwable::RefindSavedLine()
 {
     floorLine = nullptr;
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     if (savedLineType != -1 && gCollisionLines &&
         gCollisionLines->Raycast(Fx16(x), Fx16(y - 10 * kOne), Fx16(x), Fx16(y + 10 * kOne), &line, &hx, &hy,
                                  LineType_Mask(uint32_t(savedLineType))) &&
         line) {
         floorLine = line;
-        x = hx;
-        y = hy;
+        x = hx.raw();
+        y = hy.raw();
     }
     savedLineType = 0;
 }

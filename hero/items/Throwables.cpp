@@ -72,9 +72,9 @@ bool QueueWhenMissing(uint32_t animId)
 }
 
 // The item in the hand, at the hero's scale and layer.
-GameObject* CreateInHand(int32_t x, int32_t y, int32_t scale, int16_t layer)
+GameObject* CreateInHand(Fixed16 x, Fixed16 y, int32_t scale, int16_t layer)
 {
-    Throwable* item = Throwables_CreateThrown(x, y, 0);
+    Throwable* item = Throwables_CreateThrown(x.raw(), y.raw(), 0);
     if (!item) {
         return nullptr;
     }

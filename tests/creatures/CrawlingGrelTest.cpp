@@ -560,7 +560,7 @@ TEST_F(CrawlingGrelTest, AFlyingLockerMakesAFlyingGuardRisingOrSteered)
         SCOPED_TRACE(possessed ? "possessed" : "awake");
         BindCrawler(Fields(2, 1), 300, {Locker(400, MapRecordType::FlyingGrelLocker)});
         const MapRecord locker = Find(MapRecordType::FlyingGrelLocker);
-        GameObject* made = gCrawlingGrelLinks.makeFlyingGrel(locker, gPathData->IdFromRecord(locker), U(390), U(190),
+        GameObject* made = gCrawlingGrelLinks.makeFlyingGrel(locker, gPathData->IdFromRecord(locker), Fx16(Units(390)), Fx16(Units(190)),
                                                              kFixedOne / 2, true, possessed, 1, 6, 2);
         auto* f = dynamic_cast<FlyingGrel*>(made);
         ASSERT_NE(f, nullptr);

@@ -78,9 +78,10 @@ public:
         }
         GrelWorld_Shots().clear();
         gGrelLinks = GrelLinks{};
-        gGrelLinks.makeBullet = [](Creature* shooter, int16_t kind, int32_t x, int32_t y, int32_t range,
+        gGrelLinks.makeBullet = [](Creature* shooter, int16_t kind, Fixed16 x, Fixed16 y, int32_t range,
                                    int32_t scale, int16_t) -> GameObject* {
-            GrelWorld_Shots().push_back({gFrameCounter, shooter, kind, x, y, range, scale, shooter->anim.frameIndex});
+            GrelWorld_Shots().push_back(
+                {gFrameCounter, shooter, kind, x.raw(), y.raw(), range, scale, shooter->anim.frameIndex});
             return new FakeGuardBullet(kind, range, 1);
         };
         gGrelLinks.bulletKind = [](const GameObject* b) { return static_cast<const FakeGuardBullet*>(b)->kind; };

@@ -422,7 +422,7 @@ TEST_F(SkellionTest, ClimbingBeastMovesTheWeb)
     gControlledCharacter = s;
     s->OnPossessed();
     CollisionLine* track = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     ASSERT_TRUE(gCollisionLines->Raycast(Fx16(Units(kWebX - 5)), Fx16(Units(120)), Fx16(Units(kWebX + 5)),
                                          Fx16(Units(120)), &track, &hx, &hy, LineType_Mask(uint32_t(LineType::Track))));
     s->x = U(kWebX);

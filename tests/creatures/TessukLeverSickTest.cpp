@@ -158,7 +158,7 @@ TEST_F(TessukLeverSickTest, TheSickWorkerHeldByTheTorturerOrOnItsOwn)
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->brain, TessukBrain::Sick);
         EXPECT_EQ(t->currentMotion, TessukMotion::Crouch);
-        EXPECT_EQ(gTessukLinks.torturedAt(t->x, t->y - U(50)), held);
+        EXPECT_EQ(gTessukLinks.torturedAt(Fx16(t->x), Fx16(t->y - U(50))), held);
         Hero(250, false);
         Harness_StepFrames(10);
 

@@ -383,8 +383,8 @@ TEST_F(TessukRoadTest, PowerGiving)
         };
         static std::vector<Ring> made;
         made.clear();
-        gKivLinks.expandingRing = [](int32_t x, int32_t y, int16_t kind, int32_t scale) -> GameObject* {
-            ExpandingRing* ring = ExpandingRing_Create(x, y, kind, scale);
+        gKivLinks.expandingRing = [](Fixed16 x, Fixed16 y, int16_t kind, int32_t scale) -> GameObject* {
+            ExpandingRing* ring = ExpandingRing_Create(x.raw(), y.raw(), kind, scale);
             if (ring) {
                 ring->flags &= uint16_t(~ObjectFlag::Drawable);
                 made.push_back({ring->id, kind, -1});

@@ -36,15 +36,15 @@ protected:
         ASSERT_NE(Mech_MakeAnim(6001, {{23280, 1}}), nullptr);
         gBolts = 0;
         gBeam = 0;
-        gWelcomerLinks.lightningBolt = [](int32_t, int32_t, int32_t, int32_t, int16_t kind, int16_t frames,
+        gWelcomerLinks.lightningBolt = [](Fixed16, Fixed16, Fixed16, Fixed16, int16_t kind, int16_t frames,
                                           int16_t layer) {
             EXPECT_EQ(kind, 0);
             EXPECT_EQ(frames, 8);
             EXPECT_EQ(layer, 28);
             ++gBolts;
         };
-        gWelcomerLinks.beamX = [](GameObject*) { return gBeam; };
-        gWelcomerLinks.setBeamX = [](GameObject*, int32_t x) { gBeam = x; };
+        gWelcomerLinks.beamX = [](GameObject*) { return Fx16(gBeam); };
+        gWelcomerLinks.setBeamX = [](GameObject*, Fixed16 x) { gBeam = x.raw(); };
     }
     void TearDown() override
     {

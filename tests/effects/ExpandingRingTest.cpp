@@ -208,7 +208,7 @@ TEST_P(ExpandingRingTest, TheHerosSlotMakesRings)
 {
     ASSERT_NE(gKivLinks.expandingRing, nullptr);
     ASSERT_NE(gKivLinks.sparkSpray, nullptr);
-    GameObject* ring = gKivLinks.expandingRing(100 * 65536, 100 * 65536, 7, 0x10000);
+    GameObject* ring = gKivLinks.expandingRing(Fx16(Units(100)), Fx16(Units(100)), 7, 0x10000);
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(ring->type, uint16_t(ObjectType::ExpandingRing));
     EXPECT_TRUE(Harness_IsLive(ring));

@@ -171,21 +171,24 @@ FakeTessuk::FakeTessuk(int32_t atX, int32_t atY) : Creature(0)
 FakeKivLinks::FakeKivLinks() : saved_(gKivLinks)
 {
     gLinks = this;
-    gKivLinks.expandingRing = [](int32_t atX, int32_t atY, int16_t kind, int32_t atScale) -> GameObject* {
-        Note("ring " + std::to_string(kind) + " " + std::to_string(atX >> 16) + " " + std::to_string(atY >> 16) + " " +
+    gKivLinks.expandingRing = [](Fixed16 atX, Fixed16 atY, int16_t kind, int32_t atScale) -> GameObject* {
+        Note("ring " + std::to_string(kind) + " " + std::to_string(atX.ToWhole().value) + " " +
+             std::to_string(atY.ToWhole().value) + " " +
              std::to_string(atScale));
         return nullptr;
     };
-    gKivLinks.sparkSpray = [](int32_t atX, int32_t atY, int32_t atScale, int16_t count, int16_t r, int16_t g,
+    gKivLinks.sparkSpray = [](Fixed16 atX, Fixed16 atY, int32_t atScale, int16_t count, int16_t r, int16_t g,
                               int16_t b) {
-        Note("spark " + std::to_string(count) + " " + std::to_string(atX >> 16) + " " + std::to_string(atY >> 16) +
+        Note("spark " + std::to_string(count) + " " + std::to_string(atX.ToWhole().value) + " " +
+             std::to_string(atY.ToWhole().value) +
              " " + std::to_string(atScale) + " " + std::to_string(r) + "," + std::to_string(g) + "," +
              std::to_string(b));
     };
     gKivLinks.fartCloud = [](Kiv*) { Note("cloud"); };
-    gKivLinks.createThrown = [](int32_t atX, int32_t atY, int32_t, int16_t) -> GameObject* {
+    gKivLinks.createThrown = [](Fixed16 atX, Fixed16 atY, int32_t, int16_t) -> GameObject* {
         Note("thrown");
-        return gLinks && gLinks->makeItems ? new (std::nothrow) FakeLevelObject(ObjectType::Rock, atX, atY) : nullptr;
+        return gLinks && gLinks->makeItems ? new (std::nothrow) FakeLevelObject(ObjectType::Rock, atX.raw(), atY.raw())
+                                           : nullptr;
     };
     gKivLinks.consumeThrowable = [](GameObject* item) {
         Note("consume");
@@ -193,7 +196,7 @@ FakeKivLinks::FakeKivLinks() : saved_(gKivLinks)
     };
     gKivLinks.removeCarried = [](int16_t count) { Note("remove " + std::to_string(count)); };
     gKivLinks.numeralShown = []() { return false; };
-    gKivLinks.floatingNumeral = [](int32_t, int32_t, int16_t value, int16_t) {
+    gKivLinks.floatingNumeral = [](Fixed16, Fixed16, int16_t value, int16_t) {
         Note("numeral " + std::to_string(value));
     };
     gKivLinks.makeInvisibilityFader = [](Kiv*) -> int32_t {
@@ -286,7 +289,7 @@ FakeKivLinks::FakeKivLinks() : saved_(gKivLinks)
         *direction = b->direction;
         return true;
     };
-    gKivLinks.gibs = [](int32_t, int32_t, int32_t, int16_t kind) { Note("gibs " + std::to_string(kind)); };
+    gKivLinks.gibs = [](Fixed16, Fixed16, int32_t, int16_t kind) { Note("gibs " + std::to_string(kind)); };
     gKivLinks.disperseSwarm = [](GameObject*) { Note("disperse"); };
 }
 

@@ -245,9 +245,9 @@ FakeWorkerLinks::FakeWorkerLinks()
         }
     };
     gTessukLinks.useCharge = [](GameObject*) { Note("charge"); };
-    gTessukLinks.gibs = [](int32_t, int32_t, int16_t kind, int32_t) { Note("gibs " + std::to_string(kind)); };
+    gTessukLinks.gibs = [](Fixed16, Fixed16, int16_t kind, int32_t) { Note("gibs " + std::to_string(kind)); };
     gTessukLinks.particleLoad = []() { return gWorkerLinks ? gWorkerLinks->particleLoad : 0; };
-    gTessukLinks.chantPuff = [](int32_t, int32_t, int32_t) { Note("puff"); };
+    gTessukLinks.chantPuff = [](Fixed16, Fixed16, int32_t) { Note("puff"); };
     gTessukLinks.shimmerBright = []() -> int16_t { return gWorkerLinks ? gWorkerLinks->shimmer : 0; };
     gTessukLinks.bulletInfo = [](const GameObject*, int16_t* kind, int16_t* direction) {
         if (!gWorkerLinks) {
@@ -257,8 +257,8 @@ FakeWorkerLinks::FakeWorkerLinks()
         *direction = gWorkerLinks->bulletDirection;
         return true;
     };
-    gTessukLinks.torturedAt = [](int32_t, int32_t) { return gWorkerLinks && gWorkerLinks->tortured; };
-    gKivLinks.sparkSpray = [](int32_t, int32_t, int32_t, int16_t count, int16_t, int16_t, int16_t) {
+    gTessukLinks.torturedAt = [](Fixed16, Fixed16) { return gWorkerLinks && gWorkerLinks->tortured; };
+    gKivLinks.sparkSpray = [](Fixed16, Fixed16, int32_t, int16_t count, int16_t, int16_t, int16_t) {
         Note("spark " + std::to_string(count));
     };
 }

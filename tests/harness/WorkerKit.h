@@ -109,7 +109,7 @@ private:
     // The links there were before, given back at the end.
     TessukLinks savedTessuk_;
     void (*savedWheel_)(GameObject*, int16_t);
-    void (*savedSparks_)(int32_t, int32_t, int32_t, int16_t, int16_t, int16_t, int16_t);
+    void (*savedSparks_)(Fixed16, Fixed16, int32_t, int16_t, int16_t, int16_t, int16_t);
 };
 
 // A work wheel's 'Anim' (320) whose frames reach 60 units up from its foot, where a worker at the wheel looks.

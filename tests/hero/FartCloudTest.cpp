@@ -13,7 +13,7 @@ namespace {
 
 std::vector<int32_t>* gExplosionFrames = nullptr;
 
-GameObject* RecordExplosion(int32_t, int32_t, int32_t, int16_t)
+GameObject* RecordExplosion(Fixed16, Fixed16, int32_t, int16_t)
 {
     if (gExplosionFrames) {
         gExplosionFrames->push_back(gFrameCounter);

@@ -146,7 +146,7 @@ TEST_F(ThrowableInventoryTest, TheThrownItemFollowsTheAreaKind)
     ASSERT_NE(gKivLinks.createThrown, nullptr);
     for (const Case& c : cases) {
         gMapManager.areaId = c.area;
-        GameObject* item = gKivLinks.createThrown(U(100), U(150), kScaleHalf, 0);
+        GameObject* item = gKivLinks.createThrown(Fx16(Units(100)), Fx16(Units(150)), kScaleHalf, 0);
         if (c.type == ObjectType::None) {
             EXPECT_EQ(item, nullptr) << c.area;
             continue;

@@ -65,7 +65,7 @@ TEST_F(ThrowableSoakTest, OneCountAcrossHandWorldAndSackForTwoThousandFrames)
             }
             // Throws, alternately left and right and at two heights.
             if (frame % 7 == 3 && hero->throwableCount > 0) {
-                if (GameObject* item = gKivLinks.createThrown(hero->x, hero->y - U(40), hero->scale, hero->layer)) {
+                if (GameObject* item = gKivLinks.createThrown(Fx16(hero->x), Fx16(hero->y - U(40)), hero->scale, hero->layer)) {
                     --hero->throwableCount;
                     Throwable_From(item)->Throw(frame % 2 ? U(3) : -U(4), frame % 3 ? -U(6) : -U(2));
                     ++thrown;
@@ -73,7 +73,7 @@ TEST_F(ThrowableSoakTest, OneCountAcrossHandWorldAndSackForTwoThousandFrames)
             }
             // An item made for a throw, knocked out of his hand before it leaves.
             if (frame % 97 == 50 && hero->throwableCount > 0) {
-                if (GameObject* item = gKivLinks.createThrown(hero->x, hero->y - U(40), hero->scale, hero->layer)) {
+                if (GameObject* item = gKivLinks.createThrown(Fx16(hero->x), Fx16(hero->y - U(40)), hero->scale, hero->layer)) {
                     --hero->throwableCount;
                     hero->heldThrowableId = item->id;
                     hero->KnockBack(false, false);
@@ -153,7 +153,7 @@ TEST_F(ThrowableSoakTest, GrenadesFromTheMachineKeepTheCountForTwoThousandFrames
         }
         // Lit grenades thrown far to the right, out of the blast's reach of him.
         if (frame % 23 == 3 && hero->throwableCount > 0) {
-            if (GameObject* item = gKivLinks.createThrown(hero->x, hero->y - U(40), hero->scale, hero->layer)) {
+            if (GameObject* item = gKivLinks.createThrown(Fx16(hero->x), Fx16(hero->y - U(40)), hero->scale, hero->layer)) {
                 --hero->throwableCount;
                 gKivLinks.throwThrowable(item, U(12) + (frame % 2) * U(2), -U(6));
                 ++thrown;
@@ -161,7 +161,7 @@ TEST_F(ThrowableSoakTest, GrenadesFromTheMachineKeepTheCountForTwoThousandFrames
             }
         }
         if (frame % 97 == 50 && hero->throwableCount > 0) {
-            if (GameObject* item = gKivLinks.createThrown(hero->x, hero->y - U(40), hero->scale, hero->layer)) {
+            if (GameObject* item = gKivLinks.createThrown(Fx16(hero->x), Fx16(hero->y - U(40)), hero->scale, hero->layer)) {
                 --hero->throwableCount;
                 hero->heldThrowableId = item->id;
                 hero->KnockBack(false, false);

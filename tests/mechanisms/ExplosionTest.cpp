@@ -60,8 +60,8 @@ protected:
         ASSERT_NE(Mech_MakeAnim(349, {{9912, 4}}), nullptr); // the debris sparks
         Level({{0, 400, 740, 400}}, {});
         gGibs.clear();
-        gMechanismLinks.gibs = [](int16_t kind, int32_t gx, int32_t gy, int32_t, int32_t, int32_t, int16_t) {
-            gGibs.push_back({kind, gx, gy});
+        gMechanismLinks.gibs = [](int16_t kind, Fixed16 gx, Fixed16 gy, int32_t, int32_t, int32_t, int16_t) {
+            gGibs.push_back({kind, gx.raw(), gy.raw()});
         };
         gBombSoundToggle = 0;
     }

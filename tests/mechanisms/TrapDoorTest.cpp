@@ -108,7 +108,7 @@ TEST_F(TrapDoorTest, ADoorMadeOpenHasNoLineAndItsOldSlotIsNotEmptiedAgain)
     door->flags |= ObjectFlag::Dead;
     Harness_StepFrames(1);
     CollisionLine* hit = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     EXPECT_TRUE(gCollisionLines->Raycast(Fx16(Units(30)), Fx16(Units(40)), Fx16(Units(30)), Fx16(Units(60)), &hit, &hx,
                                          &hy, 1u));
     EXPECT_EQ(hit, other);

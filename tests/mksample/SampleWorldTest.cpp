@@ -55,11 +55,11 @@ TEST(SampleWorldTest, NewGameStartStandsOverTheFloorOfCameraFour)
     CollisionLines lines(path.entry->collisionInfo, path.bytes.data(), path.bytes.size());
     ASSERT_FALSE(lines.Failed()) << lines.Error();
     CollisionLine* hit = nullptr;
-    int32_t x = 0, y = 0;
+    Fixed16 x, y;
     ASSERT_EQ(lines.Raycast(Fx16(Units(837)), Fx16(Units(1400)), Fx16(Units(837)), Fx16(Units(1540)), &hit, &x, &y,
                             kLineMaskFloor),
               1);
-    EXPECT_NEAR(y / 65536.0, sample::kMinesFloorY, 1.0);
+    EXPECT_NEAR(y.raw() / 65536.0, sample::kMinesFloorY, 1.0);
 
     // The floor runs from wall to wall, so walking crosses every camera, but for the gap in camera 6, which
     // is open right down.
@@ -152,7 +152,7 @@ TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
     CollisionLines lines(path.entry->collisionInfo, path.bytes.data(), path.bytes.size());
     ASSERT_FALSE(lines.Failed()) << lines.Error();
     CollisionLine* hit = nullptr;
-    int32_t x = 0, y = 0;
+    Fixed16 x, y;
     std::vector<sample::MinesLedge> ledges(std::begin(sample::kMinesLedges), std::end(sample::kMinesLedges));
     ledges.insert(ledges.end(), std::begin(sample::kMinesTunnelEdges), std::end(sample::kMinesTunnelEdges));
     for (const sample::MinesLedge& l : ledges) {
@@ -164,7 +164,7 @@ TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
             ASSERT_EQ(lines.Raycast(Fx16(Units(mid)), Fx16(Units(l.top - 10)), Fx16(Units(mid)),
                                     Fx16(Units(l.top + 10)), &hit, &x, &y, kLineMaskFloor),
                       1);
-            EXPECT_NEAR(y / 65536.0, l.top, 1.0);
+            EXPECT_NEAR(y.raw() / 65536.0, l.top, 1.0);
         }
         // A Hoist is grabbed from the floor below it, at most 90 high; the one at the camera's top has the
         // gallery's Hoist 40 above its top.
@@ -218,7 +218,7 @@ TEST(SampleWorldTest, MinesWellsLeadSomewhere)
     ASSERT_TRUE(well);
     CollisionLines lines(path.entry->collisionInfo, path.bytes.data(), path.bytes.size());
     CollisionLine* hit = nullptr;
-    int32_t x = 0, y = 0;
+    Fixed16 x, y;
     const int tx = well.S16(24) - originX, ty = well.S16(26);
     ASSERT_EQ(lines.Raycast(Fx16(Units(tx)), Fx16(Units(ty - 5)), Fx16(Units(tx)), Fx16(Units(ty + 5)), &hit, &x, &y,
                             kLineMaskFloor),

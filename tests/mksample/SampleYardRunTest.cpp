@@ -167,7 +167,7 @@ TEST_F(SampleYardRunTest, BehindTheCrateTheGuardsShotsSpareHim)
     EXPECT_EQ(guard->scale, kFixedOne / 2) << "in the background";
     ASSERT_NE(gGrelLinks.makeBullet, nullptr);
     auto shoot = [&] {
-        return gGrelLinks.makeBullet(guard, 3, guard->x, guard->y - (12 << 16), 40 << 16, guard->scale, 0);
+        return gGrelLinks.makeBullet(guard, 3, Fx16(guard->x), Fx16(guard->y - (12 << 16)), 40 << 16, guard->scale, 0);
     };
 
     // His picture reaches further to the right of his point than to the left.

@@ -206,11 +206,11 @@ bool DemoRecorder_PlaceHero(int16_t x, int16_t y, bool* artMissing, std::string*
     // Stood on the floor under his feet (a new game drops him from just above it), so that a save block made
     // now carries his line.
     CollisionLine* line = nullptr;
-    int32_t hx = gHero->x, hy = gHero->y;
+    Fixed16 hx = Fx16(gHero->x), hy = Fx16(gHero->y);
     if (gCollisionLines && gCollisionLines->Raycast(Fx16(gHero->x), Fx16(gHero->y - (20 << 16)), Fx16(gHero->x),
                                                     Fx16(gHero->y + (200 << 16)), &line, &hx, &hy, kLineMaskFloor)) {
         gHero->floorLine = line;
-        gHero->y = hy;
+        gHero->y = hy.raw();
     }
     for (int i = 0; i < kSettleFrames && (!gHero->IsStanding() || !gHero->floorLine); ++i) {
         if (!Step()) {

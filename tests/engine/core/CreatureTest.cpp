@@ -38,7 +38,7 @@ TEST_F(CreatureTest, FallSpeedIsLimitedByScale)
         SCOPED_TRACE(scale);
         KitCreature* c = Make(U(50), U(0), scale);
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         int32_t lastY = c->y;
         for (int frame = 0; frame < 30; ++frame) {
             EXPECT_EQ(c->FallStep(&line, &hx, &hy, kGravity), 0);
@@ -58,14 +58,14 @@ TEST_F(CreatureTest, FallLandsOnTheFloorItCrosses)
     KitLines& lines = Lines({{0, 300, 375, 300, 0}});
     KitCreature* c = Make(U(50), U(250));
     CollisionLine* line = nullptr;
-    int32_t hx = 0, hy = 0;
+    Fixed16 hx, hy;
     int frames = 0;
     while (!c->FallStep(&line, &hx, &hy, kGravity)) {
         ASSERT_LT(++frames, 100);
     }
     EXPECT_EQ(line, lines.Line(0));
-    EXPECT_NEAR(hy, U(300), kCastTolerance);
-    EXPECT_EQ(hx, U(50));
+    EXPECT_NEAR(hy.raw(), U(300), kCastTolerance);
+    EXPECT_EQ(hx.raw(), U(50));
     EXPECT_EQ(frames, 6); // 1.8, 5.4, ... 37.8 units after six frames, 50.4 in the seventh
 }
 
@@ -94,7 +94,7 @@ TEST_F(CreatureTest, OnlyPlatformTopsAreFoundOneStepAhead)
         c->type = k.creatureType;
         c->vy = k.vy;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         EXPECT_EQ(c->FallStep(&line, &hx, &hy, 0), k.hit);
         EXPECT_EQ(line, k.hit ? lines.Line(0) : nullptr);
         c->flags |= ObjectFlag::Dead;
@@ -110,12 +110,12 @@ TEST_F(CreatureTest, HeroAloneCastsForWallsAboveItsFeet)
         c->vx = U(5);
         gHero = hero ? reinterpret_cast<Kiv*>(static_cast<Creature*>(c)) : kNoHero;
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         EXPECT_EQ(c->FallStep(&line, &hx, &hy, 0), hero ? 1 : 0);
         if (hero) {
             EXPECT_EQ(line, lines.Line(0));
-            EXPECT_NEAR(hx, U(200), kCastTolerance);
-            EXPECT_EQ(hy, U(280));
+            EXPECT_NEAR(hx.raw(), U(200), kCastTolerance);
+            EXPECT_EQ(hy.raw(), U(280));
         }
         gHero = kNoHero;
         c->flags |= ObjectFlag::Dead;

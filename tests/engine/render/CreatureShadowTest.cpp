@@ -42,7 +42,7 @@ TEST_F(CreatureShadowTest, HeightAboveTheFloorSetsScaleAndSize)
         CreatureShadow s;
         int16_t box[4];
         Box(k.y, box);
-        s.Calculate(U(100), U(k.y), box, k.objectScale, 1);
+        s.Calculate(Fx16(Units(100)), Fx16(Units(k.y)), box, k.objectScale, 1);
         EXPECT_EQ((s.anim.flags & AnimFlag::Visible) != 0, k.visible);
         EXPECT_EQ(s.anim.layer, 26);
         if (k.visible) {
@@ -55,7 +55,7 @@ TEST_F(CreatureShadowTest, HeightAboveTheFloorSetsScaleAndSize)
     CreatureShadow background;
     int16_t box[4];
     Box(200, box);
-    background.Calculate(U(100), U(200), box, 0x10000, 0);
+    background.Calculate(Fx16(Units(100)), Fx16(Units(200)), box, 0x10000, 0);
     EXPECT_FALSE(background.anim.flags & AnimFlag::Visible); // foreground lines only cast for layer 1
     EXPECT_EQ(background.anim.layer, 7);
 }
@@ -80,7 +80,7 @@ TEST_F(CreatureShadowTest, ContinuesOntoANearLineAndIsCutOtherwise)
         CreatureShadow s;
         int16_t box[4];
         Box(200, box);
-        s.Calculate(U(92), U(200), box, 0x10000, 1);
+        s.Calculate(Fx16(Units(92)), Fx16(Units(200)), box, 0x10000, 1);
         EXPECT_EQ(s.screenRect[0], 69);
         EXPECT_EQ(s.screenRect[2], k.right);
         gCollisionLines = nullptr;
@@ -109,7 +109,7 @@ TEST_F(CreatureShadowTest, RendersSubtractiveGreyOverItsRectangle)
         EXPECT_FALSE(s.anim.flags & AnimFlag::RawTexture);
         int16_t box[4];
         Box(200, box);
-        s.Calculate(U(100), U(200), box, 0x8000, 1);
+        s.Calculate(Fx16(Units(100)), Fx16(Units(200)), box, 0x8000, 1);
         s.Render(nullptr);
         EXPECT_EQ(s.anim.colour[0], 63);
         const SpriteRect r = s.anim.GetScreenRect();

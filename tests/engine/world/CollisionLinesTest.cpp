@@ -170,16 +170,16 @@ TEST_F(CollisionLinesTest, CastsHitFloorsWallsCeilingsAndSlopesWhereTheArithmeti
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CollisionLine* line = reinterpret_cast<CollisionLine*>(this);
-        int32_t x = -123, y = -456;
+        Fixed16 x = Fx16(-123), y = Fx16(-456);
         EXPECT_EQ(T().Raycast(Fx16(c.x1), Fx16(c.y1), Fx16(c.x2), Fx16(c.y2), &line, &x, &y, c.mask), c.hit);
         if (c.hit) {
             EXPECT_EQ(T().IndexOf(line), c.line);
-            EXPECT_EQ(x, c.x);
-            EXPECT_EQ(y, c.y);
+            EXPECT_EQ(x.raw(), c.x);
+            EXPECT_EQ(y.raw(), c.y);
         } else {
             EXPECT_EQ(line, nullptr);
-            EXPECT_EQ(x, -123); // untouched on a miss
-            EXPECT_EQ(y, -456);
+            EXPECT_EQ(x.raw(), -123); // untouched on a miss
+            EXPECT_EQ(y.raw(), -456);
         }
     }
 }
@@ -193,12 +193,12 @@ TEST_F(CollisionLinesTest, TiesGoToTheLowerIndexAndTheNearerLineWins)
         {0, 100, 200, 100, 4}, // 3: background floor, not in the mask
     });
     CollisionLine* line = nullptr;
-    int32_t x = 0, y = 0;
+    Fixed16 x, y;
     ASSERT_EQ(
         T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y, kLineMaskFloor),
         1);
     EXPECT_EQ(T().IndexOf(line), 1);
-    EXPECT_EQ(y, U(100));
+    EXPECT_EQ(y.raw(), U(100));
     ASSERT_EQ(T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y,
                           kLineMaskBgFloor),
               1);
@@ -212,7 +212,7 @@ TEST_F(CollisionLinesTest, PlatformLinesAnswerTheFloorMaskOfTheirLayer)
     ASSERT_NE(platform, nullptr);
     EXPECT_EQ(T().IndexOf(platform), 0); // spare slots are cast against too
     CollisionLine* line = nullptr;
-    int32_t x = 0, y = 0;
+    Fixed16 x, y;
     EXPECT_EQ(
         T().Raycast(Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(50)), Fx16(Units(150)), &line, &x, &y, kLineMaskFloor),
         1);
@@ -277,11 +277,11 @@ TEST_F(CollisionLinesTest, MoveAlongFollowsAChainOfHorizontalLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int32_t x = U(10), y = U(100);
-        CollisionLine* end = T().GetLine(0)->MoveAlong(&x, &y, c.distance);
+        Fixed16 x = Fx16(U(10)), y = Fx16(U(100));
+        CollisionLine* end = T().GetLine(0)->MoveAlong(&x, &y, Fx16(c.distance));
         EXPECT_EQ(T().IndexOf(end), c.line);
-        EXPECT_EQ(x, c.x);
-        EXPECT_EQ(y, U(100));
+        EXPECT_EQ(x.raw(), c.x);
+        EXPECT_EQ(y.raw(), U(100));
     }
 }
 
@@ -293,19 +293,19 @@ TEST_F(CollisionLinesTest, MoveAlongVerticalAndReversedLines)
         {80, 100, 80, 0, 1},   // 2: up
         {200, 50, 100, 50, 0}, // 3: runs to the left
     });
-    int32_t x = U(51), y = U(10);
-    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, U(20)), T().GetLine(0));
-    EXPECT_EQ(x, U(51)); // x is kept on a vertical line
-    EXPECT_EQ(y, U(30));
-    x = U(50), y = U(90);
-    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, U(20)), T().GetLine(1));
-    EXPECT_EQ(y, U(110));
-    x = U(80), y = U(90);
-    EXPECT_EQ(T().GetLine(2)->MoveAlong(&x, &y, U(20)), T().GetLine(2));
-    EXPECT_EQ(y, U(70));
-    x = U(150), y = U(50);
-    EXPECT_EQ(T().GetLine(3)->MoveAlong(&x, &y, U(20)), T().GetLine(3));
-    EXPECT_EQ(x, U(130));
+    Fixed16 x = Fx16(U(51)), y = Fx16(U(10));
+    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, Fx16(U(20))), T().GetLine(0));
+    EXPECT_EQ(x.raw(), U(51)); // x is kept on a vertical line
+    EXPECT_EQ(y.raw(), U(30));
+    x = Fx16(U(50)), y = Fx16(U(90));
+    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, Fx16(U(20))), T().GetLine(1));
+    EXPECT_EQ(y.raw(), U(110));
+    x = Fx16(U(80)), y = Fx16(U(90));
+    EXPECT_EQ(T().GetLine(2)->MoveAlong(&x, &y, Fx16(U(20))), T().GetLine(2));
+    EXPECT_EQ(y.raw(), U(70));
+    x = Fx16(U(150)), y = Fx16(U(50));
+    EXPECT_EQ(T().GetLine(3)->MoveAlong(&x, &y, Fx16(U(20))), T().GetLine(3));
+    EXPECT_EQ(x.raw(), U(130));
 }
 
 TEST_F(CollisionLinesTest, MoveAlongSlopesUsesTheGamesFixedPointSteps)
@@ -314,22 +314,22 @@ TEST_F(CollisionLinesTest, MoveAlongSlopesUsesTheGamesFixedPointSteps)
     // The long line takes the whole-unit root and the divisor's high-bits quotient, 131 per unit, and ends
     // on the same step.
     Make({{0, 0, 30, 40, 0}, {1000, 0, 1300, 400, 0}});
-    int32_t x = 0, y = 0;
-    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, U(10)), T().GetLine(0));
-    EXPECT_EQ(x, 393000);
-    EXPECT_EQ(y, 524000);
-    x = U(1000), y = 0;
-    EXPECT_EQ(T().GetLine(1)->MoveAlong(&x, &y, U(10)), T().GetLine(1));
-    EXPECT_EQ(x, U(1000) + 393000);
-    EXPECT_EQ(y, 524000);
+    Fixed16 x = Fx16(0), y = Fx16(0);
+    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, Fx16(U(10))), T().GetLine(0));
+    EXPECT_EQ(x.raw(), 393000);
+    EXPECT_EQ(y.raw(), 524000);
+    x = Fx16(U(1000)), y = Fx16(0);
+    EXPECT_EQ(T().GetLine(1)->MoveAlong(&x, &y, Fx16(U(10))), T().GetLine(1));
+    EXPECT_EQ(x.raw(), U(1000) + 393000);
+    EXPECT_EQ(y.raw(), 524000);
 }
 
 TEST_F(CollisionLinesTest, MoveAlongGivesUpOnALoopThatMakesNoProgress)
 {
     // Two zero-length lines linked to each other: the walk ends instead of recursing for ever.
     Make({{10, 10, 10, 10, 0, 1, 1}, {10, 10, 10, 10, 0, 0, 0}});
-    int32_t x = U(10), y = U(10);
-    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, U(5)), nullptr);
+    Fixed16 x = Fx16(U(10)), y = Fx16(U(10));
+    EXPECT_EQ(T().GetLine(0)->MoveAlong(&x, &y, Fx16(U(5))), nullptr);
 }
 
 TEST_F(CollisionLinesTest, SpareSlotsAreHandedOutOnceAndReusedAfterRemoval)

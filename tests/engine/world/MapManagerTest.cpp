@@ -67,14 +67,14 @@ public:
     void OnCameraChange() override {}
 };
 
-bool SteeredPosition(const GameObject* object, int32_t* x, int32_t* y)
+bool SteeredPosition(const GameObject* object, Fixed16* x, Fixed16* y)
 {
     auto* s = dynamic_cast<const Steered*>(object);
     if (!s) {
         return false;
     }
-    *x = s->x;
-    *y = s->y;
+    *x = Fx16(s->x);
+    *y = Fx16(s->y);
     return true;
 }
 

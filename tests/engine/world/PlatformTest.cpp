@@ -174,10 +174,10 @@ public:
             return;
         }
         CollisionLine* line = nullptr;
-        int32_t hx = 0, hy = 0;
+        Fixed16 hx, hy;
         if (FallStep(&line, &hx, &hy, 0x1CCCC)) {
-            x = hx;
-            y = hy;
+            x = hx.raw();
+            y = hy.raw();
             vy = 0;
             floorLine = line;
             RefindFloor(10);
