@@ -1,5 +1,5 @@
-// The level list (a cheat of the main menu) on the sample world: each entry whose level the world has starts the
-// hero there, standing on a floor of the chosen camera.
+// The level list (a cheat of the main menu) on the sample world: each entry starts the hero in its level, standing
+// on a floor of the chosen camera.
 #include "engine/core/Engine.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
@@ -46,13 +46,10 @@ protected:
     }
 };
 
-// The entries whose level's archive the sample world has; the others bring the disc prompt.
-const int kEntriesInTheSample[] = {0, 1, 2, 7, 8, 14};
-
-TEST_F(LevelListRunTest, EachEntryOfTheSampleLevelsPutsTheHeroOnAFloorOfItsCamera)
+TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
 {
-    for (int index : kEntriesInTheSample) {
-        const FrontEndListEntry& entry = kLevelList[size_t(index)];
+    for (size_t index = 0; index < kLevelList.size(); ++index) {
+        const FrontEndListEntry& entry = kLevelList[index];
         ASSERT_TRUE(FrontEnd_FileExists(kLevelInfo[entry.level].archives[0].name)) << entry.title;
         ASSERT_TRUE(RunUntil([] { return Settled(1); }, 1500)) << entry.title << ": the main menu";
         gLevelListCheat = 1;
@@ -71,6 +68,7 @@ TEST_F(LevelListRunTest, EachEntryOfTheSampleLevelsPutsTheHeroOnAFloorOfItsCamer
         EXPECT_TRUE(gHero->IsStanding()) << entry.title << ": motion " << gHero->currentMotion;
         EXPECT_NE(gHero->floorLine, nullptr) << entry.title;
         EXPECT_GT(gHero->health, 0) << entry.title;
+        EXPECT_EQ(gHero->scale, entry.value == -2 ? 0x8000 : 0x10000) << entry.title;
         // Back to the main menu for the next entry.
         ASSERT_EQ(gMapManager.RequestChange(0, 1, 1, 0, 0, 0), 1);
     }
