@@ -4,6 +4,8 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/PathData.h"
 #include "frontend/FrontEndLists.h"
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
@@ -44,13 +46,10 @@ protected:
         FrontEndMenu* m = Menu();
         return gMapManager.level == 0 && gMapManager.camera == camera && m && m->changeStep == 0;
     }
-};
-
-TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
-{
-    for (size_t index = 0; index < kLevelList.size(); ++index) {
+    // From the main menu, through the list, into the entry's level.
+    void StartEntry(size_t index)
+    {
         const FrontEndListEntry& entry = kLevelList[index];
-        ASSERT_TRUE(FrontEnd_FileExists(kLevelInfo[entry.level].archives[0].name)) << entry.title;
         ASSERT_TRUE(RunUntil([] { return Settled(1); }, 1500)) << entry.title << ": the main menu";
         gLevelListCheat = 1;
         ASSERT_TRUE(RunUntil([] { return Settled(31); }, 200)) << entry.title << ": the level list";
@@ -60,6 +59,15 @@ TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
         host_.KeyUp(VK_RETURN);
         ASSERT_TRUE(RunUntil([&] { return gMapManager.level == entry.level && Menu() == nullptr; }, 300))
             << entry.title;
+    }
+};
+
+TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
+{
+    for (size_t index = 0; index < kLevelList.size(); ++index) {
+        const FrontEndListEntry& entry = kLevelList[index];
+        ASSERT_TRUE(FrontEnd_FileExists(kLevelInfo[entry.level].archives[0].name)) << entry.title;
+        ASSERT_NO_FATAL_FAILURE(StartEntry(index));
         // A few seconds to drop and land.
         RunFrames(90);
         EXPECT_EQ(gMapManager.path, entry.path) << entry.title;
@@ -70,6 +78,38 @@ TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
         EXPECT_GT(gHero->health, 0) << entry.title;
         EXPECT_EQ(gHero->scale, entry.value == -2 ? 0x8000 : 0x10000) << entry.title;
         // Back to the main menu for the next entry.
+        ASSERT_EQ(gMapManager.RequestChange(0, 1, 1, 0, 0, 0), 1);
+    }
+}
+
+// The rooms of the levels the route does not pass have a door on: to the kennel of the mines from the two tombs,
+// to the depot's workers' hall from the barracks, the bone vale and the brewery.
+TEST_F(LevelListRunTest, TheDoorOfEachListRoomLeadsOnToTheRoute)
+{
+    struct Case
+    {
+        size_t entry;
+        int16_t level, path, camera;
+    };
+    const Case cases[] = {{3, 1, 6, 1},  {4, 1, 6, 1},  {5, 1, 6, 1},  {6, 1, 6, 1}, {9, 5, 2, 1},
+                          {10, 5, 2, 1}, {11, 5, 2, 1}, {12, 5, 2, 1}, {13, 5, 2, 1}};
+    for (const Case& c : cases) {
+        const FrontEndListEntry& entry = kLevelList[c.entry];
+        ASSERT_NO_FATAL_FAILURE(StartEntry(c.entry));
+        ASSERT_TRUE(RunUntil([] { return gHero != kNoHero && gHero->IsStanding(); }, 90)) << entry.title;
+        ASSERT_NE(gPathData, nullptr);
+        const MapRecord door = gPathData->FindRecordOfTypeInCamera(MapRecordType::Door, 0);
+        ASSERT_TRUE(door) << entry.title << ": no door";
+        const MapRect r = door.rect();
+        gHero->x = (r.left + (r.right - r.left) / 2) * 65536;
+        host_.KeyDown(VK_UP);
+        const bool through = RunUntil([&] { return gMapManager.level == c.level; }, 200);
+        host_.KeyUp(VK_UP);
+        ASSERT_TRUE(through) << entry.title << ": still in level " << gMapManager.level;
+        ASSERT_TRUE(RunUntil([&] { return gHero != kNoHero && gHero->IsStanding(); }, 120)) << entry.title;
+        EXPECT_EQ(gMapManager.path, c.path) << entry.title;
+        EXPECT_EQ(gMapManager.camera, c.camera) << entry.title;
+        EXPECT_EQ(gHero->scale, 0x10000) << entry.title;
         ASSERT_EQ(gMapManager.RequestChange(0, 1, 1, 0, 0, 0), 1);
     }
 }
