@@ -8,6 +8,7 @@
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleFrontEnd.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -338,6 +339,13 @@ bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sou
     }
     files.push_back({info.pathBundle, std::move(bundle)});
     files.insert(files.end(), playArt.begin(), playArt.end());
+    // The tombs' doors read the works' sheet, the brewery's its own.
+    if ((bundleLevel == 3 || bundleLevel == 4) && !SampleDoorSheets_Works(&files, error)) {
+        return false;
+    }
+    if (bundleLevel == 9 && !SampleDoorSheets_Brewery(&files, error)) {
+        return false;
+    }
     // The mines' bank and tunes under each reading level's names; the shared bank once.
     const LevelInfo& mines = kLevelInfo[1];
     for (size_t i = 0; i < std::size(of->levels) && of->levels[i] != 0; ++i) {
