@@ -436,11 +436,7 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
     MapCall_Trace("load-level");
     const char* name = info.archives[0].name;
     for (int32_t tries = 0;; ++tries) {
-        if (gLvlArchive.Open(name)) {
-            break;
-        }
-        // Only a missing archive asks for the disc: one that is there but damaged stays so.
-        const bool damaged = !gLvlArchive.notFound;
+        // A demo plays in its own cut-down archive where there is one, before the level's.
         if (gAttractMode) {
             char attract[64];
             std::snprintf(attract, sizeof attract, "ATTRACT%s", name);
@@ -448,6 +444,11 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
                 break;
             }
         }
+        if (gLvlArchive.Open(name)) {
+            break;
+        }
+        // Only a missing archive asks for the disc: one that is there but damaged stays so.
+        const bool damaged = !gLvlArchive.notFound;
         if (!mayPrompt || damaged || (gDiscPromptLimit >= 0 && tries >= gDiscPromptLimit)) {
             char file[64];
             LvlArchive_FileName(name, file, sizeof file);

@@ -68,7 +68,7 @@ constexpr auto kLinesNE = MakeCollision(kLayoutNE);
 
 // PV: 15 paths.
 constexpr PathLayout kLayoutPV[] = {
-    {},        Small(22), Small(22), Small(22), Small(22), Small(22), Small(22), Small(22),
+    {},        SmallFrom(22, 0, 467), Small(22), Small(22), Small(22), Small(22), Small(22), Small(22),
     Small(22), Small(22), Small(22), Small(22), Small(22), Small(22), Small(22), Small(22),
 };
 constexpr auto kInfoPV = MakeInfos(kLayoutPV);
@@ -76,8 +76,8 @@ constexpr auto kLinesPV = MakeCollision(kLayoutPV);
 
 // SV: 14 paths.
 constexpr PathLayout kLayoutSV[] = {
-    {},        Small(26), Small(26), Small(26), Small(26), Small(26), Small(26), Small(26),
-    Small(26), Small(26), Small(26), Small(26), Small(26), Small(26), Small(26),
+    {},        Small(26), Small(26), Small(26), Small(26), Small(26), SmallFrom(26, 0, 423), Small(26),
+    Small(26), SmallFrom(26, 1125, 100), Small(26), Small(26), Small(26), Small(26), Small(26),
 };
 constexpr auto kInfoSV = MakeInfos(kLayoutSV);
 constexpr auto kLinesSV = MakeCollision(kLayoutSV);
@@ -92,8 +92,8 @@ constexpr auto kLinesFD = MakeCollision(kLayoutFD);
 
 // BA: 16 paths.
 constexpr PathLayout kLayoutBA[] = {
-    {},         Small(94),  Small(94),  Small(94),  Small(94),  Small(94),  Small(94),  Small(94),  Small(94),
-    Small(108), Small(108), Small(108), Small(108), Small(108), Small(108), Small(108), Small(108),
+    {},         SmallFrom(94, 1125, 1201), Small(94), Small(94), Small(94), Small(94), Small(94), Small(94), Small(94),
+    Small(108), Small(108), SmallFrom(108, 0, 682), Small(108), Small(108), Small(108), Small(108), Small(108),
 };
 constexpr auto kInfoBA = MakeInfos(kLayoutBA);
 constexpr auto kLinesBA = MakeCollision(kLayoutBA);
@@ -109,8 +109,9 @@ constexpr auto kLinesBW = MakeCollision(kLayoutBW);
 // BR: 29 paths.
 constexpr PathLayout kLayoutBR[] = {
     {},        Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74),
+    Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), SmallFrom(74, 1125, 782), Small(74), Small(74),
     Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74),
-    Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74), Small(74),
+    Small(74), Small(74),
 };
 constexpr auto kInfoBR = MakeInfos(kLayoutBR);
 constexpr auto kLinesBR = MakeCollision(kLayoutBR);

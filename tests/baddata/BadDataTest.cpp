@@ -101,7 +101,8 @@ int LevelOfArchive(const std::string& file)
 Plan PlanFor(const std::string& file)
 {
     // The start level is read at the start; the places of the other levels are entered straight away.
-    static const std::map<int, std::string> kPlaces = {{1, "60:1,1,4"}, {2, "60:2,7,1"}, {16, "60:16,1,1"}};
+    static const std::map<int, std::string> kPlaces = {{1, "60:1,1,4"}, {2, "60:2,7,1"},  {4, "60:4,6,3"},
+                                                       {6, "60:6,1,4"}, {9, "60:9,16,6"}, {16, "60:16,1,1"}};
     const int level = LevelOfArchive(file);
     if (level > 0) {
         // A level without a place here is tried at camera 1 of its path 1.

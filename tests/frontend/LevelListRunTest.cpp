@@ -1,9 +1,11 @@
-// The level list (a cheat of the main menu) on the sample world: each entry whose level the world has starts the
-// hero there, standing on a floor of the chosen camera.
+// The level list (a cheat of the main menu) on the sample world: each entry starts the hero in its level, standing
+// on a floor of the chosen camera.
 #include "engine/core/Engine.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/PathData.h"
 #include "frontend/FrontEndLists.h"
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
@@ -28,16 +30,10 @@ protected:
         FrontEndMenu* m = Menu();
         return gMapManager.level == 0 && gMapManager.camera == camera && m && m->changeStep == 0;
     }
-};
-
-// The entries whose level's archive the sample world has; the others bring the disc prompt.
-const int kEntriesInTheSample[] = {0, 1, 2, 7, 8, 14};
-
-TEST_F(LevelListRunTest, EachEntryOfTheSampleLevelsPutsTheHeroOnAFloorOfItsCamera)
-{
-    for (int index : kEntriesInTheSample) {
-        const FrontEndListEntry& entry = kLevelList[size_t(index)];
-        ASSERT_TRUE(FrontEnd_FileExists(kLevelInfo[entry.level].archives[0].name)) << entry.title;
+    // From the main menu, through the list, into the entry's level.
+    void StartEntry(size_t index)
+    {
+        const FrontEndListEntry& entry = kLevelList[index];
         ASSERT_TRUE(RunUntil([] { return Settled(1); }, 1500)) << entry.title << ": the main menu";
         gLevelListCheat = 1;
         ASSERT_TRUE(RunUntil([] { return Settled(31); }, 200)) << entry.title << ": the level list";
@@ -47,6 +43,15 @@ TEST_F(LevelListRunTest, EachEntryOfTheSampleLevelsPutsTheHeroOnAFloorOfItsCamer
         host_.KeyUp(VK_RETURN);
         ASSERT_TRUE(RunUntil([&] { return gMapManager.level == entry.level && Menu() == nullptr; }, 300))
             << entry.title;
+    }
+};
+
+TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
+{
+    for (size_t index = 0; index < kLevelList.size(); ++index) {
+        const FrontEndListEntry& entry = kLevelList[index];
+        ASSERT_TRUE(FrontEnd_FileExists(kLevelInfo[entry.level].archives[0].name)) << entry.title;
+        ASSERT_NO_FATAL_FAILURE(StartEntry(index));
         // A few seconds to drop and land.
         RunFrames(90);
         EXPECT_EQ(gMapManager.path, entry.path) << entry.title;
@@ -55,7 +60,40 @@ TEST_F(LevelListRunTest, EachEntryOfTheSampleLevelsPutsTheHeroOnAFloorOfItsCamer
         EXPECT_TRUE(gHero->IsStanding()) << entry.title << ": motion " << gHero->currentMotion;
         EXPECT_NE(gHero->floorLine, nullptr) << entry.title;
         EXPECT_GT(gHero->health, 0) << entry.title;
+        EXPECT_EQ(gHero->scale, entry.value == -2 ? 0x8000 : 0x10000) << entry.title;
         // Back to the main menu for the next entry.
+        ASSERT_EQ(gMapManager.RequestChange(0, 1, 1, 0, 0, 0), 1);
+    }
+}
+
+// The rooms of the levels the route does not pass have a door on: to the kennel of the mines from the two tombs,
+// to the depot's workers' hall from the barracks, the bone vale and the brewery.
+TEST_F(LevelListRunTest, TheDoorOfEachListRoomLeadsOnToTheRoute)
+{
+    struct Case
+    {
+        size_t entry;
+        int16_t level, path, camera;
+    };
+    const Case cases[] = {{3, 1, 6, 1},  {4, 1, 6, 1},  {5, 1, 6, 1},  {6, 1, 6, 1}, {9, 5, 2, 1},
+                          {10, 5, 2, 1}, {11, 5, 2, 1}, {12, 5, 2, 1}, {13, 5, 2, 1}};
+    for (const Case& c : cases) {
+        const FrontEndListEntry& entry = kLevelList[c.entry];
+        ASSERT_NO_FATAL_FAILURE(StartEntry(c.entry));
+        ASSERT_TRUE(RunUntil([] { return gHero != kNoHero && gHero->IsStanding(); }, 90)) << entry.title;
+        ASSERT_NE(gPathData, nullptr);
+        const MapRecord door = gPathData->FindRecordOfTypeInCamera(MapRecordType::Door, 0);
+        ASSERT_TRUE(door) << entry.title << ": no door";
+        const MapRect r = door.rect();
+        gHero->x = (r.left + (r.right - r.left) / 2) * 65536;
+        host_.KeyDown(VK_UP);
+        const bool through = RunUntil([&] { return gMapManager.level == c.level; }, 200);
+        host_.KeyUp(VK_UP);
+        ASSERT_TRUE(through) << entry.title << ": still in level " << gMapManager.level;
+        ASSERT_TRUE(RunUntil([&] { return gHero != kNoHero && gHero->IsStanding(); }, 120)) << entry.title;
+        EXPECT_EQ(gMapManager.path, c.path) << entry.title;
+        EXPECT_EQ(gMapManager.camera, c.camera) << entry.title;
+        EXPECT_EQ(gHero->scale, 0x10000) << entry.title;
         ASSERT_EQ(gMapManager.RequestChange(0, 1, 1, 0, 0, 0), 1);
     }
 }

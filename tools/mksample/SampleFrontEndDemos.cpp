@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -219,6 +220,11 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
     if (!ok) {
         Fail(error, "the engine did not start on the sample world");
     }
+    // And before the data directory's, which has the level list's rooms of those levels, as a demo's playback
+    // opens them.
+    char dataDir1[sizeof gCdDataDir1];
+    std::memcpy(dataDir1, gCdDataDir1, sizeof dataDir1);
+    std::swap(gCdDataDir1, gCdDataDir2);
     for (const SampleDemoScript& demo : SampleDemos_Scripts()) {
         if (!ok) {
             break;
@@ -273,6 +279,7 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
     }
     Engine_DeleteAllObjects();
     Engine_Shutdown();
+    std::memcpy(gCdDataDir1, dataDir1, sizeof dataDir1);
     std::memcpy(gCdDataDir2, dataDir2, sizeof dataDir2);
     Host_Set(before);
     return ok;

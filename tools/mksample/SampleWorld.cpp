@@ -32,6 +32,7 @@
 #include "tools/mksample/SampleItems.h"
 #include "tools/mksample/SampleLandings.h"
 #include "tools/mksample/SampleLift.h"
+#include "tools/mksample/SampleListPlaces.h"
 #include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
@@ -454,7 +455,8 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
         {0, "st.lvl"}, {1, "mi.lvl"}, {2, "ne.lvl"}, {sample::kDepotLevel, "fd.lvl"}, {sample::kBreweryLevel, "bm.lvl"}};
     const bool needArt = std::any_of(std::begin(levels) + 1, std::end(levels), [&](const auto& l) { return wanted(l.second); }) ||
                          std::any_of(SampleAttract_Levels().begin(), SampleAttract_Levels().end(),
-                                     [&](const SampleAttractLevel& a) { return wanted(a.file); });
+                                     [&](const SampleAttractLevel& a) { return wanted(a.file); }) ||
+                         std::any_of(SampleListPlaces_Files().begin(), SampleListPlaces_Files().end(), wanted);
     std::shared_future<bool> playArtDone =
         std::async(needArt ? std::launch::async : std::launch::deferred,
                    [&] { return !needArt || PlayArt(&playArt, &playArtError); });
@@ -486,6 +488,19 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
                 return false;
             }
             return SampleAttract_Archive(attract, sound, playArt, bytes, why);
+        });
+        if (jobs.size() > before) {
+            jobs.back().late = true;
+        }
+    }
+    for (const std::string& file : SampleListPlaces_Files()) {
+        const size_t before = jobs.size();
+        start(file, [&, file](std::vector<uint8_t>* bytes, std::string* why) {
+            if (!playArtDone.get()) {
+                *why = playArtError;
+                return false;
+            }
+            return SampleListPlaces_Archive(file, sound, playArt, bytes, why);
         });
         if (jobs.size() > before) {
             jobs.back().late = true;
