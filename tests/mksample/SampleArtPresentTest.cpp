@@ -116,26 +116,12 @@ std::set<std::string> MissingFiles(const PlacedRecord& r, const Archive& archive
 }
 
 // Today's gaps, by level, record type and what is missing (the failure names each record's path and camera),
-// with the issue that fills each: the doors of the level list's rooms in the barracks and the bone vale, whose
-// door sheets are not drawn yet.
-const std::map<std::string, int> kMissingFilesToday = {
-    {"level 6 type 5: BADOOR.BAN not in \\BA.LVL;1", 53},  {"level 6 type 5: SHDOOR.BAN not in \\BA.LVL;1", 53},
-    {"level 13 type 5: BADOOR.BAN not in \\BA.LVL;1", 53}, {"level 13 type 5: SHDOOR.BAN not in \\BA.LVL;1", 53},
-    {"level 8 type 5: BWDOOR.BAN not in \\BW.LVL;1", 53},  {"level 14 type 5: BWDOOR.BAN not in \\BW.LVL;1", 53},
-};
+// with the issue that fills each: none.
+const std::map<std::string, int> kMissingFilesToday = {};
 
 // Frame sets asked for in a camera that hold no frames: "<where>: type T asks Anim A set S" (object type T;
-// A 0: no 'Anim' found at all). The doors of the level list's rooms in the barracks and the bone vale.
-const std::map<std::string, int> kMissingSetsToday = {
-    {"level 6 path 1 camera 4: type 33 asks Anim 2012 set 5664", 53},
-    {"level 6 path 11 camera 5: type 33 asks Anim 2012 set 6616", 53},
-    {"level 13 path 1 camera 4: type 33 asks Anim 2012 set 5664", 53},
-    {"level 13 path 11 camera 5: type 33 asks Anim 2012 set 6616", 53},
-    {"level 8 path 1 camera 1: type 33 asks Anim 2012 set 6316", 53},
-    {"level 8 path 14 camera 10: type 33 asks Anim 2012 set 6316", 53},
-    {"level 14 path 1 camera 1: type 33 asks Anim 2012 set 6316", 53},
-    {"level 14 path 14 camera 10: type 33 asks Anim 2012 set 6316", 53},
-};
+// A 0: no 'Anim' found at all). None today.
+const std::map<std::string, int> kMissingSetsToday = {};
 
 // A finding without its path and camera, as the list of today's gaps keys it.
 std::string LevelKey(const std::string& finding)

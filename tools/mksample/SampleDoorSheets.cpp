@@ -13,6 +13,8 @@ struct Row
 };
 constexpr Row kMines{8692, 8704, 77, 69}, kWorks{5436, 5448, 67, 62}, kDepot{7636, 7648, 62, 70},
     kBrewery{6224, 6236, 64, 68};
+// The barracks' and the bone vale's rows, and the barracks' area 108's.
+constexpr Row kBarracks{5652, 5664, 56, 62}, kBoneVale{6304, 6316, 59, 58}, kBarracksArea{6604, 6616, 51, 62};
 
 // Palette entries a painter draws with: ink, a frame ramp and a leaf ramp, each of `shades`.
 struct Inks
@@ -102,7 +104,7 @@ bool Sheet(SampleFiles* out, const char* name, Painter draw, std::vector<uint16_
     // 256 colours: the door decodes into video memory from its first frame.
     palette.resize(256, 0);
     ArtAnim art{name, 8, FrameCompression::Runs6, std::move(palette), {}};
-    for (Row row : {kMines, kWorks, kDepot, kBrewery}) {
+    for (Row row : {kMines, kWorks, kDepot, kBrewery, kBarracks, kBoneVale, kBarracksArea}) {
         AddRow(&art, row, draw, kSmall);
     }
     return SampleAnim_AddFile(out, name, 2012, art, error);
@@ -113,7 +115,7 @@ bool Sheet(SampleFiles* out, const char* name, Painter draw, std::vector<uint16_
 void SampleDoorSheets_AddToMinesSheet(ArtAnim* minesSheet, uint8_t ink, uint8_t stone, uint8_t blue, int shades)
 {
     const Inks inks{ink, stone, blue, shades};
-    for (Row row : {kWorks, kDepot, kBrewery}) {
+    for (Row row : {kWorks, kDepot, kBrewery, kBarracks, kBoneVale, kBarracksArea}) {
         AddRow(minesSheet, row, Shutter, inks);
     }
 }
@@ -134,4 +136,18 @@ bool SampleDoorSheets_Brewery(SampleFiles* out, std::string* error)
 {
     return Sheet(out, "BRDOOR.BAN", PlankDoors,
                  SamplePalette_Small({40, 24, 12}, {170, 110, 60}, {70, 50, 30}, {190, 150, 90}, false), error);
+}
+
+bool SampleDoorSheets_Barracks(SampleFiles* out, std::string* error)
+{
+    const std::vector<uint16_t> steel =
+        SamplePalette_Small({30, 34, 40}, {140, 150, 160}, {60, 56, 30}, {200, 180, 60}, false);
+    return Sheet(out, "BADOOR.BAN", BarredGate, steel, error) &&
+           Sheet(out, "SHDOOR.BAN", Shutter, steel, error);
+}
+
+bool SampleDoorSheets_BoneVale(SampleFiles* out, std::string* error)
+{
+    return Sheet(out, "BWDOOR.BAN", Shutter,
+                 SamplePalette_Small({50, 44, 36}, {220, 210, 180}, {44, 30, 24}, {170, 130, 100}, false), error);
 }

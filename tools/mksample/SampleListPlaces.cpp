@@ -339,11 +339,17 @@ bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sou
     }
     files.push_back({info.pathBundle, std::move(bundle)});
     files.insert(files.end(), playArt.begin(), playArt.end());
-    // The tombs' doors read the works' sheet, the brewery's its own.
+    // The tombs' doors read the works' sheet; the brewery, the barracks and the bone vale have their own.
     if ((bundleLevel == 3 || bundleLevel == 4) && !SampleDoorSheets_Works(&files, error)) {
         return false;
     }
     if (bundleLevel == 9 && !SampleDoorSheets_Brewery(&files, error)) {
+        return false;
+    }
+    if (bundleLevel == 6 && !SampleDoorSheets_Barracks(&files, error)) {
+        return false;
+    }
+    if (bundleLevel == 8 && !SampleDoorSheets_BoneVale(&files, error)) {
         return false;
     }
     // The mines' bank and tunes under each reading level's names; the shared bank once.
