@@ -1,7 +1,8 @@
 # Plays the sample game's play-through headless, segment by segment, each on a fresh copy of the sample data with
 # KIV_CENSUS, and checks which object types the segments construct together against the types of ObjectType: each
 # is either constructed by a segment or named below as not yet met on the play-through. A named type that a
-# segment does construct fails too, so that the list only ever shrinks.
+# segment does construct fails too, so that the list only ever shrinks. Each type constructed is also updated and
+# drawn, unless named below as one that is not.
 # SEGMENTS is a list of "input|goto|frames" entries; goto is empty for a segment from the title.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DSEGMENTS=... -DTYPES=engine/core/ObjectType.h
 #         -P RunPlaythroughCensus.cmake
@@ -23,6 +24,19 @@ set(not_yet
     RingEmitter Spark CollapseCountdown HoveringCreature
     RingWave TorturedTessuk)
 
+# Met on the play-through but never drawn, by why (a listed type that is drawn fails too):
+set(never_drawn
+    # no picture of their own: spawners, controllers, timers, relays and the hit-scan shot
+    GrelSpawner VorskSpawner PlimpSpawner FlyingGrelSpawner LiftMover Bullet ColourFlicker EndingSelector
+    GhostTrapBeacon InvisibilityFader BirdPortal SwitchRelay Well CameraTransition PaletteFlash
+    WordMemory ResourceLoader MusicController MusicTrigger
+    # put straight into video memory, not drawn as objects: the camera's picture and the movies
+    CameraBackground MovieObject
+    # drawn only when opened or switched on, which the play-through does not (PauseMenuDrawRunTest draws the menu)
+    PauseMenu DevOverlay)
+# Met but never updated: its work is done as it is drawn.
+set(never_updated PaletteTransfer)
+
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")
 set(all_types "")
 foreach(line IN LISTS type_lines)
@@ -30,7 +44,7 @@ foreach(line IN LISTS type_lines)
     list(APPEND all_types ${CMAKE_MATCH_1})
     set(value_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
 endforeach()
-foreach(name IN LISTS not_yet)
+foreach(name IN LISTS not_yet never_drawn never_updated)
     if(NOT DEFINED value_${name})
         message(FATAL_ERROR "RunPlaythroughCensus: ${name} is no ObjectType")
     endif()
@@ -64,8 +78,12 @@ foreach(segment IN LISTS SEGMENTS)
         endif()
         if(NOT DEFINED made_${CMAKE_MATCH_1})
             set(made_${CMAKE_MATCH_1} 0)
+            set(updated_${CMAKE_MATCH_1} 0)
+            set(drawn_${CMAKE_MATCH_1} 0)
         endif()
         math(EXPR made_${CMAKE_MATCH_1} "${made_${CMAKE_MATCH_1}} + ${CMAKE_MATCH_2}")
+        math(EXPR updated_${CMAKE_MATCH_1} "${updated_${CMAKE_MATCH_1}} + ${CMAKE_MATCH_3}")
+        math(EXPR drawn_${CMAKE_MATCH_1} "${drawn_${CMAKE_MATCH_1}} + ${CMAKE_MATCH_4}")
     endforeach()
 endforeach()
 
@@ -79,6 +97,18 @@ foreach(name IN LISTS all_types)
             string(APPEND problems "  ${name} (${value}) is met now: take it off the list\n")
         endif()
         list(APPEND met ${name})
+        list(FIND never_drawn ${name} undrawn)
+        if(drawn_${value} EQUAL 0 AND undrawn EQUAL -1)
+            string(APPEND problems "  ${name} (${value}) is constructed but never drawn\n")
+        elseif(drawn_${value} GREATER 0 AND NOT undrawn EQUAL -1)
+            string(APPEND problems "  ${name} (${value}) is drawn now: take it off the never-drawn list\n")
+        endif()
+        list(FIND never_updated ${name} unupdated)
+        if(updated_${value} EQUAL 0 AND unupdated EQUAL -1)
+            string(APPEND problems "  ${name} (${value}) is constructed but never updated\n")
+        elseif(updated_${value} GREATER 0 AND NOT unupdated EQUAL -1)
+            string(APPEND problems "  ${name} (${value}) is updated now: take it off the never-updated list\n")
+        endif()
     elseif(listed EQUAL -1)
         string(APPEND problems "  ${name} (${value}) is not constructed and not named as not yet met\n")
     endif()
