@@ -14,9 +14,9 @@ set(not_yet
     Unused40 Unused86 Unused127 PulsingGlow
     # the attract demos' player, made only when a demo plays
     DemoPlayer
-    # not made on the parts of the route the segments play (the first ends on the possession room's ledge, the
-    # second runs from the car run's arrival to the door into the Zubble's pit): the places between and after
-    # them, and what nothing on the played parts makes (messages, the bone bag's bones, the fart cloud)
+    # not made on the part of the route the segments play (the first ends at the car run's arrival door, where
+    # the second starts and runs to the door into the Zubble's pit): the places after it, and what nothing on
+    # the played part makes (messages, the bone bag's bones, the fart cloud)
     SequenceHolder TextMessage ScreenOverlay TessukRecord
     Bone ThrowableInventory FartCloud InvisibilityFader RisingOrb
     Bullet RockFallController RingEmitter Spark CollapseCountdown
