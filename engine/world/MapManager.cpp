@@ -538,6 +538,12 @@ bool MapManager::ChangePath()
         }
     }
 
+    // A running gas countdown belongs to its level and path: leaving them drops it, from whichever camera, so
+    // that it never carries its expiry into the clock of another place. A restore brings back its saved one.
+    if ((levelChanges || pathChanges) && !restoring) {
+        gGasStartFrame = 0;
+    }
+
     if (transitionKind == kKindMovieFirst) {
         GameObject* movie = CreateMovieTransition(nullptr, level);
         while (movie && !movie->Has(ObjectFlag::Dead) && !gQuitGame) {

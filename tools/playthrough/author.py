@@ -423,12 +423,12 @@ def step14(A):
     A.wait(20)
 
 
-# Not in STEPS yet: along the route the gas room's clock runs out the moment camera 2 shows (the tunnel's clock,
-# started by its lever, still counts), and the gas kills the hero there.
 def step15(A):
     # the possession room: chant the guard below over from the ledge and walk him right into the gap; back with
     # the hero, off the ledge, a running jump over the gap; the gas room: the lever at the far end of camera 3
     # (Ctrl) stops its clock, and the door beside it leads into the car run, where the script ends
+    A.until(lambda r: r['path']==10 and r['hero'] and r['motion']==0, 900, 'possession room')
+    A.wait(20)
     A.down('0'); A.wait(160); A.up('0')
     A.wait(70)
     A.down('RIGHT'); A.wait(100); A.up('RIGHT')
@@ -497,12 +497,13 @@ HEADER = '''# The sample game from the title along its route, the way a newcomer
 # the lock bar drops and the motion detector stops; he sneaks into camera 2, chants the dozing guard over, walks
 # him onto the security door's panel, greets it and answers its code, lets him go and takes the way out past the
 # trap door: the films of the long way up, the possession room's ledge. He chants the guard below over and walks
-# it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the car run, where
-# the script ends (the places after it are not played yet).
+# it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the car run: the
+# script ends with him at its arrival door, where the second segment (segment2.py) starts.
 '''
 
 
-STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13, step14]
+STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13, step14,
+         step15]
 
 
 def resume(A, path, step):
