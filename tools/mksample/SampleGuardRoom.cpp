@@ -179,8 +179,8 @@ void AddDrillHall(PathDescription* d)
     d->records.push_back(PathRecord_Plain(
         MapRecordType::CoverZone, Rect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
 
-    // The far end: a guard watching the door with its back to the hall (a chant from behind takes it over); turned
-    // by a noise, a long halt, then the chase once he is out of its view, and a search; and one that runs past.
+    // The far end: a guard watching the door with its back to the hall (a chant from behind takes it over); once it
+    // faces him, a long halt, then the chase once he is out of its view, and a search; and one that runs past.
     GrelRecord halt = GuardFields(0, 1);
     halt.challengeWait = 150;
     halt.chaseWhenOutOfView = 1;
