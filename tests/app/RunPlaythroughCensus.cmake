@@ -15,9 +15,9 @@ set(not_yet
     # the attract demos' player, made only when a demo plays
     DemoPlayer
     # not made on the parts of the route the segments play (the first ends on the possession room's ledge, the
-    # second runs from the car run's arrival to the door into the Zubble's pit, the third from the pit to the
-    # ending and the mines, all but the drill hall): the gas room and the drill hall, and what nothing on the
-    # played parts makes (messages, overlays, the bone bag's bones, the fart cloud, the rising orb, the rings)
+    # second runs from the car run's arrival to the door into the Zubble's pit, the third from the pit through the
+    # guard room and the drill hall to the ending and the mines): the gas room, and what nothing on the played
+    # parts makes (messages, overlays, the bone bag's bones, the fart cloud, the rising orb, the rings)
     SequenceHolder TextMessage ScreenOverlay TessukRecord
     Bone ThrowableInventory FartCloud RisingOrb
     RingEmitter Spark CollapseCountdown HoveringCreature

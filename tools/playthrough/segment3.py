@@ -313,8 +313,9 @@ HEADER = '''# The route's last part, from the Zubble's pit (KIV_GOTO at its door
 # follow it to the end of camera 2, has them fire and bursts it, and sneaks past the guard left to the door down
 # into the drill hall. There he sneaks after the beat's guard, past it while it beats the worker, waits behind the
 # crates, runs out of the gallery guard's sight, chants the guard at the far door over and bursts it, and takes
-# that door to the workers' hall, where he greets its workers and takes the door at its end into the store yard: the store door, the lever, the spotlit stone and its cameras, the door to the brewery's end. There he turns
-# the last wheel, chants the birds into a portal and jumps in: the ending screen; Enter, the depot, and its gate
+# that door to the workers' hall, where he greets its workers and takes the door at its end into the store yard:
+# the store door, the lever, the spotlit stone and its cameras, the door to the brewery's end. There he turns the
+# last wheel, chants the birds into a portal and jumps in: the ending screen; Enter, the depot, and its gate
 # back into the mines.
 '''
 
