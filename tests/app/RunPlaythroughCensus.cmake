@@ -17,8 +17,8 @@ set(not_yet
     DemoPlayer
     # not made on the parts of the route the segments play (the first from the title to the car run's arrival door,
     # the second from there to the door into the Zubble's pit, the third from the pit to the ending and the mines,
-    # all but the drill hall): the drill hall, and what nothing on the played parts makes (messages, overlays, the
-    # bone bag's bones, the fart cloud, the rising orb, the rings)
+    # the drill hall included): what nothing on the played parts makes (messages, overlays, the bone bag's bones,
+    # the fart cloud, the rising orb, the rings, the beaten worker)
     SequenceHolder TextMessage ScreenOverlay TessukRecord
     Bone ThrowableInventory FartCloud RisingOrb
     RingEmitter Spark CollapseCountdown HoveringCreature

@@ -1,8 +1,9 @@
 // The program on the sample world, headless, with the real hero in the works' drill hall (level 2, path 6,
 // cameras 4-6): the guard of the beat beats the worker it meets, cries the alarm and charges at his chant, and
 // answers his word; the guard on the back gallery shoots down at him out of cover and not behind the crates; at
-// the far end a guard calls halt and, once he is out of its view, waits, chases and comes looking for him, while
-// another runs past and away.
+// the far end a guard watches the door with its back to the hall, calls halt once it has turned and, once
+// he is out of its view, waits, chases and comes looking for him, while another runs past and away. The arrival
+// door's recess hides him, and the README's keys take him through the hall.
 #include "creatures/grel/Grel.h"
 #include "engine/core/Engine.h"
 #include "engine/world/MapManager.h"
@@ -128,6 +129,21 @@ TEST_F(SampleDrillHallRunTest, TheGalleryGuardShootsDownAtTheHeroUnlessTheCrates
     }
 }
 
+// Standing at the arrival door, where a checkpoint starts him again, the beat's guard faces him at every turn.
+TEST_F(SampleDrillHallRunTest, TheArrivalDoorsRecessHidesHimFromTheBeat)
+{
+    Kiv* hero = Enter(4);
+    ASSERT_NE(hero, nullptr);
+    const int32_t health = hero->health;
+    const int32_t x = hero->x;
+    for (int f = 0; f < 900; ++f) {
+        RunFrames(1);
+        ASSERT_EQ(Kiv_Get(), hero);
+        ASSERT_EQ(hero->health, health) << "shot at frame " << f;
+    }
+    EXPECT_EQ(hero->x, x);
+}
+
 TEST_F(SampleDrillHallRunTest, TheFarGuardCallsHaltThenChasesHimOutOfItsViewAndOneRunsPast)
 {
     Kiv* hero = Enter(6, 820);
@@ -140,7 +156,12 @@ TEST_F(SampleDrillHallRunTest, TheFarGuardCallsHaltThenChasesHimOutOfItsViewAndO
     ASSERT_NE(halt, runner);
     EXPECT_EQ(runner->brain, GrelBrain::RunPast);
     std::set<int16_t> brains;
-    ASSERT_TRUE(Watch(halt, &brains, 120, [&] { return halt->brain == GrelBrain::Challenge; })) << "halt!";
+    EXPECT_FALSE(Watch(halt, &brains, 120, [&] { return halt->brain == GrelBrain::Challenge; }))
+        << "its back to him, it watches the door";
+    EXPECT_FALSE(Harness_IsLive(runner)) << "the runner ran past and away";
+    // Turned round (as a noise turns it once its watch is called), it sees him.
+    halt->StartTurnAround();
+    ASSERT_TRUE(Watch(halt, &brains, 200, [&] { return halt->brain == GrelBrain::Challenge; })) << "halt!";
     // Back out of its view.
     host_.KeyDown(VK_LEFT);
     const bool out = Watch(halt, &brains, 200, [] { return gMapManager.camera == 5; });
@@ -151,7 +172,58 @@ TEST_F(SampleDrillHallRunTest, TheFarGuardCallsHaltThenChasesHimOutOfItsViewAndO
     EXPECT_TRUE(Watch(halt, &brains, 300, [&] {
         return halt->brain == GrelBrain::Challenge || halt->brain == GrelBrain::Search;
     })) << "back in view, it finds him again or searches";
-    EXPECT_FALSE(Harness_IsLive(runner)) << "the runner ran past and away";
+}
+
+// From behind the crates: run out of the gallery guard's sight, sneak up behind the far door's guard, chant it over
+// and burst it, and the door takes him to the depot's workers' hall.
+TEST_F(SampleDrillHallRunTest, TheReadmesKeysTakeHimFromTheCratesThroughTheFarDoor)
+{
+    Kiv* hero = Enter(5, 475);
+    ASSERT_NE(hero, nullptr);
+    const int32_t health = hero->health;
+    RunFrames(40);
+    host_.KeyDown(VK_SHIFT);
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 200 && gMapManager.camera != 6; ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_SHIFT);
+    ASSERT_EQ(gMapManager.camera, 6);
+    host_.KeyDown(VK_MENU);
+    for (int f = 0; f < 300 && hero->x < (940 << 16); ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_RIGHT);
+    host_.KeyUp(VK_MENU);
+    RunFrames(60);
+    EXPECT_EQ(hero->health, health) << "unseen all the way";
+    Grel* halt = GuardFrom(sample::kDrillHaltGuardX);
+    ASSERT_NE(halt, nullptr);
+    host_.KeyDown('0');
+    RunFrames(200);
+    host_.KeyUp('0');
+    RunFrames(60);
+    host_.KeyDown('0');
+    for (int f = 0; f < 300 && Harness_IsLive(halt) && !halt->Has(ObjectFlag::Dead); ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp('0');
+    ASSERT_TRUE(!Harness_IsLive(halt) || halt->Has(ObjectFlag::Dead)) << "burst";
+    RunFrames(120);
+    host_.KeyDown(VK_RIGHT);
+    for (int f = 0; f < 300 && hero->x < (1060 << 16); ++f) {
+        RunFrames(1);
+    }
+    host_.KeyUp(VK_RIGHT);
+    RunFrames(20);
+    host_.KeyDown(VK_UP);
+    RunFrames(3);
+    host_.KeyUp(VK_UP);
+    for (int f = 0; f < 400 && gMapManager.level != 5; ++f) {
+        RunFrames(1);
+    }
+    EXPECT_EQ(gMapManager.level, 5);
+    EXPECT_EQ(gMapManager.path, 2);
 }
 
 } // namespace

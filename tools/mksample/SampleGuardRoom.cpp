@@ -5,6 +5,7 @@
 #include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/MorbathRecord.h"
+#include "engine/world/records/ShadowZoneRecord.h"
 #include "engine/world/records/TessukRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
@@ -45,6 +46,10 @@ SampleRgb GuardRoomPixel(double wx, double wy)
             const double cx = std::fmod(wx - kDrillCoverLeft, 45.0), cy = std::fmod(floorY - wy, 35.0);
             return cx < 3 || cy < 3 || std::abs(cx - cy * 45.0 / 35.0) < 2 ? SampleRgb{70, 48, 24}
                                                                            : SampleRgb_Mix({130, 94, 52}, {160, 120, 70}, n);
+        }
+        if (wx < kDrillRecessRight && wy > kDrillRecessTop && wy < floorY) {
+            // The recess round the arrival door, nearly black under a lintel.
+            return wy < kDrillRecessTop + 5 ? SampleRgb{70, 50, 30} : SampleRgb_Mix({14, 16, 14}, {26, 30, 26}, n);
         }
         wy -= kDrillFloorY - kGuardRoomFloorY; // the walls as above, moved down to this floor
     }
@@ -133,6 +138,16 @@ void AddDrillHall(PathDescription* d)
     line(kCellWidth, kDrillGalleryY, 2 * kCellWidth, kDrillGalleryY, LineType::BgFloor);
     d->records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
                                           Rect(kDrillHeroX - 10, kDrillFloorY - 30, kDrillHeroX + 10, kDrillFloorY - 10)));
+    // The arrival door's recess hides him from the beat's guard, which faces the door at every turn of its beat.
+    // A zone hides only a figure wholly inside it, so it reaches from the hall's top to below the floor.
+    d->records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
+                                          Rect(0, kDrillRow * kCellHeight, kDrillRecessRight, kDrillFloorY + 30)));
+    ShadowZoneRecord shade;
+    shade.red = shade.green = -60;
+    shade.blue = -40;
+    shade.layerFilter = 2;
+    d->records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
+                                       Rect(kWallLeft, kDrillRecessTop, kDrillRecessRight, kDrillFloorY), shade));
 
     // The beat: a walker that reacts to alarms and chanting and beats the worker it meets at every chance.
     GrelRecord beat = GuardFields(1, 1);
@@ -155,16 +170,18 @@ void AddDrillHall(PathDescription* d)
         MapRecordType::Tessuk, Rect(kDrillWorkerX - 10, kDrillFloorY - 60, kDrillWorkerX + 10, kDrillFloorY), worker));
 
     // The gallery at the back: a half-size guard that shoots across the planes at him, unless the crates cover him.
+    // It aims long enough for a run from the crates out of the camera.
     GrelRecord back = GuardFields(0, 0);
     back.scale = 1;
-    back.foregroundShotWait = 30;
+    back.foregroundShotWait = 50;
     back.burstShots = 2;
     d->records.push_back(DrillGuard(back, kDrillBackGuardX, kDrillGalleryY));
     d->records.push_back(PathRecord_Plain(
         MapRecordType::CoverZone, Rect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
 
-    // The far end: a long halt, then the chase once he is out of its view, and a search; and one that runs past.
-    GrelRecord halt = GuardFields(0, 0);
+    // The far end: a guard watching the door with its back to the hall (a chant from behind takes it over); once it
+    // faces him, a long halt, then the chase once he is out of its view, and a search; and one that runs past.
+    GrelRecord halt = GuardFields(0, 1);
     halt.challengeWait = 150;
     halt.chaseWhenOutOfView = 1;
     halt.chaseWait = 30;

@@ -4,8 +4,9 @@
 // brings them on, "hier bleiben" (3) stops them.
 // Below it, cameras 4-6, the drill hall: a guard walks its beat and beats the worker it meets, cries the alarm
 // and charges at the hero's chant, answers his words and turns to his steps; a guard on the gallery at the back
-// shoots down at him unless he keeps behind the crates; at the far end a guard calls halt, and when he runs back
-// out of its view it waits, chases him and searches; another one runs past him and away.
+// shoots down at him unless he keeps behind the crates; at the far end a guard watches the door with its back to
+// the hall: a noise turns it, then it calls halt, and when he runs back out of its view it waits, chases him and
+// searches; another one runs past him and away. The arrival door stands in a dark recess that hides him.
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
@@ -28,6 +29,8 @@ inline constexpr int kDrillCameras[] = {4, 5, 6};
 inline constexpr int kDrillFloorY = 460;
 inline constexpr int kDrillGalleryY = 400; // the back plane's floor
 inline constexpr int kDrillHeroX = 50;
+inline constexpr int kDrillRecessRight = 100; // the dark recess round the arrival door
+inline constexpr int kDrillRecessTop = kDrillFloorY - 110;
 inline constexpr int kDrillBeatGuardX = 150;
 inline constexpr int kDrillWorkerX = 290;
 inline constexpr int kDrillBackGuardX = 640;

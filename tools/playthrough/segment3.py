@@ -149,10 +149,9 @@ def step_guard_room(A):
     shot(A, 'guard_room_after')
 
 
-# Played, but not in STEPS yet: from the drill hall the map manager's change to the workers' hall (KIV_GOTO) keeps
-# him where he stood, below that hall's floor.
 def step_guard_room_door(A):
     # the guard left goes back to its beat; sneak (Alt) right past it to the door at the end of camera 2
+    A.until(lambda r: r['motion'] == 0, 300, 'himself again')
     A.wait(20)
     A.down('ALT')
     A.down('RIGHT')
@@ -167,40 +166,46 @@ def step_guard_room_door(A):
     shot(A, 'drill_hall')
 
 
-def engine_frame(A):
-    # the engine frame the game has reached at A.t (KIV_GOTO counts engine frames)
-    A.run(A.t)
-    with open(os.path.join(A.work, 'digest.txt')) as f:
-        last = [l for l in f if l.startswith('frame ')][-1]
-    return int(last.split()[1])
-
-
 def step_drill_hall(A):
-    # the drill hall: sneak (Alt) after the guard on its beat and past it while it beats the worker; run (Shift)
-    # through camera 5 under the gallery guard's gun and stop behind the crates
+    # the drill hall: from the door's dark recess sneak (Alt) after the guard on its beat and past it while it beats
+    # the worker; walk on behind the crates of camera 5 and run (Shift) out of the gallery guard's sight; sneak up
+    # behind the guard watching the far door, chant it over and burst it; the door to the depot's workers' hall
     A.until(lambda r: any(x >= 180 for x, _ in objects_of(r, 125)), 300, 'the beat begins')
     A.down('ALT')
     A.down('RIGHT')
     A.until(lambda r: r['x'] >= 392, 300, 'past the beating')
     shot(A, 'drill_hall_beating')
     A.up('ALT')
-    A.down('SHIFT')
-    A.until(lambda r: r['x'] >= 455, 100, 'crates')
-    A.up('SHIFT')
+    A.until(lambda r: r['x'] >= 450, 100, 'crates')
     A.up('RIGHT')
     A.until(lambda r: r['motion'] == 0, 100, 'behind the crates')
     shot(A, 'drill_hall_crates')
-
-
-def step_to_depot(A):
-    # Not played yet: the way on from the guard room and the drill hall; the map manager takes him on to the
-    # workers' hall, where he stands by the door as he stood in the guard room.
-    if ':5,2,1' not in A.goto:
-        A.goto = '%s %d:5,2,1' % (GOTO, engine_frame(A) + 5)
-    print('  KIV_GOTO="%s"' % A.goto)
-    A.offset(A.t)
-    A.until(lambda r: r['level'] == 5 and r['path'] == 2 and r['hero'] and r['motion'] == 0 and r['x'] < 100, 300,
-            "workers' hall")
+    A.wait(40)
+    A.down('SHIFT')
+    A.down('RIGHT')
+    A.until(lambda r: r['cam'] == 6, 200, 'camera 6')
+    A.up('SHIFT')
+    A.down('ALT')
+    A.until(lambda r: r['x'] >= 940, 300, 'behind the guard')
+    A.up('RIGHT')
+    A.up('ALT')
+    A.until(lambda r: r['motion'] == 0, 100, 'stopped')
+    shot(A, 'drill_hall_door_guard')
+    A.wait(30)
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 100, 'chanting')
+    A.wait(110)
+    A.up('0')
+    A.wait(60)
+    A.down('0')
+    A.until(lambda r: not any(x > 900 for x, _ in objects_of(r, 125)), 300, 'burst')
+    A.up('0')
+    A.until(lambda r: r['motion'] == 0, 300, 'himself again')
+    walk(A, 'RIGHT', lambda r: r['x'] >= 1060, 'door')
+    shot(A, 'drill_hall_door')
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['level'] == 5 and r['path'] == 2 and r['hero'] and r['motion'] == 0, 400, "workers' hall")
     shot(A, 'workers_hall')
 
 
@@ -297,18 +302,20 @@ def step_ending(A):
     shot(A, 'mines')
 
 
-STEPS = [step_pit, step_stones, step_guard_room, step_to_depot, step_workers_hall, step_yard, step_brewery,
-         step_ending]
+STEPS = [step_pit, step_stones, step_guard_room, step_guard_room_door, step_drill_hall, step_workers_hall, step_yard,
+         step_brewery, step_ending]
 
 HEADER = '''# The route's last part, from the Zubble's pit (KIV_GOTO at its door from the executives' office; times are
 # shown frames; written by tools/playthrough/segment3.py). The hero climbs onto the walkway over the Zubble and
 # takes the door at the end of the pit; in the cave of stones he slaps the beacon's trap and the power trap, turns
 # invisible with a chant, runs under the rocks as they have come down, runs down the slope before the boulder and
 # hides under the ledge till it has smashed. In the guard room he chants the executive over, has both guards
-# follow it to the end of camera 2, has them fire and bursts it. The map manager takes him on to the workers' hall
-# (the second KIV_GOTO), where he greets the workers of camera 1 and takes the door at its end into the store
-# yard: the store door, the lever, the spotlit stone and its cameras, the door to the brewery's end. There he turns
-# the last wheel, chants the birds into a portal and jumps in: the ending screen; Enter, the depot, and its gate
+# follow it to the end of camera 2, has them fire and bursts it, and sneaks past the guard left to the door down
+# into the drill hall. There he sneaks after the beat's guard, past it while it beats the worker, waits behind the
+# crates, runs out of the gallery guard's sight, chants the guard at the far door over and bursts it, and takes
+# that door to the workers' hall, where he greets its workers and takes the door at its end into the store yard:
+# the store door, the lever, the spotlit stone and its cameras, the door to the brewery's end. There he turns the
+# last wheel, chants the birds into a portal and jumps in: the ending screen; Enter, the depot, and its gate
 # back into the mines.
 '''
 
@@ -329,15 +336,7 @@ def main():
                 raise
         author.Author.until = until_or_show
     out = sys.argv[3] if len(sys.argv) > 3 else os.path.join(author.SOURCE, 'tests/app/digest_playthrough_3.input')
-    # The script's KIV_GOTO (its second change is made while it plays) is kept in its first line, so that a run
-    # resumed at a later step (AUTHOR_FROM_STEP) starts from the same places.
     goto = GOTO
-    earlier = os.environ.get('AUTHOR_SCRIPT', out)
-    if int(os.environ.get('AUTHOR_FROM_STEP', '0')) > STEPS.index(step_to_depot) and os.path.exists(earlier):
-        with open(earlier) as f:
-            first = f.readline()
-        if first.startswith('# KIV_GOTO='):
-            goto = first[len('# KIV_GOTO='):].strip()
     made = {}
     original = author.Author.__init__
 
