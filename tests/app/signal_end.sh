@@ -11,7 +11,15 @@ cd "$work" || exit 1
 # foreground job has it.
 env --default-signal=INT KIV_HOST=sdl "$kiv2" >out.txt 2>err.txt &
 pid=$!
-sleep 4
+# Until the game catches both signals (its caught-signal mask: bit 1 SIGINT, bit 14 SIGTERM), up to 30 s on a
+# loaded machine.
+for _ in $(seq 1 120); do
+    caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/"$pid"/status 2>/dev/null)
+    [ -n "$caught" ] && [ $((0x$caught & 0x4002)) -eq $((0x4002)) ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+done
+sleep 1
 if ! kill -0 "$pid" 2>/dev/null; then
     echo "the game ended before the signal"; cat err.txt; exit 1
 fi
