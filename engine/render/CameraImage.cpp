@@ -747,8 +747,7 @@ bool StripFits(const CameraImageTarget& target, int x)
 void ClearColumns(const CameraImageTarget& target, int x, int width)
 {
     for (int y = 0; y < kCameraImageHeight; ++y) {
-        // A byte fill: zero pixels are zero bytes, and no per-pixel loop is left for the fuzz builds to trace.
-        std::memset(target.pixels.data() + size_t(y) * target.stride + size_t(x), 0, size_t(width) * sizeof(uint16_t));
+        std::fill_n(target.pixels.data() + size_t(y) * target.stride + size_t(x), size_t(width), uint16_t(0));
     }
 }
 
