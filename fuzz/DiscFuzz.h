@@ -21,9 +21,14 @@ std::filesystem::path gDiscDir;
 const std::filesystem::path& DiscFuzz_Dir(const char* tag)
 {
     static const bool ready = [tag] {
-        gDiscDir = std::filesystem::temp_directory_path() /
-                   (std::string("kiv_fuzz_") + tag + "_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(gDiscDir);
+        // In memory where the system has such a directory: the files are written anew for every input.
+        const std::string leaf = std::string("kiv_fuzz_") + tag + "_" + std::to_string(::getpid());
+        std::error_code failed;
+        gDiscDir = std::filesystem::path("/dev/shm") / leaf;
+        if (!std::filesystem::create_directories(gDiscDir, failed) || failed) {
+            gDiscDir = std::filesystem::temp_directory_path() / leaf;
+            std::filesystem::create_directories(gDiscDir);
+        }
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(gDiscDir, ignored);

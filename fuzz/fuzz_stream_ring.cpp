@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (destination.back() != 0xA5) {
                 std::abort();
             }
+            // Every frame delivered and the disc audio stopped: later calls return at once and nothing plays.
+            if (gStream.pending <= 0) {
+                break;
+            }
             host->Advance(67);
         }
     }

@@ -297,16 +297,17 @@ public:
                 }
                 kVoices[sf.wBitsPerSample == 16][sf.nChannels == 2][channels == 2][step != 0x10000](b, step, acc_, n);
             }
-            // One clamp pass per chunk.
+            // One clamp pass per chunk, written out here: a call to std::clamp would be traced per sample in the
+            // fuzz builds, where this function is left out of coverage but the library template is not.
             const uint32_t samples = n * channels;
             if (out16) {
                 for (uint32_t i = 0; i < samples; ++i) {
-                    o16[i] = int16_t(std::clamp(acc_[i], -32768, 32767));
+                    o16[i] = int16_t(Clamp16(acc_[i]));
                 }
                 o16 += samples;
             } else {
                 for (uint32_t i = 0; i < samples; ++i) {
-                    o8[i] = uint8_t((std::clamp(acc_[i], -32768, 32767) >> 8) + 128);
+                    o8[i] = uint8_t((Clamp16(acc_[i]) >> 8) + 128);
                 }
                 o8 += samples;
             }
@@ -315,6 +316,8 @@ public:
     }
 
 private:
+    static int32_t Clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+
     int32_t acc_[kChunkFrames * 2] = {};
 };
 
