@@ -6,7 +6,7 @@
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
 #include "tests/harness/EngineHarness.h"
-#include "tests/harness/SampleProgramTest.h"
+#include "tests/harness/FrontEndRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +15,14 @@
 
 namespace {
 
-class FrontEndDrawRunTest : public SampleProgramTest
+class FrontEndDrawRunTest : public FrontEndRunTest
 {
 protected:
-    FrontEndDrawRunTest() : SampleProgramTest("frontdraw") {}
+    FrontEndDrawRunTest() : FrontEndRunTest("frontdraw") {}
     void SetUp() override
     {
         SampleProgramTest::SetUp();
         host_.SetKeepFrames(1);
-    }
-    static FrontEndMenu* Menu()
-    {
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    template <class F> bool RunUntil(F condition, int limit)
-    {
-        for (int i = 0; i < limit && !condition(); ++i) {
-            RunFrames(1);
-        }
-        return condition();
     }
     static bool Settled(int16_t camera)
     {

@@ -7,7 +7,7 @@
 #include "frontend/FrontEndMenu.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
-#include "tests/harness/SampleProgramTest.h"
+#include "tests/harness/FrontEndRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +16,10 @@
 
 namespace {
 
-class MovieListRunTest : public SampleProgramTest
+class MovieListRunTest : public FrontEndRunTest
 {
 protected:
-    MovieListRunTest() : SampleProgramTest("movielist") {}
-
-    static FrontEndMenu* Menu()
-    {
-        for (GameObject* o : Harness_Objects()) {
-            if (auto* m = dynamic_cast<FrontEndMenu*>(o); m && !o->Has(ObjectFlag::Dead)) {
-                return m;
-            }
-        }
-        return nullptr;
-    }
-    template <class F> bool RunUntil(F condition, int limit)
-    {
-        for (int i = 0; i < limit && !condition(); ++i) {
-            RunFrames(1);
-        }
-        return condition();
-    }
+    MovieListRunTest() : FrontEndRunTest("movielist") {}
     static bool Settled(int16_t camera)
     {
         FrontEndMenu* m = Menu();

@@ -450,33 +450,6 @@ def step15(A):
     A.until(lambda r: r['path']==11 and r['hero'] and r['motion']==0, 400, 'car run')
     A.wait(30)
 
-# Not in STEPS until the places between the kennel and the store yard are played: the brewery's end from the
-# yard's door.
-def step_brewery(A):
-    # the brewery's end: the last wheel, the portal in the next camera, the jump that ends the game; the ending
-    # screen, Enter, the depot and its gate back to the mines
-    A.wait(20)
-    walk(A, 'RIGHT', lambda r: r['x']>=160, 'wheel')
-    A.wait(20)
-    A.down('UP'); A.wait(170); A.up('UP')
-    A.until(lambda r: r['motion']==0, 100, 'let go')
-    walk(A, 'RIGHT', lambda r: r['cam']==2 and r['x']>=400, 'portal camera')
-    A.wait(30)
-    A.down('0'); A.wait(75); A.up('0')
-    A.wait(15)
-    A.down('RIGHT')
-    A.until(lambda r: r['x']>=600, 200, 'jump point')
-    A.tap('SPACE',3); A.up('RIGHT')
-    r=A.until(lambda r: r['level']==10 and r['cam']==16, 400, 'ending screen')
-    A.wait(120)
-    A.tap('ENTER',3)
-    r=A.until(lambda r: r['level']==5 and r['hero'] and r['motion']==0, 400, 'depot')
-    A.wait(30)
-    walk(A, 'RIGHT', lambda r: r['x']>=255, 'gate')
-    A.wait(20); A.tap('UP',3)
-    r=A.until(lambda r: r['level']==1 and r['hero'] and r['motion']==0 and r['y']==1500, 600, 'mines')
-    A.wait(60)
-
 HEADER = '''# The sample game from the title along its route, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
 # written by tools/playthrough/author.py).
 # The title, the logos and the main menu's greeting; New Game on the begin page. In the mines' tunnel the hero
