@@ -4,6 +4,7 @@
 #include "hero/FartCloud.h"
 #include "hero/KivLinks.h"
 #include "tests/hero/HeroFixture.h"
+#include "tests/harness/SaveBytes.h"
 
 #include <array>
 #include <cstring>
@@ -231,6 +232,41 @@ TEST_F(FartCloudTest, RecordRoundTrip)
     EXPECT_EQ(back->savedCamera, 9);
     EXPECT_EQ(gControlledCharacter, back);
     EXPECT_EQ(FartCloud_Restore(record.data(), 59), 0) << "a short record makes nothing";
+}
+
+// The record of a fixed state byte for byte as earlier builds wrote it; those bytes restored write themselves again.
+TEST_F(FartCloudTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    Lines({{0, 200, 740, 200}});
+    DropHero(kFixedOne, 200, 180, 60);
+    FartCloud* cloud = FartCloud_Spawn();
+    ASSERT_NE(cloud, nullptr);
+    const std::vector<SaveBytesCase> cases = {
+        {0,
+         "2d000b0016002100030005006745230132547600cdccffff5634020000000100"
+         "0000040001000600070008000000b0010000a5a50403020108070605"},
+        {3,
+         "2d000e0019002400060008009745230162547600caccffff8634020000800000"
+         "00000700000109000a000b000300b3010200a5a5070302010b070605"},
+    };
+    SaveBytes_ExpectCases("fart cloud", cloud, kFartCloudRecordSize, cases, [](FartCloud& c, int s, int32_t) {
+        c.scale = s & 1 ? 0x8000 : kFixedOne;
+        c.vx = -0x3333 - s;
+        c.anim.frameIndex = 0;
+        c.savedLevel = int16_t(6 + s);
+        c.savedPath = int16_t(7 + s);
+        c.savedCamera = int16_t(8 + s);
+        c.exploded = int16_t(s & 1);
+        c.countdown = int16_t(432 + s);
+        c.mode = s & 1 ? FartCloudMode::Detonating : FartCloudMode::Waiting;
+        c.detonateFrame = 0x01020304u + uint32_t(s);
+        c.returnFrame = 0x05060708u + uint32_t(s);
+        gControlledCharacter = s & 1 ? static_cast<GameObject*>(&c) : Hero_Object();
+    });
+    // The frame comes back as the one the next update shows, one before the saved one.
+    SaveBytes_ExpectReloads("fart cloud", ObjectType::FartCloud, kFartCloudRecordSize, cases, FartCloud_Restore,
+                            {32, 33});
+    gControlledCharacter = nullptr;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "mechanisms/Explosion.h"
 #include "tests/harness/HeroRecorders.h"
 #include "tests/hero/ItemsFixture.h"
+#include "tests/harness/SaveBytes.h"
 
 #include <vector>
 
@@ -356,5 +357,39 @@ TEST_F(GrenadeTest, CreateThrownMakesGrenadesInGrenadeAreas)
 }
 
 } // namespace
+
+// The record of a fixed state byte for byte as earlier builds wrote it; those bytes restored write themselves
+// again (but the platform, which a restore leaves to the next update).
+TEST_F(GrenadeTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    Floor(kFloorY);
+    const std::vector<SaveBytesCase> cases = {
+        {0,
+         "4100a5a50000ad0b6745230132547600bbdcfeff563402000080000003000500"
+         "2300a5a561610000ffff0300020001002800a5a5000065000000eeff"},
+        {3,
+         "4100a5a50300ad0b97452301625476008bdcfeff863402003080000006000800"
+         "1e00a5a564610000ffff0600050004002500a5a503006500fdffedff"},
+    };
+    Grenade* g = Made(new Grenade(U(300), U(150), 3, 0, 0, nullptr));
+    SaveBytes_ExpectCases("grenade", g, kGrenadeRecordSize, cases, [](Grenade& k, int s, int32_t) {
+        k.flags |= ObjectFlag::Drawable;
+        k.flags = uint16_t(s & 1 ? k.flags | ObjectFlag::HeroCanTake : k.flags & ~ObjectFlag::HeroCanTake);
+        k.anim.flags = uint16_t(s & 1 ? k.anim.flags | AnimFlag::Loop : k.anim.flags & ~AnimFlag::Loop);
+        k.platformId = 0x6161 + s;
+        k.count = int16_t(3 + s);
+        k.state = int16_t(s & 1 ? GrenadeState::ArmedRolling : GrenadeState::Resting);
+        k.bounceCount = int16_t(1 + s);
+        k.fuse = int16_t(40 - s);
+        k.previousX = 0x00650000 + s;
+        k.previousY = -0x00120000 - s;
+        k.bare = int16_t(s & 1);
+        k.hitFlag = int16_t(s & 1 ? 0 : 1);
+        k.thrownByCreature = 0;
+    });
+    g->used = 1;
+    SaveBytes_ExpectReloads("grenade", ObjectType::Grenade, kGrenadeRecordSize, cases, Grenade_Restore,
+                            {36, 37, 38, 39});
+}
 
 } // namespace grenade_test

@@ -6,6 +6,7 @@
 #include "engine/state/QuikSave.h"
 #include "engine/world/PathData.h"
 #include "tests/hero/HeroFixture.h"
+#include "tests/harness/SaveBytes.h"
 #include "tools/datakit/PathWriter.h"
 
 #include <array>
@@ -229,6 +230,96 @@ TEST_F(KivSaveTest, RestartCopyChangesOnlyAtACheckpoint)
     EXPECT_EQ(gQuikSaveBlock[kCheckpointSwitchesOffset + 9], 3);
     EXPECT_EQ(LoadLE32(gQuikSaveBlock + kCheckpointWorldOffset), LoadLE32(gQuikSaveBlock + kQuikSaveWorldOffset))
         << "the same world record as the save's";
+}
+
+// The record of a fixed state byte for byte as earlier builds wrote it; those bytes restored (with no hero, as a
+// load makes him) write themselves again.
+TEST_F(KivSaveTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    gFrameCounter = 5000;
+    const std::vector<SaveBytesCase> cases = {
+        {0,
+         "4500a5a56745230132547600bbdcfeff56340200030005000000010000000b00"
+         "1600210000000000000003001e0100a500c0000000000100eeffffffffffffff"
+         "0000000001a5a5a51111000022220000feff0000333300004444000055550000"
+         "0200070066660000777700000900000205004000ffffa5a50a000000ffffffff"
+         "92100000ffffffffffffffff1f000000ffffffff21000000ffffffff88880000"
+         "00002c0104a5a5a599990000320033003400350036003c003d003e003f004000"
+         "0000020004000600080001a50400a5a5ffffffff3500a5a5"},
+        {3,
+         "4500a5a597452301625476008bdcfeff863402000600080000d0000001000e00"
+         "190024000100010001000600210001a5d0bf000001002100eeffffff0300ad0b"
+         "0000010001a5a5a51114000022250000fbff0000333600004447000055580000"
+         "05000a0066690000000000000c013405050005000c00a5a50d0000000300ad0b"
+         "95100000ffffffff0300ad0b22000000ffffffff240000000300ad0b888b0000"
+         "01002f0107a5a5a5999c0000350036003700380039003f004000410042004300"
+         "00000500070009000b00ffa50700a5a50300ad0b35f1a4a5"},
+    };
+    SaveBytes_ExpectCases("hero", hero, kKivSaveRecordSize, cases, [](Kiv& k, int s, int32_t link) {
+        const int32_t t = s * 0x100;
+        k.currentMotion = int16_t(s & 1 ? KivMotion::Walk : KivMotion::Idle);
+        k.anim.SetAnimation(KivAnimSet_Offset(k.currentMotion), k.SelectAnimSet(k.currentMotion));
+        k.anim.frameIndex = int16_t(s & 1 ? 1 : 0);
+        k.anim.delayCount = uint16_t(3 + s);
+        k.anim.layer = int8_t(30 + s);
+        k.layer = int16_t(s & 1);
+        k.scale = kFixedOne - 0x1000 * s;
+        k.nextMotion = int16_t(s & 1 ? KivMotion::Run : KivMotion::Walk);
+        k.airDrag = 0x1111 + t;
+        k.deathWord = 0x2222 + t;
+        k.subState = int16_t(-2 - s);
+        k.motionTimer = 0x3333 + t;
+        k.stepTimer = 0x4444 + t;
+        k.healFrame = 0x5555 + t;
+        k.mood = int16_t(2 + s);
+        k.pendingVoice = int16_t(7 + s);
+        k.pendingVoiceFrame = 0x6666 + t;
+        k.powerExpiry = s & 1 ? 0 : 0x7777 + t;
+        k.destroyerPower = int16_t(s & 1 ? 0x1234 : 0);
+        k.invisibilityPower = int16_t(2 + s);
+        k.throwableCount = int8_t(9 + s);
+        k.kivFlags = uint16_t((s & 1 ? KivFlag::Dying | KivFlag::Frozen | KivFlag::VisitedLevel7 : 0) |
+                              KivFlag::SoftLanding | KivFlag::ChantLatched | 0x0005);
+        k.kivFlags2 = uint16_t(s & 1 ? KivFlag2::VisitedLevel11 : 0);
+        k.creatureFlags = uint16_t(s & 1 ? k.creatureFlags | CreatureFlag::Teleporting | CreatureFlag::Invisible
+                                         : k.creatureFlags & ~(CreatureFlag::Teleporting | CreatureFlag::Invisible));
+        k.latchedInput = Input_FromRecordedBits(uint16_t(0x0123 + s));
+        k.latchedReleased = Input_FromRecordedBits(uint16_t(0x0840 + s));
+        k.hitMotion = int16_t(s & 1 ? 12 : -1);
+        k.motionStartFrame = gFrameCounter - 10 - s;
+        k.platformId = link;
+        k.fadeId = link;
+        k.irisId = 4242 + s; // names no live object: kept as it stands
+        k.sparkleSwarmId = -1;
+        k.chantTargetId = link;
+        k.heldThrowableId = 31 + s;
+        k.pullRingId = -1;
+        k.pickUpTargetId = 33 + s;
+        k.workWheelId = link;
+        k.portalId = link;
+        k.invisibilityEnd = 0x8888 + t;
+        k.chantReleased = int16_t(s & 1);
+        k.invisibilityDuration = int16_t(300 + s);
+        k.storyStonePos = uint8_t(4 + s);
+        k.storyStoneType = 0x9999 + t;
+        for (int i = 0; i < 5; ++i) {
+            k.storyStoneWords[i] = int16_t(50 + i + s);
+            k.reservedWords[i] = int16_t(60 + i + s);
+        }
+        k.brewReady = 0;
+        k.travelLevel = int16_t(2 + s);
+        k.travelPath = int16_t(4 + s);
+        k.travelCamera = int16_t(6 + s);
+        k.travelWellId = int16_t(8 + s);
+        k.throwDirection = int8_t(s & 1 ? -1 : 1);
+        k.portalJumpStep = int16_t(4 + s);
+        if (k.shadow) {
+            k.shadow->flags = uint16_t(s & 1 ? CreatureShadow::Flag::Enabled : CreatureShadow::Flag::FromBoxBottom);
+        }
+    });
+    // His colour comes back as the level's tint gives it.
+    SaveBytes_ExpectReloads("hero", ObjectType::Kiv, kKivSaveRecordSize, cases, Kiv_Restore, {30, 31, 32, 33, 34, 35});
 }
 
 } // namespace

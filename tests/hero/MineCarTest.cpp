@@ -8,6 +8,7 @@
 #include "hero/KivLinks.h"
 #include "hero/MineCar.h"
 #include "tests/mechanisms/MechanismFixture.h"
+#include "tests/harness/SaveBytes.h"
 
 #include <vector>
 
@@ -255,6 +256,54 @@ TEST_F(MineCarTest, TheRecordRoundTripKeepsTheCarAndItsSaveNumbering)
     }
     EXPECT_EQ(MineCar_Restore(rec.data(), 50), 0) << "a short record makes nothing";
     Remove(hero);
+}
+
+// The record of a fixed state byte for byte as earlier builds wrote it; those bytes restored write themselves again.
+TEST_F(MineCarTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    TrackLevel();
+    MineCar* car = Car(kBoardX);
+    const std::vector<SaveBytesCase> cases = {
+        {0,
+         "5900a5a56745230132547600bbdcfeff5634020000800000030005000b001600"
+         "21000000842a0000020000000300010000a5000000000500902a000000c00000"
+         "02000300eeffffffa5a5a5a5000000000000030029002a000a00000045230100"
+         "0500060000100020"},
+        {3,
+         "5900a5a597452301625476008bdcfeff8634020000000100060008000e001900"
+         "24000100c02a0000050002000600000101a5010003000800a82a0000d0bf0000"
+         "05000600eeff0a00a5a5a5a500000000020002002c002d000d00010048230100"
+         "0800090003100320"},
+    };
+    SaveBytes_ExpectCases("mine car", car, kMineCarRecordSize, cases, [](MineCar& c, int s, int32_t) {
+        const bool driven = s & 1;
+        c.scale = driven ? kFixedOne : kFixedOne / 2;
+        c.anim.SetAnimation(driven ? kMineCarRightSet : kMineCarParkedSet, nullptr);
+        c.anim.frameIndex = int16_t(driven ? 2 : 0);
+        c.anim.delayCount = uint16_t(3 + s);
+        c.front.SetAnimation(driven ? kMineCarFrontRollingSet : kMineCarFrontStandingSet, nullptr);
+        c.front.frameIndex = int16_t(driven ? 3 : 0);
+        c.front.delayCount = uint16_t(5 + s);
+        c.front.flags = uint16_t(driven ? c.front.flags | AnimFlag::Visible | AnimFlag::FlipX
+                                        : c.front.flags & ~(AnimFlag::Visible | AnimFlag::FlipX));
+        // A restored car holds the saved line type until its first update finds the line.
+        c.creatureFlags = uint16_t(driven ? c.creatureFlags | CreatureFlag::JustRestored
+                                          : c.creatureFlags & ~CreatureFlag::JustRestored);
+        c.recordId = 0;
+        c.state = driven ? MineCarState::Rolling : MineCarState::Parked;
+        c.surface = driven ? MineCarSurface::RightWall : MineCarSurface::Floor;
+        c.spare1 = int16_t(41 + s);
+        c.spare2 = int16_t(42 + s);
+        c.fallFrames = int16_t(10 + s);
+        c.startPhase = 0x00012345 + s;
+        c.rememberedPath = int16_t(5 + s);
+        c.rememberedCamera = int16_t(6 + s);
+        c.heldDirection = uint16_t(0x1000 + s);
+        c.nextDirection = uint16_t(0x2000 + s);
+        gControlledCharacter = driven ? static_cast<GameObject*>(&c) : nullptr;
+    });
+    SaveBytes_ExpectReloads("mine car", ObjectType::MineCar, kMineCarRecordSize, cases, MineCar_Restore);
+    gControlledCharacter = nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // same frame, the kind swap on area changes, the destruction rule of the items, the item made by area kind, and
 // its save record.
 #include "tests/hero/ItemsFixture.h"
+#include "tests/harness/SaveBytes.h"
 
 #include "engine/resources/ResourceHeader.h"
 
@@ -196,6 +197,30 @@ TEST_F(ThrowableInventoryTest, SaveRecordRebuildsTheCountAndBadRecordsMakeNothin
     EXPECT_EQ(inventories, 1) << "never a second inventory";
     gThrowableInventory->Remove(gThrowableInventory->count);
     Harness_StepFrames(1);
+}
+
+// The record byte for byte as earlier builds wrote it; those bytes restored write themselves again.
+TEST_F(ThrowableInventoryTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    for (const SaveBytesCase& k : std::vector<SaveBytesCase>{{1, "66000100"}, {0x123, "66002301"}}) {
+        SCOPED_TRACE(k.seed);
+        ThrowableInventory_Get()->Add(int16_t(k.seed));
+        std::vector<uint8_t> b(kThrowableInventoryRecordSize, 0xA5);
+        ASSERT_EQ(gThrowableInventory->WriteSaveRecord(b.data()), kThrowableInventoryRecordSize);
+        SaveBytes_Expect("inventory", b, k.golden);
+        gThrowableInventory->Remove(gThrowableInventory->count);
+        Harness_StepFrames(1);
+        ASSERT_EQ(gThrowableInventory, nullptr);
+
+        const std::vector<uint8_t> saved = SaveBytes_FromHex(k.golden);
+        ASSERT_EQ(ThrowableInventory_Restore(saved.data(), saved.size()), kThrowableInventoryRecordSize);
+        ASSERT_NE(gThrowableInventory, nullptr);
+        std::vector<uint8_t> again(kThrowableInventoryRecordSize, 0xA5);
+        gThrowableInventory->WriteSaveRecord(again.data());
+        SaveBytes_Expect("inventory restored", again, k.golden);
+        gThrowableInventory->Remove(gThrowableInventory->count);
+        Harness_StepFrames(1);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // rebuilds (the floor line found again before the item moves), and records that are refused with nothing made.
 #include "engine/state/QuikSave.h"
 #include "tests/hero/ItemsFixture.h"
+#include "tests/harness/SaveBytes.h"
 
 #include <vector>
 
@@ -122,6 +123,85 @@ TEST_F(ThrowableRecordTest, BadRecordsMakeNothing)
     EXPECT_EQ(Bone_Restore(good.data(), good.size()), kBoneRecordSize);
     EXPECT_EQ(Meat_Restore(good.data(), good.size()), kMeatRecordSize);
     EXPECT_TRUE(LiveItems().empty()) << "a rock's record restores no bone or meat";
+}
+
+// The shared head of an item's record, stamped by seed; what the restore does not read (the platform) is set anew.
+void StampItem(Throwable& t, int s)
+{
+    t.flags |= ObjectFlag::Drawable; // an item is always drawn
+    t.flags = uint16_t(s & 1 ? t.flags | ObjectFlag::HeroCanTake : t.flags & ~ObjectFlag::HeroCanTake);
+    t.anim.flags = uint16_t(s & 1 ? t.anim.flags & ~AnimFlag::Loop : t.anim.flags | AnimFlag::Loop);
+    t.anim.frameIndex = 0;
+    t.platformId = 0x5151 + s;
+    t.count = int16_t(2 + s);
+    t.previousX = 0x00650000 + s;
+    t.previousY = -0x00120000 - s;
+    t.expiryFrame = 0x00077700 + s;
+}
+
+// The records of fixed states byte for byte as earlier builds wrote them; those bytes restored write themselves
+// again (but the platform, which a restore leaves to the item's next update).
+TEST_F(ThrowableRecordTest, TheRecordKeepsItsBytesAndAnEarlierSaveLoads)
+{
+    Floor(200);
+    const std::vector<size_t> platform = {36, 37, 38, 39};
+    {
+        const std::vector<SaveBytesCase> cases = {
+            {0,
+             "0b00a5a50000ad0b6745230132547600bbdcfeff563402000080000003000500"
+             "0700a5a551510000ffff020004000100000065000000eeff00770700"},
+            {3,
+             "0b00a5a50300ad0b97452301625476008bdcfeff863402003080000006000800"
+             "1a00a5a554510000ffff05000200040003006500fdffedff03770700"},
+        };
+        auto* bone = static_cast<RollingThrowable*>(Throwable_Made(Bone_Create(U(100), U(150), 2)));
+        ASSERT_NE(bone, nullptr);
+        SaveBytes_ExpectCases("bone", bone, kBoneRecordSize, cases, [](RollingThrowable& b, int s, int32_t) {
+            StampItem(b, s);
+            b.state = int16_t(s & 1 ? BoneState::Rolling : BoneState::Thrown);
+            b.bounceCount = int16_t(1 + s);
+            b.hitFlags = uint16_t(s & 1);
+        });
+        bone->used = 1;
+        SaveBytes_ExpectReloads("bone", ObjectType::Bone, kBoneRecordSize, cases, Bone_Restore, platform);
+    }
+    {
+        const std::vector<SaveBytesCase> cases = {
+            {0,
+             "6900a5a50000ad0b6745230132547600bbdcfeff563402000080000003000500"
+             "0700a5a551510000ffff020003000200000065000000eeff"},
+            {3,
+             "6900a5a50300ad0b97452301625476008bdcfeff863402003080000006000800"
+             "0a00a5a554510000ffff05000500050003006500fdffedff"},
+        };
+        auto* rock = static_cast<RollingThrowable*>(Throwable_Made(Rock_Create(U(100), U(150), 2)));
+        ASSERT_NE(rock, nullptr);
+        SaveBytes_ExpectCases("rock", rock, kRockRecordSize, cases, [](RollingThrowable& r, int s, int32_t) {
+            StampItem(r, s);
+            r.state = int16_t(s & 1 ? BoneState::DroppingOut : BoneState::Resting);
+            r.bounceCount = int16_t(2 + s);
+        });
+        rock->used = 1;
+        SaveBytes_ExpectReloads("rock", ObjectType::Rock, kRockRecordSize, cases, Rock_Restore, platform);
+    }
+    {
+        const std::vector<SaveBytesCase> cases = {
+            {0,
+             "5400a5a50000ad0b6745230132547600bbdcfeff563402000080000003000500"
+             "0700a5a551510000ffff02000000a5a5000065000000eeff00770700"},
+            {3,
+             "5400a5a50300ad0b97452301625476008bdcfeff863402003080000006000800"
+             "0a00a5a554510000ffff05000500a5a503006500fdffedff03770700"},
+        };
+        auto* meat = static_cast<Meat*>(Throwable_Made(Meat_Create(U(100), U(150), 2)));
+        ASSERT_NE(meat, nullptr);
+        SaveBytes_ExpectCases("meat", meat, kMeatRecordSize, cases, [](Meat& m, int s, int32_t) {
+            StampItem(m, s);
+            m.state = int16_t(s & 1 ? MeatState::DroppingOut : MeatState::Held);
+        });
+        meat->used = 1;
+        SaveBytes_ExpectReloads("meat", ObjectType::Meat, kMeatRecordSize, cases, Meat_Restore, platform);
+    }
 }
 
 } // namespace
