@@ -1,7 +1,6 @@
 // The brew's gas cloud.
 #include "hero/FartCloud.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "effects/EffectAnimation.h"
 #include "effects/FloatingNumeral.h"
 #include "engine/core/ControlledCharacter.h"
@@ -13,6 +12,7 @@
 #include "engine/sound/SoundTables.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
+#include "hero/FartCloudSave.h"
 #include "hero/Kiv.h"
 #include "hero/KivLinks.h"
 
@@ -286,29 +286,31 @@ void FartCloud::Update()
 
 int32_t FartCloud::WriteSaveRecord(uint8_t* b)
 {
-    StoreLE16(b + 0, uint16_t(ObjectType::FartCloud));
-    StoreLE16(b + 2, uint16_t(red));
-    StoreLE16(b + 4, uint16_t(green));
-    StoreLE16(b + 6, uint16_t(blue));
-    StoreLE16(b + 8, uint16_t(path));
-    StoreLE16(b + 10, uint16_t(level));
-    StoreLE32(b + 12, uint32_t(x));
-    StoreLE32(b + 16, uint32_t(y));
-    StoreLE32(b + 20, uint32_t(vx));
-    StoreLE32(b + 24, uint32_t(vy));
-    StoreLE32(b + 28, uint32_t(scale));
-    StoreLE16(b + 32, uint16_t(anim.frameIndex));
-    StoreLE16(b + 34, uint16_t(anim.delayCount));
-    b[36] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[37] = Has(ObjectFlag::Drawable) ? 1 : 0;
-    StoreLE16(b + 38, uint16_t(savedLevel));
-    StoreLE16(b + 40, uint16_t(savedPath));
-    StoreLE16(b + 42, uint16_t(savedCamera));
-    StoreLE16(b + 44, uint16_t((gControlledCharacter == this ? 1 : 0) | (exploded ? 2 : 0)));
-    StoreLE16(b + 46, uint16_t(countdown));
-    StoreLE16(b + 48, uint16_t(mode));
-    StoreLE32(b + 52, detonateFrame);
-    StoreLE32(b + 56, returnFrame);
+    FartCloudSaveRecord r;
+    r.type = uint16_t(ObjectType::FartCloud);
+    r.red = red;
+    r.green = green;
+    r.blue = blue;
+    r.path = path;
+    r.level = level;
+    r.x = x;
+    r.y = y;
+    r.vx = vx;
+    r.vy = vy;
+    r.scale = scale;
+    r.frame = anim.frameIndex;
+    r.delay = anim.delayCount;
+    r.visible = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    r.drawable = Has(ObjectFlag::Drawable) ? 1 : 0;
+    r.savedLevel = savedLevel;
+    r.savedPath = savedPath;
+    r.savedCamera = savedCamera;
+    r.bits = uint16_t((gControlledCharacter == this ? 1 : 0) | (exploded ? 2 : 0));
+    r.countdown = countdown;
+    r.mode = int16_t(mode);
+    r.detonateFrame = detonateFrame;
+    r.returnFrame = returnFrame;
+    SaveLayout_Write(r, b);
     return kFartCloudRecordSize;
 }
 
@@ -329,47 +331,39 @@ int32_t FartCloud_Restore(const uint8_t* record, size_t size)
     if (!cloud) {
         return kFartCloudRecordSize;
     }
-    ByteReader r(record, size);
-    r.Skip(2);
-    cloud->red = std::clamp<int16_t>(int16_t(r.S16()), 0, 255);
-    cloud->green = std::clamp<int16_t>(int16_t(r.S16()), 0, 255);
-    cloud->blue = std::clamp<int16_t>(int16_t(r.S16()), 0, 255);
-    cloud->path = int16_t(r.S16());
-    cloud->level = int16_t(r.S16());
+    const FartCloudSaveRecord r = SaveLayout_Read<FartCloudSaveRecord>(record);
+    cloud->red = std::clamp<int16_t>(r.red, 0, 255);
+    cloud->green = std::clamp<int16_t>(r.green, 0, 255);
+    cloud->blue = std::clamp<int16_t>(r.blue, 0, 255);
+    cloud->path = r.path;
+    cloud->level = r.level;
     // A damaged record cannot throw the cloud out of the arithmetic's range.
-    cloud->x = std::clamp(int32_t(r.U32()), 0, 0x7FFF0000);
-    cloud->y = std::clamp(int32_t(r.U32()), 0, 0x7FFF0000);
-    cloud->vx = std::clamp(int32_t(r.U32()), -kSteerLimit - kSteerStep, kSteerLimit + kSteerStep);
-    cloud->vy = std::clamp(int32_t(r.U32()), -kSteerLimit - kSteerStep, kSteerLimit + kSteerStep);
-    const int32_t savedScale = int32_t(r.U32());
-    cloud->scale = savedScale == 0x8000 ? 0x8000 : kUnit;
+    cloud->x = std::clamp(r.x, 0, 0x7FFF0000);
+    cloud->y = std::clamp(r.y, 0, 0x7FFF0000);
+    cloud->vx = std::clamp(r.vx, -kSteerLimit - kSteerStep, kSteerLimit + kSteerStep);
+    cloud->vy = std::clamp(r.vy, -kSteerLimit - kSteerStep, kSteerLimit + kSteerStep);
+    cloud->scale = r.scale == 0x8000 ? 0x8000 : kUnit;
     cloud->anim.scale = cloud->scale;
-    const int16_t frame = int16_t(r.S16());
-    const uint16_t delay = uint16_t(r.U16());
     const uint16_t frames = cloud->anim.GetFrameCount();
     if (frames > 0) {
-        cloud->anim.SetFrame(int16_t(std::clamp<int32_t>(frame, 0, frames - 1)));
-        cloud->anim.delayCount = delay;
+        cloud->anim.SetFrame(int16_t(std::clamp<int32_t>(r.frame, 0, frames - 1)));
+        cloud->anim.delayCount = r.delay;
         if (cloud->anim.frameIndex == frames - 1) {
             cloud->anim.state |= AnimState::LastFrame;
         }
     }
-    const uint8_t visible = r.U8();
-    const uint8_t drawable = r.U8();
-    cloud->anim.flags = uint16_t(visible ? cloud->anim.flags | AnimFlag::Visible : cloud->anim.flags & ~AnimFlag::Visible);
-    cloud->flags = uint16_t(drawable ? cloud->flags | ObjectFlag::Drawable : cloud->flags & ~ObjectFlag::Drawable);
-    cloud->savedLevel = int16_t(r.S16());
-    cloud->savedPath = int16_t(r.S16());
-    cloud->savedCamera = int16_t(r.S16());
-    const uint16_t bits = uint16_t(r.U16());
-    cloud->exploded = (bits & 2) ? 1 : 0;
-    cloud->countdown = int16_t(r.S16());
-    const int16_t mode = int16_t(r.S16());
-    cloud->mode = mode >= 0 && mode <= 2 ? FartCloudMode(mode) : FartCloudMode::Waiting;
-    r.Skip(2);
-    cloud->detonateFrame = r.U32();
-    cloud->returnFrame = r.U32();
-    if (bits & 1) {
+    cloud->anim.flags =
+        uint16_t(r.visible ? cloud->anim.flags | AnimFlag::Visible : cloud->anim.flags & ~AnimFlag::Visible);
+    cloud->flags = uint16_t(r.drawable ? cloud->flags | ObjectFlag::Drawable : cloud->flags & ~ObjectFlag::Drawable);
+    cloud->savedLevel = r.savedLevel;
+    cloud->savedPath = r.savedPath;
+    cloud->savedCamera = r.savedCamera;
+    cloud->exploded = (r.bits & 2) ? 1 : 0;
+    cloud->countdown = r.countdown;
+    cloud->mode = r.mode >= 0 && r.mode <= 2 ? FartCloudMode(r.mode) : FartCloudMode::Waiting;
+    cloud->detonateFrame = r.detonateFrame;
+    cloud->returnFrame = r.returnFrame;
+    if (r.bits & 1) {
         gControlledCharacter = cloud;
     }
     return kFartCloudRecordSize;
@@ -387,3 +381,5 @@ void FartCloud_InstallLinks()
 {
     gKivLinks.fartCloud = [](Kiv*) { FartCloud_Spawn(); };
 }
+
+static_assert(SaveLayout_Size<FartCloudSaveRecord>() == kFartCloudRecordSize);

@@ -1,5 +1,6 @@
 // The hero's quick-save record, his rebuild from it (entry 69 of the quick-load table) and the restart copy he
 // writes into the save block at a checkpoint.
+#include "hero/KivSave.h"
 #include "effects/PaletteFlash.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -12,7 +13,6 @@
 #include "engine/sound/MusicController.h"
 #include "engine/state/Game.h"
 #include "engine/state/QuikSave.h"
-#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -33,11 +34,6 @@ int32_t OriginalOf(int32_t id)
     const GameObject* o = gObjectIds ? gObjectIds->Find(id) : nullptr;
     return o ? o->originalId : id;
 }
-
-using SaveRecordFields::Get16;
-using SaveRecordFields::Get32;
-using SaveRecordFields::Put16;
-using SaveRecordFields::Put32;
 
 // Flag bits of the hero that the bit field at 212 keeps, bit by bit from bit 0 up (bits 12-15 are elsewhere).
 constexpr uint16_t kFieldKivBits[12] = {0x0001, 0x0002, 0x0004,      0x0008, KivFlag::ChantLatched,
@@ -121,115 +117,99 @@ const PaletteFlash* FlashOn(const Kiv* hero)
 
 int32_t Kiv::WriteSaveRecord(uint8_t* b)
 {
-    Put16(b, 0, uint16_t(ObjectType::Kiv));
-    Put32(b, 4, x);
-    Put32(b, 8, y);
-    Put32(b, 12, vx);
-    Put32(b, 16, vy);
-    Put16(b, 20, path);
-    Put16(b, 22, level);
-    Put32(b, 24, scale);
-    Put16(b, 28, layer);
+    KivSaveRecord r;
+    r.type = uint16_t(ObjectType::Kiv);
+    r.place = CreaturePlace_Of(*this);
+    r.layer = layer;
     // Under a palette flash his own colour is the one the flash gives back.
     const PaletteFlash* flash = FlashOn(this);
-    Put16(b, 30, flash ? flash->savedRed : red);
-    Put16(b, 32, flash ? flash->savedGreen : green);
-    Put16(b, 34, flash ? flash->savedBlue : blue);
-    Put16(b, 36, (anim.flags & AnimFlag::FlipX) ? 1 : 0);
-    Put16(b, 38, currentMotion);
-    Put16(b, 40, anim.frameIndex);
-    Put16(b, 42, anim.delayCount ? anim.delayCount : 1);
-    b[44] = uint8_t(anim.layer);
-    b[45] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[46] = (flags & ObjectFlag::Drawable) ? 1 : 0;
-    Put32(b, 48, health);
-    Put16(b, 52, currentMotion);
-    Put16(b, 54, nextMotion);
-    Put16(b, 56, lastFloorY / kFixedOne);
-    Put16(b, 58, floorLine ? floorLine->type : -1);
-    Put32(b, 60, OriginalOf(platformId));
-    Put16(b, 64, (creatureFlags & CreatureFlag::Dead) ? 1 : 0);
-    Put16(b, 66, (creatureFlags & CreatureFlag::Invisible) ? 1 : 0);
-    b[68] = gControlledCharacter == this ? 1 : 0;
-    Put32(b, 72, airDrag);
-    Put32(b, 76, deathWord);
-    Put32(b, 80, int32_t(uint16_t(subState)));
-    Put32(b, 84, motionTimer);
-    Put32(b, 88, stepTimer);
-    Put32(b, 92, healFrame);
-    Put16(b, 96, mood);
-    Put16(b, 98, pendingVoice);
-    Put32(b, 100, pendingVoiceFrame);
-    Put32(b, 104, powerExpiry);
-    b[108] = uint8_t(throwableCount);
-    b[109] = (kivFlags & KivFlag::Dying) ? 1 : 0;
-    b[110] = uint8_t(destroyerPower);
-    b[111] = uint8_t(invisibilityPower);
-    Put16(b, 112, Input_ToRecordedBits(latchedInput));
-    Put16(b, 114, Input_ToRecordedBits(latchedReleased));
-    Put16(b, 116, hitMotion);
-    Put32(b, 120, int32_t(uint32_t(gFrameCounter) - uint32_t(motionStartFrame)));
-    const int32_t ids[8] = {fadeId,          irisId,     sparkleSwarmId, chantTargetId,
-                            heldThrowableId, pullRingId, pickUpTargetId, workWheelId};
-    for (size_t i = 0; i < 8; ++i) {
-        Put32(b, 124 + i * 4, OriginalOf(ids[i]));
+    r.red = flash ? flash->savedRed : red;
+    r.green = flash ? flash->savedGreen : green;
+    r.blue = flash ? flash->savedBlue : blue;
+    r.facesLeft = (anim.flags & AnimFlag::FlipX) ? 1 : 0;
+    r.motion = currentMotion;
+    r.frame = anim.frameIndex;
+    r.delay = int16_t(anim.delayCount ? anim.delayCount : 1);
+    r.animLayer = uint8_t(anim.layer);
+    r.visible = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    r.drawable = (flags & ObjectFlag::Drawable) ? 1 : 0;
+    r.footing = CreatureFooting_Of(*this);
+    r.platform = OriginalOf(platformId);
+    r.dead = (creatureFlags & CreatureFlag::Dead) ? 1 : 0;
+    r.invisible = (creatureFlags & CreatureFlag::Invisible) ? 1 : 0;
+    r.controlled = gControlledCharacter == this ? 1 : 0;
+    r.airDrag = airDrag;
+    r.deathWord = deathWord;
+    r.subState = int32_t(uint16_t(subState));
+    r.motionTimer = motionTimer;
+    r.stepTimer = stepTimer;
+    r.healFrame = healFrame;
+    r.mood = mood;
+    r.pendingVoice = pendingVoice;
+    r.pendingVoiceFrame = pendingVoiceFrame;
+    r.powerExpiry = powerExpiry;
+    r.throwableCount = uint8_t(throwableCount);
+    r.dying = (kivFlags & KivFlag::Dying) ? 1 : 0;
+    r.destroyerPower = uint8_t(destroyerPower);
+    r.invisibilityPower = uint8_t(invisibilityPower);
+    r.latchedInput = Input_ToRecordedBits(latchedInput);
+    r.latchedReleased = Input_ToRecordedBits(latchedReleased);
+    r.hitMotion = hitMotion;
+    r.motionFrames = int32_t(uint32_t(gFrameCounter) - uint32_t(motionStartFrame));
+    const int32_t links[8] = {fadeId,          irisId,     sparkleSwarmId, chantTargetId,
+                              heldThrowableId, pullRingId, pickUpTargetId, workWheelId};
+    for (size_t i = 0; i < r.links.size(); ++i) {
+        r.links[i] = OriginalOf(links[i]);
     }
-    Put32(b, 156, invisibilityEnd);
-    Put16(b, 160, chantReleased);
-    Put16(b, 162, invisibilityDuration);
-    b[164] = storyStonePos;
-    Put32(b, 168, storyStoneType);
-    for (size_t i = 0; i < 5; ++i) {
-        Put16(b, 172 + i * 2, storyStoneWords[i]);
-        Put16(b, 182 + i * 2, reservedWords[i]);
-    }
-    Put16(b, 192, brewReady);
-    Put16(b, 194, travelLevel);
-    Put16(b, 196, travelPath);
-    Put16(b, 198, travelCamera);
-    Put16(b, 200, travelWellId);
-    b[202] = uint8_t(throwDirection);
-    Put16(b, 204, portalJumpStep);
-    Put32(b, 208, OriginalOf(portalId));
+    r.invisibilityEnd = invisibilityEnd;
+    r.chantReleased = chantReleased;
+    r.invisibilityDuration = invisibilityDuration;
+    r.storyStonePos = storyStonePos;
+    r.storyStoneType = storyStoneType;
+    std::copy(std::begin(storyStoneWords), std::end(storyStoneWords), r.storyStoneWords.begin());
+    std::copy(std::begin(reservedWords), std::end(reservedWords), r.reservedWords.begin());
+    r.brewReady = brewReady;
+    r.travelLevel = travelLevel;
+    r.travelPath = travelPath;
+    r.travelCamera = travelCamera;
+    r.travelWellId = travelWellId;
+    r.throwDirection = uint8_t(throwDirection);
+    r.portalJumpStep = portalJumpStep;
+    r.portal = OriginalOf(portalId);
 
-    uint16_t field = 0;
     for (int bit = 0; bit < 12; ++bit) {
         if (kivFlags & kFieldKivBits[bit]) {
-            field |= uint16_t(1u << bit);
+            r.bits |= uint16_t(1u << bit);
         }
     }
     if (creatureFlags & CreatureFlag::Teleporting) {
-        field |= 1u << 12;
+        r.bits |= 1u << 12;
     }
     if (kivFlags & KivFlag::VisitedLevel7) {
-        field |= 1u << 13;
+        r.bits |= 1u << 13;
     }
     if (kivFlags2 & KivFlag2::VisitedLevel11) {
-        field |= 1u << 14;
+        r.bits |= 1u << 14;
     }
     if (shadow && (shadow->flags & CreatureShadow::Flag::Enabled)) {
-        field |= 1u << 15;
+        r.bits |= 1u << 15;
     }
-    Put16(b, 212, field);
-    uint16_t word = uint16_t(LoadLE16(b + 214) & ~1u);
+    r.shadowBits = uint16_t(LoadLE16(b + 214) & ~1u); // the rest of the word stays as the buffer holds it
     if (shadow && (shadow->flags & CreatureShadow::Flag::FromBoxBottom)) {
-        word |= 1;
+        r.shadowBits |= 1;
     }
-    Put16(b, 214, word);
+    SaveLayout_Write(r, b);
     return kKivSaveRecordSize;
 }
 
 namespace {
 
-// 12288 units either way and 64 units a frame: far beyond any level, well inside 16.16 arithmetic.
-constexpr int32_t kRestoreReach = 0x30000000;
-constexpr int32_t kRestoreSpeed = 0x400000;
 // Frame-counter stamps: a year of frames either way, so a stamp plus or minus a delay cannot overflow.
 constexpr int32_t kRestoreFrames = 0x40000000;
 
-int32_t Stamp(const uint8_t* b, size_t offset)
+int32_t Stamp(int32_t saved)
 {
-    return std::clamp(SaveRecordFields::Get32(b, offset), -kRestoreFrames, kRestoreFrames);
+    return std::clamp(saved, -kRestoreFrames, kRestoreFrames);
 }
 
 } // namespace
@@ -251,29 +231,25 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
         }
         gHero = hero;
     }
-    if (b[68]) {
+    const KivSaveRecord r = SaveLayout_Read<KivSaveRecord>(b);
+    if (r.controlled) {
         gControlledCharacter = hero;
     }
 
     hero->currentRecord = nullptr;
     hero->floorLine = nullptr;
     // A damaged record must not carry the hero to places or speeds his arithmetic cannot hold.
-    hero->x = std::clamp(Get32(b, 4), -kRestoreReach, kRestoreReach);
-    hero->y = std::clamp(Get32(b, 8), -kRestoreReach, kRestoreReach);
-    hero->vx = std::clamp(Get32(b, 12), -kRestoreSpeed, kRestoreSpeed);
-    hero->vy = std::clamp(Get32(b, 16), -kRestoreSpeed, kRestoreSpeed);
-    hero->airDrag = std::clamp(Get32(b, 72), 0, kFixedOne);
-    hero->deathWord = Get32(b, 76);
-    hero->path = Get16(b, 20);
-    hero->level = Get16(b, 22);
-    hero->scale = std::clamp(Get32(b, 24), kFixedOne / 4, kFixedOne * 2);
-    hero->layer = Get16(b, 28);
-    hero->creatureFlags = uint16_t(Get16(b, 64) ? hero->creatureFlags | CreatureFlag::Dead
-                                                : hero->creatureFlags & ~CreatureFlag::Dead);
-    hero->creatureFlags = uint16_t(Get16(b, 66) ? hero->creatureFlags | CreatureFlag::Invisible
-                                                : hero->creatureFlags & ~CreatureFlag::Invisible);
+    CreaturePlace_Restore(r.place, *hero);
+    hero->airDrag = std::clamp(r.airDrag, 0, kFixedOne);
+    hero->deathWord = r.deathWord;
+    hero->scale = std::clamp(r.place.scale, kFixedOne / 4, kFixedOne * 2);
+    hero->layer = r.layer;
+    hero->creatureFlags =
+        uint16_t(r.dead ? hero->creatureFlags | CreatureFlag::Dead : hero->creatureFlags & ~CreatureFlag::Dead);
+    hero->creatureFlags = uint16_t(r.invisible ? hero->creatureFlags | CreatureFlag::Invisible
+                                               : hero->creatureFlags & ~CreatureFlag::Invisible);
 
-    int16_t motion = Get16(b, 38);
+    int16_t motion = r.motion;
     if (motion < 0 || motion >= kKivMotionCount) {
         motion = KivMotion::Idle;
     }
@@ -294,12 +270,12 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     anim.SetAnimation(KivAnimSet_Offset(motion), set);
     // A frame past the set (a damaged record) shows its last frame.
     const int16_t frames = int16_t(anim.GetFrameCount());
-    anim.frameIndex = std::clamp<int16_t>(Get16(b, 40), -1, int16_t(frames > 0 ? frames - 1 : 0));
-    anim.delayCount = uint16_t(Get16(b, 42));
-    anim.flags = uint16_t(Get16(b, 36) ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
-    hero->flags = uint16_t(b[46] ? hero->flags | ObjectFlag::Drawable : hero->flags & ~ObjectFlag::Drawable);
-    anim.flags = uint16_t(b[45] ? anim.flags | AnimFlag::Visible : anim.flags & ~AnimFlag::Visible);
-    anim.layer = int8_t(b[44]);
+    anim.frameIndex = std::clamp<int16_t>(r.frame, -1, int16_t(frames > 0 ? frames - 1 : 0));
+    anim.delayCount = uint16_t(r.delay);
+    anim.flags = uint16_t(r.facesLeft ? anim.flags | AnimFlag::FlipX : anim.flags & ~AnimFlag::FlipX);
+    hero->flags = uint16_t(r.drawable ? hero->flags | ObjectFlag::Drawable : hero->flags & ~ObjectFlag::Drawable);
+    anim.flags = uint16_t(r.visible ? anim.flags | AnimFlag::Visible : anim.flags & ~AnimFlag::Visible);
+    anim.layer = int8_t(r.animLayer);
     if (anim.frameIndex == int16_t(anim.GetFrameCount()) - 1) {
         anim.state |= AnimState::LastFrame;
     }
@@ -309,22 +285,26 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     anim.blendMode = 0;
     anim.flags = uint16_t((anim.flags | AnimFlag::SemiTransparent) & ~AnimFlag::RawTexture);
 
-    hero->health = Get32(b, 48);
-    hero->currentMotion = Get16(b, 52) >= 0 && Get16(b, 52) < kKivMotionCount ? Get16(b, 52) : motion;
-    const int16_t next = Get16(b, 54);
+    // His own checks of the footing: a motion out of range is the one shown (the next one idle), the floor
+    // height unbounded.
+    const CreatureFooting& footing = r.footing;
+    hero->health = footing.health;
+    hero->currentMotion =
+        footing.currentMotion >= 0 && footing.currentMotion < kKivMotionCount ? footing.currentMotion : motion;
+    const int16_t next = footing.nextMotion;
     hero->nextMotion = next >= 0 && next < kKivMotionCount ? next : int16_t(KivMotion::Idle);
-    hero->lastFloorY = Get16(b, 56) * kFixedOne;
-    hero->platformId = Get32(b, 60);
-    hero->subState = Get16(b, 80);
-    hero->motionTimer = Stamp(b, 84);
-    hero->stepTimer = Stamp(b, 88);
-    hero->healFrame = Stamp(b, 92);
-    hero->mood = Get16(b, 96);
-    hero->pendingVoice = Get16(b, 98);
-    hero->pendingVoiceFrame = Stamp(b, 100);
-    hero->throwableCount = int8_t(b[108]);
-    hero->powerExpiry = Stamp(b, 104);
-    hero->destroyerPower = int8_t(b[110]);
+    hero->lastFloorY = footing.floorY * kFixedOne;
+    hero->platformId = r.platform;
+    hero->subState = int16_t(r.subState);
+    hero->motionTimer = Stamp(r.motionTimer);
+    hero->stepTimer = Stamp(r.stepTimer);
+    hero->healFrame = Stamp(r.healFrame);
+    hero->mood = r.mood;
+    hero->pendingVoice = r.pendingVoice;
+    hero->pendingVoiceFrame = Stamp(r.pendingVoiceFrame);
+    hero->throwableCount = int8_t(r.throwableCount);
+    hero->powerExpiry = Stamp(r.powerExpiry);
+    hero->destroyerPower = int8_t(r.destroyerPower);
     const bool destroyer = hero->powerExpiry && hero->destroyerPower;
     if (destroyer && !hero->HasVantaxisAnims()) {
         MakeResident("VANTPORT.BND", 117);
@@ -334,41 +314,39 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
         hero->FreeVantaxisAnims();
     }
 
-    hero->kivFlags = uint16_t(b[109] ? hero->kivFlags | KivFlag::Dying : hero->kivFlags & ~KivFlag::Dying);
-    hero->invisibilityPower = b[111];
+    hero->kivFlags = uint16_t(r.dying ? hero->kivFlags | KivFlag::Dying : hero->kivFlags & ~KivFlag::Dying);
+    hero->invisibilityPower = r.invisibilityPower;
     hero->creatureFlags |= CreatureFlag::JustRestored;
-    hero->savedLineType = Get16(b, 58);
-    hero->latchedInput = Input_FromRecordedBits(LoadLE16(b + 112));
-    hero->latchedReleased = Input_FromRecordedBits(LoadLE16(b + 114));
-    const int16_t hit = Get16(b, 116);
+    hero->savedLineType = footing.floorLine;
+    hero->latchedInput = Input_FromRecordedBits(r.latchedInput);
+    hero->latchedReleased = Input_FromRecordedBits(r.latchedReleased);
+    const int16_t hit = r.hitMotion;
     hero->hitMotion = hit >= -1 && hit < kKivMotionCount ? hit : int16_t(-1);
     // Frames since the motion began, counted with wrap-around: a damaged record cannot overflow it.
-    hero->motionStartFrame = int32_t(uint32_t(gFrameCounter) - uint32_t(Get32(b, 120)));
-    int32_t* ids[8] = {&hero->fadeId,          &hero->irisId,     &hero->sparkleSwarmId, &hero->chantTargetId,
-                       &hero->heldThrowableId, &hero->pullRingId, &hero->pickUpTargetId, &hero->workWheelId};
-    for (size_t i = 0; i < 8; ++i) {
-        *ids[i] = Get32(b, 124 + i * 4);
+    hero->motionStartFrame = int32_t(uint32_t(gFrameCounter) - uint32_t(r.motionFrames));
+    int32_t* links[8] = {&hero->fadeId,          &hero->irisId,     &hero->sparkleSwarmId, &hero->chantTargetId,
+                         &hero->heldThrowableId, &hero->pullRingId, &hero->pickUpTargetId, &hero->workWheelId};
+    for (size_t i = 0; i < r.links.size(); ++i) {
+        *links[i] = r.links[i];
     }
     hero->faderId = -1;
-    hero->invisibilityEnd = Stamp(b, 156);
-    hero->chantReleased = Get16(b, 160);
-    hero->invisibilityDuration = Get16(b, 162);
-    hero->storyStonePos = b[164];
-    hero->storyStoneType = Get32(b, 168);
-    for (size_t i = 0; i < 5; ++i) {
-        hero->storyStoneWords[i] = Get16(b, 172 + i * 2);
-        hero->reservedWords[i] = Get16(b, 182 + i * 2);
-    }
-    hero->brewReady = Get16(b, 192);
-    hero->travelLevel = Get16(b, 194);
-    hero->travelPath = Get16(b, 196);
-    hero->travelCamera = Get16(b, 198);
-    hero->travelWellId = Get16(b, 200);
-    hero->throwDirection = int8_t(b[202]);
-    hero->portalJumpStep = Get16(b, 204);
-    hero->portalId = Get32(b, 208);
+    hero->invisibilityEnd = Stamp(r.invisibilityEnd);
+    hero->chantReleased = r.chantReleased;
+    hero->invisibilityDuration = r.invisibilityDuration;
+    hero->storyStonePos = r.storyStonePos;
+    hero->storyStoneType = r.storyStoneType;
+    std::copy(r.storyStoneWords.begin(), r.storyStoneWords.end(), hero->storyStoneWords);
+    std::copy(r.reservedWords.begin(), r.reservedWords.end(), hero->reservedWords);
+    hero->brewReady = r.brewReady;
+    hero->travelLevel = r.travelLevel;
+    hero->travelPath = r.travelPath;
+    hero->travelCamera = r.travelCamera;
+    hero->travelWellId = r.travelWellId;
+    hero->throwDirection = int8_t(r.throwDirection);
+    hero->portalJumpStep = r.portalJumpStep;
+    hero->portalId = r.portal;
 
-    const uint16_t field = LoadLE16(b + 212);
+    const uint16_t field = r.bits;
     for (int bit = 0; bit < 12; ++bit) {
         hero->kivFlags = uint16_t((field & (1u << bit)) ? hero->kivFlags | kFieldKivBits[bit]
                                                         : hero->kivFlags & ~kFieldKivBits[bit]);
@@ -382,8 +360,8 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     if (hero->shadow) {
         uint16_t& sf = hero->shadow->flags;
         sf = uint16_t((field & (1u << 15)) ? sf | CreatureShadow::Flag::Enabled : sf & ~CreatureShadow::Flag::Enabled);
-        sf = uint16_t((LoadLE16(b + 214) & 1) ? sf | CreatureShadow::Flag::FromBoxBottom
-                                               : sf & ~CreatureShadow::Flag::FromBoxBottom);
+        sf = uint16_t((r.shadowBits & 1) ? sf | CreatureShadow::Flag::FromBoxBottom
+                                         : sf & ~CreatureShadow::Flag::FromBoxBottom);
     }
 
     if (hero->brewReady) {
@@ -411,22 +389,23 @@ int16_t Kiv::BeginRestoreFromRecord(const uint8_t* record, size_t size)
         return 0;
     }
     // Copied now: the motion reads it a frame later, when the caller's buffer may be gone.
+    const KivPlacementRecord r = SaveLayout_Read<KivPlacementRecord>(record);
     Placement& p = placementRecord;
     p.set = true;
-    p.x = std::clamp(SaveRecordFields::Get32(record, 548), -kRestoreReach / kFixedOne, kRestoreReach / kFixedOne);
-    p.y = std::clamp(SaveRecordFields::Get32(record, 552), -kRestoreReach / kFixedOne, kRestoreReach / kFixedOne);
-    p.level = Get16(record, 564);
-    p.path = Get16(record, 566);
-    p.lineType = record[570];
-    p.faceLeft = record[572] & 1;
-    p.frame = Get16(record, 576);
-    p.subState = Get16(record, 580);
-    p.motionTimer = Stamp(record, 584);
+    p.x = std::clamp(r.x, -kCreatureRestoreReach / kFixedOne, kCreatureRestoreReach / kFixedOne);
+    p.y = std::clamp(r.y, -kCreatureRestoreReach / kFixedOne, kCreatureRestoreReach / kFixedOne);
+    p.level = r.level;
+    p.path = r.path;
+    p.lineType = r.lineType;
+    p.faceLeft = r.facing & 1;
+    p.frame = r.frame;
+    p.subState = r.subState;
+    p.motionTimer = Stamp(r.motionTimer);
     currentMotion = KivMotion::Restore;
     creatureFlags |= CreatureFlag::MotionChanged;
     motionTimer = 0;
     Music_Request(MusicMood::None, this, 0, 0);
-    gMapManager.RequestChange(p.level, p.path, Get16(record, 568), 0, 0, 0);
+    gMapManager.RequestChange(p.level, p.path, r.camera, 0, 0, 0);
     return 1;
 }
 
@@ -472,3 +451,6 @@ void Kiv::M_Restore()
         gKivLinks.addCarried(p.level, p.path, throwableCount);
     }
 }
+
+static_assert(SaveLayout_Size<KivSaveRecord>() == kKivSaveRecordSize);
+static_assert(SaveLayout_Size<KivPlacementRecord>() == kKivPlacementRecordSize);

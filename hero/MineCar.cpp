@@ -14,7 +14,6 @@
 #include "engine/services/MechanismServices.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
-#include "engine/state/SaveRecordFields.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
@@ -22,15 +21,11 @@
 #include "engine/world/records/MineCarRecord.h"
 #include "hero/Kiv.h"
 #include "hero/KivLinks.h"
+#include "hero/MineCarSave.h"
 #include "mechanisms/Explosion.h"
 
 #include <algorithm>
 #include <new>
-
-using SaveRecordFields::Get16;
-using SaveRecordFields::Get32;
-using SaveRecordFields::Put16;
-using SaveRecordFields::Put32;
 
 namespace {
 
@@ -783,48 +778,48 @@ void MineCar::Render(uint32_t* orderingTable)
 
 int32_t MineCar::WriteSaveRecord(uint8_t* b)
 {
-    Put16(b, 0, int32_t(ObjectType::MineCar));
-    Put32(b, 4, x);
-    Put32(b, 8, y);
-    Put32(b, 12, vx);
-    Put32(b, 16, vy);
-    Put32(b, 20, scale);
-    Put16(b, 24, path);
-    Put16(b, 26, level);
-    Put16(b, 28, red);
-    Put16(b, 30, green);
-    Put16(b, 32, blue);
-    Put16(b, 34, (anim.flags & AnimFlag::FlipX) ? 1 : 0);
-    Put32(b, 36, MineCar_SaveNumber(anim.animSetOffset));
-    Put16(b, 40, currentMotion);
-    Put16(b, 42, anim.frameIndex);
-    Put16(b, 44, anim.delayCount);
-    b[46] = (anim.flags & AnimFlag::Visible) ? 1 : 0;
-    b[47] = Has(ObjectFlag::Drawable) ? 1 : 0;
-    b[48] = (front.flags & AnimFlag::Visible) ? 1 : 0;
-    Put16(b, 50, (front.flags & AnimFlag::FlipX) ? 1 : 0);
-    Put16(b, 52, front.frameIndex);
-    Put16(b, 54, front.delayCount);
-    Put32(b, 56, MineCar_SaveNumber(front.animSetOffset));
-    Put32(b, 60, health);
-    Put16(b, 64, currentMotion);
-    Put16(b, 66, nextMotion);
-    Put16(b, 68, Whole(lastFloorY));
+    MineCarSaveRecord r;
+    r.type = uint16_t(ObjectType::MineCar);
+    r.x = x;
+    r.y = y;
+    r.vx = vx;
+    r.vy = vy;
+    r.scale = scale;
+    r.path = path;
+    r.level = level;
+    r.red = red;
+    r.green = green;
+    r.blue = blue;
+    r.facesLeft = (anim.flags & AnimFlag::FlipX) ? 1 : 0;
+    r.bodySet = MineCar_SaveNumber(anim.animSetOffset);
+    r.motion = currentMotion;
+    r.frame = anim.frameIndex;
+    r.delay = int16_t(anim.delayCount);
+    r.visible = (anim.flags & AnimFlag::Visible) ? 1 : 0;
+    r.drawable = Has(ObjectFlag::Drawable) ? 1 : 0;
+    r.frontVisible = (front.flags & AnimFlag::Visible) ? 1 : 0;
+    r.frontFacesLeft = (front.flags & AnimFlag::FlipX) ? 1 : 0;
+    r.frontFrame = front.frameIndex;
+    r.frontDelay = int16_t(front.delayCount);
+    r.frontSet = MineCar_SaveNumber(front.animSetOffset);
+    r.footing = CreatureFooting_Of(*this);
     // Before its first update a restored car still holds the saved line type.
-    const bool pending = (creatureFlags & CreatureFlag::JustRestored) && !floorLine;
-    Put16(b, 70, pending ? savedLineType : floorLine ? int32_t(floorLine->type) : -1);
-    Put32(b, 76, recordId);
-    Put16(b, 80, int32_t(state));
-    Put16(b, 82, int32_t(surface));
-    Put16(b, 84, spare1);
-    Put16(b, 86, spare2);
-    Put16(b, 88, fallFrames);
-    Put16(b, 90, gControlledCharacter == this ? 1 : 0);
-    Put32(b, 92, startPhase);
-    Put16(b, 96, rememberedPath);
-    Put16(b, 98, rememberedCamera);
-    Put16(b, 100, heldDirection);
-    Put16(b, 102, nextDirection);
+    if ((creatureFlags & CreatureFlag::JustRestored) && !floorLine) {
+        r.footing.floorLine = savedLineType;
+    }
+    r.recordId = recordId;
+    r.state = int16_t(state);
+    r.surface = int16_t(surface);
+    r.spare1 = spare1;
+    r.spare2 = spare2;
+    r.fallFrames = fallFrames;
+    r.controlled = gControlledCharacter == this ? 1 : 0;
+    r.startPhase = startPhase;
+    r.rememberedPath = rememberedPath;
+    r.rememberedCamera = rememberedCamera;
+    r.heldDirection = heldDirection;
+    r.nextDirection = nextDirection;
+    SaveLayout_Write(r, b);
     return kMineCarRecordSize;
 }
 
@@ -854,7 +849,8 @@ int32_t MineCar_Restore(const uint8_t* b, size_t size)
     if (!b || size < size_t(kMineCarRecordSize)) {
         return 0;
     }
-    const auto id = MapRecordId(uint32_t(Get32(b, 76)));
+    const MineCarSaveRecord r = SaveLayout_Read<MineCarSaveRecord>(b);
+    const auto id = MapRecordId(uint32_t(r.recordId));
     MapRecord record = gPathData && gPathData->IsBound() ? gPathData->RecordFromId(id) : MapRecord();
     if (record && record.type() != MapRecordType::MineCar) {
         record = MapRecord(); // an id that names another record: the car is made from the saved values alone
@@ -877,52 +873,55 @@ int32_t MineCar_Restore(const uint8_t* b, size_t size)
         car->flags |= ObjectFlag::Dead;
         return kMineCarRecordSize;
     }
-    const bool controlled = Get16(b, 90) != 0;
+    const bool controlled = r.controlled != 0;
     if (controlled) {
         gControlledCharacter = car;
     }
     car->currentRecord = nullptr;
     car->floorLine = nullptr;
-    car->x = std::clamp(Get32(b, 4), -kRestoreReach, kRestoreReach);
-    car->y = std::clamp(Get32(b, 8), -kRestoreReach, kRestoreReach);
-    car->vx = std::clamp(Get32(b, 12), -kRestoreSpeed, kRestoreSpeed);
-    car->vy = std::clamp(Get32(b, 16), -kRestoreSpeed, kRestoreSpeed);
-    car->scale = Get32(b, 20) == kScaleHalf ? kScaleHalf : kScaleFull;
+    car->x = std::clamp(r.x, -kRestoreReach, kRestoreReach);
+    car->y = std::clamp(r.y, -kRestoreReach, kRestoreReach);
+    car->vx = std::clamp(r.vx, -kRestoreSpeed, kRestoreSpeed);
+    car->vy = std::clamp(r.vy, -kRestoreSpeed, kRestoreSpeed);
+    car->scale = r.scale == kScaleHalf ? kScaleHalf : kScaleFull;
     car->anim.scale = car->front.scale = car->scale;
     car->layer = car->scale == kScaleHalf ? 0 : 1;
-    car->path = Get16(b, 24);
-    car->level = Get16(b, 26);
-    car->red = std::clamp<int16_t>(Get16(b, 28), 0, 255);
-    car->green = std::clamp<int16_t>(Get16(b, 30), 0, 255);
-    car->blue = std::clamp<int16_t>(Get16(b, 32), 0, 255);
-    car->currentMotion = Get16(b, 40);
-    RestoreSprite(car->anim, Get32(b, 36), Get16(b, 42), uint16_t(Get16(b, 44)), Get16(b, 34) != 0, b[46] != 0);
-    car->flags = uint16_t(b[47] ? car->flags | ObjectFlag::Drawable : car->flags & ~ObjectFlag::Drawable);
-    RestoreSprite(car->front, Get32(b, 56), Get16(b, 52), uint16_t(Get16(b, 54)), Get16(b, 50) != 0, b[48] != 0);
-    car->health = Get32(b, 60);
-    car->currentMotion = Get16(b, 64);
-    car->nextMotion = Get16(b, 66);
-    car->lastFloorY = std::clamp<int32_t>(Get16(b, 68), -kRecordReach, kRecordReach) * kUnit;
+    car->path = r.path;
+    car->level = r.level;
+    car->red = std::clamp<int16_t>(r.red, 0, 255);
+    car->green = std::clamp<int16_t>(r.green, 0, 255);
+    car->blue = std::clamp<int16_t>(r.blue, 0, 255);
+    car->currentMotion = r.motion;
+    RestoreSprite(car->anim, r.bodySet, r.frame, uint16_t(r.delay), r.facesLeft != 0, r.visible != 0);
+    car->flags = uint16_t(r.drawable ? car->flags | ObjectFlag::Drawable : car->flags & ~ObjectFlag::Drawable);
+    RestoreSprite(car->front, r.frontSet, r.frontFrame, uint16_t(r.frontDelay), r.frontFacesLeft != 0,
+                  r.frontVisible != 0);
+    // The car's own checks of the footing: motions as saved, the floor height within the record reach, a line
+    // type of the car's tracks.
+    car->health = r.footing.health;
+    car->currentMotion = r.footing.currentMotion;
+    car->nextMotion = r.footing.nextMotion;
+    car->lastFloorY = std::clamp<int32_t>(r.footing.floorY, -kRecordReach, kRecordReach) * kUnit;
     car->creatureFlags |= CreatureFlag::JustRestored;
-    const int16_t lineType = Get16(b, 70);
+    const int16_t lineType = r.footing.floorLine;
     car->savedLineType = lineType >= -1 && lineType < 32 ? lineType : int16_t(-1);
-    car->recordId = Get32(b, 76);
-    const int16_t state = Get16(b, 80);
+    car->recordId = r.recordId;
+    const int16_t state = r.state;
     car->state = state >= 0 && state <= 3 ? MineCarState(state) : MineCarState::Parked;
     if (car->state != MineCarState::Parked && !controlled) {
         // Nobody drives it: it rests where it is.
         car->state = car->state == MineCarState::Falling ? MineCarState::Falling : MineCarState::Parked;
     }
-    const int16_t surface = Get16(b, 82);
+    const int16_t surface = r.surface;
     car->surface = surface >= 0 && surface <= 3 ? MineCarSurface(surface) : MineCarSurface::Floor;
-    car->spare1 = Get16(b, 84);
-    car->spare2 = Get16(b, 86);
-    car->fallFrames = std::clamp<int16_t>(Get16(b, 88), 0, 1000);
-    car->startPhase = Get32(b, 92);
-    car->rememberedPath = Get16(b, 96);
-    car->rememberedCamera = Get16(b, 98);
-    car->heldDirection = uint16_t(Get16(b, 100));
-    car->nextDirection = uint16_t(Get16(b, 102));
+    car->spare1 = r.spare1;
+    car->spare2 = r.spare2;
+    car->fallFrames = std::clamp<int16_t>(r.fallFrames, 0, 1000);
+    car->startPhase = r.startPhase;
+    car->rememberedPath = r.rememberedPath;
+    car->rememberedCamera = r.rememberedCamera;
+    car->heldDirection = r.heldDirection;
+    car->nextDirection = r.nextDirection;
     if (car->state == MineCarState::Parked || car->state == MineCarState::Stopped) {
         car->SetLayers(car->state == MineCarState::Parked ? 26 : 35, car->state == MineCarState::Parked ? 7 : 16);
     } else {
@@ -945,3 +944,5 @@ void MineCar_InstallLinks()
         return car->state == MineCarState::Stopped && car->surface == MineCarSurface::Floor ? 1 : 0;
     };
 }
+
+static_assert(SaveLayout_Size<MineCarSaveRecord>() == kMineCarRecordSize);

@@ -1,6 +1,5 @@
 #include "hero/items/Bone.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "engine/world/Platform.h"
 
 #include <new>
@@ -31,8 +30,12 @@ int32_t Bone_Restore(const uint8_t* record, size_t size)
     if (!ThrowableRecord_IsSound(record, size, kBoneRecordSize, ObjectType::Bone, BoneState::DroppingOut)) {
         return kBoneRecordSize; // refused: nothing made
     }
-    RollingThrowable::ReadRecord(record, size, kBoneRecordSize,
-               new (std::nothrow) Bone(int32_t(LoadLE32(record + 8)), int32_t(LoadLE32(record + 12)),
-                                       int16_t(LoadLE16(record + 42))));
+    const BoneSaveRecord r = SaveLayout_Read<BoneSaveRecord>(record);
+    const ThrowableSaveHead& h = r.rolling.head;
+    auto* bone = new (std::nothrow) Bone(h.x, h.y, h.count);
+    if (RollingThrowable::ReadRecord(r.rolling, bone)) {
+        bone->expiryFrame = r.expiryFrame;
+        bone->hitFlags = uint16_t((h.bits & 16) ? 1 : 0);
+    }
     return kBoneRecordSize;
 }

@@ -1,6 +1,5 @@
 #include "hero/items/Grenade.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "effects/Gibs.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -310,12 +309,14 @@ void Grenade::Update()
 
 int32_t Grenade::WriteSaveRecord(uint8_t* b)
 {
-    WriteRecordHead(b, uint16_t((bare ? 16 : 0) | (hitFlag ? 32 : 0) | (thrownByCreature ? 64 : 0)), floorLine);
-    StoreLE16(b + 44, uint16_t(state));
-    StoreLE16(b + 46, uint16_t(bounceCount));
-    StoreLE16(b + 48, uint16_t(fuse));
-    StoreLE32(b + 52, uint32_t(previousX));
-    StoreLE32(b + 56, uint32_t(previousY));
+    GrenadeSaveRecord r;
+    r.head = RecordHead(uint16_t((bare ? 16 : 0) | (hitFlag ? 32 : 0) | (thrownByCreature ? 64 : 0)), floorLine);
+    r.state = state;
+    r.bounceCount = bounceCount;
+    r.fuse = fuse;
+    r.previousX = previousX;
+    r.previousY = previousY;
+    SaveLayout_Write(r, b);
     return kGrenadeRecordSize;
 }
 
@@ -329,20 +330,18 @@ int32_t Grenade_Restore(const uint8_t* b, size_t size)
     if (!ThrowableRecord_IsSound(b, size, kGrenadeRecordSize, ObjectType::Grenade, GrenadeState::Lobbed)) {
         return kGrenadeRecordSize; // refused: nothing made
     }
-    auto* grenade = static_cast<Grenade*>(Throwable_Made(new (std::nothrow) Grenade(
-        int32_t(LoadLE32(b + 8)), int32_t(LoadLE32(b + 12)), int16_t(LoadLE16(b + 42)), 0, 0, nullptr)));
+    const GrenadeSaveRecord r = SaveLayout_Read<GrenadeSaveRecord>(b);
+    auto* grenade = static_cast<Grenade*>(
+        Throwable_Made(new (std::nothrow) Grenade(r.head.x, r.head.y, r.head.count, 0, 0, nullptr)));
     if (!grenade) {
         return kGrenadeRecordSize;
     }
-    const uint16_t bits = grenade->ReadRecordHead(b, size);
-    ByteReader r(b, size);
-    r.Seek(44);
-    grenade->state = r.S16();
-    grenade->bounceCount = r.S16();
-    grenade->fuse = r.S16();
-    r.Seek(52);
-    grenade->previousX = r.S32();
-    grenade->previousY = r.S32();
+    const uint16_t bits = grenade->ReadRecordHead(r.head);
+    grenade->state = r.state;
+    grenade->bounceCount = r.bounceCount;
+    grenade->fuse = r.fuse;
+    grenade->previousX = r.previousX;
+    grenade->previousY = r.previousY;
     grenade->bare = (bits & 16) ? 1 : 0;
     grenade->hitFlag = (bits & 32) ? 1 : 0;
     grenade->thrownByCreature = (bits & 64) ? 1 : 0;
@@ -351,3 +350,5 @@ int32_t Grenade_Restore(const uint8_t* b, size_t size)
     }
     return kGrenadeRecordSize;
 }
+
+static_assert(SaveLayout_Size<GrenadeSaveRecord>() == kGrenadeRecordSize);

@@ -1,6 +1,5 @@
 #include "hero/items/Meat.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
@@ -184,11 +183,13 @@ void Meat::Update()
 
 int32_t Meat::WriteSaveRecord(uint8_t* b)
 {
-    WriteRecordHead(b, 0, ownLine);
-    StoreLE16(b + 44, uint16_t(state));
-    StoreLE32(b + 48, uint32_t(previousX));
-    StoreLE32(b + 52, uint32_t(previousY));
-    StoreLE32(b + 56, uint32_t(expiryFrame));
+    MeatSaveRecord r;
+    r.head = RecordHead(0, ownLine);
+    r.state = state;
+    r.previousX = previousX;
+    r.previousY = previousY;
+    r.expiryFrame = expiryFrame;
+    SaveLayout_Write(r, b);
     return kMeatRecordSize;
 }
 
@@ -202,21 +203,18 @@ int32_t Meat_Restore(const uint8_t* b, size_t size)
     if (!ThrowableRecord_IsSound(b, size, kMeatRecordSize, ObjectType::Meat, MeatState::DroppingOut)) {
         return kMeatRecordSize; // refused: nothing made
     }
-    ByteReader r(b, size);
-    r.Seek(8);
-    const int32_t atX = r.S32(), atY = r.S32();
-    r.Seek(42);
-    auto* meat = static_cast<Meat*>(Throwable_Made(new (std::nothrow) Meat(atX, atY, r.S16())));
+    const MeatSaveRecord r = SaveLayout_Read<MeatSaveRecord>(b);
+    auto* meat = static_cast<Meat*>(Throwable_Made(new (std::nothrow) Meat(r.head.x, r.head.y, r.head.count)));
     if (!meat) {
         return kMeatRecordSize;
     }
-    meat->ReadRecordHead(b, size);
+    meat->ReadRecordHead(r.head);
     meat->glintFrame = gFrameCounter;
-    r.Seek(44);
-    meat->state = r.S16();
-    r.Seek(48);
-    meat->previousX = r.S32();
-    meat->previousY = r.S32();
-    meat->expiryFrame = r.S32();
+    meat->state = r.state;
+    meat->previousX = r.previousX;
+    meat->previousY = r.previousY;
+    meat->expiryFrame = r.expiryFrame;
     return kMeatRecordSize;
 }
+
+static_assert(SaveLayout_Size<MeatSaveRecord>() == kMeatRecordSize);

@@ -1,6 +1,5 @@
 #include "hero/items/Rock.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "engine/resources/ResourceHeader.h"
 
 #include <new>
@@ -33,8 +32,7 @@ int32_t Rock_Restore(const uint8_t* record, size_t size)
     if (!ThrowableRecord_IsSound(record, size, kRockRecordSize, ObjectType::Rock, BoneState::DroppingOut)) {
         return kRockRecordSize; // refused: nothing made
     }
-    RollingThrowable::ReadRecord(record, size, kRockRecordSize,
-               new (std::nothrow) Rock(int32_t(LoadLE32(record + 8)), int32_t(LoadLE32(record + 12)),
-                                       int16_t(LoadLE16(record + 42))));
+    const RollingThrowableSaveRecord r = SaveLayout_Read<RollingThrowableSaveRecord>(record);
+    RollingThrowable::ReadRecord(r, new (std::nothrow) Rock(r.head.x, r.head.y, r.head.count));
     return kRockRecordSize;
 }

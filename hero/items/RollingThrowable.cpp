@@ -1,6 +1,5 @@
 #include "hero/items/RollingThrowable.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
@@ -298,53 +297,49 @@ constexpr int32_t kRestoreSpeed = 256 * kOne;
 bool ThrowableRecord_IsSound(const uint8_t* record, size_t size, size_t recordSize, ObjectType objectType,
                              int16_t lastState)
 {
-    ByteReader r(record, size);
-    const uint16_t savedType = r.U16();
-    r.Seek(8);
-    const int32_t sx = r.S32(), sy = r.S32(), svx = r.S32(), svy = r.S32(), sscale = r.S32();
-    r.Seek(42);
-    const int16_t savedCount = r.S16(), savedState = r.S16();
-    r.Seek(40);
-    const int16_t lineType = r.S16();
-    if (!record || size < recordSize || !r.Ok() || savedType != uint16_t(objectType)) {
+    if (!record || size < recordSize || size < SaveLayout_Size<ThrowableSaveStart>()) {
+        return false;
+    }
+    const ThrowableSaveStart saved = SaveLayout_Read<ThrowableSaveStart>(record);
+    const ThrowableSaveHead& h = saved.head;
+    if (h.type != uint16_t(objectType)) {
         return false;
     }
     auto within = [](int32_t v, int32_t bound) { return v >= -bound && v <= bound; };
-    return within(sx, kRestoreReach) && within(sy, kRestoreReach) && within(svx, kRestoreSpeed) &&
-           within(svy, kRestoreSpeed) && sscale >= kOne / 4 && sscale <= 2 * kOne && savedCount >= 0 &&
-           savedState >= 0 && savedState <= lastState && lineType >= -1 && lineType < 64;
+    return within(h.x, kRestoreReach) && within(h.y, kRestoreReach) && within(h.vx, kRestoreSpeed) &&
+           within(h.vy, kRestoreSpeed) && h.scale >= kOne / 4 && h.scale <= 2 * kOne && h.count >= 0 &&
+           saved.state >= 0 && saved.state <= lastState && h.lineType >= -1 && h.lineType < 64;
 }
 
 int32_t RollingThrowable::WriteSaveRecord(uint8_t* b)
 {
-    WriteRecordHead(b, uint16_t(IsBone() && (hitFlags & 1) ? 16 : 0), floorLine);
-    StoreLE16(b + 44, uint16_t(state));
-    StoreLE16(b + 46, uint16_t(bounceCount));
-    StoreLE32(b + 48, uint32_t(previousX));
-    StoreLE32(b + 52, uint32_t(previousY));
+    RollingThrowableSaveRecord r;
+    r.head = RecordHead(uint16_t(IsBone() && (hitFlags & 1) ? 16 : 0), floorLine);
+    r.state = state;
+    r.bounceCount = bounceCount;
+    r.previousX = previousX;
+    r.previousY = previousY;
     if (IsBone()) {
-        StoreLE32(b + 56, uint32_t(expiryFrame));
+        SaveLayout_Write(BoneSaveRecord{r, expiryFrame}, b);
         return kBoneRecordSize;
     }
+    SaveLayout_Write(r, b);
     return kRockRecordSize;
 }
 
-bool RollingThrowable::ReadRecord(const uint8_t* b, size_t size, size_t recordSize, RollingThrowable* item)
+bool RollingThrowable::ReadRecord(const RollingThrowableSaveRecord& r, RollingThrowable* item)
 {
     if (!Throwable_Made(item)) {
         return false;
     }
-    const uint16_t bits = item->ReadRecordHead(b, size);
+    item->ReadRecordHead(r.head);
     item->glintFrame = gFrameCounter;
-    ByteReader r(b, size);
-    r.Seek(44);
-    item->state = r.S16();
-    item->bounceCount = r.S16();
-    item->previousX = r.S32();
-    item->previousY = r.S32();
-    if (recordSize >= size_t(kBoneRecordSize)) {
-        item->expiryFrame = r.S32();
-        item->hitFlags = uint16_t((bits & 16) ? 1 : 0);
-    }
+    item->state = r.state;
+    item->bounceCount = r.bounceCount;
+    item->previousX = r.previousX;
+    item->previousY = r.previousY;
     return true;
 }
+
+static_assert(SaveLayout_Size<RollingThrowableSaveRecord>() == kRockRecordSize);
+static_assert(SaveLayout_Size<BoneSaveRecord>() == kBoneRecordSize);

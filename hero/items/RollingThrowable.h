@@ -30,7 +30,7 @@ public:
     int16_t IsDroppingOut() const override { return state == BoneState::DroppingOut; }
 
     // Reads a checked record into a newly made item; false when the item could not be made.
-    static bool ReadRecord(const uint8_t* record, size_t size, size_t recordSize, RollingThrowable* into);
+    static bool ReadRecord(const RollingThrowableSaveRecord& record, RollingThrowable* into);
 
     int16_t state = BoneState::Held;
     int16_t bounceCount = 0;
@@ -56,6 +56,7 @@ protected:
 inline constexpr int32_t kBoneRecordSize = 60;
 inline constexpr int32_t kRockRecordSize = 56;
 // The checks every restore of an item makes before it builds anything: the record's size and type, a state of
-// the class, a count the inventory can hold, a position and speeds the flight arithmetic can hold.
+// the class, a count the inventory can hold, a position and speeds the flight arithmetic can hold, a line type of
+// the table. Read through ThrowableSaveStart, which every kind's record begins with.
 bool ThrowableRecord_IsSound(const uint8_t* record, size_t size, size_t recordSize, ObjectType type,
                              int16_t lastState);

@@ -1,6 +1,5 @@
 #include "hero/items/Throwable.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "effects/EffectAnimation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -141,47 +140,46 @@ void Throwable::RefindSavedLine()
     savedLineType = 0;
 }
 
-void Throwable::WriteRecordHead(uint8_t* b, uint16_t classBits, const CollisionLine* line) const
+ThrowableSaveHead Throwable::RecordHead(uint16_t classBits, const CollisionLine* line) const
 {
-    StoreLE16(b, type);
-    StoreLE32(b + 4, uint32_t(originalId));
-    StoreLE32(b + 8, uint32_t(x));
-    StoreLE32(b + 12, uint32_t(y));
-    StoreLE32(b + 16, uint32_t(vx));
-    StoreLE32(b + 20, uint32_t(vy));
-    StoreLE32(b + 24, uint32_t(scale));
-    StoreLE16(b + 28, uint16_t(path));
-    StoreLE16(b + 30, uint16_t(level));
-    StoreLE16(b + 32, uint16_t(((anim.flags & AnimFlag::Visible) ? 1 : 0) | (Has(ObjectFlag::Drawable) ? 2 : 0) |
-                                ((anim.flags & AnimFlag::Loop) ? 4 : 0) | (Has(ObjectFlag::HeroCanTake) ? 8 : 0) |
-                                classBits));
-    StoreLE32(b + 36, uint32_t(platformId));
-    StoreLE16(b + 40, uint16_t(line ? int16_t(line->type) : int16_t(-1)));
-    StoreLE16(b + 42, uint16_t(count));
+    ThrowableSaveHead h;
+    h.type = type;
+    h.originalId = originalId;
+    h.x = x;
+    h.y = y;
+    h.vx = vx;
+    h.vy = vy;
+    h.scale = scale;
+    h.path = path;
+    h.level = level;
+    h.bits = uint16_t(((anim.flags & AnimFlag::Visible) ? 1 : 0) | (Has(ObjectFlag::Drawable) ? 2 : 0) |
+                      ((anim.flags & AnimFlag::Loop) ? 4 : 0) | (Has(ObjectFlag::HeroCanTake) ? 8 : 0) | classBits);
+    h.platformId = platformId;
+    h.lineType = line ? int16_t(line->type) : int16_t(-1);
+    h.count = count;
+    return h;
 }
 
-uint16_t Throwable::ReadRecordHead(const uint8_t* b, size_t size)
+uint16_t Throwable::ReadRecordHead(const ThrowableSaveHead& h)
 {
-    ByteReader r(b, size);
-    originalId = (r.Seek(4), r.S32());
-    x = r.S32();
-    y = r.S32();
-    vx = r.S32();
-    vy = r.S32();
-    scale = r.S32();
-    path = r.S16();
-    level = r.S16();
+    originalId = h.originalId;
+    x = h.x;
+    y = h.y;
+    vx = h.vx;
+    vy = h.vy;
+    scale = h.scale;
+    path = h.path;
+    level = h.level;
     layer = scale > 0xC000 ? 1 : 0;
     SetTakeBox();
-    const uint16_t bits = r.U16();
+    const uint16_t bits = h.bits;
     anim.flags = uint16_t((anim.flags & ~(AnimFlag::Visible | AnimFlag::Loop)) | ((bits & 1) ? AnimFlag::Visible : 0) |
                           ((bits & 4) ? AnimFlag::Loop : 0));
     // Drawable stays as made: the sprite's lists are left by it, and an item is always drawn.
     flags = uint16_t((flags & ~ObjectFlag::HeroCanTake) | ((bits & 8) ? ObjectFlag::HeroCanTake : 0));
     creatureFlags |= CreatureFlag::JustRestored;
-    r.Seek(40);
-    savedLineType = r.S16();
-    count = r.S16();
+    savedLineType = h.lineType;
+    count = h.count;
     return bits;
 }
 

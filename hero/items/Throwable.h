@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/Creature.h"
+#include "hero/items/ThrowableSave.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,8 @@ public:
     bool IsBelowPath() const;
     // The box the hero's hand tests: one block wide, one block high, standing on the item's point.
     void SetTakeBox();
-    // The first 44 bytes of an item record read back into a newly made item; the record's flag bits.
-    uint16_t ReadRecordHead(const uint8_t* b, size_t size);
-
+    // The head of an item record read back into a newly made item; the record's flag bits.
+    uint16_t ReadRecordHead(const ThrowableSaveHead& head);
 
     int16_t count = 0;
     int16_t used = 0;
@@ -57,8 +57,8 @@ protected:
     void BoardPlatformBelow(bool trapDoorsToo);
     // After a restore: the line of the saved type within 10 units above or below becomes its floor line.
     void RefindSavedLine();
-    // The first 44 bytes of every item record, type to count; classBits go above the four shared flag bits.
-    void WriteRecordHead(uint8_t* b, uint16_t classBits, const CollisionLine* line) const;
+    // The head of every item record, type to count; classBits go above the four shared flag bits.
+    ThrowableSaveHead RecordHead(uint16_t classBits, const CollisionLine* line) const;
 };
 
 // A newly made item, or null when its making failed: a failed one is never in play, takes nothing off the

@@ -1,8 +1,8 @@
 #include "hero/items/ThrowableInventory.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "engine/resources/ResourceHeader.h"
 #include "engine/world/MapManager.h"
+#include "hero/items/ThrowableSave.h"
 #include "hero/items/Throwables.h"
 
 #include <new>
@@ -123,8 +123,7 @@ void ThrowableInventory::Update()
 
 int32_t ThrowableInventory::WriteSaveRecord(uint8_t* buffer)
 {
-    StoreLE16(buffer, uint16_t(ObjectType::ThrowableInventory));
-    StoreLE16(buffer + 2, uint16_t(count));
+    SaveLayout_Write(ThrowableInventorySaveRecord{uint16_t(ObjectType::ThrowableInventory), count}, buffer);
     return kThrowableInventoryRecordSize;
 }
 
@@ -145,11 +144,12 @@ ThrowableInventory* ThrowableInventory_Get()
 
 int32_t ThrowableInventory_Restore(const uint8_t* record, size_t size)
 {
-    ByteReader r(record, size);
-    r.Seek(2);
-    const int16_t saved = r.S16();
+    if (!record || size < size_t(kThrowableInventoryRecordSize)) {
+        return kThrowableInventoryRecordSize;
+    }
+    const int16_t saved = SaveLayout_Read<ThrowableInventorySaveRecord>(record).count;
     // A count below 0 cannot be: the record is refused and nothing is made.
-    if (!r.Ok() || saved < 0) {
+    if (saved < 0) {
         return kThrowableInventoryRecordSize;
     }
     Throwables_LoadForPath(gMapManager.level, gMapManager.path);
@@ -161,3 +161,5 @@ int32_t ThrowableInventory_Restore(const uint8_t* record, size_t size)
     }
     return kThrowableInventoryRecordSize;
 }
+
+static_assert(SaveLayout_Size<ThrowableInventorySaveRecord>() == kThrowableInventoryRecordSize);
