@@ -1,49 +1,34 @@
 // Fuzz target: the fart cloud's 60-byte quick-save record rebuilt, with and without a hero, then updated, saved
 // again and removed.
-#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
-#include "fuzz/ObjectFuzz.h"
+#include "fuzz/RecordFuzz.h"
 #include "hero/FartCloud.h"
+#include "hero/FartCloudSave.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    (void)ready;
-    ResourceHeap_Init();
-    std::vector<uint8_t> record(size_t(kFartCloudRecordSize), 0);
-    if (size > 0) {
-        std::memcpy(record.data(), data, std::min(size, record.size()));
+    if (!FuzzInput_Begin([] {})) {
+        return 0;
     }
-    const bool withHero = size > 0 && (data[0] & 1);
-    if (withHero) {
+    constexpr size_t kSize = SaveLayout_Size<FartCloudSaveRecord>();
+    std::vector<uint8_t> record = FuzzInput_Records(data, size, {kSize})[0];
+    if (size > 0 && (data[0] & 1)) {
         if (auto* hero = new (std::nothrow) Kiv(kKivStartFrameSet, 85, 57, 55)) {
             gHero = hero;
         }
     }
     FartCloud_Restore(record.data(), record.size());
-    FartCloud_Restore(record.data(), size < record.size() ? size : record.size());
-    std::vector<GameObject*> clouds;
-    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        if (o->type == uint16_t(ObjectType::FartCloud)) {
-            clouds.push_back(o);
-        }
-    }
-    for (GameObject* o : clouds) {
-        for (int i = 0; i < 3 && !o->Has(ObjectFlag::Dead); ++i) {
-            o->Update();
-        }
-        std::vector<uint8_t> out(size_t(kFartCloudRecordSize), 0);
-        o->WriteSaveRecord(out.data());
-    }
-    FuzzObjects_DeleteAll();
-    gControlledCharacter = nullptr;
+    FartCloud_Restore(record.data(), std::min(size, record.size()));
+    FuzzObjects_RunEach<FartCloud>(ObjectType::FartCloud, 3, [](FartCloud& cloud) {
+        std::vector<uint8_t> out(SaveLayout_Size<FartCloudSaveRecord>(), 0);
+        cloud.WriteSaveRecord(out.data());
+    });
+    FuzzObjects_EndInput();
     gHero = kNoHero;
     return 0;
 }

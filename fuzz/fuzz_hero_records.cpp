@@ -1,32 +1,29 @@
 // Fuzz target: the hero's quick-save record (the first 216 bytes, rebuilt with and without a hero present) and
 // a door, train door, lever and well made from the rest as their map record, each updated once.
 #include "engine/core/Engine.h"
-#include "fuzz/ObjectFuzz.h"
+#include "fuzz/RecordFuzz.h"
 #include "hero/Kiv.h"
+#include "hero/KivSave.h"
 #include "mechanisms/Door.h"
 #include "mechanisms/Lever.h"
 #include "mechanisms/TrainDoor.h"
 #include "mechanisms/Well.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    (void)ready;
-    ResourceHeap_Init();
-    std::vector<uint8_t> hero(size_t(kKivSaveRecordSize), 0);
-    if (size > 0) {
-        std::memcpy(hero.data(), data, std::min(size, hero.size()));
+    if (!FuzzInput_Begin([] {})) {
+        return 0;
     }
+    constexpr size_t kSize = SaveLayout_Size<KivSaveRecord>();
+    std::vector<uint8_t> hero = FuzzInput_Records(data, size, {kSize})[0];
     Kiv_Restore(hero.data(), hero.size());
     Kiv_Restore(hero.data(), hero.size());
     if (Kiv* k = Kiv_Get()) {
         k->Update();
-        std::vector<uint8_t> out(size_t(kKivSaveRecordSize), 0);
+        std::vector<uint8_t> out(kSize, 0);
         k->WriteSaveRecord(out.data());
     }
 
@@ -45,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             o->OnCameraChange();
         }
     }
-    FuzzObjects_DeleteAll();
+    FuzzObjects_EndInput();
     gHero = kNoHero;
     return 0;
 }

@@ -1,6 +1,6 @@
 // Fuzz target: the carried items' quick-save records. Byte 0 picks the restore (bone, rock, meat, the
-// inventory or the grenade), the rest is the record. Whatever is made runs a few frames over a floor and a wall, writes its
-// record again and meets a camera change before everything is deleted.
+// inventory or the grenade) and whether the record's type is put right, the rest is the record. Whatever is made runs a
+// few frames over a floor and a wall, writes its record again and meets a camera change before everything is deleted.
 #include "engine/core/Engine.h"
 #include "engine/world/CollisionLines.h"
 #include "fuzz/ObjectFuzz.h"
@@ -9,6 +9,7 @@
 #include "hero/items/Meat.h"
 #include "hero/items/Rock.h"
 #include "hero/items/ThrowableInventory.h"
+#include "hero/items/ThrowableSave.h"
 #include "tools/datakit/ByteWriter.h"
 
 #include <cstring>
@@ -74,6 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The restore reads only the record it is given; copy it so that reads past it are caught.
     std::vector<uint8_t> record(data + 1, data + size);
+    static constexpr ObjectType kTypes[5] = {ObjectType::Bone, ObjectType::Rock, ObjectType::Meat,
+                                             ObjectType::ThrowableInventory, ObjectType::Grenade};
+    // An even choice keeps the type right, so that the checks after it are reached.
+    if ((data[0] / 5) % 2 == 0 && record.size() >= SaveLayout_Size<ThrowableSaveStart>()) {
+        ThrowableSaveStart start = SaveLayout_Read<ThrowableSaveStart>(record.data());
+        start.head.type = uint16_t(kTypes[data[0] % 5]);
+        SaveLayout_Write(start, record.data());
+    }
     switch (data[0] % 5) {
     case 0: Bone_Restore(record.data(), record.size()); break;
     case 1: Rock_Restore(record.data(), record.size()); break;

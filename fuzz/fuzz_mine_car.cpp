@@ -1,25 +1,22 @@
 // Fuzz target: the mine car's 104-byte quick-save record rebuilt, with and without a hero, then updated, saved
 // again and removed.
-#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
-#include "fuzz/ObjectFuzz.h"
+#include "fuzz/RecordFuzz.h"
 #include "hero/Kiv.h"
 #include "hero/MineCar.h"
+#include "hero/MineCarSave.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = FuzzObjects_SetUp();
-    (void)ready;
-    ResourceHeap_Init();
-    std::vector<uint8_t> record(size_t(kMineCarRecordSize), 0);
-    if (size > 0) {
-        std::memcpy(record.data(), data, std::min(size, record.size()));
+    if (!FuzzInput_Begin([] {})) {
+        return 0;
     }
+    constexpr size_t kSize = SaveLayout_Size<MineCarSaveRecord>();
+    std::vector<uint8_t> record = FuzzInput_Records(data, size, {kSize})[0];
     if (size > 0 && (data[0] & 1)) {
         if (auto* hero = new (std::nothrow) Kiv(kKivStartFrameSet, 85, 57, 55)) {
             gHero = hero;
@@ -29,23 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     MineCar_Restore(record.data(), record.size());
-    MineCar_Restore(record.data(), size < record.size() ? size : record.size());
-    std::vector<GameObject*> cars;
-    for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
-        auto* o = static_cast<GameObject*>(gObjectList->items[i]);
-        if (o->type == uint16_t(ObjectType::MineCar)) {
-            cars.push_back(o);
-        }
-    }
-    for (GameObject* o : cars) {
-        for (int i = 0; i < 4 && !o->Has(ObjectFlag::Dead); ++i) {
-            o->Update();
-        }
-        std::vector<uint8_t> out(size_t(kMineCarRecordSize), 0);
-        o->WriteSaveRecord(out.data());
-    }
-    FuzzObjects_DeleteAll();
-    gControlledCharacter = nullptr;
+    MineCar_Restore(record.data(), std::min(size, record.size()));
+    FuzzObjects_RunEach<MineCar>(ObjectType::MineCar, 4, [](MineCar& car) {
+        std::vector<uint8_t> out(SaveLayout_Size<MineCarSaveRecord>(), 0);
+        car.WriteSaveRecord(out.data());
+    });
+    FuzzObjects_EndInput();
     gHero = kNoHero;
     return 0;
 }
