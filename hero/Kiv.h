@@ -134,6 +134,7 @@ public:
     void M_HangOnLedge();
     void M_ClimbUp();
     void M_HoistDown();
+    void StartGait(int16_t next);
     void M_IdleToWalk();
     void M_Walk();
     void M_WalkToIdle();
@@ -290,7 +291,7 @@ public:
     void M_IdleToSneak();
     void M_Sneak();
     void M_SneakToIdle();
-    void WalkSneakChange(int16_t speedDivisor, int16_t first, int16_t next, int16_t continueFrame);
+    void GaitChange(int16_t speedDivisor, int16_t first, int16_t next, int16_t continueFrame, bool noisy);
     void M_WalkToSneak();
     void M_SneakToWalk();
     void M_StandToCrouch();

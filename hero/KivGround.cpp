@@ -622,18 +622,24 @@ void Kiv::M_TurnToRun()
     }
 }
 
-void Kiv::M_IdleToWalk()
+// The start of a walk or a run: at the end of the short motion the long one takes over; a wall ahead stops him.
+void Kiv::StartGait(int16_t next)
 {
     latchedInput |= Pad().held;
     PostNoise();
     if (LastFrame()) {
-        currentMotion = KivMotion::Walk;
+        currentMotion = next;
     }
     if (WallProbe(vx)) {
         StandStill();
     } else {
         MoveAlongFloor();
     }
+}
+
+void Kiv::M_IdleToWalk()
+{
+    StartGait(KivMotion::Walk);
 }
 
 void Kiv::M_Walk()
@@ -694,16 +700,7 @@ void Kiv::M_WalkToIdle()
 
 void Kiv::M_IdleToRun()
 {
-    if (LastFrame()) {
-        currentMotion = KivMotion::Run;
-    }
-    PostNoise();
-    latchedInput |= Pad().held;
-    if (WallProbe(vx)) {
-        StandStill();
-    } else {
-        MoveAlongFloor();
-    }
+    StartGait(KivMotion::Run);
 }
 
 void Kiv::M_Run()
@@ -846,49 +843,13 @@ void Kiv::M_RunTurnTo()
 // WalkToRun and WalkToRun2 (continues the run at frame 8).
 void Kiv::M_WalkToRun()
 {
-    const int16_t motion = currentMotion;
-    latchedInput |= Pad().held;
-    PostNoise();
-    SetFacingVx(BlockSpeed(4));
-    if (LastFrame()) {
-        latchedInput = 0;
-        if (motion == KivMotion::WalkToRun) {
-            currentMotion = KivMotion::Run;
-        } else {
-            ContinueAs(KivMotion::Run, 8);
-        }
-    }
-    if (WallProbe(vx)) {
-        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
-        StandStill();
-        CheckCameraEdge(1);
-    } else {
-        MoveAlongFloor();
-    }
+    GaitChange(4, KivMotion::WalkToRun, KivMotion::Run, 8, true);
 }
 
 // RunToWalk and RunToWalk2 (continues the walk at frame 9).
 void Kiv::M_RunToWalk()
 {
-    const int16_t motion = currentMotion;
-    latchedInput |= Pad().held;
-    PostNoise();
-    SetFacingVx(BlockSpeed(9));
-    if (LastFrame()) {
-        latchedInput = 0;
-        if (motion == KivMotion::RunToWalk) {
-            currentMotion = KivMotion::Walk;
-        } else {
-            ContinueAs(KivMotion::Walk, 9);
-        }
-    }
-    if (WallProbe(vx)) {
-        kivFlags &= uint16_t(~KivFlag::SwitchMotion);
-        StandStill();
-        CheckCameraEdge(1);
-    } else {
-        MoveAlongFloor();
-    }
+    GaitChange(9, KivMotion::RunToWalk, KivMotion::Walk, 9, true);
 }
 
 void Kiv::M_Shrug()
@@ -907,6 +868,7 @@ void Kiv::M_ShrugEnd()
 
 // ---- Sneaking: a tenth of a block a frame, and no noise ----
 
+// Not StartGait: the sneak starts silently, and a wall that stops it looks at the camera's edge.
 void Kiv::M_IdleToSneak()
 {
     latchedInput |= Pad().held;
@@ -964,14 +926,21 @@ void Kiv::M_SneakToIdle()
     }
 }
 
-// The change between walking and sneaking: at the end of the short motion the long one takes over, from its
-// start for the first kind or continued at the given frame for the second.
-void Kiv::WalkSneakChange(int16_t speedDivisor, int16_t first, int16_t next, int16_t continueFrame)
+// The change from one gait to another (walking, running, sneaking): at the end of the short motion the long one
+// takes over, from its start for the first kind or continued at the given frame for the second. Only the changes
+// between walking and running make a noise and forget the buttons held through them.
+void Kiv::GaitChange(int16_t speedDivisor, int16_t first, int16_t next, int16_t continueFrame, bool noisy)
 {
     const int16_t motion = currentMotion;
     latchedInput |= Pad().held;
+    if (noisy) {
+        PostNoise();
+    }
     SetFacingVx(BlockSpeed(speedDivisor));
     if (LastFrame()) {
+        if (noisy) {
+            latchedInput = 0;
+        }
         if (motion == first) {
             currentMotion = next;
         } else {
@@ -990,13 +959,13 @@ void Kiv::WalkSneakChange(int16_t speedDivisor, int16_t first, int16_t next, int
 // WalkToSneak and WalkToSneak2 (continues the sneak at frame 10).
 void Kiv::M_WalkToSneak()
 {
-    WalkSneakChange(10, KivMotion::WalkToSneak, KivMotion::Sneak, 10);
+    GaitChange(10, KivMotion::WalkToSneak, KivMotion::Sneak, 10, false);
 }
 
 // SneakToWalk and SneakToWalk2 (continues the walk at frame 9).
 void Kiv::M_SneakToWalk()
 {
-    WalkSneakChange(9, KivMotion::SneakToWalk, KivMotion::Walk, 9);
+    GaitChange(9, KivMotion::SneakToWalk, KivMotion::Walk, 9, false);
 }
 
 // ---- Crouching ----
