@@ -27,14 +27,14 @@ Bone* Bone_Create(int32_t x, int32_t y, int16_t count)
 
 int32_t Bone_Restore(const uint8_t* record, size_t size)
 {
-    if (!ThrowableRecord_IsSound(record, size, kBoneRecordSize, ObjectType::Bone, BoneState::DroppingOut)) {
+    const auto r = ThrowableRecord_Open<BoneSaveRecord>(record, size, ObjectType::Bone, BoneState::DroppingOut);
+    if (!r) {
         return kBoneRecordSize; // refused: nothing made
     }
-    const BoneSaveRecord r = SaveLayout_Read<BoneSaveRecord>(record);
-    const ThrowableSaveHead& h = r.rolling.head;
+    const ThrowableSaveHead& h = r->rolling.head;
     auto* bone = new (std::nothrow) Bone(h.x, h.y, h.count);
-    if (RollingThrowable::ReadRecord(r.rolling, bone)) {
-        bone->expiryFrame = r.expiryFrame;
+    if (RollingThrowable::ReadRecord(r->rolling, bone)) {
+        bone->expiryFrame = r->expiryFrame;
         bone->hitFlags = uint16_t((h.bits & 16) ? 1 : 0);
     }
     return kBoneRecordSize;

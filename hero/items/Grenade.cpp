@@ -327,10 +327,11 @@ Grenade* Grenade_Create(int32_t x, int32_t y, int16_t count)
 
 int32_t Grenade_Restore(const uint8_t* b, size_t size)
 {
-    if (!ThrowableRecord_IsSound(b, size, kGrenadeRecordSize, ObjectType::Grenade, GrenadeState::Lobbed)) {
+    const auto saved = ThrowableRecord_Open<GrenadeSaveRecord>(b, size, ObjectType::Grenade, GrenadeState::Lobbed);
+    if (!saved) {
         return kGrenadeRecordSize; // refused: nothing made
     }
-    const GrenadeSaveRecord r = SaveLayout_Read<GrenadeSaveRecord>(b);
+    const GrenadeSaveRecord& r = *saved;
     auto* grenade = static_cast<Grenade*>(
         Throwable_Made(new (std::nothrow) Grenade(r.head.x, r.head.y, r.head.count, 0, 0, nullptr)));
     if (!grenade) {

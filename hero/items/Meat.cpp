@@ -200,10 +200,11 @@ Meat* Meat_Create(int32_t x, int32_t y, int16_t count)
 
 int32_t Meat_Restore(const uint8_t* b, size_t size)
 {
-    if (!ThrowableRecord_IsSound(b, size, kMeatRecordSize, ObjectType::Meat, MeatState::DroppingOut)) {
+    const auto saved = ThrowableRecord_Open<MeatSaveRecord>(b, size, ObjectType::Meat, MeatState::DroppingOut);
+    if (!saved) {
         return kMeatRecordSize; // refused: nothing made
     }
-    const MeatSaveRecord r = SaveLayout_Read<MeatSaveRecord>(b);
+    const MeatSaveRecord& r = *saved;
     auto* meat = static_cast<Meat*>(Throwable_Made(new (std::nothrow) Meat(r.head.x, r.head.y, r.head.count)));
     if (!meat) {
         return kMeatRecordSize;

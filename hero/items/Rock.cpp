@@ -29,10 +29,10 @@ Rock* Rock_Create(int32_t x, int32_t y, int16_t count)
 
 int32_t Rock_Restore(const uint8_t* record, size_t size)
 {
-    if (!ThrowableRecord_IsSound(record, size, kRockRecordSize, ObjectType::Rock, BoneState::DroppingOut)) {
-        return kRockRecordSize; // refused: nothing made
+    const auto r =
+        ThrowableRecord_Open<RollingThrowableSaveRecord>(record, size, ObjectType::Rock, BoneState::DroppingOut);
+    if (r) {
+        RollingThrowable::ReadRecord(*r, new (std::nothrow) Rock(r->head.x, r->head.y, r->head.count));
     }
-    const RollingThrowableSaveRecord r = SaveLayout_Read<RollingThrowableSaveRecord>(record);
-    RollingThrowable::ReadRecord(r, new (std::nothrow) Rock(r.head.x, r.head.y, r.head.count));
     return kRockRecordSize;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 struct BoneState
 {
@@ -60,3 +61,12 @@ inline constexpr int32_t kRockRecordSize = 56;
 // the table. Read through ThrowableSaveStart, which every kind's record begins with.
 bool ThrowableRecord_IsSound(const uint8_t* record, size_t size, size_t recordSize, ObjectType type,
                              int16_t lastState);
+// The record read through the kind's layout when it passes those checks; nothing otherwise (nothing is made).
+template <class Layout>
+std::optional<Layout> ThrowableRecord_Open(const uint8_t* record, size_t size, ObjectType type, int16_t lastState)
+{
+    if (!ThrowableRecord_IsSound(record, size, SaveLayout_Size<Layout>(), type, lastState)) {
+        return std::nullopt;
+    }
+    return SaveLayout_Read<Layout>(record);
+}
