@@ -28,6 +28,8 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/CreatureStopRecord.h"
+#include "engine/world/records/SlamDoorRecord.h"
 #include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "mechanisms/LiftBase.h"
@@ -193,16 +195,16 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
     MapRecord r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::SlamDoor);
     currentRecord = r;
     if (r) {
-        const int32_t on = SwitchTable_Get(r.S16(20));
-        if ((r.S16(16) == 1 && on == 0) || (r.S16(16) == 0 && on != 0)) {
+        const SlamDoorRecord door = RecordLayout_Read<SlamDoorRecord>(r);
+        if (door.BarsCreatures(SwitchTable_Get(door.switchId) != 0)) {
             return 1;
         }
     }
     r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::CreatureStop);
     currentRecord = r;
     if (r) {
-        const int16_t side = r.S16(16);
-        if ((side == (left ? 0 : 1) || side == 2) && SwitchTable_Get(r.S16(18)) != 0) {
+        const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+        if (stop.Stops(left) && SwitchTable_Get(stop.switchId) != 0) {
             return 1;
         }
     }

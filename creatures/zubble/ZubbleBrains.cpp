@@ -12,6 +12,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/HoistRecord.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
@@ -436,7 +437,7 @@ int16_t Zubble::B_Hunt()
                     nextMotion = ZubbleMotion::Stand;
                     return 1;
                 }
-                const int16_t direction = ledge.S16(18);
+                const int16_t direction = RecordLayout_Read<HoistRecord>(ledge).facing;
                 if (atColumn && direction != 2 && direction != (FacesLeft() ? 0 : 1)) {
                     currentMotion = ZubbleMotion::Turn;
                 }
