@@ -15,6 +15,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
@@ -195,7 +196,9 @@ bool Brak::IsBlockedByStop() const
         if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy) {
             continue;
         }
-        if (r.S16(16) == wanted && SwitchTable_Get(r.S16(18)) != 0) {
+        // Only a stop of its own way: one for both ways lets it through.
+        const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+        if (stop.direction == wanted && SwitchTable_Get(stop.switchId) != 0) {
             return true;
         }
     }

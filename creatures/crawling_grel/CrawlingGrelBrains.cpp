@@ -20,6 +20,8 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/CreatureStopRecord.h"
+#include "engine/world/records/SlamDoorRecord.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
@@ -91,8 +93,8 @@ int16_t CrawlingGrel::IsWayBlocked()
     MapRecord door = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::SlamDoor);
     currentRecord = door;
     if (door) {
-        const bool on = SwitchTable_Get(door.S16(20)) != 0;
-        if ((door.S16(16) == 1 && !on) || (door.S16(16) == 0 && on)) {
+        const SlamDoorRecord fields = RecordLayout_Read<SlamDoorRecord>(door);
+        if (fields.BarsCreatures(SwitchTable_Get(fields.switchId) != 0)) {
             return 1;
         }
     }
@@ -100,8 +102,8 @@ int16_t CrawlingGrel::IsWayBlocked()
         gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::CreatureStop);
     currentRecord = stop;
     if (stop) {
-        const int16_t way = stop.S16(16);
-        if ((way == (FacesLeft() ? 0 : 1) || way == 2) && SwitchTable_Get(stop.S16(18)) != 0) {
+        const CreatureStopRecord fields = RecordLayout_Read<CreatureStopRecord>(stop);
+        if (fields.Stops(FacesLeft()) && SwitchTable_Get(fields.switchId) != 0) {
             return 1;
         }
     }

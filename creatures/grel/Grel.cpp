@@ -19,6 +19,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/GrelActivatorRecord.h"
 #include "frontend/DevOverlay.h"
 #include "hero/Kiv.h"
 
@@ -222,13 +223,17 @@ void Grel::SetUp(MapRecord source)
     for (int32_t dy = -3; dy <= 3; ++dy) {
         for (int32_t dx = -3; dx <= 3; ++dx) {
             for (MapRecord r = gPathData->FirstRecordOfCamera(dx, dy); r; r = gPathData->NextRecord(r)) {
-                const uint32_t t = uint32_t(r.type());
-                if ((t != 32 && t != 45 && t != 46) || r.S16(16) != fields.group) {
+                // The two activators bound the patrol; the third kind only adds a point. All three carry
+                // the group where the activator does.
+                const MapRecordType t = r.type();
+                if ((t != MapRecordType::GrelActivator && t != MapRecordType::GrelActivatorB &&
+                     t != MapRecordType::Unused46) ||
+                    RecordLayout_Read<GrelActivatorRecord>(r).group != fields.group) {
                     continue;
                 }
-                if (t == 32) {
+                if (t == MapRecordType::GrelActivator) {
                     patrolLeft = r.rect().left;
-                } else if (t == 45) {
+                } else if (t == MapRecordType::GrelActivatorB) {
                     patrolRight = r.rect().left;
                 }
                 if (patrolPointCount < kGrelMaxPatrolPoints) {

@@ -2,7 +2,6 @@
 #include "creatures/grel/GrelSave.h"
 #include "creatures/grel/Grel.h"
 
-#include "PSXEmu/ByteReader.h"
 #include "effects/PaletteFlash.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -90,7 +89,8 @@ int32_t Grel::WriteSaveRecord(uint8_t* b)
     r.reserved3 = reserved[3];
     r.scriptRow = scriptRow;
     r.scriptStep = scriptStep;
-    const uint16_t keep = uint16_t(LoadLE16(b + RecordLayout_Offset(&GrelSaveRecord::commandBits)) & 1u);
+    // Bit 0 stays as the buffer holds it; the command flags go above it.
+    const uint16_t keep = uint16_t(SaveLayout_Read<GrelSaveRecord>(b).commandBits & 1u);
     r.commandBits = uint16_t(keep | ((commandFlags & 0xFu) << 1));
     SaveLayout_Write(r, b);
     return kGrelSaveRecordSize;

@@ -18,6 +18,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "hero/Kiv.h"
 
 #include <new>
@@ -177,11 +178,12 @@ bool Grel::IsBlockedByStop(int16_t blocks) const
                                                      MapRecordType::CreatureStop);
          r; r = gPathData->FindNextRecordOfType(r, MapRecordType::CreatureStop)) {
         const MapRect z = r.rect();
-        if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy || r.Size() < 20 || r.S16(18) == 0) {
+        // A stop with a switch counts, whatever the switch reads; one without (0, or a short record) does not.
+        const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+        if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy || stop.switchId == 0) {
             continue;
         }
-        const int16_t direction = r.S16(16);
-        if (direction == 2 || (direction == 0 && left) || (direction == 1 && !left)) {
+        if (stop.Stops(left)) {
             return true;
         }
     }

@@ -79,6 +79,10 @@ public:
     bool HeardCall() const;
     // The common start of the waking brains; true when it changed the brain or the sub-state to return.
     bool CommonStart(int16_t liftSub, int16_t airSub, int16_t* outSub);
+    int16_t AlarmOrCall();
+    int16_t RideLift(int16_t liftSub, int16_t after);
+    bool CalmedDown();
+    void StandDown();
     bool NamedMovieOn() const;
     int16_t B_Calm();
     int16_t B_Alarmed();

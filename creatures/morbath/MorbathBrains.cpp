@@ -28,6 +28,8 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/CreatureStopRecord.h"
+#include "engine/world/records/SlamDoorRecord.h"
 #include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "mechanisms/LiftBase.h"
@@ -193,16 +195,16 @@ int16_t Morbath::IsWayBlocked(int16_t checkBounds)
     MapRecord r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::SlamDoor);
     currentRecord = r;
     if (r) {
-        const int32_t on = SwitchTable_Get(r.S16(20));
-        if ((r.S16(16) == 1 && on == 0) || (r.S16(16) == 0 && on != 0)) {
+        const SlamDoorRecord door = RecordLayout_Read<SlamDoorRecord>(r);
+        if (door.BarsCreatures(SwitchTable_Get(door.switchId) != 0)) {
             return 1;
         }
     }
     r = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::CreatureStop);
     currentRecord = r;
     if (r) {
-        const int16_t side = r.S16(16);
-        if ((side == (left ? 0 : 1) || side == 2) && SwitchTable_Get(r.S16(18)) != 0) {
+        const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+        if (stop.Stops(left) && SwitchTable_Get(stop.switchId) != 0) {
             return 1;
         }
     }
@@ -267,6 +269,47 @@ bool Morbath::CommonStart(int16_t liftSub, int16_t airSub, int16_t* outSub)
     return false;
 }
 
+// The calm brain's watch: the intruder raises the alarm (0), another's call is answered (9); -1 when neither.
+int16_t Morbath::AlarmOrCall()
+{
+    if (SensesIntruder(0)) {
+        RaiseAlarm();
+        return 0;
+    }
+    if (HeardCall()) {
+        brainTimer = Now() + 20;
+        return 9;
+    }
+    return -1;
+}
+
+// Waits on the lift until it is at a stop, or the platform is gone.
+int16_t Morbath::RideLift(int16_t liftSub, int16_t after)
+{
+    auto* lift = dynamic_cast<LiftBase*>(Platform_FromId(platformId));
+    if (!lift) {
+        platformId = -1;
+        return after;
+    }
+    return lift->IsAtStop() ? after : liftSub;
+}
+
+// An alarmed one keeps the time it last noticed the intruder; true once that is longer ago than its calm-down time.
+bool Morbath::CalmedDown()
+{
+    if (SensesIntruder(1)) {
+        lastSeenFrame = Now();
+        return false;
+    }
+    return Now() - lastSeenFrame > fields.calmDownTime;
+}
+
+void Morbath::StandDown()
+{
+    SwitchTable_Operate(fields.alarmSwitch, int16_t(SwitchOp::Off));
+    brain = MorbathBrain::Calm;
+}
+
 // ---- The waking brains ----
 
 int16_t Morbath::B_Calm()
@@ -283,13 +326,8 @@ int16_t Morbath::B_Calm()
         if (!idle) {
             return 0;
         }
-        if (SensesIntruder(0)) {
-            RaiseAlarm();
-            return 0;
-        }
-        if (HeardCall()) {
-            brainTimer = now + 20;
-            return 9;
+        if (const int16_t alerted = AlarmOrCall(); alerted >= 0) {
+            return alerted;
         }
         if (fields.paces == 0) {
             nextMotion = MorbathMotion::Idle;
@@ -302,13 +340,8 @@ int16_t Morbath::B_Calm()
         nextMotion = MorbathMotion::Turn;
         return 2;
     case 1:
-        if (SensesIntruder(0)) {
-            RaiseAlarm();
-            return 0;
-        }
-        if (HeardCall()) {
-            brainTimer = now + 20;
-            return 9;
+        if (const int16_t alerted = AlarmOrCall(); alerted >= 0) {
+            return alerted;
         }
         if (pacer) {
             if (IsWayBlocked(1) || IsGapAhead(FacesLeft() ? 1 : 0, 1)) {
@@ -342,13 +375,8 @@ int16_t Morbath::B_Calm()
         return 3;
     case 4:
     case 5:
-        if (SensesIntruder(0)) {
-            RaiseAlarm();
-            return 0;
-        }
-        if (HeardCall()) {
-            brainTimer = now + 20;
-            return 9;
+        if (const int16_t alerted = AlarmOrCall(); alerted >= 0) {
+            return alerted;
         }
         if (now > brainTimer) {
             if (brainSubState == 4) {
@@ -364,14 +392,8 @@ int16_t Morbath::B_Calm()
             return 5;
         }
         return 6;
-    case 7: {
-        auto* lift = dynamic_cast<LiftBase*>(Platform_FromId(platformId));
-        if (!lift) {
-            platformId = -1;
-            return 0;
-        }
-        return lift->IsAtStop() ? 0 : 7;
-    }
+    case 7:
+        return RideLift(7, 0);
     case 8:
         return idle ? 0 : 8;
     case 9:
@@ -407,11 +429,8 @@ int16_t Morbath::B_Alarmed()
         if (!idle) {
             return 1;
         }
-        if (SensesIntruder(1)) {
-            lastSeenFrame = now;
-        } else if (now - lastSeenFrame > fields.calmDownTime) {
-            SwitchTable_Operate(fields.alarmSwitch, int16_t(SwitchOp::Off));
-            brain = MorbathBrain::Calm;
+        if (CalmedDown()) {
+            StandDown();
             return 0;
         }
         if (!pacer) {
@@ -425,6 +444,7 @@ int16_t Morbath::B_Alarmed()
         nextMotion = MorbathMotion::WalkStart;
         return 2;
     case 2:
+        // The calm walk's tests (its sub-state 1) with the alarmed answers: voice 6 for the chatter and the turn.
         if (pacer) {
             if (IsWayBlocked(1) || IsGapAhead(FacesLeft() ? 1 : 0, 1)) {
                 Say(6);
@@ -454,14 +474,8 @@ int16_t Morbath::B_Alarmed()
             return 3;
         }
         return 5;
-    case 6: {
-        auto* lift = dynamic_cast<LiftBase*>(Platform_FromId(platformId));
-        if (!lift) {
-            platformId = -1;
-            return 1;
-        }
-        return lift->IsAtStop() ? 1 : 6;
-    }
+    case 6:
+        return RideLift(6, 1);
     case 7:
         return idle ? 1 : 7;
     default:
@@ -483,11 +497,8 @@ int16_t Morbath::B_Alarmed2()
         if (!idle) {
             return 0;
         }
-        if (SensesIntruder(1)) {
-            lastSeenFrame = now;
-        } else if (now - lastSeenFrame > fields.calmDownTime) {
-            SwitchTable_Operate(fields.alarmSwitch, int16_t(SwitchOp::Off));
-            brain = MorbathBrain::Calm;
+        if (CalmedDown()) {
+            StandDown();
             const int32_t edge = kFixed(recordRect.left);
             const bool facesEdge = (edge >= x && !FacesLeft()) || (edge < x && FacesLeft());
             return facesEdge ? 2 : 0;
@@ -499,9 +510,7 @@ int16_t Morbath::B_Alarmed2()
         nextMotion = MorbathMotion::Leap;
         return 1;
     case 1:
-        if (SensesIntruder(1)) {
-            lastSeenFrame = now;
-        } else if (now - lastSeenFrame > fields.calmDownTime) {
+        if (CalmedDown()) {
             nextMotion = MorbathMotion::Idle;
             return 0;
         }

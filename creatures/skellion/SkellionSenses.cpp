@@ -12,6 +12,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "hero/Kiv.h"
 #include "hero/items/Meat.h"
 
@@ -184,11 +185,9 @@ bool Skellion::IsBoundAhead(int16_t blocks) const
         if (r.type() != MapRecordType::CreatureStop) {
             continue;
         }
-        const int16_t direction = r.S16(16);
-        if (SwitchTable_Get(r.S16(18)) == 0) {
-            return false;
-        }
-        return direction == 2 || (direction == 0 && FacesLeft()) || (direction == 1 && !FacesLeft());
+        // The first stop there decides.
+        const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+        return SwitchTable_Get(stop.switchId) != 0 && stop.Stops(FacesLeft());
     }
     return false;
 }

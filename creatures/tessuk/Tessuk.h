@@ -221,7 +221,7 @@ public:
     void ClaimAddressed();
     void ReleaseAddressed();
     bool AddressedBy(int16_t word) const;
-    int16_t AnswerHero();
+    int16_t AnswerHero(int16_t talking = 3);
     void TakeResponseOf(int16_t row, int16_t column);
     bool WheelRecordAt(int32_t px, int32_t py, MapRecord* out) const;
     bool WheelSwitchOn(MapRecord wheelRecord) const;
@@ -233,6 +233,11 @@ public:
     int16_t AfterHit(int16_t sub);
     void AtWorkNow(int16_t motion);
     int16_t SighDone(int16_t then);
+    int16_t DuckAWhile(int16_t then);
+    int16_t AfterDuck(int16_t sub, int16_t then);
+    int16_t LeverAnswer(int16_t word);
+    int16_t LeverConsoled();
+    bool ReadyToSpeak(bool idle, bool facing);
     int16_t BackToWork();
     int16_t TakePending(int16_t resume);
     int16_t CommonTail();

@@ -125,13 +125,14 @@ bool Tessuk::AddressedBy(int16_t word) const
            (word == int16_t(SpokenWord::KivHello) && gTessukAddressed == 0 && IsAddressed());
 }
 
-int16_t Tessuk::AnswerHero()
+// Into the brain's talking sub-state.
+int16_t Tessuk::AnswerHero(int16_t talking)
 {
     StartListening();
     brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 10;
     nextMotion = TessukMotion::Idle;
     ClaimAddressed();
-    return 3;
+    return talking;
 }
 
 bool Tessuk::WheelRecordAt(int32_t px, int32_t py, MapRecord* out) const
@@ -319,6 +320,24 @@ int16_t Tessuk::AfterHit(int16_t sub)
     return sub;
 }
 
+// Ducking from a warning or a shot.
+int16_t Tessuk::DuckAWhile(int16_t then)
+{
+    nextMotion = TessukMotion::Duck;
+    brainTimer = gFrameCounter + 60;
+    return then;
+}
+
+// Ducked long enough: back to the crouch.
+int16_t Tessuk::AfterDuck(int16_t sub, int16_t then)
+{
+    if (gFrameCounter > brainTimer) {
+        nextMotion = TessukMotion::Crouch;
+        return then;
+    }
+    return sub;
+}
+
 // After the sigh: down to work again.
 int16_t Tessuk::SighDone(int16_t then)
 {
@@ -341,6 +360,9 @@ int16_t Tessuk::B_Chiselling()
         sub != 8) {
         return 5;
     }
+    if ((sub == 1 || sub == 2) && AddressedBy(word)) {
+        return AnswerHero();
+    }
     const int16_t m = currentMotion;
     switch (sub) {
     case 0:
@@ -351,9 +373,6 @@ int16_t Tessuk::B_Chiselling()
         brainTimer = WorkTime(35);
         return 1;
     case 1:
-        if (AddressedBy(word)) {
-            return AnswerHero();
-        }
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::Chisel;
         } else if (m == TessukMotion::Chisel && gFrameCounter > brainTimer) {
@@ -367,9 +386,6 @@ int16_t Tessuk::B_Chiselling()
         }
         return 1;
     case 2:
-        if (AddressedBy(word)) {
-            return AnswerHero();
-        }
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::StandToCrouch;
         } else if (gFrameCounter > brainTimer) {
@@ -398,17 +414,10 @@ int16_t Tessuk::B_Chiselling()
         } else if (m == TessukMotion::Chisel) {
             nextMotion = TessukMotion::Crouch;
         } else if (m == TessukMotion::Crouch) {
-            nextMotion = TessukMotion::Duck;
-            brainTimer = gFrameCounter + 60;
-            return 6;
+            return DuckAWhile(6);
         }
         return 5;
-    case 6:
-        if (gFrameCounter > brainTimer) {
-            nextMotion = TessukMotion::Crouch;
-            return 7;
-        }
-        return 6;
+    case 6: return AfterDuck(6, 7);
     case 7:
         if (m == TessukMotion::Chisel) {
             return 0;
@@ -433,20 +442,19 @@ int16_t Tessuk::B_Scrubbing()
     if (gWordMemory && gWordMemory->lastWord == kWordLookOut && gWordMemory->ringPos != lastWordPos) {
         // The warning is taken here; the common start then reads nothing new.
         lastWordPos = gWordMemory->ringPos;
-        nextMotion = TessukMotion::Duck;
-        brainTimer = gFrameCounter + 60;
-        return 6;
+        return DuckAWhile(6);
     }
     if (EventNear(Event::ShotOrExplosion, false)) {
-        nextMotion = TessukMotion::Duck;
-        brainTimer = gFrameCounter + 60;
-        return 6;
+        return DuckAWhile(6);
     }
     int16_t word = -1;
     if (const int16_t r = WorkStart(3, &word); r != -1) {
         return r;
     }
     const int16_t sub = brainSubState;
+    if ((sub == 1 || sub == 2 || sub == 5) && AddressedBy(word)) {
+        return AnswerHero();
+    }
     const int16_t m = currentMotion;
     switch (sub) {
     case 0:
@@ -455,9 +463,6 @@ int16_t Tessuk::B_Scrubbing()
         workTimer = WorkTime(240);
         return 2;
     case 1:
-        if (AddressedBy(word)) {
-            return AnswerHero();
-        }
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::Scrub;
         } else if (m == TessukMotion::Crouch && gFrameCounter > workTimer) {
@@ -474,9 +479,6 @@ int16_t Tessuk::B_Scrubbing()
         }
         return 1;
     case 2:
-        if (AddressedBy(word)) {
-            return AnswerHero();
-        }
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::Scrub;
         } else if (m == TessukMotion::Crouch) {
@@ -504,11 +506,7 @@ int16_t Tessuk::B_Scrubbing()
         }
         return 3;
     case 4: return SighDone(1);
-    case 5:
-        if (AddressedBy(word)) {
-            return AnswerHero();
-        }
-        return gFrameCounter > brainTimer ? 1 : 5;
+    case 5: return gFrameCounter > brainTimer ? 1 : 5;
     case 6:
         if (gFrameCounter > brainTimer) {
             nextMotion = TessukMotion::Crouch;
@@ -539,11 +537,7 @@ int16_t Tessuk::B_WheelWorker()
     switch (sub) {
     case 0:
         if (AddressedBy(word)) {
-            StartListening();
-            nextMotion = TessukMotion::Idle;
-            brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 10;
-            ClaimAddressed();
-            return 2;
+            return AnswerHero(2);
         }
         if (flagsA & TessukFlagA::LeavesWheelOnSwitch) {
             MapRecord wheel;
@@ -585,19 +579,12 @@ int16_t Tessuk::B_WheelWorker()
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::Crouch;
         } else if (m == TessukMotion::Crouch) {
-            nextMotion = TessukMotion::Duck;
-            brainTimer = gFrameCounter + 60;
-            return 4;
+            return DuckAWhile(4);
         } else if (m == TessukMotion::TurnWheel) {
             nextMotion = TessukMotion::Idle;
         }
         return 3;
-    case 4:
-        if (gFrameCounter > brainTimer) {
-            nextMotion = TessukMotion::Crouch;
-            return 5;
-        }
-        return 4;
+    case 4: return AfterDuck(4, 5);
     case 5:
         if (m == TessukMotion::Idle) {
             nextMotion = TessukMotion::WheelStart;
@@ -609,6 +596,20 @@ int16_t Tessuk::B_WheelWorker()
         return 5;
     default: return 0;
     }
+}
+
+// The lever worker's answer to the hero's word, or to his consoling, a while later (sub-state 3).
+int16_t Tessuk::LeverAnswer(int16_t word)
+{
+    answerVoice = LeverAnswerVoice(word);
+    brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 20;
+    return 3;
+}
+
+int16_t Tessuk::LeverConsoled()
+{
+    brainTimer = gFrameCounter + 20;
+    return 3;
 }
 
 int16_t Tessuk::B_LeverWorker()
@@ -634,13 +635,10 @@ int16_t Tessuk::B_LeverWorker()
         return WheelRecordAt(x, y, nullptr) ? 4 : 1;
     case 1:
         if (consoled) {
-            brainTimer = gFrameCounter + 20;
-            return 3;
+            return LeverConsoled();
         }
         if (spoken) {
-            answerVoice = LeverAnswerVoice(word);
-            brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 20;
-            return 3;
+            return LeverAnswer(word);
         }
         if (gFrameCounter > brainTimer) {
             const int32_t block = Block();
@@ -683,16 +681,10 @@ int16_t Tessuk::B_LeverWorker()
         }
         return 4;
     case 5:
-        if (spoken) {
+        // At the wheel it stops first, then answers as in sub-state 1 (the word before the consoling here).
+        if (spoken || consoled) {
             nextMotion = TessukMotion::Idle;
-            answerVoice = LeverAnswerVoice(word);
-            brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 20;
-            return 3;
-        }
-        if (consoled) {
-            nextMotion = TessukMotion::Idle;
-            brainTimer = gFrameCounter + 20;
-            return 3;
+            return spoken ? LeverAnswer(word) : LeverConsoled();
         }
         return 5;
     case 6:
@@ -710,6 +702,19 @@ int16_t Tessuk::B_LeverWorker()
     case 7: return AfterHit(7);
     default: return 0;
     }
+}
+
+// The power giver's time to speak, once idle: it turns to the hero first.
+bool Tessuk::ReadyToSpeak(bool idle, bool facing)
+{
+    if (gFrameCounter < brainTimer || !idle) {
+        return false;
+    }
+    if (!facing) {
+        nextMotion = TessukMotion::Turn;
+        return false;
+    }
+    return true;
 }
 
 int16_t Tessuk::B_PowerGiver()
@@ -733,17 +738,13 @@ int16_t Tessuk::B_PowerGiver()
         }
         return 1;
     case 1:
-        if (gFrameCounter >= brainTimer && idle) {
-            if (!facing) {
-                nextMotion = TessukMotion::Turn;
-                return 1;
-            }
-            PlayVoice(3);
-            nextMotion = TessukMotion::Speak3;
-            brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 150;
-            return 2;
+        if (!ReadyToSpeak(idle, facing)) {
+            return 1;
         }
-        return 1;
+        PlayVoice(3);
+        nextMotion = TessukMotion::Speak3;
+        brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 150;
+        return 2;
     case 2: {
         if ((flagsA & TessukFlagA::OffersPower) && InCamera() && heroHere && !heroPowered) {
             brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 20;
@@ -760,31 +761,23 @@ int16_t Tessuk::B_PowerGiver()
         return 2;
     }
     case 3:
-        if (gFrameCounter >= brainTimer && idle) {
-            if (!facing) {
-                nextMotion = TessukMotion::Turn;
-                return 3;
-            }
-            PlayVoice(heroPowered ? 3 : 12);
-            nextMotion = TessukMotion::Speak3;
-            return 6;
+        if (!ReadyToSpeak(idle, facing)) {
+            return 3;
         }
-        return 3;
+        PlayVoice(heroPowered ? 3 : 12);
+        nextMotion = TessukMotion::Speak3;
+        return 6;
     case 4:
     case 5:
-        if (gFrameCounter >= brainTimer && idle) {
-            if (!facing) {
-                nextMotion = TessukMotion::Turn;
-                return brainSubState;
-            }
-            nextMotion = TessukMotion::Shrug;
-            if (brainSubState == 5) {
-                brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 20;
-                return 1;
-            }
-            return 2;
+        if (!ReadyToSpeak(idle, facing)) {
+            return brainSubState;
         }
-        return brainSubState;
+        nextMotion = TessukMotion::Shrug;
+        if (brainSubState == 5) {
+            brainTimer = gFrameCounter + Tessuk_NextAnswerDelay() + 20;
+            return 1;
+        }
+        return 2;
     case 6:
         if (!idle) {
             return 6;

@@ -19,6 +19,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "frontend/DevOverlay.h"
 #include "hero/Kiv.h"
 
@@ -30,7 +31,6 @@ namespace {
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int32_t kZubbleBite = 8257;
 // Records of other mechanisms the Vorsk reads: a creature stop (kind, switch) and a slam door (kind, switch).
-constexpr uint32_t kStopKindAt = 16, kStopSwitchAt = 18;
 
 // {level, red, green, blue}: 127 everywhere but level 2.
 constexpr uint8_t kVorskLevelTint[] = {2, 137, 137, 137, 255, 127, 127, 127};
@@ -395,11 +395,9 @@ void Vorsk::OnMapRecords(MapRecord first)
             Vorsk_PlaySound(this, 8, 127, -1000, false);
             flags |= ObjectFlag::Dead;
             health = 0;
-        } else if (r.type() == MapRecordType::CreatureStop && !Controlled() &&
-                   SwitchTable_Get(r.S16(kStopSwitchAt))) {
-            const int16_t kind = r.S16(kStopKindAt);
-            const bool left = x < xBeforeStep, right = x > xBeforeStep;
-            if ((kind == 0 && left) || (kind == 1 && right) || (kind == 2 && (left || right))) {
+        } else if (r.type() == MapRecordType::CreatureStop && !Controlled()) {
+            const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+            if (SwitchTable_Get(stop.switchId) && x != xBeforeStep && stop.Stops(x < xBeforeStep)) {
                 x = xBeforeStep;
             }
         }

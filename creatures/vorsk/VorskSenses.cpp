@@ -10,6 +10,8 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/CreatureStopRecord.h"
+#include "engine/world/records/SlamDoorRecord.h"
 #include "hero/Kiv.h"
 
 #include <cstdlib>
@@ -197,16 +199,15 @@ bool Vorsk::IsBlockedAhead(int32_t speed, bool withBounds) const
     auto recordThere = [&](MapRecordType t) {
         return gPathData->FindRecordOfTypeAt(Units(x1), Units(wy - up), Units(x2), Units(wy), t);
     };
-    if (const MapRecord door = recordThere(MapRecordType::SlamDoor)) {
-        const int16_t kind = door.S16(16);
-        const bool on = SwitchTable_Get(door.S16(20)) != 0;
-        if ((kind == 1 && !on) || (kind == 0 && on)) {
+    if (const MapRecord r = recordThere(MapRecordType::SlamDoor)) {
+        const SlamDoorRecord door = RecordLayout_Read<SlamDoorRecord>(r);
+        if (door.BarsCreatures(SwitchTable_Get(door.switchId) != 0)) {
             return true;
         }
     }
-    if (const MapRecord stop = recordThere(MapRecordType::CreatureStop)) {
-        const int16_t kind = stop.S16(16);
-        if ((kind == (FacesLeft() ? 0 : 1) || kind == 2) && SwitchTable_Get(stop.S16(18))) {
+    if (const MapRecord r = recordThere(MapRecordType::CreatureStop)) {
+        const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+        if (stop.Stops(FacesLeft()) && SwitchTable_Get(stop.switchId)) {
             return true;
         }
     }

@@ -178,6 +178,11 @@ public:
     int16_t GiveUp();
     int16_t FleeBeast();
     int16_t EndControlled();
+    bool TurnFromBeastX();
+    void SetObstacleLeft(bool left);
+    int16_t StepToLedge(int16_t here, int16_t climbing);
+    int16_t AwaitLash(const AnimatedObject* target, int16_t here, int16_t lashing);
+    bool LostTarget(const AnimatedObject* target);
     void RequestMusic(int16_t mood);
     void StartDying();
 

@@ -12,6 +12,7 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/HoistRecord.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
@@ -76,6 +77,69 @@ int16_t Zubble::RunBrain()
     default: sub = B_Dying(); break;
     }
     return sub;
+}
+
+// ---- Steps the brains share ----
+
+// Facing the place of a beast it heard of (Zubble::beastX): turns away, true.
+bool Zubble::TurnFromBeastX()
+{
+    const int32_t bx = kFixed(beastX);
+    if (!((x < bx && !FacesLeft()) || (x > bx && FacesLeft()))) {
+        return false;
+    }
+    if (Crawling()) {
+        currentMotion = ZubbleMotion::TurnAndCrawl;
+    } else if (Standing()) {
+        currentMotion = ZubbleMotion::Turn;
+    }
+    return true;
+}
+
+void Zubble::SetObstacleLeft(bool left)
+{
+    zubbleFlags = uint16_t(left ? zubbleFlags | ZubbleFlag::ObstacleLeft : zubbleFlags & ~ZubbleFlag::ObstacleLeft);
+}
+
+// Anchored at a ledge: once standing it turns to the anchor, then climbs.
+int16_t Zubble::StepToLedge(int16_t here, int16_t climbing)
+{
+    if (!Standing()) {
+        return here;
+    }
+    if ((kFixed(anchorX) < x && !FacesLeft()) || (kFixed(anchorX) > x && FacesLeft())) {
+        currentMotion = ZubbleMotion::Turn;
+        return here;
+    }
+    nextMotion = ZubbleMotion::TongueToLedge;
+    return climbing;
+}
+
+// A lash requested: on to lashing once the lash runs, back to sub-state 1 when it did not start, -1 with the
+// target gone.
+int16_t Zubble::AwaitLash(const AnimatedObject* target, int16_t here, int16_t lashing)
+{
+    if (LostTarget(target)) {
+        return -1;
+    }
+    if (currentMotion == ZubbleMotion::LashStart) {
+        return lashing;
+    }
+    if (nextMotion == ZubbleMotion::LashStart) {
+        return here;
+    }
+    ReleaseTongueClaim();
+    return 1;
+}
+
+// The target of a lash gone: the tongue comes back.
+bool Zubble::LostTarget(const AnimatedObject* target)
+{
+    if (target) {
+        return false;
+    }
+    RetractTongue();
+    return true;
 }
 
 // ---- Patrol ----
@@ -156,17 +220,7 @@ int16_t Zubble::B_Patrol()
         return 3;
     case 4: return B_PatrolAwake();
     case 5: {
-        if (Turning()) {
-            return 5;
-        }
-        const int32_t bx = kFixed(beastX);
-        const bool towards = (x < bx && !FacesLeft()) || (x > bx && FacesLeft());
-        if (towards) {
-            if (Crawling()) {
-                currentMotion = ZubbleMotion::TurnAndCrawl;
-            } else if (Standing()) {
-                currentMotion = ZubbleMotion::Turn;
-            }
+        if (Turning() || TurnFromBeastX()) {
             return 5;
         }
         beastX = -1;
@@ -197,16 +251,7 @@ int16_t Zubble::B_Patrol()
         }
         return 8;
     }
-    case 9:
-        if (!Standing()) {
-            return 9;
-        }
-        if ((kFixed(anchorX) < x && !FacesLeft()) || (kFixed(anchorX) > x && FacesLeft())) {
-            currentMotion = ZubbleMotion::Turn;
-            return 9;
-        }
-        nextMotion = ZubbleMotion::TongueToLedge;
-        return 10;
+    case 9: return StepToLedge(9, 10);
     case 10:
         if (Standing()) {
             homeX = int16_t(Whole(x));
@@ -239,15 +284,7 @@ int16_t Zubble::B_PatrolAwake()
         }
     }
     if (beastX >= 0) {
-        const int32_t bx = kFixed(beastX);
-        const bool towards = (x < bx && !FacesLeft()) || (x > bx && FacesLeft());
-        if (towards) {
-            if (Crawling()) {
-                currentMotion = ZubbleMotion::TurnAndCrawl;
-            } else if (Standing()) {
-                currentMotion = ZubbleMotion::Turn;
-            }
-        }
+        TurnFromBeastX();
         return 5;
     }
     Listen();
@@ -389,14 +426,12 @@ int16_t Zubble::B_Hunt()
         }
         if (Crawling() && WallAhead(Ahead(b1))) {
             nextMotion = ZubbleMotion::CrawlStop;
-            zubbleFlags = uint16_t(FacesLeft() ? zubbleFlags | ZubbleFlag::ObstacleLeft
-                                               : zubbleFlags & ~ZubbleFlag::ObstacleLeft);
+            SetObstacleLeft(FacesLeft());
             return 4;
         }
         if (Crawling() && IsBlockedAhead(1)) {
             nextMotion = ZubbleMotion::CrawlStop;
-            zubbleFlags = uint16_t(FacesLeft() ? zubbleFlags | ZubbleFlag::ObstacleLeft
-                                               : zubbleFlags & ~ZubbleFlag::ObstacleLeft);
+            SetObstacleLeft(FacesLeft());
             bool door = false;
             if (gPathData && gPathData->IsBound()) {
                 const int32_t a = x + Ahead(b1);
@@ -436,7 +471,7 @@ int16_t Zubble::B_Hunt()
                     nextMotion = ZubbleMotion::Stand;
                     return 1;
                 }
-                const int16_t direction = ledge.S16(18);
+                const int16_t direction = RecordLayout_Read<HoistRecord>(ledge).facing;
                 if (atColumn && direction != 2 && direction != (FacesLeft() ? 0 : 1)) {
                     currentMotion = ZubbleMotion::Turn;
                 }
@@ -475,8 +510,7 @@ int16_t Zubble::B_Hunt()
             nextMotion = ZubbleMotion::TurnAndCrawl;
         } else if (Standing()) {
             if (IsFacing(p) && WallAhead(Ahead(b1))) {
-                zubbleFlags = uint16_t(FacesLeft() ? zubbleFlags | ZubbleFlag::ObstacleLeft
-                                                   : zubbleFlags & ~ZubbleFlag::ObstacleLeft);
+                SetObstacleLeft(FacesLeft());
                 return 4;
             }
             if (IsFacing(p)) {
@@ -546,8 +580,7 @@ int16_t Zubble::B_Hunt()
             targetId = nearer->id;
             p = nearer;
         }
-        zubbleFlags = uint16_t(p->x < x ? zubbleFlags | ZubbleFlag::ObstacleLeft
-                                        : zubbleFlags & ~ZubbleFlag::ObstacleLeft);
+        SetObstacleLeft(p->x < x);
         if (!WallAhead(p->x < x ? -b1 : b1)) {
             return 1;
         }
@@ -635,22 +668,12 @@ int16_t Zubble::B_Hunt()
         }
         return 9;
     }
-    case 10:
-        if (!p) {
-            RetractTongue();
-            return GiveUp();
-        }
-        if (currentMotion == ZubbleMotion::LashStart) {
-            return 11;
-        }
-        if (nextMotion == ZubbleMotion::LashStart) {
-            return 10;
-        }
-        ReleaseTongueClaim();
-        return 1;
+    case 10: {
+        const int16_t next = AwaitLash(p, 10, 11);
+        return next >= 0 ? next : GiveUp();
+    }
     case 11:
-        if (!p) {
-            RetractTongue();
+        if (LostTarget(p)) {
             return GiveUp();
         }
         if (Standing()) {
@@ -663,8 +686,7 @@ int16_t Zubble::B_Hunt()
         }
         return 11;
     case 12:
-        if (!p) {
-            RetractTongue();
+        if (LostTarget(p)) {
             return GiveUp();
         }
         if (Standing()) {
@@ -674,16 +696,7 @@ int16_t Zubble::B_Hunt()
             return 1;
         }
         return 12;
-    case 14:
-        if (!Standing()) {
-            return 14;
-        }
-        if ((kFixed(anchorX) < x && !FacesLeft()) || (kFixed(anchorX) > x && FacesLeft())) {
-            currentMotion = ZubbleMotion::Turn;
-            return 14;
-        }
-        nextMotion = ZubbleMotion::TongueToLedge;
-        return 15;
+    case 14: return StepToLedge(14, 15);
     case 15: return currentMotion == ZubbleMotion::PullUpLand ? 16 : 15;
     case 16: return Standing() ? 1 : 16;
     default: return GiveUp();
@@ -711,9 +724,6 @@ int16_t Zubble::B_HuntControlled()
     Creature* b = Beast();
     const bool controlled = b && b == gControlledCharacter;
     const int32_t b1 = Block();
-    auto obstacle = [this](bool left) {
-        zubbleFlags = uint16_t(left ? zubbleFlags | ZubbleFlag::ObstacleLeft : zubbleFlags & ~ZubbleFlag::ObstacleLeft);
-    };
     auto canLash = [&]() { return CanLash(b, 3); };
     switch (brainSubState) {
     case 0:
@@ -738,12 +748,12 @@ int16_t Zubble::B_HuntControlled()
         }
         if (Crawling() && WallAhead(Ahead(b1))) {
             nextMotion = ZubbleMotion::CrawlStop;
-            obstacle(FacesLeft());
+            SetObstacleLeft(FacesLeft());
             return 3;
         }
         if (Crawling() && (IsDropAhead(1) || IsBlockedAhead(1))) {
             nextMotion = ZubbleMotion::CrawlStop;
-            obstacle(FacesLeft());
+            SetObstacleLeft(FacesLeft());
             return 4;
         }
         if (MapRecord ledge = FindLedge(1, false)) {
@@ -758,7 +768,7 @@ int16_t Zubble::B_HuntControlled()
             if (IsFacing(b)) {
                 currentMotion = ZubbleMotion::Turn;
             } else if (WallAhead(Ahead(b1))) {
-                obstacle(FacesLeft());
+                SetObstacleLeft(FacesLeft());
                 return 4;
             } else {
                 nextMotion = ZubbleMotion::Crawl;
@@ -819,22 +829,13 @@ int16_t Zubble::B_HuntControlled()
             return 6;
         }
         return 5;
-    case 6:
-        if (!b) {
-            RetractTongue();
-            return EndControlled();
-        }
-        if (currentMotion == ZubbleMotion::LashStart) {
-            return 7;
-        }
-        if (nextMotion == ZubbleMotion::LashStart) {
-            return 6;
-        }
-        ReleaseTongueClaim();
-        return 1;
+    case 6: {
+        const int16_t next = AwaitLash(b, 6, 7);
+        return next >= 0 ? next : EndControlled();
+    }
     case 7:
-        if (!b) {
-            RetractTongue();
+        // Not the hunt's sub-state 11: it turns to a living beast whether or not it comes nearer.
+        if (LostTarget(b)) {
             return EndControlled();
         }
         if (Standing()) {
@@ -847,21 +848,11 @@ int16_t Zubble::B_HuntControlled()
         }
         return 7;
     case 8:
-        if (!b) {
-            RetractTongue();
+        if (LostTarget(b)) {
             return EndControlled();
         }
         return Standing() ? 5 : 8;
-    case 10:
-        if (!Standing()) {
-            return 10;
-        }
-        if ((kFixed(anchorX) < x && !FacesLeft()) || (kFixed(anchorX) > x && FacesLeft())) {
-            currentMotion = ZubbleMotion::Turn;
-            return 10;
-        }
-        nextMotion = ZubbleMotion::TongueToLedge;
-        return 11;
+    case 10: return StepToLedge(10, 11);
     case 11: return currentMotion == ZubbleMotion::PullUpLand ? EndControlled() : 11;
     default: return EndControlled();
     }

@@ -12,6 +12,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
 #include "engine/world/Platform.h"
+#include "engine/world/records/HoistRecord.h"
 #include "hero/Kiv.h"
 
 #include <algorithm>
@@ -353,7 +354,7 @@ void Zubble::M_TongueToLedge()
         MapRecord first;
         for (MapRecord r = gPathData->FindRecordAt(nullptr, Fx16(ax), Fx16(probeY), Fx16(ax), Fx16(probeY)); r;
              r = gPathData->FindRecordAt(r, Fx16(ax), Fx16(probeY), Fx16(ax), Fx16(probeY))) {
-            if (r.type() == MapRecordType::Hoist && r.S16(16) == 2) {
+            if (r.type() == MapRecordType::Hoist && RecordLayout_Read<HoistRecord>(r).kind == kHoistAtCameraTop) {
                 first = r;
                 break;
             }

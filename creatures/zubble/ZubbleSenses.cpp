@@ -10,6 +10,9 @@
 #include "engine/world/Grid.h"
 #include "engine/world/MapManager.h"
 #include "engine/world/PathData.h"
+#include "engine/world/records/CreatureStopRecord.h"
+#include "engine/world/records/HoistRecord.h"
+#include "engine/world/records/SlamDoorRecord.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -177,10 +180,12 @@ bool Zubble::IsBlockedAhead(int16_t blocks) const
     bool blocked = false;
     ForRecordsIn(x, y, a, y, [&](MapRecord r) {
         if (r.type() == MapRecordType::CreatureStop) {
-            blocked = r.S16(16) == (right ? 1 : 0) && SwitchTable_Get(r.S16(18)) != 0;
+            // Only a stop of its own way: one for both ways lets it through.
+            const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
+            blocked = stop.direction == (right ? 1 : 0) && SwitchTable_Get(stop.switchId) != 0;
         } else if (r.type() == MapRecordType::SlamDoor) {
-            const int16_t open = SwitchTable_Get(r.S16(20));
-            blocked = r.S16(16) == 1 ? open == 0 : (r.S16(16) == 0 && open != 0);
+            const SlamDoorRecord door = RecordLayout_Read<SlamDoorRecord>(r);
+            blocked = door.BarsCreatures(SwitchTable_Get(door.switchId) != 0);
         }
         return !blocked;
     });
@@ -222,14 +227,14 @@ MapRecord Zubble::FindLedge(int16_t blocks, bool anyDirection) const
         if (IsWallAhead(h / 2, reach) || IsBlockedAhead(blocks)) {
             return true;
         }
-        if ((r.S16(22) == 1) != (scale != kFixedOne)) {
+        const HoistRecord ledge = RecordLayout_Read<HoistRecord>(r);
+        if ((ledge.layer == 1) != (scale != kFixedOne)) {
             return true;
         }
         if (kFixed(rect.top) < y - h * 11 / 2) {
             return true;
         }
-        const int16_t direction = r.S16(18);
-        if (!anyDirection && direction != 2 && direction != (FacesLeft() ? 0 : 1)) {
+        if (!anyDirection && ledge.facing != 2 && ledge.facing != (FacesLeft() ? 0 : 1)) {
             return true;
         }
         found = r;

@@ -8,6 +8,8 @@
 #include "engine/sound/MusicController.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/Grid.h"
+#include "engine/world/records/CreatureStopRecord.h"
+#include "engine/world/records/SlamDoorRecord.h"
 #include "tests/creatures/GrelWorld.h"
 #include "tests/harness/CreatureKit.h"
 #include "tests/harness/SaveBytes.h"
@@ -299,6 +301,55 @@ TEST_F(MorbathTest, APacerWalksTurnsAtItsBoundAndStaggersBackFromAWall)
     ASSERT_TRUE(RunUntil(100, [w] { return w->currentMotion == MorbathMotion::TurnBackEnd; }));
     EXPECT_EQ(sounds.CountNotes(kProgram, kVoice5), voice5 + 1);
     EXPECT_FALSE(w->FacesLeft());
+}
+
+// A pacer walking left turns at a stop of its way (or of both ways) while the stop's switch is on, and at a slam
+// door its switch shuts; through any other stop or door it walks on.
+TEST_F(MorbathTest, APacerTurnsAtAStopOfItsWayAndAtAShutDoor)
+{
+    constexpr int16_t kSwitch = 77;
+    const MapRect at{190, int16_t(kFloorY - 20), 200, kFloorY};
+    auto stop = [&](int16_t direction) {
+        return PathRecord_Of(MapRecordType::CreatureStop, at, CreatureStopRecord{direction, kSwitch});
+    };
+    auto door = [&](int16_t closedWhenOff) {
+        return PathRecord_Of(MapRecordType::SlamDoor, at,
+                             SlamDoorRecord{.closedWhenOff = closedWhenOff, .switchId = kSwitch});
+    };
+    struct Case
+    {
+        const char* name;
+        PathRecordDesc record;
+        int32_t switchValue;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a stop going left, on", stop(0), 1, true},
+        {"a stop both ways, on", stop(kCreatureStopBothWays), 1, true},
+        {"a stop going right, on", stop(1), 1, false},
+        {"a stop going left, off", stop(0), 0, false},
+        {"a door shut while on", door(0), 1, true},
+        {"a door shut while off", door(1), 0, true},
+        {"a door shut while off, on", door(1), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bind({At(Fields(1, 1), 300), c.record});
+        Hero(600, false);
+        Morbath* m = Make();
+        SwitchTable_Set(kSwitch, c.switchValue);
+        int32_t leftmost = m->x;
+        const bool turned = RunUntil(400,
+                                     [&] {
+                                         leftmost = std::min(leftmost, m->x);
+                                         return !m->FacesLeft() || leftmost < U(150);
+                                     }) &&
+                            !m->FacesLeft();
+        EXPECT_EQ(turned, c.turns);
+        EXPECT_EQ(leftmost < U(190), !c.turns) << "turned before the record, or walked past it";
+        m->flags |= ObjectFlag::Dead;
+        Harness_StepFrames(1);
+    }
 }
 
 TEST_F(MorbathTest, WalkingOffALedgeFallsAndAFallOfMoreThanSevenBlocksKills)

@@ -11,6 +11,13 @@ struct SlamDoorRecord
     int16_t hanging = 0;  // bit 0: hangs from the ceiling
     int16_t goesAway = 0; // bit 0: gone for good once open
 
+    // Whether a creature walking up to it takes it as shut, given its switch: the creatures know only the kinds
+    // 0 and 1, a door of another kind never bars them.
+    constexpr bool BarsCreatures(bool switchOn) const
+    {
+        return (closedWhenOff == 1 && !switchOn) || (closedWhenOff == 0 && switchOn);
+    }
+
     static constexpr auto Fields()
     {
         using R = SlamDoorRecord;
