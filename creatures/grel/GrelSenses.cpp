@@ -11,6 +11,7 @@
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
 #include "engine/core/ObjectType.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/sound/MusicController.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
@@ -178,9 +179,9 @@ bool Grel::IsBlockedByStop(int16_t blocks) const
                                                      MapRecordType::CreatureStop);
          r; r = gPathData->FindNextRecordOfType(r, MapRecordType::CreatureStop)) {
         const MapRect z = r.rect();
-        // A stop with a switch counts, whatever the switch reads; one without (0, or a short record) does not.
+        // The stop holds while its switch is on; a short record reads switch 0, which never is.
         const CreatureStopRecord stop = RecordLayout_Read<CreatureStopRecord>(r);
-        if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy || stop.switchId == 0) {
+        if (z.right < x1 || z.left > x2 || z.bottom < wy - up || z.top > wy || SwitchTable_Get(stop.switchId) == 0) {
             continue;
         }
         if (stop.Stops(left)) {

@@ -1,5 +1,7 @@
 // The guard's brains against the real hero on a bound path: what it hears, sees and does about it, frame by
 // frame through the engine's frame function.
+#include "engine/core/SwitchTable.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "tests/creatures/GrelWorld.h"
 
 #include <algorithm>
@@ -191,6 +193,47 @@ TEST_F(GrelBrainsTest, SleeperWakesAtANoiseWithinItsRange)
         EXPECT_EQ(RecordOf(MapRecordType::Grel).state(), c.wakes ? 1 : 0);
         g->flags |= ObjectFlag::Dead;
         Remove(hero);
+    }
+}
+
+// A patrolling guard walking right pauses before a stop of its way while the stop's switch is on; with the switch
+// off, or a stop for the other way, it walks on through.
+TEST_F(GrelBrainsTest, APatrolPausesAtAStopOnlyWhileItsSwitchIsOn)
+{
+    constexpr int16_t kSwitch = 77;
+    struct Case
+    {
+        const char* name;
+        int16_t direction;
+        int32_t switchValue;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"its way, on", 1, 1, true},
+        {"both ways, on", kCreatureStopBothWays, 1, true},
+        {"its way, off", 1, 0, false},
+        {"the other way, on", 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrelRecord patrol = Guard(1, 60);
+        patrol.startKind = 1;
+        Bind(patrol, 250,
+             {PathRecord_Of(MapRecordType::CreatureStop, MapRect{400, int16_t(kFloorY - 20), 410, kFloorY},
+                            CreatureStopRecord{c.direction, kSwitch})});
+        Kiv* hero = Hero(20, true);
+        Grel* g = MakeGuard();
+        g->patrolLeft = 100;
+        g->patrolRight = 700;
+        SwitchTable_Set(kSwitch, c.switchValue);
+        const GuardTrace t = RunBoth(g, hero, "", 900);
+        int32_t rightmost = 0;
+        for (const GuardTraceRow& r : t.rows) {
+            rightmost = std::max(rightmost, r.x);
+        }
+        EXPECT_EQ(rightmost < U(400), c.stops) << "rightmost x " << (rightmost >> 16);
+        g->flags |= ObjectFlag::Dead;
+        Harness_StepFrames(1);
     }
 }
 
