@@ -170,8 +170,22 @@ template <class L, bool Semi, int Mode> void SpanGouraudT(uint16_t* row, int row
         });
 }
 
+// Texel of column u from a page row that lies wholly inside the memory, as Fetch gives it there.
+template <int CM> inline uint16_t FetchInRow(const void* row, const uint16_t* clut, int32_t u)
+{
+    if constexpr (CM == 2) {
+        return static_cast<const uint16_t*>(row)[u];
+    } else if constexpr (CM == 0) {
+        const uint8_t byte = static_cast<const uint8_t*>(row)[u >> 1];
+        return clut[(u & 1) ? (byte >> 4) : (byte & 15)];
+    } else {
+        return clut[static_cast<const uint8_t*>(row)[u]];
+    }
+}
+
 // Textured spans: CM colour mode, Lit modulated by the polygon colour, Semi blended, Opaque15 a 15-bit page whose
-// zero texels are drawn.
+// zero texels are drawn. A row whose texels lie on one page row inside the memory (v constant along it, as on
+// every upright quad) reads them without the per-texel wrap; its steps are divided once for equal rows.
 template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void SpanTexT(uint16_t* row, int rows)
 {
     using P = Pix<L>;
@@ -181,26 +195,55 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
     const uint16_t* mr = rs.modShifted[0];
     const uint16_t* mg = rs.modShifted[1];
     const uint16_t* mb = rs.modShifted[2];
+    const uint16_t* clut = CM == 2 || clutIndex + (CM == 0 ? 16u : 256u) > kVramPixels ? nullptr : vram + clutIndex;
+    auto put = [=](uint16_t& d, uint16_t t) {
+        if (!Opaque15 && t == 0) {
+            return;
+        }
+        if constexpr (!Semi) {
+            d = Lit ? Modulate<L>(t, mr, mg, mb) : t;
+        } else if constexpr (Lit) {
+            const uint16_t m = Modulate<L>(t, mr, mg, mb);
+            d = (t & P::kMaskBit) ? Blend<L, Mode>(m, d) : m;
+        } else if constexpr (CM == 1) {
+            d = (t & P::kMaskBit) ? Blend<L, Mode>(t, d) : t;
+        } else {
+            d = Blend<L, Mode>(t, d);
+        }
+    };
+    int32_t lastDiv = 0, lastU = 0, lastV = 0, du = 0, dv = 0;
     ForEachRow<Fields::Texel>(
-        row, rows, [=](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
+        row, rows, [&](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
             const int32_t div = std::max(n - 1, 1);
-            const int32_t du = (r.u - l.u) / div, dv = (r.v - l.v) / div;
+            const int32_t spanU = r.u - l.u, spanV = r.v - l.v;
+            if (div != lastDiv || spanU != lastU || spanV != lastV) {
+                lastDiv = div;
+                lastU = spanU;
+                lastV = spanV;
+                du = spanU / div;
+                dv = spanV / div;
+            }
             int32_t u = l.u, v = l.v;
+            if (dv == 0 && (CM == 2 || clut)) {
+                const int64_t uLast = int64_t(u) + int64_t(xe - xs - 1) * du;
+                const int64_t lo = std::min<int64_t>(u, uLast), hi = std::max<int64_t>(u, uLast);
+                const uint32_t pageRow = uint32_t((v >> 10) & 255);
+                const uint32_t first =
+                    CM == 2 ? texelIndex + pageRow * kVramWidth : texelIndex * 2 + pageRow * kVramPitch;
+                const uint64_t limit = CM == 2 ? kVramPixels : uint64_t(kVramPixels) * 2;
+                const uint64_t lastUnit = uint64_t(hi >> 10) >> (CM == 0 ? 1 : 0);
+                if (lo >= 0 && hi <= INT32_MAX && first + lastUnit < limit) {
+                    const void* texRow = CM == 2
+                                             ? static_cast<const void*>(vram + first)
+                                             : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
+                    for (int32_t x = xs; x < xe; ++x, u += du) {
+                        put(p[x], FetchInRow<CM>(texRow, clut, u >> 10));
+                    }
+                    return;
+                }
+            }
             for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
-                const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
-                if (!Opaque15 && t == 0) {
-                    continue;
-                }
-                if constexpr (!Semi) {
-                    p[x] = Lit ? Modulate<L>(t, mr, mg, mb) : t;
-                } else if constexpr (Lit) {
-                    const uint16_t m = Modulate<L>(t, mr, mg, mb);
-                    p[x] = (t & P::kMaskBit) ? Blend<L, Mode>(m, p[x]) : m;
-                } else if constexpr (CM == 1) {
-                    p[x] = (t & P::kMaskBit) ? Blend<L, Mode>(t, p[x]) : t;
-                } else {
-                    p[x] = Blend<L, Mode>(t, p[x]);
-                }
+                put(p[x], Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255));
             }
         });
 }
