@@ -300,8 +300,9 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                                              : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
                     int32_t x = xs;
 #if defined(__SSE2__)
-                    // Eight texels are read before their pixels are written, so neither the page row nor the
-                    // colour table may lie under the span.
+                    // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop). The
+                    // texels are read before their pixels are written, so neither the page row nor the colour
+                    // table may lie under the span.
                     const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
                                     spanHi = reinterpret_cast<uintptr_t>(p + xe);
                     const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
@@ -309,7 +310,7 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                     const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
                     const bool apart =
                         (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
-                    if (xe - xs >= 8 && apart && (!Semi || VectorBlend())) {
+                    if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
                         for (; x + 8 <= xe; x += 8) {
                             alignas(16) uint16_t tv[8], fv[8];
                             for (int j = 0; j < 8; ++j, u += du) {
