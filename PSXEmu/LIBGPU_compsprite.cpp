@@ -14,6 +14,7 @@
 #endif
 
 int32_t gSemiTransEnabled = 1;
+bool gCompSpriteVectorBlend = true;
 
 namespace {
 
@@ -252,6 +253,39 @@ void BlendRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16_t* d
         Put<L, true, ZeroTest, false>(dst, k.table[w & RunReader<Bits>::kMax], *k.blend);
     }
 }
+
+// n pixels of line blended over the same columns of rows rows from dst on, eight at a time, the rest through the
+// tables.
+template <class L, int Mode, bool ZeroTest>
+void BlendLineRowsIn(const Call& k, const NativePixel* line, uint16_t* dst, int32_t n, int32_t rows, ptrdiff_t rowStep)
+{
+    const int32_t whole = n & ~7;
+    for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
+        for (int32_t c = 0; c < whole; c += 8) {
+            auto* p = reinterpret_cast<__m128i*>(dst + c);
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c));
+            _mm_storeu_si128(p, Blend8<L, Mode, ZeroTest>(f, _mm_loadu_si128(p)));
+        }
+        for (int32_t c = whole; c < n; ++c) {
+            Put<L, true, ZeroTest, false>(dst + c, line[c], *k.blend);
+        }
+    }
+}
+
+template <class L, bool ZeroTest>
+void BlendLineRows(const Call& k, const NativePixel* line, uint16_t* dst, int32_t n, int32_t rows, ptrdiff_t rowStep)
+{
+    switch (k.blendMode) {
+    case 0:
+        return BlendLineRowsIn<L, 0, ZeroTest>(k, line, dst, n, rows, rowStep);
+    case 1:
+        return BlendLineRowsIn<L, 1, ZeroTest>(k, line, dst, n, rows, rowStep);
+    case 2:
+        return BlendLineRowsIn<L, 2, ZeroTest>(k, line, dst, n, rows, rowStep);
+    default:
+        return BlendLineRowsIn<L, 3, ZeroTest>(k, line, dst, n, rows, rowStep);
+    }
+}
 #endif
 
 // Draws n codes from field at on, one texel per column from dst on (leftwards when mirrored).
@@ -439,6 +473,32 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols,
                     std::memcpy(to, from, size_t(n) * 2);
                 }
             } else {
+#if defined(__SSE2__)
+                if constexpr (Semi && !Additive) {
+                    if (k.arithBlend) {
+                        // The span's pixels once in memory order, then blended over each row eight at a time.
+                        NativePixel line[kVramWidth];
+                        if (k.mirrorX) {
+                            for (int32_t c = 0; c < n; ++c) {
+                                line[n - 1 - c] = pix[map[c] - t0];
+                            }
+                        } else {
+                            for (int32_t c = 0; c < n; ++c) {
+                                line[c] = pix[map[c] - t0];
+                            }
+                        }
+                        uint16_t* left = k.mirrorX ? rowBase - (last - 1) : rowBase + first;
+                        BlendLineRows<L, ZeroTest>(k, line, left, n, rows, rowStep);
+                        d = dEnd;
+                        s += count;
+                        in.Skip(uint64_t(count));
+                        if (in.Out()) {
+                            return;
+                        }
+                        continue;
+                    }
+                }
+#endif
                 const ptrdiff_t dir = k.mirrorX ? -1 : 1;
                 uint16_t* rowPtr = rowBase;
                 for (int32_t e = 0; e < rows; ++e, rowPtr += rowStep) {
@@ -670,8 +730,8 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
     k.additive = Semi && blendMode == 1 && gPsxSeamFastFills != 0 && allMasked;
 
     RunReader<Bits> in(data + 4, streamSize);
+    k.arithBlend = Semi && gCompSpriteVectorBlend && StandardBlend<L>(*k.blend, blendMode);
     if (k.texW == W && k.texH == H) {
-        k.arithBlend = Semi && StandardBlend<L>(*k.blend, blendMode);
         if (k.zeroTest) {
             DrawUnscaledWith<Bits, L, Semi, true>(k, in);
         } else {

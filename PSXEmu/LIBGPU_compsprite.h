@@ -10,6 +10,10 @@
 // Semi-transparency of 6-bit run sprites; 1 from the start and never cleared by the game.
 extern int32_t gSemiTransEnabled;
 
+// Whether blends by the standard rule go eight pixels at a time in vector arithmetic (the same pixels); false
+// sends every pixel through the blend tables, the reference the vector paths are checked against.
+extern bool gCompSpriteVectorBlend;
+
 // Pixel layouts of the members, in the order of their dispatch.
 enum class CompSpriteLayout : uint8_t { Red565, Red555, Blue565, Blue555 };
 inline constexpr int kCompSpriteLayouts = 4;

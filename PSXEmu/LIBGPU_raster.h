@@ -96,6 +96,10 @@ inline int32_t MulShift16(int32_t a, int32_t b)
     return int32_t((int64_t(a) * int64_t(b)) >> 16);
 }
 
+// Whether textured spans blend by the standard rule eight pixels at a time in vector arithmetic (the same pixels);
+// false sends every blended texel through the tables.
+extern bool gRasterVectorBlend;
+
 // The span and sprite members of one layout.
 SpanRoutineTable Raster_SpanTable(bool is565);
 

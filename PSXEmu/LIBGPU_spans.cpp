@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+bool gRasterVectorBlend = true;
+
 namespace {
 
 // n pixels of one value, eight per 128-bit store where the target has them.
@@ -170,8 +172,74 @@ template <class L, bool Semi, int Mode> void SpanGouraudT(uint16_t* row, int row
         });
 }
 
+// Whether the blend table of a mode holds the rule it is built with at the layout's positions; a fill can then
+// blend eight pixels at a time with vector arithmetic that gives the table's pixels.
+template <class L> bool StandardBlendTable(int mode)
+{
+    static const std::array<BlendModeTables, 4> standard = [] {
+        std::array<BlendModeTables, 4> e{};
+        for (int f = 0; f < 32; ++f) {
+            for (int b = 0; b < 32; ++b) {
+                const int v[4] = {(b + f) >> 1, std::min(b + f, 31), std::max(b - f, 0), std::min(b + (f >> 2), 31)};
+                for (size_t m = 0; m < 4; ++m) {
+                    e[m].c[0][f][b] = uint16_t(v[m] << L::kRed);
+                    e[m].c[1][f][b] = uint16_t(v[m] << L::kGreen);
+                    e[m].c[2][f][b] = uint16_t(v[m] << L::kBlue);
+                }
+            }
+        }
+        return e;
+    }();
+    return std::memcmp(&BlendTable[mode], &standard[size_t(mode)], sizeof(BlendModeTables)) == 0;
+}
+
+#if defined(__SSE2__)
+template <int Mode, int S> inline __m128i BlendComponent(__m128i fc, __m128i b)
+{
+    const __m128i k31 = _mm_set1_epi16(31);
+    const __m128i bc = _mm_and_si128(_mm_srli_epi16(b, S), k31);
+    __m128i v;
+    if constexpr (Mode == 0) {
+        v = _mm_srli_epi16(_mm_add_epi16(fc, bc), 1);
+    } else if constexpr (Mode == 1) {
+        v = _mm_min_epi16(_mm_add_epi16(fc, bc), k31);
+    } else if constexpr (Mode == 2) {
+        v = _mm_subs_epu16(bc, fc);
+    } else {
+        v = _mm_min_epi16(_mm_add_epi16(bc, fc), k31); // fc holds f / 4 here
+    }
+    return _mm_slli_epi16(v, S);
+}
+
+// Eight pixels f blended over b by the standard rule of the mode, as the tables give them (no mask bit).
+template <class L, int Mode> inline __m128i BlendPixels8(__m128i f, __m128i b)
+{
+    const __m128i k31 = _mm_set1_epi16(31);
+    const int q = Mode == 3 ? 2 : 0;
+    const __m128i fr = _mm_srli_epi16(_mm_and_si128(_mm_srli_epi16(f, L::kRed), k31), q);
+    const __m128i fg = _mm_srli_epi16(_mm_and_si128(_mm_srli_epi16(f, L::kGreen), k31), q);
+    const __m128i fb = _mm_srli_epi16(_mm_and_si128(_mm_srli_epi16(f, L::kBlue), k31), q);
+    return _mm_or_si128(_mm_or_si128(BlendComponent<Mode, L::kRed>(fr, b), BlendComponent<Mode, L::kGreen>(fg, b)),
+                        BlendComponent<Mode, L::kBlue>(fb, b));
+}
+#endif
+
+// Texel of column u from a page row that lies wholly inside the memory, as Fetch gives it there.
+template <int CM> inline uint16_t FetchInRow(const void* row, const uint16_t* clut, int32_t u)
+{
+    if constexpr (CM == 2) {
+        return static_cast<const uint16_t*>(row)[u];
+    } else if constexpr (CM == 0) {
+        const uint8_t byte = static_cast<const uint8_t*>(row)[u >> 1];
+        return clut[(u & 1) ? (byte >> 4) : (byte & 15)];
+    } else {
+        return clut[static_cast<const uint8_t*>(row)[u]];
+    }
+}
+
 // Textured spans: CM colour mode, Lit modulated by the polygon colour, Semi blended, Opaque15 a 15-bit page whose
-// zero texels are drawn.
+// zero texels are drawn. A row whose texels lie on one page row inside the memory (v constant along it, as on
+// every upright quad) reads them without the per-texel wrap; its steps are divided once for equal rows.
 template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void SpanTexT(uint16_t* row, int rows)
 {
     using P = Pix<L>;
@@ -181,26 +249,106 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
     const uint16_t* mr = rs.modShifted[0];
     const uint16_t* mg = rs.modShifted[1];
     const uint16_t* mb = rs.modShifted[2];
+    const uint16_t* clut = CM == 2 || clutIndex + (CM == 0 ? 16u : 256u) > kVramPixels ? nullptr : vram + clutIndex;
+    auto put = [=](uint16_t& d, uint16_t t) {
+        if (!Opaque15 && t == 0) {
+            return;
+        }
+        if constexpr (!Semi) {
+            d = Lit ? Modulate<L>(t, mr, mg, mb) : t;
+        } else if constexpr (Lit) {
+            const uint16_t m = Modulate<L>(t, mr, mg, mb);
+            d = (t & P::kMaskBit) ? Blend<L, Mode>(m, d) : m;
+        } else if constexpr (CM == 1) {
+            d = (t & P::kMaskBit) ? Blend<L, Mode>(t, d) : t;
+        } else {
+            d = Blend<L, Mode>(t, d);
+        }
+    };
+    int32_t lastDiv = 0, lastU = 0, lastV = 0, du = 0, dv = 0;
+    // Whether the mode's blend table holds the standard rule, looked at once a call and only when a row needs it.
+    int standard = -1;
+    auto VectorBlend = [&standard] {
+        if (standard < 0) {
+            standard = gRasterVectorBlend && StandardBlendTable<L>(Mode) ? 1 : 0;
+        }
+        return standard == 1;
+    };
     ForEachRow<Fields::Texel>(
-        row, rows, [=](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
+        row, rows, [&](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
             const int32_t div = std::max(n - 1, 1);
-            const int32_t du = (r.u - l.u) / div, dv = (r.v - l.v) / div;
+            const int32_t spanU = r.u - l.u, spanV = r.v - l.v;
+            if (div != lastDiv || spanU != lastU || spanV != lastV) {
+                lastDiv = div;
+                lastU = spanU;
+                lastV = spanV;
+                du = spanU / div;
+                dv = spanV / div;
+            }
             int32_t u = l.u, v = l.v;
+            if (dv == 0 && (CM == 2 || clut)) {
+                const int64_t uLast = int64_t(u) + int64_t(xe - xs - 1) * du;
+                const int64_t lo = std::min<int64_t>(u, uLast), hi = std::max<int64_t>(u, uLast);
+                const uint32_t pageRow = uint32_t((v >> 10) & 255);
+                const uint32_t first =
+                    CM == 2 ? texelIndex + pageRow * kVramWidth : texelIndex * 2 + pageRow * kVramPitch;
+                const uint64_t limit = CM == 2 ? kVramPixels : uint64_t(kVramPixels) * 2;
+                const uint64_t lastUnit = uint64_t(hi >> 10) >> (CM == 0 ? 1 : 0);
+                if (lo >= 0 && hi <= INT32_MAX && first + lastUnit < limit) {
+                    const void* texRow = CM == 2
+                                             ? static_cast<const void*>(vram + first)
+                                             : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
+                    int32_t x = xs;
+#if defined(__SSE2__)
+                    // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop). The
+                    // texels are read before their pixels are written, so neither the page row nor the colour
+                    // table may lie under the span.
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + xe);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
+                                    rowHi = rowLo + uintptr_t(lastUnit + 1) * (CM == 2 ? 2 : 1);
+                    const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
+                    const bool apart =
+                        (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
+                    if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
+                        for (; x + 8 <= xe; x += 8) {
+                            alignas(16) uint16_t tv[8], fv[8];
+                            for (int j = 0; j < 8; ++j, u += du) {
+                                const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                                tv[j] = t;
+                                fv[j] = Lit ? Modulate<L>(t, mr, mg, mb) : t;
+                            }
+                            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tv));
+                            const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fv));
+                            auto* at = reinterpret_cast<__m128i*>(p + x);
+                            const __m128i b = _mm_loadu_si128(at);
+                            __m128i out = f;
+                            if constexpr (Semi) {
+                                const __m128i blended = BlendPixels8<L, Mode>(f, b);
+                                if constexpr (Lit || CM == 1) {
+                                    const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
+                                    const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
+                                    out = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, f));
+                                } else {
+                                    out = blended;
+                                }
+                            }
+                            if constexpr (!Opaque15) {
+                                const __m128i zero = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+                                out = _mm_or_si128(_mm_and_si128(zero, b), _mm_andnot_si128(zero, out));
+                            }
+                            _mm_storeu_si128(at, out);
+                        }
+                    }
+#endif
+                    for (; x < xe; ++x, u += du) {
+                        put(p[x], FetchInRow<CM>(texRow, clut, u >> 10));
+                    }
+                    return;
+                }
+            }
             for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
-                const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
-                if (!Opaque15 && t == 0) {
-                    continue;
-                }
-                if constexpr (!Semi) {
-                    p[x] = Lit ? Modulate<L>(t, mr, mg, mb) : t;
-                } else if constexpr (Lit) {
-                    const uint16_t m = Modulate<L>(t, mr, mg, mb);
-                    p[x] = (t & P::kMaskBit) ? Blend<L, Mode>(m, p[x]) : m;
-                } else if constexpr (CM == 1) {
-                    p[x] = (t & P::kMaskBit) ? Blend<L, Mode>(t, p[x]) : t;
-                } else {
-                    p[x] = Blend<L, Mode>(t, p[x]);
-                }
+                put(p[x], Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255));
             }
         });
 }
@@ -418,45 +566,7 @@ template <class L, int Mode> void FillRectBlendT(uint16_t* p, int32_t w, int32_t
     }
 }
 
-// Whether the blend table of a mode holds the rule it is built with at the layout's positions; a fill can then
-// blend eight pixels at a time with vector arithmetic that gives the table's pixels.
-template <class L> bool StandardBlendTable(int mode)
-{
-    static const std::array<BlendModeTables, 4> standard = [] {
-        std::array<BlendModeTables, 4> e{};
-        for (int f = 0; f < 32; ++f) {
-            for (int b = 0; b < 32; ++b) {
-                const int v[4] = {(b + f) >> 1, std::min(b + f, 31), std::max(b - f, 0), std::min(b + (f >> 2), 31)};
-                for (size_t m = 0; m < 4; ++m) {
-                    e[m].c[0][f][b] = uint16_t(v[m] << L::kRed);
-                    e[m].c[1][f][b] = uint16_t(v[m] << L::kGreen);
-                    e[m].c[2][f][b] = uint16_t(v[m] << L::kBlue);
-                }
-            }
-        }
-        return e;
-    }();
-    return std::memcmp(&BlendTable[mode], &standard[size_t(mode)], sizeof(BlendModeTables)) == 0;
-}
-
 #if defined(__SSE2__)
-template <int Mode, int S> inline __m128i BlendComponent(__m128i fc, __m128i b)
-{
-    const __m128i k31 = _mm_set1_epi16(31);
-    const __m128i bc = _mm_and_si128(_mm_srli_epi16(b, S), k31);
-    __m128i v;
-    if constexpr (Mode == 0) {
-        v = _mm_srli_epi16(_mm_add_epi16(fc, bc), 1);
-    } else if constexpr (Mode == 1) {
-        v = _mm_min_epi16(_mm_add_epi16(fc, bc), k31);
-    } else if constexpr (Mode == 2) {
-        v = _mm_subs_epu16(bc, fc);
-    } else {
-        v = _mm_min_epi16(_mm_add_epi16(bc, fc), k31); // fc holds f / 4 here
-    }
-    return _mm_slli_epi16(v, S);
-}
-
 // The table fill's pixels by the standard rule, eight at a time; the last few of a row through the tables.
 template <class L, int Mode> void FillRectBlendArithT(uint16_t* p, int32_t w, int32_t h, int fr, int fg, int fb)
 {

@@ -323,10 +323,20 @@ FrameCodecResult FrameCodec_DecompressLz(std::span<const uint8_t> block, std::sp
             if (distance > out) {
                 return Fail(FrameCodecStatus::BadReference, out);
             }
-            // Byte by byte: an overlapping copy repeats the pattern.
-            for (size_t i = 0; i < n; ++i, ++out) {
-                dst[out] = dst[out - distance];
+            // An overlapping copy repeats the pattern, so it goes byte by byte; from 8 bytes back each 8-byte
+            // piece is read whole before it is written.
+            uint8_t* to = dst + out;
+            const uint8_t* from = to - distance;
+            size_t i = 0;
+            if (distance >= 8) {
+                for (; i + 8 <= n; i += 8) {
+                    std::memcpy(to + i, from + i, 8);
+                }
             }
+            for (; i < n; ++i) {
+                to[i] = from[i];
+            }
+            out += n;
         }
     }
     return {FrameCodecStatus::Ok, length};

@@ -234,6 +234,63 @@ TEST_P(CompSpriteRefTest, RunQuadsMatchTheReferenceDrawingTheDecodedFrame)
     }
 }
 
+// The vector blends (standard tables, unscaled and scaled) give the pixels of the per-pixel table path, over
+// seeded random frames, colour tables with zero and mask-only entries, scales, mirrors, clips and every mode.
+TEST_P(CompSpriteRefTest, VectorBlendsEqualTheTablePath)
+{
+    std::mt19937 rng(55);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    int changed = 0;
+    for (int round = 0; round < 160; ++round) {
+        const int bits = round % 2 ? 4 : 6;
+        const int w = pick(3, 70), h = pick(2, 40);
+        Quad q;
+        q.texW = w - 1;
+        q.texH = h - 1;
+        q.W = std::max(1, q.texW * pick(1, 7) / pick(1, 4));
+        q.H = std::max(1, q.texH * pick(1, 7) / pick(1, 4));
+        q.x0 = pick(-40, 600);
+        q.y0 = pick(-30, 200);
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.r = uint8_t(pick(0, 255));
+        q.g = uint8_t(pick(0, 255));
+        q.b = uint8_t(pick(0, 255));
+        q.semi = true;
+        q.blend = pick(0, 3);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " to "
+                                        << q.W << "x" << q.H << " at " << q.x0 << "," << q.y0 << " mode " << q.blend);
+        const int entries = 1 << bits;
+        FillClut(entries, uint32_t(round));
+        if (round % 3 == 0) {
+            VramSet(kClutX + pick(1, entries - 1), kClutY, 0);                          // drawn as nothing
+            VramSet(kClutX + pick(1, entries - 1), kClutY, uint16_t(PSXEMU_MaskBit())); // the mask bit alone
+        }
+        const std::vector<uint8_t> frame = MakeFrame(w, h, bits, uint32_t(round) + 100);
+        const ArenaAddr runs = InArena(Encode(w, h, bits, frame));
+        std::vector<uint16_t> before(kVramPixels);
+        for (size_t i = 0; i < 480 * size_t(kVramWidth); ++i) {
+            before[i] = uint16_t(rng());
+        }
+        std::vector<uint16_t> drawn[2];
+        for (int vector = 0; vector < 2; ++vector) {
+            std::copy(before.begin(), before.begin() + 480 * kVramWidth, Vram());
+            gCompSpriteVectorBlend = vector != 0;
+            TestOT ot;
+            ot.Add(0, MakeQuad(q, bits, runs));
+            ot.Draw();
+            drawn[vector].assign(Vram(), Vram() + 480 * kVramWidth);
+        }
+        gCompSpriteVectorBlend = true;
+        Arena_Free(runs);
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end()) << "first at pixel " << (diff.first - drawn[0].begin());
+        changed += drawn[0] != std::vector<uint16_t>(before.begin(), before.begin() + 480 * kVramWidth) ? 1 : 0;
+    }
+    EXPECT_GT(changed, 120); // the cases drew, most of them
+}
+
 TEST_P(CompSpriteRefTest, GoldenImages)
 {
     struct Golden

@@ -3,6 +3,7 @@
 #include "PsxTestSupport.h"
 #include "RefRaster.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -45,8 +46,9 @@ struct Gen
     }
 };
 
-// One random primitive into p (zeroed, 64 bytes). Returns a short name for failure messages.
-std::string MakeRandomPrim(Gen& g, uint8_t* p)
+// One random primitive into p (zeroed, 64 bytes). Returns a short name for failure messages. Upright: textured
+// quads are rectangles with v equal along their rows, u and v either way round, as the game draws its sprites.
+std::string MakeRandomPrim(Gen& g, uint8_t* p, bool upright = false)
 {
     const int cx = g.Int(-60, 700), cy = g.Int(-50, 290), spread = g.Int(1, g.Chance(10) ? 300 : 90);
     auto X = [&] { return cx + g.Int(-spread, spread); };
@@ -77,6 +79,18 @@ std::string MakeRandomPrim(Gen& g, uint8_t* p)
                 v[-4] = g.Colour();
                 v[-3] = g.Colour();
                 v[-2] = g.Colour();
+            }
+        }
+        if (textured && quad && upright) {
+            const int x0 = X(), y0 = Y(), x1 = X(), y1 = Y();
+            const int u0 = g.Int(0, 255), u1 = g.Chance(30) ? u0 + g.Int(-3, 3) : g.Int(0, 255);
+            const int v0 = g.Int(0, 255), v1 = g.Int(0, 255);
+            for (int i = 0; i < 4; ++i) {
+                uint8_t* v = p + 12 + stride * i;
+                g.Put16(v, 0, i & 1 ? x1 : x0);
+                g.Put16(v, 2, i & 2 ? y1 : y0);
+                v[4] = uint8_t(std::clamp(i & 1 ? u1 : u0, 0, 255));
+                v[5] = uint8_t(i & 2 ? v1 : v0);
             }
         }
         if (textured) {
@@ -162,19 +176,19 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Layouts, RasterRandomTest, testing::Values(TestLayout::L555, TestLayout::L565),
                          LayoutParamName);
 
-TEST_P(RasterRandomTest, FastRasteriserMatchesTheReferenceOnRandomPrimitives)
+void DrawRandomBatchesAgainstTheReference(TestLayout layout, uint32_t seed, bool upright)
 {
     constexpr int kBatches = 300, kPerBatch = 10;
-    FillTexturePattern(GetParam() == TestLayout::L555 ? 11 : 12);
+    FillTexturePattern(layout == TestLayout::L555 ? 11 : 12);
     // A background with every component so blends show in the frame area too.
     for (uint32_t i = 0; i < 256u * kVramWidth; ++i) {
         Vram()[i] = uint16_t(i * 2654435761u >> 16);
     }
     RefRaster ref;
     ref.vram.assign(Vram(), Vram() + kVramPixels);
-    ref.is565 = GetParam() == TestLayout::L565;
+    ref.is565 = layout == TestLayout::L565;
     ref.SetDrawArea(0, 0, 640, 240);
-    Gen g(GetParam() == TestLayout::L555 ? 2024 : 2025);
+    Gen g(seed);
     std::vector<uint16_t> before;
     uint64_t changedPixels = 0;
     for (int batch = 0; batch < kBatches; ++batch) {
@@ -197,7 +211,7 @@ TEST_P(RasterRandomTest, FastRasteriserMatchesTheReferenceOnRandomPrimitives)
         std::vector<std::string> names;
         for (int k = 0; k < kPerBatch; ++k) {
             auto* p = static_cast<uint8_t*>(ot.Alloc(64));
-            names.push_back(MakeRandomPrim(g, p));
+            names.push_back(MakeRandomPrim(g, p, upright));
             prims.push_back(p);
         }
         // Later additions to a layer are drawn first.
@@ -229,6 +243,17 @@ TEST_P(RasterRandomTest, FastRasteriserMatchesTheReferenceOnRandomPrimitives)
     }
     // The comparison means something only when the primitives drew.
     EXPECT_GT(changedPixels, 100000u);
+}
+
+TEST_P(RasterRandomTest, FastRasteriserMatchesTheReferenceOnRandomPrimitives)
+{
+    DrawRandomBatchesAgainstTheReference(GetParam(), GetParam() == TestLayout::L555 ? 2024 : 2025, false);
+}
+
+// Upright textured quads take the rows whose texels lie on one page row, near the memory's end too.
+TEST_P(RasterRandomTest, UprightTexturedQuadsMatchTheReference)
+{
+    DrawRandomBatchesAgainstTheReference(GetParam(), GetParam() == TestLayout::L555 ? 55 : 56, true);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -169,6 +172,43 @@ TEST(FrameCodecTest, LzLiteralsAndBackCopies)
         ASSERT_TRUE(r.Ok()) << FrameCodec_StatusText(r.status);
         EXPECT_EQ(r.size, c.expect.size());
         EXPECT_EQ(std::string(out.begin(), out.end()), c.expect);
+    }
+}
+
+// Seeded random streams of literals and back copies of every distance class, near ones overlapping their own
+// output, against a byte-at-a-time expansion of the same words.
+TEST(FrameCodecTest, LzRandomStreamsEqualTheByteAtATimeExpansion)
+{
+    std::mt19937 rng(55);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Bytes words;
+        std::string expect;
+        while (expect.size() < 3000) {
+            if (expect.empty() || rng() % 3 == 0) {
+                const int n = 1 + int(rng() % 128);
+                words.push_back(uint8_t(n - 1));
+                for (int i = 0; i < n; ++i) {
+                    const char c = char('a' + rng() % 4);
+                    words.push_back(uint8_t(c));
+                    expect += c;
+                }
+                continue;
+            }
+            const size_t limit = std::min<size_t>(expect.size(), 1024);
+            const size_t distance = rng() % 2 ? 1 + rng() % std::min<size_t>(limit, 12) : 1 + rng() % limit;
+            const size_t n = 3 + rng() % 32;
+            words.push_back(uint8_t(0x80 | (n - 3) << 2 | (distance - 1) >> 8));
+            words.push_back(uint8_t((distance - 1) & 0xFF));
+            for (size_t i = 0; i < n; ++i) {
+                expect += expect[expect.size() - distance];
+            }
+        }
+        const Bytes block = Cat({Le32(uint32_t(expect.size())), words});
+        Bytes out(expect.size());
+        const FrameCodecResult r = FrameCodec_DecompressLz(block, out);
+        ASSERT_TRUE(r.Ok()) << FrameCodec_StatusText(r.status);
+        ASSERT_EQ(std::string(out.begin(), out.end()), expect);
     }
 }
 
