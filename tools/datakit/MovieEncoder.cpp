@@ -164,28 +164,35 @@ uint16_t DcWord(int32_t dc, bool refine)
     return uint16_t((uint32_t(dc) & 0x7FE) | (refine ? 1 : 0));
 }
 
-void StandaloneWords(const BlockLevels& b, std::vector<uint16_t>& out)
+// A block's words, DC word first, with the bits they code to.
+struct BlockWords
 {
+    uint16_t word[66];
+    size_t count = 0;
+    size_t bits = 0;
+
+    void Put(uint16_t w)
+    {
+        word[count++] = w;
+        bits += count == 1 ? 11 : size_t(MOV_VlcEncoder::Length(w));
+    }
+};
+
+// The DC word, a word for each non-zero level(k) of k 1-63 with the run of zeros before it, the end of block.
+template <typename Level> void RunWords(uint16_t dcWord, Level level, BlockWords& out)
+{
+    out.Put(dcWord);
     int run = 0;
     for (int k = 1; k < 64; ++k) {
-        const int32_t level = b.zz[size_t(k)];
-        if (level == 0) {
+        const int32_t l = level(k);
+        if (l == 0) {
             ++run;
             continue;
         }
-        out.push_back(uint16_t(run << 10 | (level & 0x3FF)));
+        out.Put(uint16_t(run << 10 | (l & 0x3FF)));
         run = 0;
     }
-    out.push_back(kMovEndOfBlock);
-}
-
-size_t CodedBits(const std::vector<uint16_t>& words)
-{
-    size_t bits = 11;
-    for (size_t i = 1; i < words.size(); ++i) {
-        bits += size_t(MOV_VlcEncoder::Length(words[i]));
-    }
-    return bits;
+    out.Put(kMovEndOfBlock);
 }
 
 } // namespace
@@ -212,11 +219,12 @@ void MOV_ForwardDCT(const int32_t* samples, int32_t* coefficients)
 size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance)
 {
     const BlockLevels b = Quantise(samples, luminance);
-    const size_t before = words.size();
-    words.push_back(DcWord(b.dc, false));
-    StandaloneWords(b, words);
+    BlockWords standalone;
+    RunWords(
+        DcWord(b.dc, false), [&](int k) { return b.zz[size_t(k)]; }, standalone);
+    words.insert(words.end(), standalone.word, standalone.word + standalone.count);
     std::copy(b.zz.begin(), b.zz.end(), levels);
-    return words.size() - before;
+    return standalone.count;
 }
 
 size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance)
@@ -224,25 +232,15 @@ size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& wor
     BlockLevels b = Quantise(samples, luminance);
     // With the refine bit set, a DC of 1022 would give the end-of-frame word.
     b.dc = std::min(b.dc, 1020);
-    thread_local std::vector<uint16_t> standalone, refine;
-    standalone.assign(1, DcWord(b.dc, false));
-    StandaloneWords(b, standalone);
-    refine.assign(1, DcWord(b.dc, true));
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int32_t diff = Wrap10(b.zz[size_t(k)] - levels[k]);
-        if (diff == 0) {
-            ++run;
-            continue;
-        }
-        refine.push_back(uint16_t(run << 10 | (diff & 0x3FF)));
-        run = 0;
-    }
-    refine.push_back(kMovEndOfBlock);
-    const std::vector<uint16_t>& chosen = CodedBits(refine) < CodedBits(standalone) ? refine : standalone;
-    words.insert(words.end(), chosen.begin(), chosen.end());
+    BlockWords standalone, refine;
+    RunWords(
+        DcWord(b.dc, false), [&](int k) { return b.zz[size_t(k)]; }, standalone);
+    RunWords(
+        DcWord(b.dc, true), [&](int k) { return Wrap10(b.zz[size_t(k)] - levels[k]); }, refine);
+    const BlockWords& chosen = refine.bits < standalone.bits ? refine : standalone;
+    words.insert(words.end(), chosen.word, chosen.word + chosen.count);
     std::copy(b.zz.begin(), b.zz.end(), levels);
-    return chosen.size();
+    return chosen.count;
 }
 
 namespace {
@@ -364,13 +362,20 @@ struct SoundBitWriter
     std::vector<uint8_t>& out;
     size_t bit = 0;
 
+    // The low n bits of value (n up to 32), as many into each byte as it has room for.
     void Put(uint32_t value, int n)
     {
-        for (int i = 0; i < n; ++i, ++bit) {
-            if ((bit & 7) == 0) {
+        uint64_t v = uint64_t(value) & ((uint64_t(1) << n) - 1);
+        while (n > 0) {
+            const int at = int(bit & 7);
+            if (at == 0) {
                 out.push_back(0);
             }
-            out.back() = uint8_t(out.back() | ((value >> i) & 1) << (bit & 7));
+            const int take = std::min(8 - at, n);
+            out.back() = uint8_t(out.back() | (v & ((1u << take) - 1)) << at);
+            v >>= take;
+            n -= take;
+            bit += size_t(take);
         }
     }
 };

@@ -7,6 +7,9 @@
 #include "tools/datakit/MovieEncoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -43,16 +46,19 @@ CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, bool k
     size_t block = 0;
     for (int mx = 0; mx < mbw; ++mx) {
         for (int my = 0; my < mbh; ++my) {
+            // The six blocks' rows copied whole: U, V, then the four luminance blocks.
             int32_t samples[6][64];
-            for (int r = 0; r < 8; ++r) {
-                for (int c = 0; c < 8; ++c) {
-                    samples[0][r * 8 + c] = pic.U(mx * 8 + c, my * 8 + r);
-                    samples[1][r * 8 + c] = pic.V(mx * 8 + c, my * 8 + r);
-                    samples[2][r * 8 + c] = pic.Y(mx * 16 + c, my * 16 + r);
-                    samples[3][r * 8 + c] = pic.Y(mx * 16 + 8 + c, my * 16 + r);
-                    samples[4][r * 8 + c] = pic.Y(mx * 16 + c, my * 16 + 8 + r);
-                    samples[5][r * 8 + c] = pic.Y(mx * 16 + 8 + c, my * 16 + 8 + r);
-                }
+            const size_t lw = size_t(pic.lumaWidth), cw = lw / 2;
+            const int32_t* u = pic.u.data() + size_t(my * 8) * cw + size_t(mx * 8);
+            const int32_t* v = pic.v.data() + size_t(my * 8) * cw + size_t(mx * 8);
+            const int32_t* y = pic.y.data() + size_t(my * 16) * lw + size_t(mx * 16);
+            for (size_t r = 0; r < 8; ++r) {
+                std::memcpy(samples[0] + r * 8, u + r * cw, 8 * sizeof(int32_t));
+                std::memcpy(samples[1] + r * 8, v + r * cw, 8 * sizeof(int32_t));
+                std::memcpy(samples[2] + r * 8, y + r * lw, 8 * sizeof(int32_t));
+                std::memcpy(samples[3] + r * 8, y + r * lw + 8, 8 * sizeof(int32_t));
+                std::memcpy(samples[4] + r * 8, y + (r + 8) * lw, 8 * sizeof(int32_t));
+                std::memcpy(samples[5] + r * 8, y + (r + 8) * lw + 8, 8 * sizeof(int32_t));
             }
             for (int b = 0; b < 6; ++b, ++block) {
                 int32_t* store = levels.data() + block * 64;
@@ -67,9 +73,61 @@ CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, bool k
     return CodedPicture{MOV_EncodePicturePart(spec.quant, words), words.size()};
 }
 
+std::vector<std::vector<uint8_t>> EncodeSound(const QvvMovieSpec& spec, const std::vector<int16_t>& sound,
+                                              int32_t records)
+{
+    const size_t frameSamples = size_t(spec.samplesPerFrame) * size_t(spec.channels);
+    std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(records));
+    MOV_AudioEncoder enc;
+    enc.Setup(spec.channels, spec.bits, spec.samplesPerFrame, spec.companding);
+    for (int32_t r = 0; r < records; ++r) {
+        std::vector<int16_t> frame(frameSamples, 0);
+        for (size_t i = 0; i < frameSamples; ++i) {
+            const size_t at = size_t(r) * frameSamples + i;
+            frame[i] = at < sound.size() ? sound[at] : 0;
+        }
+        coded[size_t(r)] = enc.EncodeFrame(frame.data());
+    }
+    return coded;
+}
+
+// The sound records of a movie; the last few sounds coded are kept, as many movies (the cards) share one.
+std::vector<std::vector<uint8_t>> SoundRecords(const QvvMovieSpec& spec, const std::vector<int16_t>& sound,
+                                               int32_t records)
+{
+    struct Coded
+    {
+        int32_t channels, bits, samplesPerFrame, records;
+        bool companding;
+        std::vector<int16_t> sound;
+        std::vector<std::vector<uint8_t>> coded;
+    };
+    static std::mutex lock;
+    static std::deque<Coded> kept;
+    const auto same = [&](const Coded& c) {
+        return c.channels == spec.channels && c.bits == spec.bits && c.samplesPerFrame == spec.samplesPerFrame &&
+               c.records == records && c.companding == spec.companding && c.sound == sound;
+    };
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const Coded& c : kept) {
+            if (same(c)) {
+                return c.coded;
+            }
+        }
+    }
+    std::vector<std::vector<uint8_t>> coded = EncodeSound(spec, sound, records);
+    std::lock_guard<std::mutex> hold(lock);
+    if (kept.size() >= 8) {
+        kept.pop_front();
+    }
+    kept.push_back({spec.channels, spec.bits, spec.samplesPerFrame, records, spec.companding, sound, coded});
+    return coded;
+}
+
 } // namespace
 
-QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
+QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
 {
     QvvPicture p = Blank(rgb.width, rgb.height);
     if (p.lumaWidth == 0 || p.lumaHeight == 0) {
@@ -97,6 +155,103 @@ QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
         // Groups whose both columns lie inside the picture, then the ones that repeat its last column.
         const int inside = std::min(cw, w / 2);
         for (int x = 0; x < inside; ++x) {
+            int32_t u = 0, v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* c = rows[i >> 1] + 3 * (2 * x + (i & 1));
+                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
+                u += (c[2] - l) / 2;
+                v += (c[0] - l) / 2;
+            }
+            outU[x] = std::clamp(u / 4, -127, 127);
+            outV[x] = std::clamp(v / 4, -127, 127);
+        }
+        for (int x = inside; x < cw; ++x) {
+            const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
+            int32_t u = 0, v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* c = rows[i >> 1] + 3 * xs[i & 1];
+                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
+                u += (c[2] - l) / 2;
+                v += (c[0] - l) / 2;
+            }
+            outU[x] = std::clamp(u / 4, -127, 127);
+            outV[x] = std::clamp(v / 4, -127, 127);
+        }
+    }
+    return p;
+}
+
+namespace {
+
+int32_t Luma(const uint8_t* c)
+{
+    return (2 * c[0] + 4 * c[1] + c[2]) / 7;
+}
+
+// Two pixels' six bytes as one number; no picture gives the value that ~0 stands for.
+uint64_t PixelPair(const uint8_t* c)
+{
+    uint32_t low = 0;
+    uint16_t high = 0;
+    std::memcpy(&low, c, 4);
+    std::memcpy(&high, c + 4, 2);
+    return uint64_t(low) | uint64_t(high) << 32;
+}
+
+} // namespace
+
+QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
+{
+    QvvPicture p = Blank(rgb.width, rgb.height);
+    if (p.lumaWidth == 0 || p.lumaHeight == 0) {
+        return p;
+    }
+    // As QvvPicture_FromRgbReference, with the work of a pixel pair or a 2x2 group equal to the one before it
+    // (a flat or gradient background) copied from that one instead of done again.
+    const int w = rgb.width, h = rgb.height;
+    const size_t lw = size_t(p.lumaWidth);
+    for (int y = 0; y < p.lumaHeight; ++y) {
+        int32_t* out = p.y.data() + size_t(y) * lw;
+        if (y >= h) {
+            std::memcpy(out, out - lw, lw * sizeof(int32_t));
+            continue;
+        }
+        const uint8_t* row = rgb.At(0, y);
+        uint64_t before = ~uint64_t(0);
+        int x = 0;
+        for (; x + 1 < w; x += 2) {
+            const uint64_t pair = PixelPair(row + 3 * x);
+            if (pair == before) {
+                out[x] = out[x - 2];
+                out[x + 1] = out[x - 1];
+                continue;
+            }
+            before = pair;
+            out[x] = Luma(row + 3 * x);
+            out[x + 1] = Luma(row + 3 * x + 3);
+        }
+        if (x < w) {
+            out[x] = Luma(row + 3 * x);
+        }
+        std::fill(out + w, out + p.lumaWidth, out[w - 1]);
+    }
+    const int cw = p.lumaWidth / 2;
+    for (int y = 0; y < p.lumaHeight / 2; ++y) {
+        const uint8_t* rows[2] = {rgb.At(0, std::min(2 * y, h - 1)), rgb.At(0, std::min(2 * y + 1, h - 1))};
+        const int32_t* lumas[2] = {p.y.data() + size_t(2 * y) * lw, p.y.data() + size_t(2 * y + 1) * lw};
+        int32_t* outU = p.u.data() + size_t(y) * size_t(cw);
+        int32_t* outV = p.v.data() + size_t(y) * size_t(cw);
+        const int inside = std::min(cw, w / 2);
+        uint64_t top = ~uint64_t(0), bottom = ~uint64_t(0);
+        for (int x = 0; x < inside; ++x) {
+            const uint64_t t = PixelPair(rows[0] + 6 * x), b = PixelPair(rows[1] + 6 * x);
+            if (t == top && b == bottom) {
+                outU[x] = outU[x - 1];
+                outV[x] = outV[x - 1];
+                continue;
+            }
+            top = t;
+            bottom = b;
             int32_t u = 0, v = 0;
             for (int i = 0; i < 4; ++i) {
                 const uint8_t* c = rows[i >> 1] + 3 * (2 * x + (i & 1));
@@ -157,16 +312,9 @@ std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector
         }
     }
     if (spec.audio) {
-        MOV_AudioEncoder enc;
-        enc.Setup(spec.channels, spec.bits, spec.samplesPerFrame, spec.companding);
-        for (int32_t r = 0; r < records; ++r) {
-            std::vector<int16_t> frame(frameSamples, 0);
-            for (size_t i = 0; i < frameSamples; ++i) {
-                const size_t at = size_t(r) * frameSamples + i;
-                frame[i] = at < sound.size() ? sound[at] : 0;
-            }
-            sounds[size_t(r)] = enc.EncodeFrame(frame.data());
-            largestAudio = std::max(largestAudio, sounds[size_t(r)].size());
+        sounds = SoundRecords(spec, sound, records);
+        for (const std::vector<uint8_t>& record : sounds) {
+            largestAudio = std::max(largestAudio, record.size());
         }
     }
 

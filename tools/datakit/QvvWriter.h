@@ -23,6 +23,8 @@ struct QvvPicture
 };
 // Y = (2R + 4G + B) / 7, U = (B - Y) / 2, V = (R - Y) / 2, colour averaged over 2x2 pixels, edges repeated.
 QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb);
+// The same planes worked out pixel by pixel: the reference QvvPicture_FromRgb is held to.
+QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb);
 // Planes given directly (Y, U and V constant over the picture).
 QvvPicture QvvPicture_Flat(int width, int height, int32_t y, int32_t u, int32_t v);
 

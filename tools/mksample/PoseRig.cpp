@@ -2,10 +2,12 @@
 // each outlined before it goes over the one behind, so limbs stay readable against the body at game scale.
 #include "tools/mksample/PoseRig.h"
 
+#include "tools/mksample/ExactDivide.h"
+
 #include <algorithm>
-#include <vector>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,10 +15,10 @@ namespace {
 int Sin1024(int degrees)
 {
     static const int16_t kTable[91] = {
-        0,   18,  36,  54,  71,  89,  107, 125, 143, 160, 178, 195, 213,  230,  248,  265,  282,  299,  316,
-        333, 350, 367, 384, 400, 416, 433, 449, 465, 481, 496, 512, 527,  543,  558,  573,  587,  602,  616,
-        630, 644, 658, 672, 685, 698, 711, 724, 737, 749, 761, 773, 784,  796,  807,  818,  828,  839,  849,
-        859, 868, 878, 887, 896, 904, 912, 920, 928, 935, 943, 949, 956,  962,  968,  974,  979,  984,  989,
+        0,   18,  36,   54,   71,   89,   107,  125,  143,  160,  178,  195,  213,  230,  248, 265, 282, 299, 316,
+        333, 350, 367,  384,  400,  416,  433,  449,  465,  481,  496,  512,  527,  543,  558, 573, 587, 602, 616,
+        630, 644, 658,  672,  685,  698,  711,  724,  737,  749,  761,  773,  784,  796,  807, 818, 828, 839, 849,
+        859, 868, 878,  887,  896,  904,  912,  920,  928,  935,  943,  949,  956,  962,  968, 974, 979, 984, 989,
         994, 998, 1002, 1005, 1008, 1011, 1014, 1016, 1018, 1020, 1022, 1023, 1023, 1024, 1024};
     degrees %= 360;
     if (degrees < 0) {
@@ -81,6 +83,9 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     }
     const __int128 reach = int64_t(std::max(std::abs(r0), std::abs(r1))) * kSub + kSub / 2 + 2;
     const __int128 farCross = reach * reach * len2;
+    // The two divisions of a pixel by their reciprocals: by len2 for the whole bar, by the radius while it stays.
+    const SampleDivisor byLength(len2 > 0 ? len2 : 1);
+    SampleDivisor byRadius(1);
     for (int y = y0; y <= y1; ++y) {
         const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
         // The columns' offsets rise with x, so the cross product moves one way along the row and the pixels near
@@ -121,7 +126,7 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
                     continue;
                 }
             }
-            int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
+            int64_t t = len2 > 0 ? byLength((px * vx + py * vy) * 1024) : 0;
             t = std::clamp<int64_t>(t, 0, 1024);
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
             const int64_t rad = (int64_t(r0) * (1024 - t) + int64_t(r1) * t) * kSub / 1024 + kSub / 2;
@@ -131,7 +136,10 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             }
             // Facing the light (-1, -1) brightens; the rim darkens a step.
             const int64_t lit = (-dx - dy) * 724 / 1024;
-            int shade = int((lit * 1024 / rad + 1024) * shades / 2048);
+            if (rad > 0 && rad != byRadius.Divisor()) {
+                byRadius = SampleDivisor(rad);
+            }
+            int shade = int(((rad > 0 ? byRadius(lit * 1024) : lit * 1024 / rad) + 1024) * shades / 2048);
             if (d2 * 100 > rad * rad * 70) {
                 --shade;
             }
@@ -284,7 +292,9 @@ RigPose PoseRig::Blend(const RigPose& a, const RigPose& b, int num, int den)
         return a;
     }
     const auto mix = [&](int16_t p, int16_t q) { return int16_t(p + (int64_t(q) - p) * num / den); };
-    const auto limb = [&](const RigLimb& p, const RigLimb& q) { return RigLimb{mix(p.upper, q.upper), mix(p.lower, q.lower)}; };
+    const auto limb = [&](const RigLimb& p, const RigLimb& q) {
+        return RigLimb{mix(p.upper, q.upper), mix(p.lower, q.lower)};
+    };
     RigPose out;
     out.x = mix(a.x, b.x);
     out.y = mix(a.y, b.y);
@@ -392,10 +402,20 @@ PoseRig::Joints PoseRig::Place(const RigPose& pose) const
     const Skeleton s = Build(body_, pose, {0, 0});
     const auto foot = [&](const Limb& l) { return Along(l.end, l.lowerDown + 90, body_.footLength / 2); };
     const P bf = foot(s.legs[0]), ff = foot(s.legs[1]);
-    return {Round(s.hip.x),         Round(s.hip.y),         Round(s.shoulder.x),    Round(s.shoulder.y),
-            Round(s.head.x),        Round(s.head.y),        Round(s.arms[0].end.x), Round(s.arms[0].end.y),
-            Round(s.arms[1].end.x), Round(s.arms[1].end.y), Round(bf.x),            Round(bf.y),
-            Round(ff.x),            Round(ff.y)};
+    return {Round(s.hip.x),
+            Round(s.hip.y),
+            Round(s.shoulder.x),
+            Round(s.shoulder.y),
+            Round(s.head.x),
+            Round(s.head.y),
+            Round(s.arms[0].end.x),
+            Round(s.arms[0].end.y),
+            Round(s.arms[1].end.x),
+            Round(s.arms[1].end.y),
+            Round(bf.x),
+            Round(bf.y),
+            Round(ff.x),
+            Round(ff.y)};
 }
 
 ArtFrame PoseRig::Draw(const RigPose& pose) const

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // std::floor without the library call, for the noise lattice.
@@ -107,14 +111,41 @@ const double* NoiseCorners(uint32_t seed, int ix, int iy)
     return cell.corner;
 }
 
-inline double Value(uint32_t seed, double x, double y)
+inline double Lerp(const double* c, double tx, double ty)
 {
-    const double fx = Floor(x), fy = Floor(y);
-    const double tx = Smooth(x - fx), ty = Smooth(y - fy);
-    const double* c = NoiseCorners(seed, int(fx), int(fy));
     const double top = c[0] + (c[1] - c[0]) * tx;
     const double bottom = c[2] + (c[3] - c[2]) * tx;
     return top + (bottom - top) * ty;
+}
+
+inline double Value(uint32_t seed, double x, double y)
+{
+    const double fx = Floor(x), fy = Floor(y);
+    return Lerp(NoiseCorners(seed, int(fx), int(fy)), Smooth(x - fx), Smooth(y - fy));
+}
+
+// The cell an octave of the fractal used last: the next pixel along a row is in it most of the time.
+struct LastCell
+{
+    uint32_t seed = 0;
+    int ix = 0, iy = 0;
+    bool valid = false;
+    double corner[4];
+};
+
+inline double OctaveValue(LastCell& last, uint32_t seed, double x, double y)
+{
+    const double fx = Floor(x), fy = Floor(y);
+    const int ix = int(fx), iy = int(fy);
+    if (!last.valid || last.ix != ix || last.iy != iy || last.seed != seed) {
+        const double* c = NoiseCorners(seed, ix, iy);
+        last.seed = seed;
+        last.ix = ix;
+        last.iy = iy;
+        last.valid = true;
+        std::copy_n(c, 4, last.corner);
+    }
+    return Lerp(last.corner, Smooth(x - fx), Smooth(y - fy));
 }
 
 } // namespace
@@ -126,9 +157,30 @@ double SampleNoise_Value(uint32_t seed, double x, double y)
 
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves)
 {
+    constexpr int kRemembered = 8;
+    thread_local LastCell last[kRemembered];
     double sum = 0, weight = 1, total = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += Value(seed + uint32_t(i) * 101u, x, y) * weight;
+        const uint32_t octaveSeed = seed + uint32_t(i) * 101u;
+        sum += (i < kRemembered ? OctaveValue(last[i], octaveSeed, x, y) : Value(octaveSeed, x, y)) * weight;
+        total += weight;
+        x *= 2;
+        y *= 2;
+        weight *= 0.5;
+    }
+    return total > 0 ? sum / total : 0;
+}
+
+double SampleNoise_FractalReference(uint32_t seed, double x, double y, int octaves)
+{
+    double sum = 0, weight = 1, total = 0;
+    for (int i = 0; i < octaves; ++i) {
+        const uint32_t s = seed + uint32_t(i) * 101u;
+        const double fx = std::floor(x), fy = std::floor(y);
+        const int ix = int(fx), iy = int(fy);
+        auto at = [&](int dx, int dy) { return double(SampleNoise_Hash(s, ix + dx, iy + dy) >> 8) / 16777215.0; };
+        const double corner[4] = {at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+        sum += Lerp(corner, Smooth(x - fx), Smooth(y - fy)) * weight;
         total += weight;
         x *= 2;
         y *= 2;
@@ -207,6 +259,51 @@ void SamplePictureCanvas::FillEllipse(double cx, double cy, double rx, double ry
     }
 }
 
+namespace {
+
+// The columns of a light, each as its offset from the centre over the radius.
+const std::vector<double>& GlowColumns(int xFrom, int xTo, double cx, double rx)
+{
+    thread_local std::vector<double> columns;
+    columns.resize(size_t(xTo - xFrom + 1));
+    for (int x = xFrom; x <= xTo; ++x) {
+        columns[size_t(x - xFrom)] = (x + 0.5 - cx) / rx;
+    }
+    return columns;
+}
+
+#ifdef __SSE2__
+// SampleRound255 of two values that are not NaN, as 32-bit integers in the low lanes: below 0 gives 0 and from
+// 255.25 on 255 as the plain form does, and in between the whole part is rounded up by the same fraction test.
+inline __m128i Round255Pair(__m128d v)
+{
+    v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.25));
+    const __m128i whole = _mm_cvttpd_epi32(v);
+    const __m128d part = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(part, _mm_set1_pd(0.5))), 0x08);
+    return _mm_sub_epi32(whole, up);
+}
+#endif
+
+} // namespace
+
+void SamplePictureCanvas::GlowReference(double cx, double cy, double rx, double ry, SampleRgb c, double strength)
+{
+    if (rx <= 0 || ry <= 0) {
+        return;
+    }
+    for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
+        for (int x = std::max(0, int(cx - rx)); x <= std::min(Width() - 1, int(cx + rx)); ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double alpha = strength * (1.0 - d) * (1.0 - d);
+            if (d < 1.0) {
+                Plot(x, y, c, alpha);
+            }
+        }
+    }
+}
+
 void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, SampleRgb c, double strength)
 {
     if (rx <= 0 || ry <= 0) {
@@ -216,12 +313,14 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
     if (xTo < xFrom) {
         return;
     }
-    // The same per-pixel arithmetic, with each column's offset worked out once and the square root taken only
-    // inside the unit circle (d2 >= 1 gives d >= 1).
-    std::vector<double> columns(size_t(xTo - xFrom + 1));
-    for (int x = xFrom; x <= xTo; ++x) {
-        columns[size_t(x - xFrom)] = (x + 0.5 - cx) / rx;
-    }
+    // The same per-pixel arithmetic as GlowReference, with each column's offset worked out once, the square root
+    // taken only inside the unit circle (d2 >= 1 gives d >= 1) and, where the processor has it, two pixels at once.
+    const std::vector<double>& columns = GlowColumns(xFrom, xTo, cx, rx);
+#ifdef __SSE2__
+    const __m128d one = _mm_set1_pd(1.0), power = _mm_set1_pd(strength);
+    const __m128d colour[3] = {_mm_set1_pd(c.r), _mm_set1_pd(c.g), _mm_set1_pd(c.b)};
+    const int full[3] = {std::clamp(c.r, 0, 255), std::clamp(c.g, 0, 255), std::clamp(c.b, 0, 255)};
+#endif
     for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
         const double dy = (y + 0.5 - cy) / ry;
         const double dy2 = dy * dy;
@@ -229,7 +328,42 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
             continue;
         }
         uint8_t* row = picture_.At(0, y);
-        for (int x = xFrom; x <= xTo; ++x) {
+        int x = xFrom;
+#ifdef __SSE2__
+        for (; x < xTo; x += 2) {
+            const __m128d dx = _mm_loadu_pd(columns.data() + (x - xFrom));
+            const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_set1_pd(dy2));
+            const __m128d inside = _mm_cmplt_pd(d2, one);
+            if (_mm_movemask_pd(inside) == 0) {
+                continue;
+            }
+            const __m128d d = _mm_sqrt_pd(d2);
+            const __m128d rest = _mm_sub_pd(one, d);
+            const __m128d alpha = _mm_mul_pd(_mm_mul_pd(power, rest), rest);
+            const int lit = _mm_movemask_pd(
+                _mm_and_pd(_mm_and_pd(inside, _mm_cmplt_pd(d, one)), _mm_cmpgt_pd(alpha, _mm_setzero_pd())));
+            if (lit == 0) {
+                continue;
+            }
+            const int whole = _mm_movemask_pd(_mm_cmpge_pd(alpha, one));
+            uint8_t* p = row + 3 * x;
+            int32_t mixed[3][4];
+            for (int ch = 0; ch < 3; ++ch) {
+                const __m128d here = _mm_set_pd(p[3 + ch], p[ch]);
+                const __m128d v = _mm_add_pd(here, _mm_mul_pd(_mm_sub_pd(colour[ch], here), alpha));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed[ch]), Round255Pair(v));
+            }
+            for (int lane = 0; lane < 2; ++lane) {
+                if (lit & (1 << lane)) {
+                    const bool all = (whole >> lane) & 1;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        p[3 * lane + ch] = uint8_t(all ? full[ch] : mixed[ch][lane]);
+                    }
+                }
+            }
+        }
+#endif
+        for (; x <= xTo; ++x) {
             const double dx = columns[size_t(x - xFrom)];
             const double d2 = dx * dx + dy2;
             if (!(d2 < 1.0)) {

@@ -55,6 +55,8 @@ uint32_t SampleNoise_Hash(uint32_t seed, int x, int y);
 double SampleNoise_Value(uint32_t seed, double x, double y);
 // Octaves of value noise, each at twice the frequency and half the weight; 0-1.
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves);
+// The same fractal with every corner hashed afresh: the reference the remembering form is held to.
+double SampleNoise_FractalReference(uint32_t seed, double x, double y, int octaves);
 
 // Drawing onto a picture. Shapes are clipped to the picture; alpha 1 paints, lower values blend.
 class SamplePictureCanvas
@@ -85,6 +87,8 @@ public:
     void FillEllipse(double cx, double cy, double rx, double ry, SampleRgb c, double alpha = 1.0);
     // A soft round light: alpha falls from strength at the centre to 0 at the radii.
     void Glow(double cx, double cy, double rx, double ry, SampleRgb c, double strength);
+    // The same light a pixel at a time: the reference the two-pixel form of Glow is held to.
+    void GlowReference(double cx, double cy, double rx, double ry, SampleRgb c, double strength);
     // A polygon, filled by the even-odd rule at pixel centres.
     void FillPolygon(std::span<const SamplePoint> points, SampleRgb c, double alpha = 1.0);
 
