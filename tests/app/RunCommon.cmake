@@ -11,14 +11,21 @@ macro(kiv_run_require script)
     endforeach()
 endmacro()
 
-# WORK emptied, every file of DATA copied into it (none with NO_DATA), and the host headless.
+# WORK emptied, every file of DATA copied into it (none with NO_DATA), and the host headless. LOAD names a save
+# file copied in besides, for a run that loads it (none when empty).
 function(kiv_run_fresh_work)
-    cmake_parse_arguments(arg "NO_DATA" "" "" ${ARGN})
+    cmake_parse_arguments(arg "NO_DATA" "LOAD" "" ${ARGN})
     file(REMOVE_RECURSE ${WORK})
     file(MAKE_DIRECTORY ${WORK})
     if(NOT arg_NO_DATA)
         file(GLOB data_files ${DATA}/*)
         file(COPY ${data_files} DESTINATION ${WORK})
+    endif()
+    if(arg_LOAD)
+        if(NOT EXISTS ${arg_LOAD})
+            message(FATAL_ERROR "no save file ${arg_LOAD} to load")
+        endif()
+        file(COPY ${arg_LOAD} DESTINATION ${WORK})
     endif()
     set(ENV{KIV_HOST} headless)
 endfunction()

@@ -1,10 +1,14 @@
 # Runs the program headless on a copy of the sample data, with a digest every 30 frames, and compares the
 # digest with the recorded one. KIV_UPDATE_GOLDEN=1 in the environment records it anew.
-#   cmake -DKIV2=... -DDATA=... -DWORK=... -DEXPECTED=... -DFRAMES=... [-DGOTO=...] [-DINPUT=script] -P RunDigest.cmake
+# LOAD is a save file put into the work copy before the run (a segment of the play-through that loads the
+# previous one's save); SAVE a save file that the run must write into it byte for byte (recorded anew with the
+# digest).
+#   cmake -DKIV2=... -DDATA=... -DWORK=... -DEXPECTED=... -DFRAMES=... [-DGOTO=...] [-DINPUT=script]
+#         [-DLOAD=file.sav] [-DSAVE=file.sav] -P RunDigest.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
 kiv_run_require(RunDigest KIV2 DATA WORK EXPECTED FRAMES)
 
-kiv_run_fresh_work()
+kiv_run_fresh_work(LOAD "${LOAD}")
 set(ENV{KIV_FRAMES} ${FRAMES})
 set(ENV{KIV_DIGEST} ${WORK}/digest.txt)
 if(DEFINED GOTO)
@@ -23,12 +27,29 @@ if(NOT rc EQUAL 0)
 endif()
 
 file(READ ${WORK}/digest.txt actual)
+if(DEFINED SAVE)
+    get_filename_component(save_name ${SAVE} NAME)
+    if(NOT EXISTS ${WORK}/${save_name})
+        message(FATAL_ERROR "RunDigest: the run wrote no ${save_name}")
+    endif()
+endif()
 if("$ENV{KIV_UPDATE_GOLDEN}" STREQUAL "1")
     file(WRITE ${EXPECTED} "${actual}")
     message(STATUS "RunDigest: recorded ${EXPECTED}")
+    if(DEFINED SAVE)
+        file(COPY_FILE ${WORK}/${save_name} ${SAVE})
+        message(STATUS "RunDigest: recorded ${SAVE}")
+    endif()
     return()
 endif()
 file(READ ${EXPECTED} expected)
 if(NOT actual STREQUAL expected)
     message(FATAL_ERROR "RunDigest: the run differs from ${EXPECTED}\n--- recorded\n${expected}--- this run\n${actual}")
+endif()
+if(DEFINED SAVE)
+    file(SHA256 ${WORK}/${save_name} written)
+    file(SHA256 ${SAVE} recorded)
+    if(NOT written STREQUAL recorded)
+        message(FATAL_ERROR "RunDigest: the run wrote ${save_name} otherwise than ${SAVE}")
+    endif()
 endif()

@@ -3,7 +3,8 @@
 # is either constructed by a segment or named below as not yet met on the play-through. A named type that a
 # segment does construct fails too, so that the list only ever shrinks. Each type constructed is also updated and
 # drawn, unless named below as one that is not.
-# SEGMENTS is a list of "input|goto|frames" entries; goto is empty for a segment from the title.
+# SEGMENTS is a list of "input|load|frames" entries: each segment starts at the title; load is the save file that
+# it loads there (the one the segment before wrote), empty for the first, which starts a new game.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DSEGMENTS=... -DTYPES=engine/core/ObjectType.h
 #         -P RunPlaythroughCensus.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
@@ -52,20 +53,17 @@ endforeach()
 
 foreach(segment IN LISTS SEGMENTS)
     if(NOT segment MATCHES "^([^|]+)\\|([^|]*)\\|([0-9]+)$")
-        message(FATAL_ERROR "RunPlaythroughCensus: not an \"input|goto|frames\" segment: \"${segment}\"")
+        message(FATAL_ERROR "RunPlaythroughCensus: not an \"input|load|frames\" segment: \"${segment}\"")
     endif()
     set(input ${CMAKE_MATCH_1})
-    set(goto "${CMAKE_MATCH_2}")
+    set(load "${CMAKE_MATCH_2}")
     set(frames ${CMAKE_MATCH_3})
-    kiv_run_fresh_work()
+    # as its digest test runs it: on a fresh copy holding the save it loads
+    kiv_run_fresh_work(LOAD "${load}")
     set(ENV{KIV_FRAMES} ${frames})
     set(ENV{KIV_INPUT} ${input})
     set(ENV{KIV_CENSUS} ${WORK}/census.txt)
-    if(goto STREQUAL "")
-        unset(ENV{KIV_GOTO})
-    else()
-        set(ENV{KIV_GOTO} "${goto}")
-    endif()
+    unset(ENV{KIV_GOTO})
     execute_process(COMMAND ${KIV2} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 800)
     if(NOT rc STREQUAL "0")
         message(FATAL_ERROR "RunPlaythroughCensus: ${input}: the program ended with ${rc}\n${err}")

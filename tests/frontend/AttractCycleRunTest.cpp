@@ -4,8 +4,10 @@
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SwitchTable.h"
 #include "engine/input/PadInput.h"
 #include "engine/services/FrontEndServices.h"
+#include "engine/state/Game.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndLists.h"
 #include "frontend/FrontEndMenu.h"
@@ -13,6 +15,7 @@
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/FrontEndRunTest.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
+#include "tools/mksample/SamplePossess.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +86,30 @@ TEST_F(AttractCycleRunTest, EveryDemoOfTheListPlaysToItsEndAndTheCycleStartsAgai
             }
         }
         EXPECT_LT(frames, 1000) << "demo " << script->number << " did not end";
-        EXPECT_GT(highX - lowX, 10) << "demo " << script->number << ": neither the hero nor a creature he took over moved";
+        EXPECT_GT(highX - lowX, 10) << "demo " << script->number
+                                    << ": neither the hero nor a creature he took over moved";
     }
+}
+
+TEST_F(AttractCycleRunTest, TheGasRoomsDemoWalksToTheClocksLeverAndPullsIt)
+{
+    ASSERT_TRUE(RunUntil(OnMainMenu, 1500)) << "the main menu after the introduction";
+    // The cycle's next demo is that of entry 2.
+    gAttractCounter = 2;
+    ASSERT_EQ(kDemoList[2].value, 2);
+    Menu()->idleFrames = 1500;
+    ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200)) << "the demo did not start";
+    ASSERT_EQ(gMapManager.path, sample::kPossessPath);
+    for (int frames = 0; gPadInput.IsDemoPlaying() && frames < 1000; ++frames) {
+        RunFrames(1);
+        const Kiv* hero = Kiv_Get();
+        ASSERT_TRUE(hero && hero->health > 0 && !(hero->kivFlags & KivFlag::Dying)) << frames << " frames in";
+        if (SwitchTable_Get(sample::kPossessGasStopSwitch) != 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(SwitchTable_Get(sample::kPossessGasStopSwitch), 1) << "the lever was not pulled";
+    EXPECT_EQ(gGasReleased, 0);
 }
 
 } // namespace

@@ -1,31 +1,32 @@
 // Records the sample world's attract demos on the engine, so they always match the build that plays them.
 #include "tools/mksample/SampleFrontEndDemos.h"
 
+#include "PSXEmu/LIBCD.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "hero/Kiv.h"
-#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Math.h"
-#include "PSXEmu/LIBCD.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
+#include "hero/Kiv.h"
 #include "platform/host/Host.h"
 #include "platform/host/headless.h"
 #include "tools/datakit/DemoRecorder.h"
 #include "tools/datakit/PadScript.h"
-#include "tools/mksample/SampleGeometry.h"
-#include "tools/mksample/SampleGrenade.h"
-#include "tools/mksample/SampleMech3.h"
-#include "tools/mksample/SampleMechanisms.h"
+#include "tools/datakit/PathWriter.h"
 #include "tools/mksample/SampleBombs.h"
-#include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleBrak.h"
+#include "tools/mksample/SampleBrewery.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleFlyingGrel.h"
+#include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrel3.h"
+#include "tools/mksample/SampleGrenade.h"
 #include "tools/mksample/SampleGuardRoom.h"
 #include "tools/mksample/SampleHazards.h"
+#include "tools/mksample/SampleMech3.h"
 #include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SamplePossess.h"
 #include "tools/mksample/SampleSkellion.h"
@@ -33,7 +34,6 @@
 #include "tools/mksample/SampleWorkers.h"
 #include "tools/mksample/SampleYard.h"
 #include "tools/mksample/SampleZubble.h"
-#include "tools/datakit/PathWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,8 +78,8 @@ struct WorkingDirectory
 
 const std::vector<SampleDemoScript>& SampleDemos_Scripts()
 {
-    // Along the route: the tunnel's start, the guard's camera, the gallery's sack, bird portal and grenade
-    // machine, the deep mine's wheel, the workshop's well.
+    // Along the route: the tunnel's start, the guard's camera, the gas room's lever, the gallery's bird portal
+    // and grenade machine, the deep mine's wheel, the workshop's well.
     using namespace sample;
     static const std::vector<SampleDemoScript> kScripts = {
         // The lever and the Tessuks: walk to the lever, greet, pull it, walk on.
@@ -88,9 +88,9 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The guard's camera: sneak along the dark alcove behind the guard's back, wait there, sneak back.
         {1, 1, 1, 5, int16_t(MinesCellLeft(5) + 90), int16_t(kMinesFloorY - 10),
          "wait 15; hold Right+Sneak 25; wait 50; hold Left+Sneak 30; wait 30"},
-        // The gallery's left end: the rock sack's rocks, one picked up and thrown.
-        {2, 1, 1, 8, int16_t(MinesCellLeft(8) + 200), int16_t(kMinesGalleryY - 10),
-         "wait 15; hold Right 20; hold Down 25; wait 20; hold Throw+Right 15; wait 50; hold Left 25; wait 20"},
+        // The gas room's far end: he walks to the lever that stops the room's gas clock and pulls it.
+        {2, 1, int16_t(kPossessPath), 3, int16_t(kPossessLeverX - 180), int16_t(kPossessFloorY - 10),
+         "wait 15; hold Right 71; wait 15; hold Action 10; wait 50"},
         // The deep mine: walk to the work wheel and turn it until the door opens.
         {3, 1, int16_t(kDeepPath), 2, int16_t(kDeepWheelX - 80), int16_t(kDeepFloorY - 10),
          "wait 15; hold Right 30; hold Up 70; wait 40; hold Right 20; wait 30"},
@@ -131,7 +131,8 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
          "wait 15; hold Right 30; hold Down 25; wait 20; hold Throw+Right 15; wait 50; hold Left 20; wait 20"},
         // The guard room: the executive chanted over, and "ihr alle" and "komm her" bring its guards.
         {16, 6, int16_t(kGuardRoomPath), 1, int16_t(kGuardRoomHeroX), int16_t(kGuardRoomFloorY - 10),
-         "wait 15; hold Chant 90; wait 20; tap Word6 at 140; wait 30; tap Word2 at 165; wait 20; hold Left 40; wait 40"},
+         "wait 15; hold Chant 90; wait 20; tap Word6 at 140; wait 30; tap Word2 at 165; wait 20; hold Left 40; wait "
+         "40"},
         // The crawlers' hall: the crawling Grel chanted over crawls right into the next camera.
         {17, 6, int16_t(kCrawlPath), 1, int16_t(kCrawlHeroX), int16_t(kCrawlFloorY - 10),
          "wait 15; hold Chant 90; wait 20; hold Right 90; wait 30"},

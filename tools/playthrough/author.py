@@ -9,8 +9,10 @@ the route's timing.
 
     tools/playthrough/author.py build/release/kiv2 <sample data directory> [output]
 """
+import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -36,12 +38,23 @@ def parse(path):
 class Author:
     """Key events at shown frames of the host; `t` is the frame the next event goes to."""
 
-    def __init__(self, program, data, work, goto=None):
-        # goto: a KIV_GOTO place for a script that starts there instead of at the title
-        self.program, self.data, self.work, self.goto = program, data, work, goto
+    def __init__(self, program, data, work, goto=None, load=None):
+        # goto: a KIV_GOTO place for a script that starts there instead of at the title; load: the save file that
+        # the script loads at the title (the game finds it in its own directory, as a player's saves)
+        self.program, self.work, self.goto, self.load = program, work, goto, load
+        # The game plays in a copy of the sample data, which takes the saves it writes.
+        self.data = os.path.join(work, 'data')
+        shutil.copytree(data, self.data)
         self.events = []
         self.t = 0
         self.known = {0: 0}  # host frame -> host frames minus the game's own frame count there
+
+    def fresh_saves(self):
+        # Each run finds only the save it loads, as the digest test's fresh copy of the data does.
+        for old in glob.glob(os.path.join(self.data, '*.sav')):
+            os.remove(old)
+        if self.load:
+            shutil.copy(self.load, self.data)
 
     def script(self):
         return ''.join('f%d %s\n' % (f, e) for f, e in self.events)
@@ -56,6 +69,7 @@ class Author:
         env.pop('KIV_GOTO', None)
         if self.goto:
             env['KIV_GOTO'] = self.goto
+        self.fresh_saves()
         subprocess.run([self.program], cwd=self.data, env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return parse(digest)
@@ -119,6 +133,45 @@ def climb(A, y, what, limit=300):
     A.wait(3)
     A.tap('UP', 4)
     return A.until(lambda r: r['motion'] == 0 and r['y'] == y, limit, what)
+
+
+def save_game(A, name):
+    # The pause menu (Esc), its fifth item "speichern" (the world as it is now goes into the block); the name typed
+    # over the camera's name the page offers, Enter writes name.sav into the game's directory and closes the menu.
+    A.tap('ESC', 3)
+    A.wait(30)
+    for _ in range(4):
+        A.tap('DOWN', 3)
+        A.wait(12)
+    A.tap('ENTER', 3)
+    A.wait(30)
+    for _ in range(8):
+        A.events.append((A.t, 'press BACKSPACE'))
+        A.wait(4)
+    # the page takes one typed character a frame, as a player types them
+    for c in name:
+        A.events.append((A.t, 'type ' + c))
+        A.wait(4)
+    A.wait(20)
+    A.events.append((A.t, 'press ENTER'))
+    A.wait(40)
+
+
+def load_game(A, arrived, what):
+    # From the title: the main menu's LADEN, the third button of its left column (Down twice), whose list holds the
+    # one save in the game's directory; Enter loads it.
+    A.t = 0
+    A.until(lambda r: r['level'] == 0 and r['cam'] == 1, 1500, 'main menu')
+    A.wait(420)
+    for _ in range(2):
+        A.tap('DOWN', 4)
+        A.wait(13)
+    A.wait(13)
+    A.tap('ENTER', 4)
+    A.until(lambda r: r['level'] == 0 and r['cam'] == 4, 300, 'load page')
+    A.wait(60)
+    A.tap('ENTER', 4)
+    return A.until(lambda r: r['level'] != 0 and r['hero'] and r['motion'] == 0 and arrived(r), 1500, what)
 
 
 def step0(A):
@@ -426,7 +479,7 @@ def step14(A):
 def step15(A):
     # the possession room: chant the guard below over from the ledge and walk him right into the gap; back with
     # the hero, off the ledge, a running jump over the gap; the gas room: the lever at the far end of camera 3
-    # (Ctrl) stops its clock, and the door beside it leads into the car run, where the script ends
+    # (Ctrl) stops its clock, and the door beside it leads into the car run
     A.until(lambda r: r['path']==10 and r['hero'] and r['motion']==0, 900, 'possession room')
     A.wait(20)
     A.down('0'); A.wait(160); A.up('0')
@@ -450,6 +503,17 @@ def step15(A):
     A.until(lambda r: r['path']==11 and r['hero'] and r['motion']==0, 400, 'car run')
     A.wait(30)
 
+
+# The save each segment ends with, under tests/app/ (the next segment loads it); the name typed in the pause menu.
+SAVE = 'playthrough-1'
+
+
+def step16(A):
+    # at the car run's arrival door: the game saved from the pause menu, for the second segment to load
+    A.until(lambda r: r['path']==11 and r['hero'] and r['motion']==0, 400, 'car run')
+    A.wait(30)
+    save_game(A, SAVE)
+
 HEADER = '''# The sample game from the title along its route, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
 # written by tools/playthrough/author.py).
 # The title, the logos and the main menu's greeting; New Game on the begin page. In the mines' tunnel the hero
@@ -470,13 +534,14 @@ HEADER = '''# The sample game from the title along its route, the way a newcomer
 # the lock bar drops and the motion detector stops; he sneaks into camera 2, chants the dozing guard over, walks
 # him onto the security door's panel, greets it and answers its code, lets him go and takes the way out past the
 # trap door: the films of the long way up, the possession room's ledge. He chants the guard below over and walks
-# it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the car run: the
-# script ends with him at its arrival door, where the second segment (segment2.py) starts.
+# it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the car run, where
+# he saves the game at its arrival door from the pause menu ("speichern", named playthrough-1), which the second
+# segment (segment2.py) loads at the title.
 '''
 
 
 STEPS = [step0, step1, step2, step3, step4, step5, step6, step7, step8, step9, step10, step11, step12, step13, step14,
-         step15]
+         step15, step16]
 
 
 def resume(A, path, step):
@@ -502,9 +567,9 @@ def resume(A, path, step):
     return marks
 
 
-def author(steps, out, header, goto=None):
+def author(steps, out, header, goto=None, load=None):
     """Plays the steps and writes their key script to out; a script of its own part of the route (a segment) gives
-    the place it starts at as goto."""
+    the save it loads at the title as load (or the place it starts at as goto)."""
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     program, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -512,7 +577,7 @@ def author(steps, out, header, goto=None):
     # AUTHOR_FROM_STEP=n keeps the script at AUTHOR_SCRIPT (default: the output) up to step n's mark.
     first = int(os.environ.get('AUTHOR_FROM_STEP', '0'))
     with tempfile.TemporaryDirectory() as work:
-        a = Author(program, data, work, goto)
+        a = Author(program, data, work, goto, load)
         marks = resume(a, os.environ.get('AUTHOR_SCRIPT', out), first) if first else {}
         for i, step in enumerate(steps[first:], first):
             print('step %d' % i, flush=True)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the second segment of the play-through (tests/app/digest_playthrough_2.input): from the car run's
-arrival door (level 1 path 11, where the door of the gas room puts the hero) through the car run, the power works
-and the works' first halls, to the door into the Zubble's pit (level 2 path 4).
+"""Writes the second segment of the play-through (tests/app/digest_playthrough_2.input): from the title, which
+loads the first segment's save (tests/app/playthrough-1.sav, the hero at the car run's arrival door), through the
+car run, the power works and the works' first halls, to the door into the Zubble's pit (level 2 path 4), where it
+saves the game for the third segment.
 
     tools/playthrough/segment2.py build/release/kiv2 <sample data directory> [output]
 
-Then set KIV_PLAYTHROUGH_2_FRAMES in CMakeLists.txt to the frames it prints and record the digest anew
+Record the first segment's digest and save first (KIV_UPDATE_GOLDEN=1 ctest -R 'digest_playthrough$'). Then set
+KIV_PLAYTHROUGH_2_FRAMES in CMakeLists.txt to the frames it prints and record the digest and the save anew
 (KIV_UPDATE_GOLDEN=1 ctest -R digest_playthrough_2).
 """
 import os
@@ -15,8 +17,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import author  # noqa: E402
 from author import walk, objects_of  # noqa: E402
 
-# KIV_GOTO's place: the car run's camera 1, the hero standing at the door from the gas room.
-GOTO = '60:1,11,1'
+# The first segment's save: the car run's camera 1, the hero standing at the door from the gas room.
+LOAD = os.path.join(author.SOURCE, 'tests/app/playthrough-1.sav')
+# The save this segment ends with, for the third.
+SAVE = 'playthrough-2'
+
+
+def load(A):
+    author.load_game(A, lambda r: r['path'] == 11, 'car run')
 
 
 def car_run(A):
@@ -215,10 +223,15 @@ def executives_office(A):
     A.wait(30)
 
 
-STEPS = [car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_hall, executives_office]
+def save(A):
+    author.save_game(A, SAVE)
 
-HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames,
-# from KIV_GOTO=%s: the car run's camera 1, where the gas room's door puts the hero).
+
+STEPS = [load, car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_hall, executives_office, save]
+
+HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames).
+# From the title, LADEN on the main menu loads the first segment's save, playthrough-1: the car run's camera 1,
+# where the gas room's door puts the hero.
 # He climbs into the mine car, drives it through the orb and up the wall onto the ledge and gets out; the portal
 # past the track's end gives him the destroyer's power at a chant, and a chant again strikes the mines; on to the
 # door at the end of the upper floor. In the power works the lever cuts the live wall; he waits on the goods lift
@@ -229,8 +242,8 @@ HEADER = '''# The sample game's route, its second segment (written by tools/play
 # flyers' hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and walks
 # to the door at its end. In the executives' office he chants an executive over, walks it to the secret door, says
 # "hey!" and "mach schon!", bursts it once the lock bar has dropped, and takes the door at the end of camera 2 into
-# the Zubble's pit, where the segment ends.
-''' % GOTO
+# the Zubble's pit, where he saves the game from the pause menu as playthrough-2 for the third segment.
+'''
 
 
 def main():
@@ -244,7 +257,7 @@ def main():
                 f.write(self.script())
             return until(self, *args, **kw)
         author.Author.until = kept
-    author.author(STEPS, os.path.join(author.SOURCE, 'tests/app/digest_playthrough_2.input'), HEADER, goto=GOTO)
+    author.author(STEPS, os.path.join(author.SOURCE, 'tests/app/digest_playthrough_2.input'), HEADER, load=LOAD)
 
 
 if __name__ == '__main__':

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the key script of the route's last part (tests/app/digest_playthrough_3.input): from the Zubble's pit
-(the works, level 2, path 4) to the ending, the depot and its gate back into the mines, by playing it.
+"""Writes the key script of the route's last part (tests/app/digest_playthrough_3.input): from the title, which
+loads the second segment's save (tests/app/playthrough-2.sav, the hero at the door into the Zubble's pit, the works,
+level 2, path 4), to the ending, the depot and its gate back into the mines, by playing it.
 
     tools/playthrough/segment3.py build/release/kiv2 <sample data directory> [output]
+
+Record the second segment's digest and save first (KIV_UPDATE_GOLDEN=1 ctest -R digest_playthrough_2); then set
+KIV_PLAYTHROUGH_3_FRAMES in CMakeLists.txt to the frames it prints and record its digest.
 """
 import os
 import subprocess
@@ -12,8 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import author  # noqa: E402
 from author import walk, objects_of, climb  # noqa: E402
 
-# Where the door of the executives' office puts him: by the door back in the pit's camera 1.
-GOTO = '60:2,4,1'
+# The second segment's save: by the door back in the pit's camera 1, where the executives' office's door puts him.
+LOAD = os.path.join(author.SOURCE, 'tests/app/playthrough-2.sav')
 
 SHOTS = os.environ.get('SEGMENT3_SHOTS')
 
@@ -26,9 +30,15 @@ def shot(A, name):
     with open(script, 'w') as f:
         f.write(A.script())
     env = dict(os.environ, KIV_HOST='headless', KIV_FRAMES=str(A.t), KIV_INPUT=script,
-               KIV_SHOT=os.path.join(os.path.abspath(SHOTS), name + '.bmp'), KIV_GOTO=A.goto)
+               KIV_SHOT=os.path.join(os.path.abspath(SHOTS), name + '.bmp'))
     env.pop('KIV_DIGEST', None)
+    env.pop('KIV_GOTO', None)
+    A.fresh_saves()
     subprocess.run([A.program], cwd=A.data, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def load(A):
+    author.load_game(A, lambda r: r['level'] == 2 and r['path'] == 4, "Zubble's pit")
 
 
 def step_pit(A):
@@ -302,12 +312,13 @@ def step_ending(A):
     shot(A, 'mines')
 
 
-STEPS = [step_pit, step_stones, step_guard_room, step_guard_room_door, step_drill_hall, step_workers_hall, step_yard,
-         step_brewery, step_ending]
+STEPS = [load, step_pit, step_stones, step_guard_room, step_guard_room_door, step_drill_hall, step_workers_hall,
+         step_yard, step_brewery, step_ending]
 
-HEADER = '''# The route's last part, from the Zubble's pit (KIV_GOTO at its door from the executives' office; times are
-# shown frames; written by tools/playthrough/segment3.py). The hero climbs onto the walkway over the Zubble and
-# takes the door at the end of the pit; in the cave of stones he slaps the beacon's trap and the power trap, turns
+HEADER = '''# The route's last part (times are shown frames; written by tools/playthrough/segment3.py). From the title,
+# LADEN on the main menu loads the second segment's save, playthrough-2: the Zubble's pit, at its door from the
+# executives' office. The hero climbs onto the walkway over the Zubble and takes the door at the end of the pit;
+# in the cave of stones he slaps the beacon's trap and the power trap, turns
 # invisible with a chant, runs under the rocks as they have come down, runs down the slope before the boulder and
 # hides under the ledge till it has smashed. In the guard room he chants the executive over, has both guards
 # follow it to the end of camera 2, has them fire and bursts it, and sneaks past the guard left to the door down
@@ -335,21 +346,7 @@ def main():
                 shot(A, 'failed')
                 raise
         author.Author.until = until_or_show
-    out = sys.argv[3] if len(sys.argv) > 3 else os.path.join(author.SOURCE, 'tests/app/digest_playthrough_3.input')
-    goto = GOTO
-    made = {}
-    original = author.Author.__init__
-
-    def keep(A, *args, **kwargs):
-        original(A, *args, **kwargs)
-        made['author'] = A
-    author.Author.__init__ = keep
-    author.author(STEPS, out, HEADER, goto=goto)
-    with open(out) as f:
-        text = f.read()
-    with open(out, 'w') as f:
-        f.write('# KIV_GOTO=%s\n' % made['author'].goto + text)
-    print('KIV_GOTO="%s"' % made['author'].goto)
+    author.author(STEPS, os.path.join(author.SOURCE, 'tests/app/digest_playthrough_3.input'), HEADER, load=LOAD)
 
 
 if __name__ == '__main__':
