@@ -232,6 +232,15 @@ size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& wor
     BlockLevels b = Quantise(samples, luminance);
     // With the refine bit set, a DC of 1022 would give the end-of-frame word.
     b.dc = std::min(b.dc, 1020);
+    if (std::equal(b.zz.begin() + 1, b.zz.end(), levels + 1)) {
+        // Nothing to refine: the DC word and the end of block, shorter than the standalone words unless the block
+        // has no levels at all (a tie, which the standalone words win).
+        const bool any = std::any_of(b.zz.begin() + 1, b.zz.end(), [](int32_t l) { return l != 0; });
+        words.push_back(DcWord(b.dc, any));
+        words.push_back(kMovEndOfBlock);
+        std::copy(b.zz.begin(), b.zz.end(), levels);
+        return 2;
+    }
     BlockWords standalone, refine;
     RunWords(
         DcWord(b.dc, false), [&](int k) { return b.zz[size_t(k)]; }, standalone);
