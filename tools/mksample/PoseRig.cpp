@@ -113,14 +113,9 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             }
             to = lo - 1;
         }
+        // Every pixel of the run is near enough to the line (side 0), so the run needs no test of its own.
         for (int x = from; x <= to; ++x) {
             const int64_t px = columns[size_t(x - x0)];
-            if (len2 > 0) {
-                const __int128 cross = __int128(px) * vy - __int128(py) * vx;
-                if (cross * cross > farCross) {
-                    continue;
-                }
-            }
             int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
             t = std::clamp<int64_t>(t, 0, 1024);
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;

@@ -124,17 +124,31 @@ void SampleCanvas::Outline(uint8_t index)
     const int x0 = std::max(left_ - 1, 0), x1 = std::min(right_ + 1, width_ - 1);
     const int y0 = std::max(top_ - 1, 0), y1 = std::min(bottom_ + 1, height_ - 1);
     const size_t w = size_t(width_);
-    thread_local std::vector<uint8_t> marks;
+    thread_local std::vector<uint8_t> marks, clear;
     marks.assign(size_t(x1 - x0 + 1), 0);
-    const auto lit = [index](uint8_t v) { return uint8_t(v != 0) & uint8_t(v != index); };
+    clear.assign(w, 0); // the row beyond the top or the bottom edge
+    const auto lit = [index](uint8_t v) { return uint8_t(uint8_t(v != 0) & uint8_t(v != index)); };
+    // Columns with both neighbours on the canvas, tested without checking the edges.
+    const int inner0 = std::max(x0, 1), inner1 = std::min(x1, width_ - 2);
     for (int y = y0; y <= y1; ++y) {
         uint8_t* row = pixels_.data() + size_t(y) * w;
-        const uint8_t* above = y > 0 ? row - w : nullptr;
-        const uint8_t* below = y + 1 < height_ ? row + w : nullptr;
-        for (int x = x0; x <= x1; ++x) {
+        const uint8_t* above = y > 0 ? row - w : clear.data();
+        const uint8_t* below = y + 1 < height_ ? row + w : clear.data();
+        const auto mark = [&](int x) {
             uint8_t near = (x > 0 ? lit(row[x - 1]) : 0) | (x + 1 < width_ ? lit(row[x + 1]) : 0);
-            near |= (above ? lit(above[x]) : 0) | (below ? lit(below[x]) : 0);
+            near |= lit(above[x]) | lit(below[x]);
             marks[size_t(x - x0)] = uint8_t(row[x] == 0) & near;
+        };
+        for (int x = x0; x < inner0 && x <= x1; ++x) {
+            mark(x);
+        }
+        uint8_t* m = marks.data() - x0;
+        for (int x = inner0; x <= inner1; ++x) {
+            const uint8_t near = lit(row[x - 1]) | lit(row[x + 1]) | lit(above[x]) | lit(below[x]);
+            m[x] = uint8_t(row[x] == 0) & near;
+        }
+        for (int x = std::max(inner1 + 1, inner0); x <= x1; ++x) {
+            mark(x);
         }
         int first = -1, last = -1;
         for (int x = x0; x <= x1; ++x) {
