@@ -55,6 +55,27 @@ void GatherBlocks(const QvvPicture& pic, int mx, int my, int32_t (&samples)[6][6
     }
 }
 
+// Whether block b of macroblock (mx, my) (numbered as GatherBlocks numbers them) holds samples equal to the
+// gathered ones in the other picture of the same size; compared in place, a row at a time.
+bool SameBlock(const QvvPicture& other, int mx, int my, int b, const int32_t* samples)
+{
+    const size_t lw = size_t(other.lumaWidth), cw = lw / 2;
+    const int32_t* from = nullptr;
+    size_t stride = lw;
+    if (b < 2) {
+        from = (b == 0 ? other.u.data() : other.v.data()) + size_t(my * 8) * cw + size_t(mx * 8);
+        stride = cw;
+    } else {
+        from = other.y.data() + size_t(my * 16 + ((b - 2) >> 1) * 8) * lw + size_t(mx * 16 + ((b - 2) & 1) * 8);
+    }
+    for (size_t r = 0; r < 8; ++r) {
+        if (std::memcmp(samples + r * 8, from + r * stride, 8 * sizeof(int32_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // before: the previous frame, whose blocks left their levels and DCs in levels and dcs.
 CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, const QvvPicture* before, bool key,
                          std::vector<int32_t>& levels, std::vector<int32_t>& dcs)
@@ -69,16 +90,13 @@ CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, const 
     size_t block = 0;
     for (int mx = 0; mx < mbw; ++mx) {
         for (int my = 0; my < mbh; ++my) {
-            int32_t samples[6][64], previous[6][64];
+            int32_t samples[6][64];
             GatherBlocks(pic, mx, my, samples);
-            if (refine && before) {
-                GatherBlocks(*before, mx, my, previous);
-            }
             for (int b = 0; b < 6; ++b, ++block) {
                 int32_t* store = levels.data() + block * 64;
                 if (!refine) {
                     MOV_EncodeBlocks(samples[b], words, store, b >= 2, &dcs[block]);
-                } else if (before && std::memcmp(samples[b], previous[b], sizeof samples[b]) == 0) {
+                } else if (before && SameBlock(*before, mx, my, b, samples[b])) {
                     // A block as it was in the frame before: its words follow from what that frame left.
                     MOV_EncodeBlocksRepeat(dcs[block], words, store);
                 } else {
