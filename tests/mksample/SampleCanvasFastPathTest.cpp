@@ -1,5 +1,5 @@
 // The picture canvas's fast paths against their plain forms on seeded input: the same bytes, pixel for pixel.
-#include "tools/mksample/ExactDivide.h"
+#include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 // Its own namespace: the test programs compile their files in batches.
 namespace sample_canvas_fast_path_test {
@@ -66,25 +67,32 @@ TEST(SampleCanvasFastPath, FractalEqualsTheFreshlyHashedFractal)
     }
 }
 
-} // namespace
-
-namespace {
-
-TEST(SampleCanvasFastPath, ReciprocalDivisionEqualsTheDivisionOperator)
+TEST(SampleCanvasFastPath, OutlineEqualsTheWholePassOutline)
 {
-    std::mt19937_64 rng(57);
-    const int64_t edges[] = {0, 1, -1, 2, -2, 1023, -1024, INT64_MAX, -INT64_MAX, INT64_MIN + 1, 1LL << 40};
-    const int64_t divisors[] = {1, 2, 3, 7, 8, 24, 1000, 65537, (1LL << 31) - 1, 1LL << 32, INT64_MAX};
-    for (int64_t d : divisors) {
-        const SampleDivisor by(d);
-        for (int64_t n : edges) {
-            ASSERT_EQ(by(n), n / d) << n << " / " << d;
+    std::mt19937 rng(59);
+    for (int i = 0; i < 400; ++i) {
+        SCOPED_TRACE(i);
+        const int width = 1 + int(rng() % 40), height = 1 + int(rng() % 30);
+        SampleCanvas fast(width, height);
+        // Sparse and dense scatter, some pixels already in the outline colour, shapes reaching the edges.
+        const uint8_t index = uint8_t(1 + rng() % 4);
+        const int count = int(rng() % 200);
+        for (int k = 0; k < count; ++k) {
+            fast.Put(int(rng() % uint32_t(width + 4)) - 2, int(rng() % uint32_t(height + 4)) - 2, uint8_t(rng() % 6));
         }
-    }
-    for (int i = 0; i < 200000; ++i) {
-        const int64_t d = int64_t(rng() >> (1 + rng() % 63)) + 1;
-        const int64_t n = int64_t(rng()) >> (rng() % 64);
-        ASSERT_EQ(SampleDivisor(d)(n), n / d) << n << " / " << d;
+        if (rng() % 2) {
+            fast.Ellipse(int(rng() % uint32_t(width)), int(rng() % uint32_t(height)), 1 + int(rng() % 9),
+                         1 + int(rng() % 7), uint8_t(1 + rng() % 5));
+        }
+        SampleCanvas plain = fast;
+        fast.Outline(index);
+        plain.OutlineReference(index);
+        ASSERT_EQ(fast.Pixels(), plain.Pixels());
+        int a[4], b[4];
+        ASSERT_EQ(fast.Bounds(&a[0], &a[1], &a[2], &a[3]), plain.Bounds(&b[0], &b[1], &b[2], &b[3]));
+        if (plain.Bounds(&b[0], &b[1], &b[2], &b[3])) {
+            EXPECT_EQ(std::vector<int>(a, a + 4), std::vector<int>(b, b + 4));
+        }
     }
 }
 

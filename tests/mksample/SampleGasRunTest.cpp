@@ -2,6 +2,7 @@
 // path. He pulls the lever, leaves the path from a camera without the clock and, long after that clock would
 // have run out, comes into the gas room of another path: its own clock starts in full and he lives there.
 #include "engine/core/SwitchTable.h"
+#include "engine/state/Game.h"
 #include "engine/state/QuikSave.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"

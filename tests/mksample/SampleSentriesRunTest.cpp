@@ -15,6 +15,7 @@
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleBombs.h"
+#include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleSentries.h"
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -187,6 +189,30 @@ bool FrameEncoder_NibbleRuns(int width, int height, std::span<const uint8_t> fra
     return true;
 }
 
+namespace {
+
+// How many of the first limit bytes of a and b are equal before the first that differs.
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit)
+{
+    size_t len = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; len + 8 <= limit; len += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) {
+                return len + size_t(std::countr_zero(x ^ y) / 8);
+            }
+        }
+    }
+    while (len < limit && a[len] == b[len]) {
+        ++len;
+    }
+    return len;
+}
+
+} // namespace
+
 std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
 {
     constexpr size_t kWindow = 1024;
@@ -229,11 +255,9 @@ std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
                 if (bestLen < limit && bytes[size_t(j) + bestLen] != bytes[i + bestLen]) {
                     continue;
                 }
-                size_t len = 0;
-                // Matches may overlap the bytes being produced; the decoder copies byte by byte.
-                while (len < limit && bytes[size_t(j) + len] == bytes[i + len]) {
-                    ++len;
-                }
+                // Matches may overlap the bytes being produced; the decoder copies byte by byte. Compared eight
+                // bytes at a time, the first differing byte found from the lowest set bit of the difference.
+                size_t len = MatchLength(bytes.data() + j, bytes.data() + i, limit);
                 if (len > bestLen) {
                     bestLen = len;
                     bestDist = i - size_t(j);

@@ -216,9 +216,13 @@ void MOV_ForwardDCT(const int32_t* samples, int32_t* coefficients)
     }
 }
 
-size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance)
+size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance,
+                        int32_t* dc)
 {
     const BlockLevels b = Quantise(samples, luminance);
+    if (dc) {
+        *dc = b.dc;
+    }
     BlockWords standalone;
     RunWords(
         DcWord(b.dc, false), [&](int k) { return b.zz[size_t(k)]; }, standalone);
@@ -227,11 +231,24 @@ size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, in
     return standalone.count;
 }
 
-size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance)
+size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance,
+                              int32_t* dc)
 {
     BlockLevels b = Quantise(samples, luminance);
+    if (dc) {
+        *dc = b.dc;
+    }
     // With the refine bit set, a DC of 1022 would give the end-of-frame word.
     b.dc = std::min(b.dc, 1020);
+    if (std::equal(b.zz.begin() + 1, b.zz.end(), levels + 1)) {
+        // Nothing to refine: the DC word and the end of block, shorter than the standalone words unless the block
+        // has no levels at all (a tie, which the standalone words win).
+        const bool any = std::any_of(b.zz.begin() + 1, b.zz.end(), [](int32_t l) { return l != 0; });
+        words.push_back(DcWord(b.dc, any));
+        words.push_back(kMovEndOfBlock);
+        std::copy(b.zz.begin(), b.zz.end(), levels);
+        return 2;
+    }
     BlockWords standalone, refine;
     RunWords(
         DcWord(b.dc, false), [&](int k) { return b.zz[size_t(k)]; }, standalone);
@@ -241,6 +258,14 @@ size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& wor
     words.insert(words.end(), chosen.word, chosen.word + chosen.count);
     std::copy(b.zz.begin(), b.zz.end(), levels);
     return chosen.count;
+}
+
+size_t MOV_EncodeBlocksRepeat(int32_t dc, std::vector<uint16_t>& words, const int32_t* levels)
+{
+    const bool any = std::any_of(levels + 1, levels + 64, [](int32_t l) { return l != 0; });
+    words.push_back(DcWord(std::min(dc, 1020), any));
+    words.push_back(kMovEndOfBlock);
+    return 2;
 }
 
 namespace {

@@ -12,10 +12,15 @@ void MOV_ForwardDCT(const int32_t* samples, int32_t* coefficients);
 
 // Codes one block with the current gMovQuant: DC word, words of the non-zero levels, then the end of block.
 // levels (64, by zig-zag index) receive the block's levels. Returns the number of words appended.
-size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance);
+size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance,
+                        int32_t* dc = nullptr);
 // The refining form: against the levels the block had in the previous frame, writes whichever of the standalone
 // and the refinement words codes shorter, and leaves the new levels in levels.
-size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance);
+size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance,
+                              int32_t* dc = nullptr);
+// What MOV_EncodeBlocksRefine writes for a block whose samples are those it had in the previous frame (under the
+// same quantiser), from that frame's levels and the DC it gave back then, without quantising it again.
+size_t MOV_EncodeBlocksRepeat(int32_t dc, std::vector<uint16_t>& words, const int32_t* levels);
 
 // Bits most significant first into u16 words.
 struct MOV_VlcEncoder

@@ -38,34 +38,69 @@ struct CodedPicture
     size_t words = 0;
 };
 
-CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, bool key, std::vector<int32_t>& levels)
+// The six blocks of macroblock (mx, my): U, V, then the four luminance blocks, their rows copied whole.
+void GatherBlocks(const QvvPicture& pic, int mx, int my, int32_t (&samples)[6][64])
 {
+    const size_t lw = size_t(pic.lumaWidth), cw = lw / 2;
+    const int32_t* u = pic.u.data() + size_t(my * 8) * cw + size_t(mx * 8);
+    const int32_t* v = pic.v.data() + size_t(my * 8) * cw + size_t(mx * 8);
+    const int32_t* y = pic.y.data() + size_t(my * 16) * lw + size_t(mx * 16);
+    for (size_t r = 0; r < 8; ++r) {
+        std::memcpy(samples[0] + r * 8, u + r * cw, 8 * sizeof(int32_t));
+        std::memcpy(samples[1] + r * 8, v + r * cw, 8 * sizeof(int32_t));
+        std::memcpy(samples[2] + r * 8, y + r * lw, 8 * sizeof(int32_t));
+        std::memcpy(samples[3] + r * 8, y + r * lw + 8, 8 * sizeof(int32_t));
+        std::memcpy(samples[4] + r * 8, y + (r + 8) * lw, 8 * sizeof(int32_t));
+        std::memcpy(samples[5] + r * 8, y + (r + 8) * lw + 8, 8 * sizeof(int32_t));
+    }
+}
+
+// Whether block b of macroblock (mx, my) (numbered as GatherBlocks numbers them) holds samples equal to the
+// gathered ones in the other picture of the same size; compared in place, a row at a time.
+bool SameBlock(const QvvPicture& other, int mx, int my, int b, const int32_t* samples)
+{
+    const size_t lw = size_t(other.lumaWidth), cw = lw / 2;
+    const int32_t* from = nullptr;
+    size_t stride = lw;
+    if (b < 2) {
+        from = (b == 0 ? other.u.data() : other.v.data()) + size_t(my * 8) * cw + size_t(mx * 8);
+        stride = cw;
+    } else {
+        from = other.y.data() + size_t(my * 16 + ((b - 2) >> 1) * 8) * lw + size_t(mx * 16 + ((b - 2) & 1) * 8);
+    }
+    for (size_t r = 0; r < 8; ++r) {
+        if (std::memcmp(samples + r * 8, from + r * stride, 8 * sizeof(int32_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// before: the previous frame, whose blocks left their levels and DCs in levels and dcs.
+CodedPicture CodePicture(const QvvMovieSpec& spec, const QvvPicture& pic, const QvvPicture* before, bool key,
+                         std::vector<int32_t>& levels, std::vector<int32_t>& dcs)
+{
+    const bool refine = !(key || spec.keyInterval <= 1);
+    if (before && (before->lumaWidth != pic.lumaWidth || before->lumaHeight != pic.lumaHeight)) {
+        before = nullptr;
+    }
     MOV_SetQuant(spec.quant);
     std::vector<uint16_t> words;
     const int mbw = pic.lumaWidth / 16, mbh = pic.lumaHeight / 16;
     size_t block = 0;
     for (int mx = 0; mx < mbw; ++mx) {
         for (int my = 0; my < mbh; ++my) {
-            // The six blocks' rows copied whole: U, V, then the four luminance blocks.
             int32_t samples[6][64];
-            const size_t lw = size_t(pic.lumaWidth), cw = lw / 2;
-            const int32_t* u = pic.u.data() + size_t(my * 8) * cw + size_t(mx * 8);
-            const int32_t* v = pic.v.data() + size_t(my * 8) * cw + size_t(mx * 8);
-            const int32_t* y = pic.y.data() + size_t(my * 16) * lw + size_t(mx * 16);
-            for (size_t r = 0; r < 8; ++r) {
-                std::memcpy(samples[0] + r * 8, u + r * cw, 8 * sizeof(int32_t));
-                std::memcpy(samples[1] + r * 8, v + r * cw, 8 * sizeof(int32_t));
-                std::memcpy(samples[2] + r * 8, y + r * lw, 8 * sizeof(int32_t));
-                std::memcpy(samples[3] + r * 8, y + r * lw + 8, 8 * sizeof(int32_t));
-                std::memcpy(samples[4] + r * 8, y + (r + 8) * lw, 8 * sizeof(int32_t));
-                std::memcpy(samples[5] + r * 8, y + (r + 8) * lw + 8, 8 * sizeof(int32_t));
-            }
+            GatherBlocks(pic, mx, my, samples);
             for (int b = 0; b < 6; ++b, ++block) {
                 int32_t* store = levels.data() + block * 64;
-                if (key || spec.keyInterval <= 1) {
-                    MOV_EncodeBlocks(samples[b], words, store, b >= 2);
+                if (!refine) {
+                    MOV_EncodeBlocks(samples[b], words, store, b >= 2, &dcs[block]);
+                } else if (before && SameBlock(*before, mx, my, b, samples[b])) {
+                    // A block as it was in the frame before: its words follow from what that frame left.
+                    MOV_EncodeBlocksRepeat(dcs[block], words, store);
                 } else {
-                    MOV_EncodeBlocksRefine(samples[b], words, store, b >= 2);
+                    MOV_EncodeBlocksRefine(samples[b], words, store, b >= 2, &dcs[block]);
                 }
             }
         }
@@ -302,10 +337,11 @@ std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector
     size_t largestVideo = 0, largestAudio = 0, runWords = 0;
     if (spec.video && !frames.empty()) {
         const int mbs = ((spec.width + 15) / 16) * ((spec.height + 15) / 16);
-        std::vector<int32_t> levels(size_t(mbs) * 6 * 64, 0);
+        std::vector<int32_t> levels(size_t(mbs) * 6 * 64, 0), dcs(size_t(mbs) * 6, 0);
         for (int32_t f = 0; f < frameCount; ++f) {
             const bool key = spec.keyInterval <= 1 || f % spec.keyInterval == 0;
-            CodedPicture coded = CodePicture(spec, frames[size_t(f)], key, levels);
+            const QvvPicture* before = f > 0 ? &frames[size_t(f - 1)] : nullptr;
+            CodedPicture coded = CodePicture(spec, frames[size_t(f)], before, key, levels, dcs);
             largestVideo = std::max(largestVideo, coded.part.size());
             runWords = std::max(runWords, coded.words);
             pictures[size_t(leadIn + f)] = std::move(coded.part);

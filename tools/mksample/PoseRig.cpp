@@ -2,8 +2,6 @@
 // each outlined before it goes over the one behind, so limbs stay readable against the body at game scale.
 #include "tools/mksample/PoseRig.h"
 
-#include "tools/mksample/ExactDivide.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -83,9 +81,6 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     }
     const __int128 reach = int64_t(std::max(std::abs(r0), std::abs(r1))) * kSub + kSub / 2 + 2;
     const __int128 farCross = reach * reach * len2;
-    // The two divisions of a pixel by their reciprocals: by len2 for the whole bar, by the radius while it stays.
-    const SampleDivisor byLength(len2 > 0 ? len2 : 1);
-    SampleDivisor byRadius(1);
     for (int y = y0; y <= y1; ++y) {
         const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
         // The columns' offsets rise with x, so the cross product moves one way along the row and the pixels near
@@ -118,15 +113,10 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             }
             to = lo - 1;
         }
+        // Every pixel of the run is near enough to the line (side 0), so the run needs no test of its own.
         for (int x = from; x <= to; ++x) {
             const int64_t px = columns[size_t(x - x0)];
-            if (len2 > 0) {
-                const __int128 cross = __int128(px) * vy - __int128(py) * vx;
-                if (cross * cross > farCross) {
-                    continue;
-                }
-            }
-            int64_t t = len2 > 0 ? byLength((px * vx + py * vy) * 1024) : 0;
+            int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
             t = std::clamp<int64_t>(t, 0, 1024);
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
             const int64_t rad = (int64_t(r0) * (1024 - t) + int64_t(r1) * t) * kSub / 1024 + kSub / 2;
@@ -136,10 +126,7 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             }
             // Facing the light (-1, -1) brightens; the rim darkens a step.
             const int64_t lit = (-dx - dy) * 724 / 1024;
-            if (rad > 0 && rad != byRadius.Divisor()) {
-                byRadius = SampleDivisor(rad);
-            }
-            int shade = int(((rad > 0 ? byRadius(lit * 1024) : lit * 1024 / rad) + 1024) * shades / 2048);
+            int shade = int((lit * 1024 / rad + 1024) * shades / 2048);
             if (d2 * 100 > rad * rad * 70) {
                 --shade;
             }

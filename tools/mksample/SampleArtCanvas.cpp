@@ -10,14 +10,6 @@ SampleCanvas::SampleCanvas(int width, int height)
 {
 }
 
-void SampleCanvas::Touch(int x, int y)
-{
-    left_ = std::min(left_, x);
-    right_ = std::max(right_, x);
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y);
-}
-
 void SampleCanvas::Clear()
 {
     for (int y = top_; y <= bottom_; ++y) {
@@ -28,16 +20,6 @@ void SampleCanvas::Clear()
     top_ = height_;
     right_ = -1;
     bottom_ = -1;
-}
-
-void SampleCanvas::Put(int x, int y, uint8_t index)
-{
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-        pixels_[size_t(y) * size_t(width_) + size_t(x)] = index;
-        if (index != 0) {
-            Touch(x, y);
-        }
-    }
 }
 
 void SampleCanvas::Rect(int x0, int y0, int x1, int y1, uint8_t index)
@@ -101,7 +83,7 @@ void SampleCanvas::Line(int x0, int y0, int x1, int y1, int radius, uint8_t inde
     }
 }
 
-void SampleCanvas::Outline(uint8_t index)
+void SampleCanvas::OutlineReference(uint8_t index)
 {
     if (right_ < left_ || index == 0) {
         // A clear canvas has nothing to outline; a clear outline colour changes no pixel.
@@ -128,6 +110,58 @@ void SampleCanvas::Outline(uint8_t index)
     for (uint32_t at : marked) {
         pixels_[at] = index;
         Touch(int(at % w), int(at / w));
+    }
+}
+
+void SampleCanvas::Outline(uint8_t index)
+{
+    if (right_ < left_ || index == 0) {
+        return;
+    }
+    // As OutlineReference, a row at a time: a row's outline is decided on its own pixels and its neighbours', then
+    // written. The pixels it turns from clear to the outline colour were not coloured before and are not now, so
+    // the rows after it decide as they would on the pixels before the pass.
+    const int x0 = std::max(left_ - 1, 0), x1 = std::min(right_ + 1, width_ - 1);
+    const int y0 = std::max(top_ - 1, 0), y1 = std::min(bottom_ + 1, height_ - 1);
+    const size_t w = size_t(width_);
+    thread_local std::vector<uint8_t> marks, clear;
+    marks.assign(size_t(x1 - x0 + 1), 0);
+    clear.assign(w, 0); // the row beyond the top or the bottom edge
+    const auto lit = [index](uint8_t v) { return uint8_t(uint8_t(v != 0) & uint8_t(v != index)); };
+    // Columns with both neighbours on the canvas, tested without checking the edges.
+    const int inner0 = std::max(x0, 1), inner1 = std::min(x1, width_ - 2);
+    for (int y = y0; y <= y1; ++y) {
+        uint8_t* row = pixels_.data() + size_t(y) * w;
+        const uint8_t* above = y > 0 ? row - w : clear.data();
+        const uint8_t* below = y + 1 < height_ ? row + w : clear.data();
+        const auto mark = [&](int x) {
+            uint8_t near = (x > 0 ? lit(row[x - 1]) : 0) | (x + 1 < width_ ? lit(row[x + 1]) : 0);
+            near |= lit(above[x]) | lit(below[x]);
+            marks[size_t(x - x0)] = uint8_t(row[x] == 0) & near;
+        };
+        for (int x = x0; x < inner0 && x <= x1; ++x) {
+            mark(x);
+        }
+        uint8_t* m = marks.data() - x0;
+        for (int x = inner0; x <= inner1; ++x) {
+            const uint8_t near = lit(row[x - 1]) | lit(row[x + 1]) | lit(above[x]) | lit(below[x]);
+            m[x] = uint8_t(row[x] == 0) & near;
+        }
+        for (int x = std::max(inner1 + 1, inner0); x <= x1; ++x) {
+            mark(x);
+        }
+        int first = -1, last = -1;
+        for (int x = x0; x <= x1; ++x) {
+            if (marks[size_t(x - x0)]) {
+                row[x] = index;
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            Touch(first, y);
+            Touch(last, y);
+        }
     }
 }
 

@@ -19,7 +19,15 @@ public:
         }
         return pixels_[size_t(y) * size_t(width_) + size_t(x)];
     }
-    void Put(int x, int y, uint8_t index);
+    void Put(int x, int y, uint8_t index)
+    {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+            pixels_[size_t(y) * size_t(width_) + size_t(x)] = index;
+            if (index != 0) {
+                Touch(x, y);
+            }
+        }
+    }
     // Every pixel clear again (only the drawn part is touched), so that one canvas serves many drawings.
     void Clear();
 
@@ -34,6 +42,8 @@ public:
     void Line(int x0, int y0, int x1, int y1, int radius, uint8_t index);
     // Every clear pixel that touches a coloured one (other than the outline colour itself) takes the outline.
     void Outline(uint8_t index);
+    // The same outline decided pixel by pixel over the whole pass: the reference Outline is held to.
+    void OutlineReference(uint8_t index);
     // Copies every coloured pixel of the other canvas, its top left at (x, y).
     void Stamp(const SampleCanvas& other, int x, int y);
 
@@ -43,7 +53,13 @@ public:
 
 private:
     // Grows the box that holds every coloured pixel by the pixel (x, y).
-    void Touch(int x, int y);
+    void Touch(int x, int y)
+    {
+        left_ = x < left_ ? x : left_;
+        right_ = x > right_ ? x : right_;
+        top_ = y < top_ ? y : top_;
+        bottom_ = y > bottom_ ? y : bottom_;
+    }
 
     int width_;
     int height_;

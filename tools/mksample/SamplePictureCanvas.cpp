@@ -124,28 +124,44 @@ inline double Value(uint32_t seed, double x, double y)
     return Lerp(NoiseCorners(seed, int(fx), int(fy)), Smooth(x - fx), Smooth(y - fy));
 }
 
-// The cell an octave of the fractal used last: the next pixel along a row is in it most of the time.
+// The cell an octave of the fractal used last, and the row it was on: the next pixel along a row is in it most
+// of the time.
 struct LastCell
 {
     uint32_t seed = 0;
     int ix = 0, iy = 0;
     bool valid = false;
-    double corner[4];
+    double y = 0, fy = 0, ty = 0;
+    bool rowValid = false;
+    double corner[4] = {};
 };
+
+[[gnu::noinline]] void Refill(LastCell& last, uint32_t seed, int ix, int iy)
+{
+    const double* c = NoiseCorners(seed, ix, iy);
+    last.seed = seed;
+    last.ix = ix;
+    last.iy = iy;
+    last.valid = true;
+    for (int k = 0; k < 4; ++k) {
+        last.corner[k] = c[k];
+    }
+}
 
 inline double OctaveValue(LastCell& last, uint32_t seed, double x, double y)
 {
-    const double fx = Floor(x), fy = Floor(y);
-    const int ix = int(fx), iy = int(fy);
-    if (!last.valid || last.ix != ix || last.iy != iy || last.seed != seed) {
-        const double* c = NoiseCorners(seed, ix, iy);
-        last.seed = seed;
-        last.ix = ix;
-        last.iy = iy;
-        last.valid = true;
-        std::copy_n(c, 4, last.corner);
+    if (!last.rowValid || !(y == last.y)) {
+        last.y = y;
+        last.fy = Floor(y);
+        last.ty = Smooth(y - last.fy);
+        last.rowValid = true;
     }
-    return Lerp(last.corner, Smooth(x - fx), Smooth(y - fy));
+    const double fx = Floor(x);
+    const int ix = int(fx), iy = int(last.fy);
+    if (!last.valid || last.ix != ix || last.iy != iy || last.seed != seed) [[unlikely]] {
+        Refill(last, seed, ix, iy);
+    }
+    return Lerp(last.corner, Smooth(x - fx), last.ty);
 }
 
 } // namespace
