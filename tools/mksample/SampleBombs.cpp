@@ -6,9 +6,9 @@
 #include "engine/world/records/PatternMineRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
 #include "mechanisms/PatternMine.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
@@ -115,15 +115,7 @@ SampleRgb FieldPixel(double wx, double wy)
 
 RgbPicture FieldPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kFieldRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, FieldPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kFieldRow, FieldPixel);
 }
 
 } // namespace
@@ -167,17 +159,7 @@ PathDescription SampleBombs_FieldPath()
 
 bool SampleBombs_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kFieldCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(FieldPicture(camera), kFieldPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "minefield camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kFieldPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kFieldPath, kFieldCameras, FieldPicture, "minefield", error);
 }
 
 bool SampleBombs_AddArt(SampleFiles* out, std::string* error)

@@ -9,10 +9,10 @@
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/GrelSpawnerRecord.h"
 #include "engine/world/records/LeverRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
@@ -343,15 +343,7 @@ SampleRgb KennelPixel(double wx, double wy)
 
 RgbPicture KennelPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kKennelRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, KennelPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kKennelRow, KennelPixel);
 }
 
 } // namespace
@@ -408,17 +400,7 @@ PathDescription SampleBrak_KennelPath()
 
 bool SampleBrak_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kKennelCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(KennelPicture(camera), kKennelPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "kennel camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kKennelPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kKennelPath, kKennelCameras, KennelPicture, "kennel", error);
 }
 
 bool SampleBrak_AddArt(SampleFiles* out, std::string* error)

@@ -8,10 +8,10 @@
 #include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleFlyingLocker.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
@@ -292,15 +292,7 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, HallPixel);
 }
 
 } // namespace
@@ -370,17 +362,7 @@ PathDescription SampleCrawlingGrel_Path()
 
 bool SampleCrawlingGrel_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kCrawlCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kCrawlPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "crawlers' hall camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kCrawlPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kCrawlPath, kCrawlCameras, HallPicture, "crawlers' hall", error);
 }
 
 bool SampleCrawlingGrel_Art(SampleFiles* out, std::string* error)

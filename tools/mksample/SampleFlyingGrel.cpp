@@ -5,10 +5,10 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/FlyingGrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -272,15 +272,7 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, HallPixel);
 }
 
 } // namespace
@@ -352,17 +344,7 @@ PathDescription SampleFlyingGrel_Path()
 
 bool SampleFlyingGrel_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kFlyerCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kFlyerPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "flyers' hall camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kFlyerPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kFlyerPath, kFlyerCameras, HallPicture, "flyers' hall", error);
 }
 
 bool SampleFlyingGrel_Art(SampleFiles* out, std::string* error)

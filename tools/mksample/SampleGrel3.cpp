@@ -5,7 +5,7 @@
 #include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -64,15 +64,7 @@ SampleRgb BeatPixel(double wx, double wy)
 
 RgbPicture BeatPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kBeatRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, BeatPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kBeatRow, BeatPixel);
 }
 
 } // namespace
@@ -119,15 +111,5 @@ PathDescription SampleGrel3_BeatPath()
 
 bool SampleGrel3_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kBeatCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(BeatPicture(camera), kBeatPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "guard's beat camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kBeatPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kBeatPath, kBeatCameras, BeatPicture, "guard's beat", error);
 }

@@ -7,7 +7,7 @@
 #include "engine/world/records/MorbathRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "engine/world/records/TessukRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleWorks.h"
@@ -84,15 +84,8 @@ SampleRgb GuardRoomPixel(double wx, double wy)
 
 RgbPicture GuardRoomPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = ((camera - 1) % 3) * kCellWidth, top = (camera > 3 ? kDrillRow : kRow) * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, GuardRoomPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture(((camera - 1) % 3) * kCellWidth, (camera > 3 ? kDrillRow : kRow) * kCellHeight,
+                                GuardRoomPixel);
 }
 
 GrelRecord GuardFields(int16_t startKind, int16_t facing)
@@ -229,17 +222,8 @@ PathDescription SampleGuardRoom_Path()
 
 bool SampleGuardRoom_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : {1, 2, 4, 5, 6}) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(GuardRoomPicture(camera), kGuardRoomPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "guard room camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kGuardRoomPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kGuardRoomPath, std::initializer_list<int>{1, 2, 4, 5, 6}, GuardRoomPicture,
+                               "guard room", error);
 }
 
 bool SampleGuardRoom_Art(SampleFiles*, std::string*)

@@ -21,8 +21,8 @@
 #include "engine/world/records/TimedSwitchGroupRecord.h"
 #include "engine/world/records/TrapDoorRecord.h"
 #include "engine/world/records/WellRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRoute.h"
@@ -77,15 +77,7 @@ SampleRgb VaultPixel(double wx, double wy)
 
 RgbPicture VaultPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, VaultPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, VaultPixel);
 }
 
 std::vector<uint16_t> Colours(std::initializer_list<SampleRgb> list)
@@ -269,15 +261,8 @@ PathDescription SampleMech4_VaultPath()
 
 bool SampleMech4_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kVaultCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(VaultPicture(camera), kVaultPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "vault camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kVaultPath, camera), std::move(bytes)});
+    if (!SampleCamera_AddAll(out, "MI", kVaultPath, kVaultCameras, VaultPicture, "vault", error)) {
+        return false;
     }
     return SampleVaultCrawler_AddArt(out, error);
 }

@@ -5,9 +5,9 @@
 #include "engine/world/records/DoorLockRecord.h"
 #include "engine/world/records/MorbathRecord.h"
 #include "engine/world/records/SecretDoorRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -68,15 +68,8 @@ SampleRgb OfficePixel(int camera, double wx, double wy)
 
 RgbPicture OfficePicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, OfficePixel(camera, left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow,
+                                   [camera](double wx, double wy) { return OfficePixel(camera, wx, wy); });
 }
 
 // ---- The executive's figure ----
@@ -355,17 +348,7 @@ PathDescription SampleMorbath_Path()
 
 bool SampleMorbath_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kOfficeCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(OfficePicture(camera), kOfficePath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "office camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kOfficePath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kOfficePath, kOfficeCameras, OfficePicture, "office", error);
 }
 
 bool SampleMorbath_Art(SampleFiles* out, std::string* error)

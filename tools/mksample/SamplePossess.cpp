@@ -8,7 +8,7 @@
 #include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -65,15 +65,7 @@ SampleRgb PossessPixel(double wx, double wy)
 
 RgbPicture PossessPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kPossessRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, PossessPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kPossessRow, PossessPixel);
 }
 
 } // namespace
@@ -156,15 +148,5 @@ PathDescription SamplePossess_Path()
 
 bool SamplePossess_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kPossessCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(PossessPicture(camera), kPossessPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "possession camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kPossessPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kPossessPath, kPossessCameras, PossessPicture, "possession", error);
 }

@@ -13,8 +13,8 @@
 #include "mechanisms/FallingRock.h"
 #include "mechanisms/GhostTrap.h"
 #include "mechanisms/RollingBall.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
@@ -191,15 +191,7 @@ SampleRgb CavePixel(double wx, double wy)
 
 RgbPicture CavePicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, CavePixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, CavePixel);
 }
 
 std::vector<uint16_t> StonePalette()
@@ -301,17 +293,7 @@ PathDescription SampleRocks_Path()
 
 bool SampleRocks_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kRocksCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(CavePicture(camera), kRocksPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "cave of stones camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kRocksPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kRocksPath, kRocksCameras, CavePicture, "cave of stones", error);
 }
 
 bool SampleRocks_Art(SampleFiles* out, std::string* error)

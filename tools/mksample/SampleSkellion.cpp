@@ -3,16 +3,16 @@
 #include "creatures/skellion/Skellion.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
 #include "engine/world/records/ClimbableWebRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/records/PullRingRecord.h"
-#include "engine/world/MapRecordType.h"
 #include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
@@ -82,15 +82,7 @@ SampleRgb CavePixel(double wx, double wy)
 
 RgbPicture CavePicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kCaveRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, CavePixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kCaveRow, CavePixel);
 }
 
 // ---- The beast ----
@@ -439,17 +431,7 @@ PathDescription SampleSkellion_CavePath()
 
 bool SampleSkellion_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kCaveCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(CavePicture(camera), kCavePath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "beasts' cave camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kCavePath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kCavePath, kCaveCameras, CavePicture, "beasts' cave", error);
 }
 
 bool SampleSkellion_AddArt(SampleFiles* out, std::string* error)

@@ -4,15 +4,15 @@
 #include "creatures/vorsk/VorskAnimTable.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
-#include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/records/PlimpRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/VorskRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
@@ -339,15 +339,7 @@ SampleRgb DenPixel(double wx, double wy)
 
 RgbPicture DenPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kDenRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, DenPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kDenRow, DenPixel);
 }
 
 } // namespace
@@ -411,17 +403,7 @@ PathDescription SampleVorsk_DenPath()
 
 bool SampleVorsk_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kDenCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(DenPicture(camera), kDenPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "den camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kDenPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kDenPath, kDenCameras, DenPicture, "den", error);
 }
 
 bool SampleVorsk_AddArt(SampleFiles* out, std::string* error)

@@ -8,7 +8,7 @@
 #include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/TessukRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -62,15 +62,7 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    constexpr int kPictureWidth = 640, kPictureHeight = 240;
-    const int left = (camera - 1) * kCellWidth;
-    SamplePictureCanvas c(kPictureWidth, kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        for (int x = 0; x < kPictureWidth; ++x) {
-            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kPictureWidth, y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture((camera - 1) * kCellWidth, 0, HallPixel);
 }
 
 } // namespace
@@ -140,17 +132,7 @@ PathDescription SampleWorkers_HallPath()
 
 bool SampleWorkers_HallCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kHallCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kHallPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "workers' hall camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("FD", kHallPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "FD", kHallPath, kHallCameras, HallPicture, "workers' hall", error);
 }
 
 bool SampleWorkers_HallArt(SampleFiles*, std::string*)

@@ -10,7 +10,7 @@
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -100,15 +100,7 @@ SampleRgb YardPixel(double wx, double wy)
 
 RgbPicture YardPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, YardPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, YardPixel);
 }
 
 } // namespace
@@ -197,17 +189,7 @@ PathDescription SampleYard_Path()
 
 bool SampleYard_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kYardCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(YardPicture(camera), kYardPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "store yard camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("FD", kYardPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "FD", kYardPath, kYardCameras, YardPicture, "store yard", error);
 }
 
 bool SampleYard_Art(SampleFiles* out, std::string* error)

@@ -8,10 +8,10 @@
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ZubbleRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -341,15 +341,7 @@ SampleRgb PitPixel(double wx, double wy)
 
 RgbPicture PitPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, PitPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, PitPixel);
 }
 
 } // namespace
@@ -432,17 +424,7 @@ PathDescription SampleZubble_Path()
 
 bool SampleZubble_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kZubbleCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(PitPicture(camera), kZubblePath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "zubble camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kZubblePath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kZubblePath, kZubbleCameras, PitPicture, "zubble", error);
 }
 
 bool SampleZubble_AddArt(SampleFiles* out, std::string* error)
