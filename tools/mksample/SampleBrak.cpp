@@ -17,9 +17,9 @@
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -267,22 +267,8 @@ RigMotion DogMotion(int motion)
 
 bool BuildDogSlot(int slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{DogBody()};
-    ArtAnim art{"BRAK", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    for (int m = 0; m < kBrakMotionCount; ++m) {
-        if (kBrakMotions[size_t(m)].slot != slot) {
-            continue;
-        }
-        art.sets.push_back(rig.Render(DogMotion(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kDogLargestWidth || f.canvas.Height() > kDogLargestHeight) {
-                *error = "dog motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the dog's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies dog{"BRAK", "dog", kDogLargestWidth, kDogLargestHeight, kBrakMotionCount, DogMotion};
+    return RigArt_Build(PoseRig{DogBody()}, dog, RigArt_InSlot(kBrakMotions, slot), out, error);
 }
 
 bool AddDogFile(SampleFiles* out, const char* name, const std::vector<int>& slots, std::string* error)

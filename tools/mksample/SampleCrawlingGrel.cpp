@@ -16,10 +16,10 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -203,25 +203,17 @@ RigMotion MotionFor(int motion)
 
 bool CrawlerArt(SampleFiles* out, std::string* error)
 {
-    const PoseRig rig{CrawlerBody()};
-    ArtAnim art{"CRAWLGRL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < CrawlingGrelMotion::Count; ++m) {
-        if (done[kCrawlingGrelMotionSets[m]]) {
-            continue; // Hit and Bitten share their set
-        }
-        done[kCrawlingGrelMotionSets[m]] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kCrawlingGrelLargestWidth || f.canvas.Height() > kCrawlingGrelLargestHeight) {
-                *error = "crawling guard motion " + std::to_string(m) + ": a frame of " +
-                         std::to_string(f.canvas.Width()) + " x " + std::to_string(f.canvas.Height()) +
-                         " is larger than its largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_AddFile(out, "CRAWLGRL.BND", kCrawlingGrelBodyAnim, art, error);
+    // Hit and Bitten share their set.
+    const RigSpecies crawler{"CRAWLGRL",
+                             "crawling guard",
+                             kCrawlingGrelLargestWidth,
+                             kCrawlingGrelLargestHeight,
+                             CrawlingGrelMotion::Count,
+                             MotionFor,
+                             [](int m) { return kCrawlingGrelMotionSets[m]; }};
+    ArtAnim art{crawler.animName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    return RigArt_AddMotions(PoseRig{CrawlerBody()}, crawler, {}, &art, error) &&
+           SampleAnim_AddFile(out, "CRAWLGRL.BND", kCrawlingGrelBodyAnim, art, error);
 }
 
 // ---- The locker ----

@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,20 +205,10 @@ RigMotion MotionFor(int motion)
 
 bool BuildBody(std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{FlyerBody()};
-    ArtAnim art{"FLYGREL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    for (int m = 0; m < kFlyingGrelMotionCount; ++m) {
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kFlyingGrelLargestWidth || f.canvas.Height() > kFlyingGrelLargestHeight) {
-                *error = "flying guard motion " + std::to_string(m) + ": a frame of " +
-                         std::to_string(f.canvas.Width()) + " x " + std::to_string(f.canvas.Height()) +
-                         " is larger than its largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies flyer{
+        "FLYGREL", "flying guard", kFlyingGrelLargestWidth, kFlyingGrelLargestHeight, kFlyingGrelMotionCount,
+        MotionFor};
+    return RigArt_Build(PoseRig{FlyerBody()}, flyer, {}, out, error);
 }
 
 // A soft grey cloud that swells and thins out.

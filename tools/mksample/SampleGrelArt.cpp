@@ -10,8 +10,8 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SampleParticleArt.h"
+#include "tools/mksample/SampleRigArt.h"
 
-#include <map>
 #include <vector>
 
 namespace {
@@ -176,25 +176,9 @@ RigMotion MotionFor(int motion)
 // The 'Anim' data of one resource slot: every distinct frame set of its motions.
 bool BuildSlot(int slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{GuardBody()};
-    ArtAnim art{"GREL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kGrelMotionCount; ++m) {
-        const GrelMotionDef& def = kGrelMotions[size_t(m)];
-        if (def.slot != slot || done[def.frameSet]) {
-            continue;
-        }
-        done[def.frameSet] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kGrelLargestFrameWidth || f.canvas.Height() > kGrelLargestFrameHeight) {
-                *error = "guard motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the guard's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies guard =
+        RigArt_TableSpecies("GREL", "guard", kGrelLargestFrameWidth, kGrelLargestFrameHeight, kGrelMotions, MotionFor);
+    return RigArt_Build(PoseRig{GuardBody()}, guard, RigArt_InSlot(kGrelMotions, slot), out, error);
 }
 
 // 'Anim' 28, the third towards-the-screen set no motion of today's guard plays: the rifle swung up across the

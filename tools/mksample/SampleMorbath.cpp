@@ -11,11 +11,11 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 #include "tools/mksample/SampleWorks.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 
@@ -255,25 +255,11 @@ RigMotion MotionFor(int motion)
 
 bool BuildAnimated(std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{ExecutiveBody()};
-    ArtAnim art{"MORBATH", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kMorbathMotionCount; ++m) {
-        const int32_t set = kMorbathMotionSets[0][m];
-        if (done[set]) {
-            continue;
-        }
-        done[set] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kLargestWidth || f.canvas.Height() > kLargestHeight) {
-                *error = "executive motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than its largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies executive{
+        "MORBATH", "executive", kLargestWidth, kLargestHeight, kMorbathMotionCount, MotionFor, [](int m) {
+            return kMorbathMotionSets[0][m];
+        }};
+    return RigArt_Build(PoseRig{ExecutiveBody()}, executive, {}, out, error);
 }
 
 // The attached resource: one standing frame, nothing reads it.

@@ -17,9 +17,9 @@
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -293,25 +293,9 @@ RigMotion MotionFor(int motion)
 // The 'Anim' data of one resource slot: every distinct frame set of its motions.
 bool BuildSlot(int16_t slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{BeastBody()};
-    ArtAnim art{"SKELLION", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kSkellionMotionCount; ++m) {
-        const SkellionMotionDef& def = kSkellionMotions[size_t(m)];
-        if (def.slot != slot || done[def.frameSet]) {
-            continue;
-        }
-        done[def.frameSet] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kSkellionLargestWidth || f.canvas.Height() > kSkellionLargestHeight) {
-                *error = "beast motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the beast's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies beast = RigArt_TableSpecies("SKELLION", "beast", kSkellionLargestWidth, kSkellionLargestHeight,
+                                                 kSkellionMotions, MotionFor);
+    return RigArt_Build(PoseRig{BeastBody()}, beast, RigArt_InSlot(kSkellionMotions, slot), out, error);
 }
 
 // The web segment, at the frame set the strand and the web draw: a pale thread with a knot, 5 x 16.

@@ -17,10 +17,10 @@
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -231,25 +231,9 @@ RigMotion VorskMotionArt(int motion)
 // The 'Anim' data of one slot: every distinct frame set of its motions.
 bool BuildVorskSlot(int slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{VorskBody()};
-    ArtAnim art{"VORSK", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kVorskMotionCount; ++m) {
-        const VorskMotionDef& def = kVorskMotions[size_t(m)];
-        if (def.slot != slot || done[def.frameSet]) {
-            continue;
-        }
-        done[def.frameSet] = true;
-        art.sets.push_back(rig.Render(VorskMotionArt(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kVorskLargestWidth || f.canvas.Height() > kVorskLargestHeight) {
-                *error = "vorsk motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the beast's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies vorsk =
+        RigArt_TableSpecies("VORSK", "vorsk", kVorskLargestWidth, kVorskLargestHeight, kVorskMotions, VorskMotionArt);
+    return RigArt_Build(PoseRig{VorskBody()}, vorsk, RigArt_InSlot(kVorskMotions, slot), out, error);
 }
 
 // ---- The Plimp ----

@@ -15,10 +15,10 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -249,19 +249,17 @@ uint32_t MouthWord(const PoseRig& rig, const RigPose& pose)
 bool BuildZubbleAnim(std::vector<uint8_t>* out, std::string* error)
 {
     const PoseRig rig{ZubbleBody()};
-    ArtAnim art{"ZUBBLE", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    const RigSpecies zubble{"ZUBBLE",           "zubble", kZubbleLargestWidth, kZubbleLargestHeight,
+                            kZubbleMotionCount, MotionArt};
+    ArtAnim art{zubble.animName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
     for (int m = 0; m < kZubbleMotionCount; ++m) {
+        ArtSet set;
+        if (!RigArt_Render(rig, zubble, m, &set, error)) {
+            return false;
+        }
         const RigMotion motion = MotionArt(m);
-        ArtSet set = rig.Render(motion);
         for (size_t f = 0; f < set.frames.size(); ++f) {
-            const ArtFrame& frame = set.frames[f];
-            if (frame.canvas.Width() > kZubbleLargestWidth || frame.canvas.Height() > kZubbleLargestHeight) {
-                *error = "zubble motion " + std::to_string(m) + ": a frame of " + std::to_string(frame.canvas.Width()) +
-                         " x " + std::to_string(frame.canvas.Height()) + " is larger than the beast's largest frame";
-                return false;
-            }
-            set.frames[f].events.push_back(
-                {kZubbleMouthEvent, MouthWord(rig, PoseRig::PoseAt(motion, int(f)))});
+            set.frames[f].events.push_back({kZubbleMouthEvent, MouthWord(rig, PoseRig::PoseAt(motion, int(f)))});
         }
         art.sets.push_back(std::move(set));
     }

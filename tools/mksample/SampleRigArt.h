@@ -1,0 +1,50 @@
+// A species' sprite art drawn by the pose rig: its motions rendered a frame set each, every frame within the
+// largest frame the species' animation is made to hold.
+#pragma once
+
+#include "tools/mksample/PoseRig.h"
+#include "tools/mksample/SampleAnimFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RigSpecies
+{
+    const char* animName; // the animation's name in the art
+    const char* who;      // names the species in errors: "<who> motion <m>: ..."
+    int largestWidth, largestHeight;
+    int motionCount;
+    std::function<RigMotion(int)> motion;
+    // The frame set motion m plays; motions that share a set draw it once, the first of them. Empty: every
+    // motion draws its own.
+    std::function<int32_t(int)> frameSet = {};
+};
+
+// A species whose motion table names each motion's resource slot and frame set.
+template <class Table>
+RigSpecies RigArt_TableSpecies(const char* animName, const char* who, int largestWidth, int largestHeight,
+                               const Table& table, std::function<RigMotion(int)> motion)
+{
+    return {animName, who, largestWidth, largestHeight, int(std::size(table)), std::move(motion), [&table](int m) {
+                return int32_t(table[size_t(m)].frameSet);
+            }};
+}
+// Keeps the motions of the table that lie in the slot.
+template <class Table> std::function<bool(int)> RigArt_InSlot(const Table& table, int slot)
+{
+    return [&table, slot](int m) { return table[size_t(m)].slot == slot; };
+}
+
+// The frame set of motion m; false with the motion named when a frame is larger than the species' largest.
+bool RigArt_Render(const PoseRig& rig, const RigSpecies& species, int m, ArtSet* out, std::string* error);
+// The sets of the motions `take` keeps (every one when empty), in motion order, added to art.
+bool RigArt_AddMotions(const PoseRig& rig, const RigSpecies& species, const std::function<bool(int)>& take,
+                       ArtAnim* art, std::string* error);
+// The 'Anim' data of those sets: an 8-bit animation in the character palette.
+bool RigArt_Build(const PoseRig& rig, const RigSpecies& species, const std::function<bool(int)>& take,
+                  std::vector<uint8_t>* out, std::string* error);
