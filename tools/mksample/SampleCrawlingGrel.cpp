@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleFlyingLocker.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRigArt.h"
@@ -36,30 +37,6 @@ MapRect Rect(int left, int top, int right, int bottom)
 }
 
 // ---- The crawling guard ----
-
-// The walking guard's look without its rifle: grey-green skin, the stone-grey armour coat, dark blue trousers and
-// the steel helmet, drawn on hands and knees.
-RigBody CrawlerBody()
-{
-    RigBody b;
-    b.thigh = 9;
-    b.shin = 10;
-    b.torso = 15;
-    b.chestRadius = 10;
-    b.hipRadius = 8;
-    b.headRadius = 6;
-    b.armRadius = 3;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kStone;
-    b.trousers = kBlue;
-    b.shoes = kWood;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
-    b.extras = {{RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone}};
-    return b;
-}
 
 // On hands and knees: the torso laid forward over the knees, the head raised to look ahead, the shins flat behind.
 RigPose OnAllFours(int swing = 0)
@@ -212,7 +189,7 @@ bool CrawlerArt(SampleFiles* out, std::string* error)
                              MotionFor,
                              [](int m) { return kCrawlingGrelMotionSets[m]; }};
     ArtAnim art{crawler.animName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    return RigArt_AddMotions(PoseRig{CrawlerBody()}, crawler, {}, &art, error) &&
+    return RigArt_AddMotions(PoseRig{SampleGrelArt_GuardLook()}, crawler, {}, &art, error) &&
            SampleAnim_AddFile(out, "CRAWLGRL.BND", kCrawlingGrelBodyAnim, art, error);
 }
 

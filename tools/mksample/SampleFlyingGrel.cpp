@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRigArt.h"
@@ -41,7 +42,7 @@ MapRect Rect(int left, int top, int right, int bottom)
 // steel helmet, and two riveted steel wings on its back; its legs hang tucked under it.
 RigBody FlyerBody()
 {
-    RigBody b;
+    RigBody b = SampleGrelArt_GuardLook();
     b.thigh = 6;
     b.shin = 6;
     b.footLength = 4;
@@ -54,14 +55,6 @@ RigBody FlyerBody()
     b.headRadius = 5;
     b.armRadius = 2;
     b.handRadius = 2;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kStone;
-    b.trousers = kBlue;
-    b.shoes = kWood;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
     b.extras = {
         {RigAttach::Chest, RigShape::Stick, -125, 0, 15, 4, kStone, true},
         {RigAttach::Chest, RigShape::Stick, -105, 0, 16, 4, kStone, false},

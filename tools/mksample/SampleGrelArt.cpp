@@ -21,30 +21,11 @@ using namespace sample_colour;
 // What the guard's animation is made to hold (its constructor sets it up so).
 constexpr int kGrelLargestFrameWidth = 160, kGrelLargestFrameHeight = 68;
 
-// Grey-green skin, a stone-grey armour coat, dark blue trousers, a steel helmet and a rifle held across the body.
+// The guard's look with a rifle held across the body.
 RigBody GuardBody()
 {
-    RigBody b;
-    // The guard's frames must fit its largest frame, 160 x 68.
-    b.thigh = 9;
-    b.shin = 10;
-    b.torso = 15;
-    b.chestRadius = 10;
-    b.hipRadius = 8;
-    b.headRadius = 6;
-    b.armRadius = 3;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kStone;
-    b.trousers = kBlue;
-    b.shoes = kWood;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
-    b.extras = {
-        {RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone},
-        {RigAttach::FrontHand, RigShape::Stick, 90, 0, 22, 2, kWood},
-    };
+    RigBody b = SampleGrelArt_GuardLook();
+    b.extras.push_back({RigAttach::FrontHand, RigShape::Stick, 90, 0, 22, 2, kWood});
     return b;
 }
 
@@ -226,6 +207,29 @@ bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, 
 }
 
 } // namespace
+
+RigBody SampleGrelArt_GuardLook()
+{
+    RigBody b;
+    // The guard's frames must fit its largest frame, 160 x 68.
+    b.thigh = 9;
+    b.shin = 10;
+    b.torso = 15;
+    b.chestRadius = 10;
+    b.hipRadius = 8;
+    b.headRadius = 6;
+    b.armRadius = 3;
+    b.skin = kGreen;
+    b.hair = kStone;
+    b.shirt = kStone;
+    b.trousers = kBlue;
+    b.shoes = kWood;
+    b.hairTuft = false;
+    b.ink = kInk;
+    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    b.extras = {{RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone}};
+    return b;
+}
 
 bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
 {
