@@ -86,14 +86,7 @@ RigPose DogStand()
 
 RigPose DogGait(int swing, int lift)
 {
-    RigPose p = DogStand();
-    p.y = int16_t(-lift);
-    p.legBack = {int16_t(swing), int16_t(-std::abs(swing) / 2)};
-    p.legFront = {int16_t(-swing), 0};
-    p.armBack = {int16_t(-swing), int16_t(std::abs(swing) / 2)};
-    p.armFront = {int16_t(swing), 0};
-    p.extra[0] = int16_t(swing / 2);
-    return p;
+    return RigArt_FourLegGait(DogStand(), swing, lift);
 }
 
 RigPose DogLying(bool eyesShut)
@@ -139,23 +132,11 @@ RigMotion DogMotion(int motion)
     case BrakMotion::WalkStart:
     case BrakMotion::WalkStop: {
         const bool run = motion != BrakMotion::Walk && motion != BrakMotion::WalkStart && motion != BrakMotion::WalkStop;
-        const int swing = run ? 40 : 22;
-        RigPose a = DogGait(swing, 0), b = DogGait(0, run ? 4 : 1), c = DogGait(-swing, 0);
-        if (run) {
-            a.face.mouth = b.face.mouth = c.face.mouth = RigMouth::Wide;
-        }
-        m.keys = {{0, a}, {last / 4, b}, {half, c}, {3 * last / 4, b}, {last, a}};
-        if (def.frames < 4) {
-            m.keys = {{0, a}, {last, c}};
-        }
+        m.keys = RigArt_FourLegStride(DogStand(), run, def.frames);
         break;
     }
     case BrakMotion::Turn: {
-        RigPose a = DogStand(), b = DogStand();
-        b.spin = 20;
-        RigPose c = DogStand();
-        c.flip = true;
-        m.keys = {{0, a}, {half, b}, {last, c}};
+        m.keys = RigArt_TurnAbout(DogStand(), def.frames);
         m.loop = false;
         break;
     }

@@ -48,3 +48,13 @@ bool RigArt_AddMotions(const PoseRig& rig, const RigSpecies& species, const std:
 // The 'Anim' data of those sets: an 8-bit animation in the character palette.
 bool RigArt_Build(const PoseRig& rig, const RigSpecies& species, const std::function<bool(int)>& take,
                   std::vector<uint8_t>* out, std::string* error);
+
+// ---- Four-legged beasts: the rig's torso laid level, its arms the front legs, extra 0 the tail ----
+
+// The standing pose in mid-stride: the back legs swing one way, the front ones the other, the tail with them;
+// lift raises the hips.
+RigPose RigArt_FourLegGait(const RigPose& stand, int swing, int lift);
+// A walk, or a run with the mouth wide, over the motion's frames: a stride each way and back.
+std::vector<RigKey> RigArt_FourLegStride(const RigPose& stand, bool run, int frames);
+// A turn on the spot: spun part way at the half, facing the other way at the end.
+std::vector<RigKey> RigArt_TurnAbout(const RigPose& stand, int frames);

@@ -88,14 +88,7 @@ RigPose VorskStand()
 
 RigPose VorskGait(int swing, int lift)
 {
-    RigPose p = VorskStand();
-    p.y = int16_t(-lift);
-    p.legBack = {int16_t(swing), int16_t(-std::abs(swing) / 2)};
-    p.legFront = {int16_t(-swing), 0};
-    p.armBack = {int16_t(-swing), int16_t(std::abs(swing) / 2)};
-    p.armFront = {int16_t(swing), 0};
-    p.extra[0] = int16_t(swing / 2);
-    return p;
+    return RigArt_FourLegGait(VorskStand(), swing, lift);
 }
 
 RigPose VorskLying()
@@ -138,20 +131,11 @@ RigMotion VorskMotionArt(int motion)
     case 16:
     case 17: {
         const bool run = motion == 2 || motion == 10 || motion == 16;
-        const int swing = run ? 40 : 22;
-        RigPose a = VorskGait(swing, 0), b = VorskGait(0, run ? 4 : 1), c = VorskGait(-swing, 0);
-        if (run) {
-            a.face.mouth = b.face.mouth = c.face.mouth = RigMouth::Wide;
-        }
-        m.keys = def.frames < 4 ? std::vector<RigKey>{{0, a}, {last, c}}
-                                : std::vector<RigKey>{{0, a}, {last / 4, b}, {half, c}, {3 * last / 4, b}, {last, a}};
+        m.keys = RigArt_FourLegStride(VorskStand(), run, def.frames);
         break;
     }
     case 3: { // Turn
-        RigPose a = VorskStand(), b = VorskStand(), c = VorskStand();
-        b.spin = 20;
-        c.flip = true;
-        m.keys = {{0, a}, {half, b}, {last, c}};
+        m.keys = RigArt_TurnAbout(VorskStand(), def.frames);
         m.loop = false;
         break;
     }
