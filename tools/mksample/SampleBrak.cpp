@@ -40,28 +40,8 @@ MapRect Standing(int x, int halfWidth, int height)
 // A brown four-legged beast: the rig's torso laid level, its arms the front legs, a long snout, ears and a tail.
 RigBody DogBody()
 {
-    RigBody b;
-    b.thigh = 10;
-    b.shin = 10;
-    b.footLength = 5;
-    b.legRadius = 3;
-    b.upperArm = 10;
-    b.forearm = 10;
-    b.armRadius = 3;
-    b.handRadius = 3;
-    b.torso = 30;
-    b.hipRadius = 9;
-    b.chestRadius = 11;
-    b.neck = 4;
-    b.headRadius = 8;
-    b.skin = kWood;
-    b.hair = kHair;
-    b.shirt = kWood;
-    b.trousers = kWood;
-    b.shoes = kHair;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({10, 10, 5, 3}, {10, 10, 3, 3}, {30, 9, 11, 4, 8});
+    RigArt_Coat(b, kWood, kHair, kHair);
     b.extras = {
         {RigAttach::Hips, RigShape::Stick, -45, 0, 18, 3, kWood, true},
         {RigAttach::Head, RigShape::Blob, 145, -1, 10, 5, kWood},
@@ -72,16 +52,7 @@ RigBody DogBody()
 
 RigPose DogStand()
 {
-    RigPose p;
-    p.x = -15;
-    p.lean = 90;
-    p.head = -35;
-    p.armBack = {-5, 0};
-    p.armFront = {5, 0};
-    p.legBack = {5, 0};
-    p.legFront = {-5, 0};
-    p.face = {RigMouth::Closed, RigEyes::Open, RigBrow::Cross, 2};
-    return p;
+    return RigArt_FourLegStand(-15, 90, -35);
 }
 
 RigPose DogGait(int swing, int lift)

@@ -1,7 +1,5 @@
 #include "tools/mksample/SampleRigArt.h"
 
-#include "tools/mksample/SamplePalette.h"
-
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -45,6 +43,49 @@ bool RigArt_Build(const PoseRig& rig, const RigSpecies& species, const std::func
 {
     ArtAnim art{species.animName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
     return RigArt_AddMotions(rig, species, take, &art, error) && SampleAnim_Build(art, out, error);
+}
+
+RigBody RigArt_Sized(const RigLegSizes& legs, const RigArmSizes& arms, const RigTrunkSizes& trunk)
+{
+    RigBody b;
+    b.thigh = legs.thigh;
+    b.shin = legs.shin;
+    b.footLength = legs.foot;
+    b.legRadius = legs.radius;
+    b.upperArm = arms.upper;
+    b.forearm = arms.fore;
+    b.armRadius = arms.radius;
+    b.handRadius = arms.hand;
+    b.torso = trunk.torso;
+    b.hipRadius = trunk.hips;
+    b.chestRadius = trunk.chest;
+    b.neck = trunk.neck;
+    b.headRadius = trunk.head;
+    return b;
+}
+
+void RigArt_Coat(RigBody& b, uint8_t coat, uint8_t hair, uint8_t feet, const RigFaceColours& face)
+{
+    b.skin = b.shirt = b.trousers = coat;
+    b.hair = hair;
+    b.shoes = feet;
+    b.hairTuft = false;
+    b.ink = sample_colour::kInk;
+    b.face = face;
+}
+
+RigPose RigArt_FourLegStand(int x, int lean, int head)
+{
+    RigPose p;
+    p.x = int16_t(x);
+    p.lean = int16_t(lean);
+    p.head = int16_t(head);
+    p.armBack = {-5, 0};
+    p.armFront = {5, 0};
+    p.legBack = {5, 0};
+    p.legFront = {-5, 0};
+    p.face = {RigMouth::Closed, RigEyes::Open, RigBrow::Cross, 2};
+    return p;
 }
 
 RigPose RigArt_FourLegGait(const RigPose& stand, int swing, int lift)

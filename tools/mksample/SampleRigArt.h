@@ -4,6 +4,7 @@
 
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SamplePalette.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +50,34 @@ bool RigArt_AddMotions(const PoseRig& rig, const RigSpecies& species, const std:
 bool RigArt_Build(const PoseRig& rig, const RigSpecies& species, const std::function<bool(int)>& take,
                   std::vector<uint8_t>* out, std::string* error);
 
+// ---- Creatures ----
+
+// The face most creatures wear: ink lines, white eyes, red pupils.
+inline constexpr RigFaceColours kRigCreatureFace{sample_colour::kInk,   sample_colour::kWhite,  sample_colour::kRed,
+                                                 sample_colour::kMouth, sample_colour::kTongue, sample_colour::kInk};
+// A figure's proportions in pixels: the legs, the arms, and the torso with the hips, chest, neck and head.
+struct RigLegSizes
+{
+    int thigh, shin, foot, radius;
+};
+struct RigArmSizes
+{
+    int upper, fore, radius, hand;
+};
+struct RigTrunkSizes
+{
+    int torso, hips, chest, neck, head;
+};
+RigBody RigArt_Sized(const RigLegSizes& legs, const RigArmSizes& arms, const RigTrunkSizes& trunk);
+// A creature's colours: skin, shirt and trousers all its coat, the hair and the feet as given; no tuft, an ink
+// outline.
+void RigArt_Coat(RigBody& b, uint8_t coat, uint8_t hair, uint8_t feet, const RigFaceColours& face = kRigCreatureFace);
+
 // ---- Four-legged beasts: the rig's torso laid level, its arms the front legs, extra 0 the tail ----
 
+// Standing square, the legs a little apart, the mouth shut and the brow cross; x shifts the hips, lean lays the
+// torso level, head raises the head.
+RigPose RigArt_FourLegStand(int x, int lean, int head);
 // The standing pose in mid-stride: the back legs swing one way, the front ones the other, the tail with them;
 // lift raises the hips.
 RigPose RigArt_FourLegGait(const RigPose& stand, int swing, int lift);

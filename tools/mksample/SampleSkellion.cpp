@@ -91,28 +91,8 @@ RgbPicture CavePicture(int camera)
 // pale snout and a lower jaw that opens, pointed ears and a long tail.
 RigBody BeastBody()
 {
-    RigBody b;
-    b.thigh = 10;
-    b.shin = 10;
-    b.footLength = 5;
-    b.legRadius = 3;
-    b.upperArm = 10;
-    b.forearm = 10;
-    b.armRadius = 3;
-    b.handRadius = 3;
-    b.torso = 26;
-    b.hipRadius = 8;
-    b.chestRadius = 10;
-    b.neck = 3;
-    b.headRadius = 7;
-    b.skin = kWood;
-    b.hair = kWood;
-    b.shirt = kWood;
-    b.trousers = kWood;
-    b.shoes = kStone;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({10, 10, 5, 3}, {10, 10, 3, 3}, {26, 8, 10, 3, 7});
+    RigArt_Coat(b, kWood, kWood, kStone);
     b.xStretch16 = 24;
     b.extras = {
         {RigAttach::Head, RigShape::Blob, 95, -1, 8, 5, kStone},               // snout

@@ -42,28 +42,8 @@ MapRect Standing(int x, int halfWidth, int height)
 // A hulking green four-legged beast: the rig's torso laid level, heavy front legs, a horned head, a short tail.
 RigBody VorskBody()
 {
-    RigBody b;
-    b.thigh = 12;
-    b.shin = 12;
-    b.footLength = 6;
-    b.legRadius = 5;
-    b.upperArm = 13;
-    b.forearm = 12;
-    b.armRadius = 5;
-    b.handRadius = 5;
-    b.torso = 38;
-    b.hipRadius = 12;
-    b.chestRadius = 15;
-    b.neck = 4;
-    b.headRadius = 10;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kGreen;
-    b.trousers = kGreen;
-    b.shoes = kStone;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kGold, kRed, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({12, 12, 6, 5}, {13, 12, 5, 5}, {38, 12, 15, 4, 10});
+    RigArt_Coat(b, kGreen, kStone, kStone, {kInk, kGold, kRed, kMouth, kTongue, kInk});
     b.extras = {
         {RigAttach::Hips, RigShape::Stick, -60, 0, 14, 4, kGreen, true},
         {RigAttach::Head, RigShape::Stick, -20, -1, 12, 3, kWhite, false},
@@ -74,16 +54,7 @@ RigBody VorskBody()
 
 RigPose VorskStand()
 {
-    RigPose p;
-    p.x = -18;
-    p.lean = 85;
-    p.head = -30;
-    p.armBack = {-5, 0};
-    p.armFront = {5, 0};
-    p.legBack = {5, 0};
-    p.legFront = {-5, 0};
-    p.face = {RigMouth::Closed, RigEyes::Open, RigBrow::Cross, 2};
-    return p;
+    return RigArt_FourLegStand(-18, 85, -30);
 }
 
 RigPose VorskGait(int swing, int lift)

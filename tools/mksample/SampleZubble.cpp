@@ -38,28 +38,8 @@ MapRect Rect(int left, int top, int right, int bottom)
 // (the tongue is drawn by the game), gold spots down its back and a short tail.
 RigBody ZubbleBody()
 {
-    RigBody b;
-    b.thigh = 4;
-    b.shin = 4;
-    b.footLength = 4;
-    b.legRadius = 3;
-    b.upperArm = 5;
-    b.forearm = 4;
-    b.armRadius = 3;
-    b.handRadius = 3;
-    b.torso = 22;
-    b.hipRadius = 9;
-    b.chestRadius = 10;
-    b.neck = 1;
-    b.headRadius = 8;
-    b.skin = kBlue;
-    b.hair = kGold;
-    b.shirt = kBlue;
-    b.trousers = kBlue;
-    b.shoes = kStone;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kGold, kInk, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({4, 4, 4, 3}, {5, 4, 3, 3}, {22, 9, 10, 1, 8});
+    RigArt_Coat(b, kBlue, kGold, kStone, {kInk, kGold, kInk, kMouth, kTongue, kInk});
     b.extras = {
         {RigAttach::Hips, RigShape::Stick, -75, 0, 9, 4, kBlue, true},
         {RigAttach::Chest, RigShape::Blob, 180, -1, 3, 3, kGold},
