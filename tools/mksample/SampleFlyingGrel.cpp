@@ -261,6 +261,24 @@ RgbPicture HallPicture(int camera)
 
 } // namespace
 
+FlyingGrelRecord SampleFlyingGrel_Guard(int16_t startKind, int16_t grenadeSwitch)
+{
+    FlyingGrelRecord guard;
+    guard.scale = 0;
+    guard.startKind = startKind;
+    guard.pauseMin = 30;
+    guard.pauseMax = 70;
+    guard.facing = 0;
+    guard.chantLookTime = 40;
+    guard.lostPause = 40;
+    guard.alertDelay = 30;
+    guard.listenTime = 60;
+    guard.grenadeDelay = 70;
+    guard.topSpeed = 3;
+    guard.grenadeSwitch = grenadeSwitch;
+    return guard;
+}
+
 PathDescription SampleFlyingGrel_Path()
 {
     PathDescription d;
@@ -292,20 +310,8 @@ PathDescription SampleFlyingGrel_Path()
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
                                          Rect(kFlyerStartX - 10, kFlyerFloorY - 30, kFlyerStartX + 10,
                                               kFlyerFloorY - 10)));
-    FlyingGrelRecord guard;
-    guard.scale = 0;
-    guard.startKind = 1;
+    FlyingGrelRecord guard = SampleFlyingGrel_Guard(1, 1); // grenades always
     guard.startDelay = kFlyerStartDelay;
-    guard.pauseMin = 30;
-    guard.pauseMax = 70;
-    guard.facing = 0;
-    guard.chantLookTime = 40;
-    guard.lostPause = 40;
-    guard.alertDelay = 30;
-    guard.listenTime = 60;
-    guard.grenadeDelay = 70;
-    guard.topSpeed = 3;
-    guard.grenadeSwitch = 1; // always
     d.records.push_back(PathRecord_Of(MapRecordType::FlyingGrel,
                                       Rect(290, kFlyerLineY - 10, 310, kFlyerLineY + 10), guard));
     FlyingGrelRecord spawned = guard;

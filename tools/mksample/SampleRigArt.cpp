@@ -4,6 +4,21 @@
 #include <set>
 #include <utility>
 
+RigPose RigArt_Pose(int x, int y, int lean, int head, RigLimb armBack, RigLimb armFront, RigLimb legBack,
+                    RigLimb legFront)
+{
+    RigPose p;
+    p.x = int16_t(x);
+    p.y = int16_t(y);
+    p.lean = int16_t(lean);
+    p.head = int16_t(head);
+    p.armBack = armBack;
+    p.armFront = armFront;
+    p.legBack = legBack;
+    p.legFront = legFront;
+    return p;
+}
+
 bool RigArt_Render(const PoseRig& rig, const RigSpecies& species, int m, ArtSet* out, std::string* error)
 {
     ArtSet set = rig.Render(species.motion(m));

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// A pose by its parts: the hips shifted by (x, y), the torso's lean, the head's tilt and the four limbs.
+RigPose RigArt_Pose(int x, int y, int lean, int head, RigLimb armBack, RigLimb armFront, RigLimb legBack,
+                    RigLimb legFront);
+
 struct RigSpecies
 {
     const char* animName; // the animation's name in the art
