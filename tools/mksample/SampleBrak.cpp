@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -311,12 +312,7 @@ PathDescription SampleBrak_KennelPath()
     lever.offSound = 3;
     lever.switchId = kKennelAlarmSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kKennelLeverX, 30, 20), lever));
-    GrelRecord guard;
-    guard.startKind = 1;
-    guard.facing = 0;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
+    const GrelRecord guard = SampleGrelArt_Guard(1, 0);
     PathRecordDesc guardSpawner = PathRecord_Of(MapRecordType::GrelSpawner, Standing(kKennelGuardX, 10, 10), guard);
     GrelSpawnerRecord sends;
     sends.switchId = kKennelAlarmSwitch;

@@ -2,11 +2,11 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
-#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -76,22 +76,11 @@ PathDescription SampleGrel3_BeatPath()
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
 
     // The guard stands a moment, then walks between its bounds, pausing and turning at each.
-    GrelRecord guard;
-    guard.startKind = 1;
-    guard.facing = 1;
-    guard.group = kGroup;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
-    guard.pauseLeftMin = guard.pauseRightMin = 30;
-    guard.pauseLeftMax = guard.pauseRightMax = 60;
+    const GrelRecord guard = SampleGrelArt_Patrol(1, 1, kGroup, 30, 60);
     d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kBeatGuardX, kBeatFloorY - 10, kBeatGuardX + 20,
                                                                 kBeatFloorY),
                                       guard));
-    for (auto [type, at] : {std::pair{32u, kBeatBoundLeftX}, std::pair{45u, kBeatBoundRightX}}) {
-        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY),
-                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
-    }
+    SampleGrelArt_AddBounds(&d, kGroup, kBeatBoundLeftX, kBeatBoundRightX, kBeatFloorY);
     // The recess and the passage hide the hero. A zone hides only a figure wholly inside it, so it reaches well
     // below the floor (crouched frames hang a little under the feet). The guard looks it up in the camera cell of
     // the figure's middle: each cell the passage crosses has its own zone, and the two overlap by more than a

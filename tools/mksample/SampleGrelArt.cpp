@@ -249,29 +249,47 @@ bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
            AddFile(out, "GRLBEAT.BAN", {9}, error);
 }
 
+GrelRecord SampleGrelArt_Guard(int16_t startKind, int16_t facing)
+{
+    GrelRecord guard;
+    guard.startKind = startKind;
+    guard.facing = facing;
+    guard.challengeWait = 30;
+    guard.burstShots = 3;
+    guard.listenTime = 60;
+    return guard;
+}
+
+GrelRecord SampleGrelArt_Patrol(int16_t startKind, int16_t facing, int16_t group, int16_t pauseMin, int16_t pauseMax)
+{
+    GrelRecord guard = SampleGrelArt_Guard(startKind, facing);
+    guard.group = group;
+    guard.pauseLeftMin = guard.pauseRightMin = pauseMin;
+    guard.pauseLeftMax = guard.pauseRightMax = pauseMax;
+    return guard;
+}
+
+void SampleGrelArt_AddBounds(PathDescription* path, int16_t group, int leftX, int rightX, int floorY)
+{
+    for (auto [type, at] :
+         {std::pair{MapRecordType::GrelActivator, leftX}, std::pair{MapRecordType::GrelActivatorB, rightX}}) {
+        path->records.push_back(
+            PathRecord_OfUpTo(type, MapRect{int16_t(at), int16_t(floorY - 20), int16_t(at + 10), int16_t(floorY)},
+                              GrelActivatorRecord{.group = group}, &GrelActivatorRecord::group));
+    }
+}
+
 void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
 {
     // The guard of the door: it watches the way on past the door, turns to what it hears, halts the hero and
     // shoots when he comes on. A dark alcove left of the door is cover to sneak up in.
-    GrelRecord guard;
-    guard.startKind = 0;
-    guard.facing = 1;
-    guard.group = 7;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
+    GrelRecord guard = SampleGrelArt_Patrol(0, 1, 7, 40, 90);
     guard.grumbleChance = 30;
-    guard.pauseLeftMin = guard.pauseRightMin = 40;
-    guard.pauseLeftMax = guard.pauseRightMax = 90;
     const int16_t x = int16_t(cameraLeft + 250);
     path->records.push_back(PathRecord_Of(MapRecordType::Grel, MapRect{x, int16_t(floorY - 10), int16_t(x + 20),
                                                                        int16_t(floorY)}, guard));
-    // The group's left and right bounds (types 32 and 45), a block inside the camera's edges.
-    for (auto [type, at] : {std::pair{32u, cameraLeft + 40}, std::pair{45u, cameraLeft + 330}}) {
-        path->records.push_back(PathRecord_OfUpTo(
-            MapRecordType(type), MapRect{int16_t(at), int16_t(floorY - 20), int16_t(at + 10), int16_t(floorY)},
-            GrelActivatorRecord{.group = int16_t(guard.group)}, &GrelActivatorRecord::group));
-    }
+    // The group's bounds, a block inside the camera's edges.
+    SampleGrelArt_AddBounds(path, guard.group, cameraLeft + 40, cameraLeft + 330, floorY);
     // A zone hides only a figure wholly inside it, so the hiding zone reaches below the floor the hero's frames
     // hang under; the shade stops at the floor.
     const MapRect alcove{int16_t(cameraLeft + 70), int16_t(floorY - 110), int16_t(cameraLeft + 178), int16_t(floorY)};

@@ -12,6 +12,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <cmath>
@@ -157,17 +158,9 @@ void SampleGrenade_AddRecords(PathDescription* d)
     // A guard asleep where the grenade comes to rest, facing the machine. He sleeps soundly for his first ten
     // seconds (a grenade used at once is the end of him); after that the bounce of a rock within three blocks
     // wakes him.
-    GrelRecord sleeper;
-    sleeper.startKind = 2;
+    GrelRecord sleeper = SampleGrelArt_Patrol(2, 0, 8, 40, 90);
     sleeper.startWait = kSampleSleeperSoundFrames;
-    sleeper.facing = 0;
-    sleeper.group = 8;
     sleeper.hearingRange = 3;
-    sleeper.challengeWait = 30;
-    sleeper.burstShots = 3;
-    sleeper.listenTime = 60;
-    sleeper.pauseLeftMin = sleeper.pauseRightMin = 40;
-    sleeper.pauseLeftMax = sleeper.pauseRightMax = 90;
     d->records.push_back(PathRecord_Of(MapRecordType::Grel,
                                        MapRect{int16_t(kSampleSleeperX), int16_t(floor - 10),
                                                int16_t(kSampleSleeperX + 20), int16_t(floor)},

@@ -2,13 +2,13 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
-#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/MorbathRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "engine/world/records/TessukRecord.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleWorks.h"
 
@@ -90,15 +90,8 @@ RgbPicture GuardRoomPicture(int camera)
 
 GrelRecord GuardFields(int16_t startKind, int16_t facing)
 {
-    GrelRecord g;
-    g.startKind = startKind;
-    g.facing = facing;
+    GrelRecord g = SampleGrelArt_Patrol(startKind, facing, 0, 30, 60);
     g.startWait = 30000; // the watch stands until it is called
-    g.challengeWait = 30;
-    g.burstShots = 3;
-    g.listenTime = 60;
-    g.pauseLeftMin = g.pauseRightMin = 30;
-    g.pauseLeftMax = g.pauseRightMax = 60;
     return g;
 }
 
@@ -151,10 +144,7 @@ void AddDrillHall(PathDescription* d)
     beat.listenTime = 40;
     beat.grumbleChance = 50;
     d->records.push_back(DrillGuard(beat, kDrillBeatGuardX, kDrillFloorY));
-    for (auto [type, at] : {std::pair{32u, 110}, std::pair{45u, 360}}) {
-        d->records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kDrillFloorY - 20, at + 10, kDrillFloorY),
-                                               GrelActivatorRecord{.group = kDrillGroup}, &GrelActivatorRecord::group));
-    }
+    SampleGrelArt_AddBounds(d, kDrillGroup, 110, 360, kDrillFloorY);
     TessukRecord worker;
     worker.kind = 0;
     worker.facing = 0;

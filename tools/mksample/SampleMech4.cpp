@@ -24,6 +24,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleVaultCrawler.h"
@@ -221,13 +222,8 @@ PathDescription SampleMech4_VaultPath()
                                       Rect(kVaultTrapLeft, kVaultFloorY, kVaultTrapRight, kVaultFloorY + 41), trap));
 
     // A guard dozing by the panels: a chant takes him over, and his Grel words answer the security door.
-    GrelRecord guard;
-    guard.startKind = 2; // asleep
+    GrelRecord guard = SampleGrelArt_Guard(2, 0); // asleep
     guard.startWait = 30000;
-    guard.facing = 0;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
     d.records.push_back(PathRecord_Of(MapRecordType::Grel,
                                       Rect(kVaultGuardX, kVaultFloorY - 10, kVaultGuardX + 20, kVaultFloorY), guard));
     // Over him the Zs of his sleep, until the code is answered.

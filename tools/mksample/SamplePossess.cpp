@@ -5,11 +5,11 @@
 #include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/EdgeRecord.h"
 #include "engine/world/records/GasCountdownRecord.h"
-#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -96,23 +96,11 @@ PathDescription SamplePossess_Path()
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
                                          Rect(40, kPossessLedgeY - 30, 60, kPossessLedgeY - 10)));
     // The guard stands below the ledge, looking out over the gap.
-    GrelRecord guard;
-    guard.startKind = 0;
-    guard.facing = 1;
-    guard.group = kGroup;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
-    guard.pauseLeftMin = guard.pauseRightMin = 30;
-    guard.pauseLeftMax = guard.pauseRightMax = 60;
+    const GrelRecord guard = SampleGrelArt_Patrol(0, 1, kGroup, 30, 60);
     d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kPossessGuardX, kPossessFloorY - 10,
                                                                 kPossessGuardX + 20, kPossessFloorY),
                                       guard));
-    for (auto [type, at] : {std::pair{32u, kPossessLedgeRight + 20}, std::pair{45u, kPossessGapLeft - 30}}) {
-        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type),
-                                              Rect(at, kPossessFloorY - 20, at + 10, kPossessFloorY),
-                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
-    }
+    SampleGrelArt_AddBounds(&d, kGroup, kPossessLedgeRight + 20, kPossessGapLeft - 30, kPossessFloorY);
     // The gap kills whatever falls in; its lips can be caught by the hero.
     d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(kPossessGapLeft, kPossessFloorY + 8,
                                                                          kPossessGapRight, kPossessFloorY + 38)));
