@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleParticleArt.h"
 #include "tools/mksample/SampleRigArt.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
