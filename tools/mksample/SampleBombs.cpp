@@ -45,14 +45,6 @@ SampleCanvas LandMineBody(bool lit)
     return c;
 }
 
-// The stud's glow, drawn additively over the body.
-SampleCanvas Glow(int width, int height)
-{
-    SampleCanvas c(width, height);
-    c.ShadedEllipse(width / 2, height / 2, width / 2 - 1, height / 2 - 1, kRampA, 7);
-    return c;
-}
-
 // The pattern mine: a wide olive box on the floor with a row of keys and a lamp; disarmed its keys are dark.
 SampleCanvas PatternMineBody(int keysLit)
 {
@@ -120,6 +112,13 @@ RgbPicture FieldPicture(int camera)
 
 } // namespace
 
+SampleCanvas SampleBombs_Glow(int width, int height)
+{
+    SampleCanvas c(width, height);
+    c.ShadedEllipse(width / 2, height / 2, width / 2 - 1, height / 2 - 1, kRampA, 7);
+    return c;
+}
+
 PathDescription SampleBombs_FieldPath()
 {
     PathDescription d = SampleHall_Path(kFieldPath, kFieldCameras, kFieldRow, kFieldFloorY, kFieldLeftWallX, kFieldRightWallX);
@@ -171,7 +170,8 @@ bool SampleBombs_AddArt(SampleFiles* out, std::string* error)
         beep.push_back({LandMineBody(lit), {-18, -12}});
     }
     const ArtAnim body{"MINE.BND", 8, FrameCompression::Lz, steel, {{784, 4, true, beep}}};
-    const ArtAnim light{"MINE.BND", 8, FrameCompression::Lz, steel, {{400, 1, true, {{Glow(12, 6), {-6, -13}}}}}};
+    const ArtAnim light{
+        "MINE.BND", 8, FrameCompression::Lz, steel, {{400, 1, true, {{SampleBombs_Glow(12, 6), {-6, -13}}}}}};
 
     const std::vector<uint16_t> olive =
         SamplePalette_Small({10, 60, 10}, {140, 255, 120}, {40, 46, 24}, {150, 160, 100}, false);
@@ -183,8 +183,12 @@ bool SampleBombs_AddArt(SampleFiles* out, std::string* error)
                       {{uint32_t(kPatternMineArmedSet), 1, true, {{PatternMineBody(5), {-28, -18}}}},
                        {uint32_t(kPatternMineDisarmSet), 3, true, disarm},
                        {uint32_t(kPatternMineSafeSet), 1, true, {{PatternMineBody(0), {-28, -18}}}}}};
-    const ArtAnim lamp{"UXB.BND", 8, FrameCompression::Lz, steel,
-                       {{544, 1, true, {{Glow(10, 6), {-5, -3}}}}, {556, 1, true, {{Glow(16, 10), {-8, -5}}}}}};
+    const ArtAnim lamp{"UXB.BND",
+                       8,
+                       FrameCompression::Lz,
+                       steel,
+                       {{544, 1, true, {{SampleBombs_Glow(10, 6), {-5, -3}}}},
+                        {556, 1, true, {{SampleBombs_Glow(16, 10), {-8, -5}}}}}};
 
     std::vector<uint8_t> bodyBytes, lightBytes, boxBytes, lampBytes;
     if (!Build(body, &bodyBytes, error) || !Build(light, &lightBytes, error) || !Build(box, &boxBytes, error) ||
