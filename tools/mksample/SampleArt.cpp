@@ -259,42 +259,15 @@ SampleCanvas DrawLoadingRing(int lit)
     return c;
 }
 
-SampleCanvas DrawMood(int mood, int eyes)
-{
-    SampleCanvas c(54, 47);
-    c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
-    if (mood != 0) {
-        const uint8_t cheek = mood == 2 ? kRed : kCheek; // flushed or beaming
-        c.Ellipse(14, 30, 4, 3, cheek);
-        c.Ellipse(40, 30, 4, 3, cheek);
-    }
-    DrawEyes(c, 27, 19, 9, 5, 0, eyes, mood == 2 ? -1 : mood == 1 ? 1 : 0);
-    DrawMouth(c, 27, 31, mood == 1 ? Smile : mood == 2 ? Frown : Flat);
-    c.Outline(kInk);
-    return c;
-}
-
 bool AddMoods(SampleFiles* out, std::string* error)
 {
-    const struct
-    {
-        const char* file;
-        uint32_t id;
-        uint32_t set;
-        int mood; // 0 calm, 1 happy, 2 cross
-    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
-    for (const auto& m : kMoods) {
-        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
-        ArtSet blink{m.set, 10, true, {}};
-        for (int eyes : {2, 2, 2, 0}) {
-            blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
-        }
-        art.sets.push_back(std::move(blink));
-        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
-            return false;
-        }
-    }
-    return true;
+    return SampleMenuArt_AddMoods(
+        out,
+        [](SampleCanvas& c, int mood, bool open) {
+            DrawEyes(c, 27, 19, 9, 5, 0, open ? 2 : 0, mood == 2 ? -1 : mood == 1 ? 1 : 0);
+            DrawMouth(c, 27, 31, mood == 1 ? Smile : mood == 2 ? Frown : Flat);
+        },
+        error);
 }
 
 // ---- The hero's effects ----

@@ -338,49 +338,22 @@ bool AddSpecies(SampleFiles* out, const Species& species, std::string* error)
     return SampleAnim_AddFile(out, slot.fileName, slot.animId, art, error);
 }
 
-// ---- Moods of the pause menu ----
-
-SampleCanvas DrawMood(int mood, RigEyes eyes)
-{
-    SampleCanvas c(54, 47);
-    c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
-    if (mood != 0) {
-        const uint8_t cheek = mood == 2 ? kRed : kCheek; // flushed or beaming
-        c.Ellipse(14, 30, 4, 3, cheek);
-        c.Ellipse(40, 30, 4, 3, cheek);
-    }
-    RigFace face;
-    face.eyes = eyes;
-    face.mouth = mood == 1 ? RigMouth::Grin : mood == 2 ? RigMouth::Frown : RigMouth::Flat;
-    face.brow = mood == 2 ? RigBrow::Cross : mood == 1 ? RigBrow::Raised : RigBrow::Calm;
-    RigFace_Draw(c, 27, 23, 22, face, false, kFaceColours);
-    c.Outline(kInk);
-    return c;
-}
-
 } // namespace
+
+// ---- Moods of the pause menu ----
 
 bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error)
 {
-    const struct
-    {
-        const char* file;
-        uint32_t id;
-        uint32_t set;
-        int mood; // 0 calm, 1 happy, 2 cross
-    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
-    for (const auto& m : kMoods) {
-        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
-        ArtSet blink{m.set, 10, true, {}};
-        for (RigEyes eyes : {RigEyes::Open, RigEyes::Open, RigEyes::Open, RigEyes::Shut}) {
-            blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
-        }
-        art.sets.push_back(std::move(blink));
-        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
-            return false;
-        }
-    }
-    return true;
+    return SampleMenuArt_AddMoods(
+        out,
+        [](SampleCanvas& c, int mood, bool open) {
+            RigFace face;
+            face.eyes = open ? RigEyes::Open : RigEyes::Shut;
+            face.mouth = mood == 1 ? RigMouth::Grin : mood == 2 ? RigMouth::Frown : RigMouth::Flat;
+            face.brow = mood == 2 ? RigBrow::Cross : mood == 1 ? RigBrow::Raised : RigBrow::Calm;
+            RigFace_Draw(c, 27, 23, 22, face, false, kFaceColours);
+        },
+        error);
 }
 
 bool SampleFrontEnd_StartArt(SampleFiles* out, std::string* error)

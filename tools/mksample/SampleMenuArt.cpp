@@ -85,6 +85,39 @@ SampleCanvas SampleMenuArt_ArchDoor(int open, bool rings)
     return c;
 }
 
+bool SampleMenuArt_AddMoods(SampleFiles* out, const std::function<void(SampleCanvas&, int mood, bool open)>& features,
+                            std::string* error)
+{
+    const struct
+    {
+        const char* file;
+        uint32_t id;
+        uint32_t set;
+        int mood;
+    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
+    for (const auto& m : kMoods) {
+        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
+        ArtSet blink{m.set, 10, true, {}};
+        for (bool open : {true, true, true, false}) {
+            SampleCanvas c(54, 47);
+            c.ShadedEllipse(27, 23, 25, 22, m.mood == 2 ? kSkin : kGold, kShades);
+            if (m.mood != 0) {
+                const uint8_t cheek = m.mood == 2 ? kRed : kCheek; // flushed or beaming
+                c.Ellipse(14, 30, 4, 3, cheek);
+                c.Ellipse(40, 30, 4, 3, cheek);
+            }
+            features(c, m.mood, open);
+            c.Outline(kInk);
+            blink.frames.push_back({std::move(c), {-27, -23}});
+        }
+        art.sets.push_back(std::move(blink));
+        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SampleMenuArt_AddStartAnims(SampleFiles* out, const SampleSparkleStyle& style, std::string* error)
 {
     ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, SamplePalette_Character(true), {}};
