@@ -31,11 +31,6 @@ constexpr int kRow = 0;
 constexpr int kWallLeft = 24;
 constexpr int kWallRight = kCellWidth + kViewWidth - 24;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The crawling guard ----
 
 // On hands and knees: the torso laid forward over the knees, the head raised to look ahead, the shins flat behind.
@@ -282,8 +277,8 @@ PathDescription SampleCrawlingGrel_Path()
     line(0, kCrawlFloorY, 2 * kCellWidth, kCrawlFloorY, LineType::Floor);
     line(kWallLeft, 20, kWallLeft, kCrawlFloorY, LineType::WallA);
     line(kWallRight, 20, kWallRight, kCrawlFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kCrawlHeroX, kCrawlFloorY - 30, kCrawlHeroX + 20, kCrawlFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, WorldRect(kCrawlHeroX, kCrawlFloorY - 30, kCrawlHeroX + 20, kCrawlFloorY - 10)));
 
     // The awake crawler: its switch is the one that always reads on, so it crawls from the start; it turns at the
     // wall and at the stop before the camera's edge.
@@ -292,9 +287,9 @@ PathDescription SampleCrawlingGrel_Path()
     awake.direction = 1;
     awake.wakeSwitch = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrel,
-                                      Rect(kCrawlerX, kCrawlFloorY - 10, kCrawlerX + 20, kCrawlFloorY), awake));
+                                      WorldRect(kCrawlerX, kCrawlFloorY - 10, kCrawlerX + 20, kCrawlFloorY), awake));
     d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop,
-                                      Rect(kCrawlStopX, kCrawlFloorY - 40, kCrawlStopX + 20, kCrawlFloorY),
+                                      WorldRect(kCrawlStopX, kCrawlFloorY - 40, kCrawlStopX + 20, kCrawlFloorY),
                                       CreatureStopRecord{.direction = 2, .switchId = 1})); // both ways, always
 
     // Camera 2: the button under its light, the sleeper it wakes, the locker.
@@ -305,25 +300,25 @@ PathDescription SampleCrawlingGrel_Path()
     button.offSound = 1;
     button.pan = 2;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrelButton,
-                                      Rect(kCrawlButtonX - 10, 160, kCrawlButtonX + 10, 176), button));
+                                      WorldRect(kCrawlButtonX - 10, 160, kCrawlButtonX + 10, 176), button));
     StatusLightRecord light;
     light.mainSwitchId = kCrawlButtonSwitch;
     light.freePlacement = 1;
     d.records.push_back(
-        PathRecord_Of(MapRecordType::StatusLight, Rect(kCrawlButtonX - 5, 136, kCrawlButtonX + 5, 146), light));
+        PathRecord_Of(MapRecordType::StatusLight, WorldRect(kCrawlButtonX - 5, 136, kCrawlButtonX + 5, 146), light));
     CrawlingGrelRecord sleeper;
     sleeper.start = 0;
     sleeper.direction = 0;
     sleeper.wakeSwitch = kCrawlButtonSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrel,
-                                      Rect(kCrawlSleeperX, kCrawlFloorY - 10, kCrawlSleeperX + 20, kCrawlFloorY),
+                                      WorldRect(kCrawlSleeperX, kCrawlFloorY - 10, kCrawlSleeperX + 20, kCrawlFloorY),
                                       sleeper));
     // What comes out of the locker: a guard standing guard, facing into the hall.
     GrelRecord guard;
     guard.startKind = 1;
     guard.facing = 0;
     d.records.push_back(PathRecord_Of(MapRecordType::GrelLocker,
-                                      Rect(kCrawlLockerX, kCrawlFloorY - 20, kCrawlLockerX + 40, kCrawlFloorY),
+                                      WorldRect(kCrawlLockerX, kCrawlFloorY - 20, kCrawlLockerX + 40, kCrawlFloorY),
                                       guard));
     SampleFlyingLocker_AddRecord(&d);
     return d;

@@ -31,11 +31,6 @@ constexpr uint32_t kPuffAnim = 305;
 constexpr uint32_t kPuffSet = 5264;
 constexpr int kPuffWidth = 61, kPuffHeight = 44;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The flying guard ----
 
 // The guard of the works' floors, smaller and lighter for the air: grey-green skin, a stone-grey armour coat, a
@@ -307,28 +302,26 @@ PathDescription SampleFlyingGrel_Path()
     line(330, kFlyerHighLineY, 200, kFlyerHighLineY, LineType::Track, -1, 8);
     line(200, kFlyerHighLineY, 70, kFlyerHighLineY, LineType::Track, 7, -1);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kFlyerStartX - 10, kFlyerFloorY - 30, kFlyerStartX + 10,
-                                              kFlyerFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kFlyerStartX - 10, kFlyerFloorY - 30,
+                                                                             kFlyerStartX + 10, kFlyerFloorY - 10)));
     FlyingGrelRecord guard = SampleFlyingGrel_Guard(1, 1); // grenades always
     guard.startDelay = kFlyerStartDelay;
-    d.records.push_back(PathRecord_Of(MapRecordType::FlyingGrel,
-                                      Rect(290, kFlyerLineY - 10, 310, kFlyerLineY + 10), guard));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::FlyingGrel, WorldRect(290, kFlyerLineY - 10, 310, kFlyerLineY + 10), guard));
     FlyingGrelRecord spawned = guard;
     spawned.startKind = 0;
     spawned.switchId = kFlyerSpawnerSwitch;
     spawned.topSpeed = 2;
     spawned.alertDelay = 60;
     d.records.push_back(PathRecord_Of(MapRecordType::FlyingGrelSpawner,
-                                      Rect(300, kFlyerHighLineY - 10, 320, kFlyerHighLineY + 10), spawned));
+                                      WorldRect(300, kFlyerHighLineY - 10, 320, kFlyerHighLineY + 10), spawned));
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kFlyerSpawnerSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Lever,
-                                      Rect(kFlyerLeverX - 30, kFlyerFloorY - 20, kFlyerLeverX + 30, kFlyerFloorY),
-                                      lever));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Lever, WorldRect(kFlyerLeverX - 30, kFlyerFloorY - 20, kFlyerLeverX + 30, kFlyerFloorY), lever));
     return d;
 }
 

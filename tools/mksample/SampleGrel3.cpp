@@ -20,11 +20,6 @@ constexpr int kGroup = 9;
 constexpr int kPassageTop = kBeatFloorY - 110;
 constexpr int kRecessRight = 95;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // Brown rock with timber props; the passage along the floor darker, the recess nearly black.
 SampleRgb BeatPixel(double wx, double wy)
 {
@@ -73,28 +68,29 @@ PathDescription SampleGrel3_BeatPath()
 {
     PathDescription d = SampleHall_Path(kBeatPath, kBeatCameras, kBeatRow, kBeatFloorY, kBeatLeftWallX, kBeatRightWallX);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
 
     // The guard stands a moment, then walks between its bounds, pausing and turning at each.
     const GrelRecord guard = SampleGrelArt_Patrol(1, 1, kGroup, 30, 60);
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kBeatGuardX, kBeatFloorY - 10, kBeatGuardX + 20,
-                                                                kBeatFloorY),
-                                      guard));
+    d.records.push_back(PathRecord_Of(MapRecordType::Grel,
+                                      WorldRect(kBeatGuardX, kBeatFloorY - 10, kBeatGuardX + 20, kBeatFloorY), guard));
     SampleGrelArt_AddBounds(&d, kGroup, kBeatBoundLeftX, kBeatBoundRightX, kBeatFloorY);
     // The recess and the passage hide the hero. A zone hides only a figure wholly inside it, so it reaches well
     // below the floor (crouched frames hang a little under the feet). The guard looks it up in the camera cell of
     // the figure's middle: each cell the passage crosses has its own zone, and the two overlap by more than a
     // figure's half width so that one holds him wherever his middle is.
     const int zoneTop = kBeatRow * kCellHeight, zoneBottom = kBeatFloorY + 30;
-    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone, Rect(0, zoneTop, kCellWidth + 75, zoneBottom)));
     d.records.push_back(
-        PathRecord_Plain(MapRecordType::HidingZone, Rect(kCellWidth - 75, zoneTop, kBeatPassageRight, zoneBottom)));
+        PathRecord_Plain(MapRecordType::HidingZone, WorldRect(0, zoneTop, kCellWidth + 75, zoneBottom)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
+                                         WorldRect(kCellWidth - 75, zoneTop, kBeatPassageRight, zoneBottom)));
     ShadowZoneRecord shade;
     shade.red = shade.green = -60;
     shade.blue = -40;
     shade.layerFilter = 2;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::ShadowZone, Rect(kBeatLeftWallX, kPassageTop, kRecessRight, kBeatFloorY), shade));
+    d.records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
+                                      WorldRect(kBeatLeftWallX, kPassageTop, kRecessRight, kBeatFloorY), shade));
     return d;
 }
 

@@ -26,11 +26,6 @@ constexpr int kDrillRow = 1;
 constexpr int kDrillWallRight = 2 * kCellWidth + kViewWidth - 24;
 constexpr int kDrillGroup = 61;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // Grey-green stone blocks under a row of barred windows, a plank floor, and racks of batons on the back wall.
 SampleRgb GuardRoomPixel(double wx, double wy)
 {
@@ -97,13 +92,13 @@ GrelRecord GuardFields(int16_t startKind, int16_t facing)
 
 PathRecordDesc Guard(int16_t startKind, int16_t facing, int atX)
 {
-    return PathRecord_Of(MapRecordType::Grel, Rect(atX, kGuardRoomFloorY - 10, atX + 20, kGuardRoomFloorY),
+    return PathRecord_Of(MapRecordType::Grel, WorldRect(atX, kGuardRoomFloorY - 10, atX + 20, kGuardRoomFloorY),
                          GuardFields(startKind, facing));
 }
 
 PathRecordDesc DrillGuard(const GrelRecord& g, int atX, int floorY)
 {
-    return PathRecord_Of(MapRecordType::Grel, Rect(atX, floorY - 10, atX + 20, floorY), g);
+    return PathRecord_Of(MapRecordType::Grel, WorldRect(atX, floorY - 10, atX + 20, floorY), g);
 }
 
 // Cameras 4-6 below the guard room.
@@ -122,18 +117,18 @@ void AddDrillHall(PathDescription* d)
     line(kWallLeft, top, kWallLeft, kDrillFloorY, LineType::WallA);
     line(kDrillWallRight, top, kDrillWallRight, kDrillFloorY, LineType::WallB);
     line(kCellWidth, kDrillGalleryY, 2 * kCellWidth, kDrillGalleryY, LineType::BgFloor);
-    d->records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                          Rect(kDrillHeroX - 10, kDrillFloorY - 30, kDrillHeroX + 10, kDrillFloorY - 10)));
+    d->records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, WorldRect(kDrillHeroX - 10, kDrillFloorY - 30, kDrillHeroX + 10, kDrillFloorY - 10)));
     // The arrival door's recess hides him from the beat's guard, which faces the door at every turn of its beat.
     // A zone hides only a figure wholly inside it, so it reaches from the hall's top to below the floor.
     d->records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
-                                          Rect(0, kDrillRow * kCellHeight, kDrillRecessRight, kDrillFloorY + 30)));
+                                          WorldRect(0, kDrillRow * kCellHeight, kDrillRecessRight, kDrillFloorY + 30)));
     ShadowZoneRecord shade;
     shade.red = shade.green = -60;
     shade.blue = -40;
     shade.layerFilter = 2;
     d->records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
-                                       Rect(kWallLeft, kDrillRecessTop, kDrillRecessRight, kDrillFloorY), shade));
+                                       WorldRect(kWallLeft, kDrillRecessTop, kDrillRecessRight, kDrillFloorY), shade));
 
     // The beat: a walker that reacts to alarms and chanting and beats the worker it meets at every chance.
     GrelRecord beat = GuardFields(1, 1);
@@ -149,8 +144,9 @@ void AddDrillHall(PathDescription* d)
     worker.kind = 0;
     worker.facing = 0;
     worker.voicePitch = 60;
-    d->records.push_back(PathRecord_Of(
-        MapRecordType::Tessuk, Rect(kDrillWorkerX - 10, kDrillFloorY - 60, kDrillWorkerX + 10, kDrillFloorY), worker));
+    d->records.push_back(
+        PathRecord_Of(MapRecordType::Tessuk,
+                      WorldRect(kDrillWorkerX - 10, kDrillFloorY - 60, kDrillWorkerX + 10, kDrillFloorY), worker));
 
     // The gallery at the back: a half-size guard that shoots across the planes at him, unless the crates cover him.
     // It aims long enough for a run from the crates out of the camera.
@@ -160,7 +156,7 @@ void AddDrillHall(PathDescription* d)
     back.burstShots = 2;
     d->records.push_back(DrillGuard(back, kDrillBackGuardX, kDrillGalleryY));
     d->records.push_back(PathRecord_Plain(
-        MapRecordType::CoverZone, Rect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
+        MapRecordType::CoverZone, WorldRect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
 
     // The far end: a guard watching the door with its back to the hall (a chant from behind takes it over); once it
     // faces him, a long halt, then the chase once he is out of its view, and a search; and one that runs past.
@@ -193,17 +189,18 @@ PathDescription SampleGuardRoom_Path()
     line(0, kGuardRoomFloorY, 2 * kCellWidth, kGuardRoomFloorY, LineType::Floor);
     line(kWallLeft, 20, kWallLeft, kGuardRoomFloorY, LineType::WallA);
     line(kWallRight, 20, kWallRight, kGuardRoomFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(kGuardRoomHeroX - 10, kGuardRoomFloorY - 30,
-                                                                        kGuardRoomHeroX + 10, kGuardRoomFloorY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kGuardRoomHeroX - 10, kGuardRoomFloorY - 30,
+                                                             kGuardRoomHeroX + 10, kGuardRoomFloorY - 10)));
     // The executive comes first: the follower looks for it as it is made.
     MorbathRecord executive;
     executive.facesLeft = 0;
     executive.alarmDelay = 60;
     executive.calmDownTime = 150;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
-                                      Rect(kGuardRoomExecutiveX - 10, kGuardRoomFloorY - 40, kGuardRoomExecutiveX + 10,
-                                           kGuardRoomFloorY),
-                                      executive));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Morbath,
+        WorldRect(kGuardRoomExecutiveX - 10, kGuardRoomFloorY - 40, kGuardRoomExecutiveX + 10, kGuardRoomFloorY),
+        executive));
     d.records.push_back(Guard(6, 1, kGuardRoomFollowerX));
     d.records.push_back(Guard(1, 0, kGuardRoomWatchX));
     AddDrillHall(&d);

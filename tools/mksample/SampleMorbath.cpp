@@ -26,11 +26,6 @@ using namespace sample_colour;
 constexpr int kRow = 0;
 constexpr int kLargestWidth = 163, kLargestHeight = 79;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The office's pictures ----
 
 // Dark oak panels under a cream wall with a picture rail, a wine-red carpet, and a brass lamp glow in each room.
@@ -291,8 +286,8 @@ PathDescription SampleMorbath_Path()
     line(0, kOfficeFloorY, 2 * kCellWidth, kOfficeFloorY, LineType::Floor);
     line(24, 20, 24, kOfficeFloorY, LineType::WallA);
     line(right, 20, right, kOfficeFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(
-        MapRecordType::HeroStart, Rect(kOfficeHeroX - 10, kOfficeFloorY - 30, kOfficeHeroX + 10, kOfficeFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kOfficeHeroX - 10, kOfficeFloorY - 30,
+                                                                             kOfficeHeroX + 10, kOfficeFloorY - 10)));
     // The pacer, walking between its bounds, facing the hero's side.
     MorbathRecord pacer;
     pacer.facesLeft = 1;
@@ -300,13 +295,13 @@ PathDescription SampleMorbath_Path()
     pacer.alarmDelay = 30;
     pacer.alarmSwitch = kOfficeAlarmSwitch;
     pacer.calmDownTime = 150;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
-                                      Rect(kOfficePacerX - 10, kOfficeFloorY - 40, kOfficePacerX + 10, kOfficeFloorY),
-                                      pacer));
-    d.records.push_back(PathRecord_Plain(
-        MapRecordType::BoundLeft, Rect(kOfficeBoundLeft - 5, kOfficeFloorY - 20, kOfficeBoundLeft + 5, kOfficeFloorY)));
-    d.records.push_back(PathRecord_Plain(MapRecordType::BoundRight, Rect(kOfficeBoundRight - 5, kOfficeFloorY - 20,
-                                                                         kOfficeBoundRight + 5, kOfficeFloorY)));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Morbath,
+                      WorldRect(kOfficePacerX - 10, kOfficeFloorY - 40, kOfficePacerX + 10, kOfficeFloorY), pacer));
+    d.records.push_back(PathRecord_Plain(MapRecordType::BoundLeft, WorldRect(kOfficeBoundLeft - 5, kOfficeFloorY - 20,
+                                                                             kOfficeBoundLeft + 5, kOfficeFloorY)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::BoundRight, WorldRect(kOfficeBoundRight - 5, kOfficeFloorY - 20,
+                                                                              kOfficeBoundRight + 5, kOfficeFloorY)));
     // The second, hidden until the alarm: it bursts out of the wall and stands.
     MorbathRecord ambush;
     ambush.facesLeft = 1;
@@ -315,20 +310,20 @@ PathDescription SampleMorbath_Path()
     ambush.appearSwitch = kOfficeAlarmSwitch;
     ambush.appearSide = 3;
     ambush.appearDelay = 20;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
-                                      Rect(kOfficeAmbushX - 10, kOfficeFloorY - 40, kOfficeAmbushX + 10, kOfficeFloorY),
-                                      ambush));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Morbath,
+                      WorldRect(kOfficeAmbushX - 10, kOfficeFloorY - 40, kOfficeAmbushX + 10, kOfficeFloorY), ambush));
     // The secret door: "hey!", then "mach schon!" toggles the answer switch, which drops the lock bar.
     SecretDoorRecord secret;
     secret.scale = 1;
     secret.answerSwitchId = kOfficeAnswerSwitch;
     secret.alarmSwitchId = kOfficeDoorAlarmSwitch;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::SecretDoor, Rect(kOfficeDoorLeft, 120, kOfficeDoorRight, kOfficeFloorY), secret));
+    d.records.push_back(PathRecord_Of(MapRecordType::SecretDoor,
+                                      WorldRect(kOfficeDoorLeft, 120, kOfficeDoorRight, kOfficeFloorY), secret));
     DoorLockRecord lock;
     lock.switchId = kOfficeAnswerSwitch;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::DoorLock, Rect(kOfficeLockX - 15, 150, kOfficeLockX + 15, kOfficeFloorY), lock));
+    d.records.push_back(PathRecord_Of(MapRecordType::DoorLock,
+                                      WorldRect(kOfficeLockX - 15, 150, kOfficeLockX + 15, kOfficeFloorY), lock));
     return d;
 }
 

@@ -23,11 +23,6 @@ constexpr int kLeftWallX = 20;
 constexpr int kRightWallX = 1105;
 constexpr int kGasRoomLeft = 470;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 PathLineDesc Line(int x1, int y1, int x2, int y2, LineType type)
 {
     PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
@@ -93,44 +88,43 @@ PathDescription SamplePossess_Path()
     d.lines.push_back(Line(kPossessLedgeRight, kPossessLedgeY, kPossessLedgeRight, kPossessFloorY, LineType::WallA));
     d.lines.push_back(Line(kRightWallX, top, kRightWallX, kPossessFloorY, LineType::WallB));
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(40, kPossessLedgeY - 30, 60, kPossessLedgeY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(40, kPossessLedgeY - 30, 60, kPossessLedgeY - 10)));
     // The guard stands below the ledge, looking out over the gap.
     const GrelRecord guard = SampleGrelArt_Patrol(0, 1, kGroup, 30, 60);
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kPossessGuardX, kPossessFloorY - 10,
-                                                                kPossessGuardX + 20, kPossessFloorY),
-                                      guard));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Grel,
+                      WorldRect(kPossessGuardX, kPossessFloorY - 10, kPossessGuardX + 20, kPossessFloorY), guard));
     SampleGrelArt_AddBounds(&d, kGroup, kPossessLedgeRight + 20, kPossessGapLeft - 30, kPossessFloorY);
     // The gap kills whatever falls in; its lips can be caught by the hero.
-    d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(kPossessGapLeft, kPossessFloorY + 8,
-                                                                         kPossessGapRight, kPossessFloorY + 38)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, WorldRect(kPossessGapLeft, kPossessFloorY + 8,
+                                                                              kPossessGapRight, kPossessFloorY + 38)));
     for (auto [at, facing] : {std::pair{kPossessGapLeft, 0}, std::pair{kPossessGapRight, 1}}) {
         d.records.push_back(PathRecord_Of(MapRecordType::Edge,
-                                          Rect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40),
+                                          WorldRect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40),
                                           EdgeRecord{.facing = int16_t(facing), .catchable = 1, .layer = 0}));
     }
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::Checkpoint,
-                      Rect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10, kPossessFloorY),
-                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Checkpoint,
+        WorldRect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10, kPossessFloorY),
+        CheckpointRecord{.scales = 0, .continuePoint = 1}));
     // The gas clock, started by switch 1 (always on) as soon as its camera is shown, stopped by the lever.
     const int clockTop = kPossessRow * kCellHeight + 40;
     GasCountdownRecord gas;
     gas.startSwitch = 1;
     gas.duration = uint16_t(kPossessGasDuration);
     gas.stopSwitch = kPossessGasStopSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::GasCountdown,
-                                      Rect(kPossessGasClockLeft, clockTop, kPossessGasClockLeft + 40, clockTop + 16),
-                                      gas));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::GasCountdown,
+                      WorldRect(kPossessGasClockLeft, clockTop, kPossessGasClockLeft + 40, clockTop + 16), gas));
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kPossessGasStopSwitch;
     d.records.push_back(
-        PathRecord_Of(MapRecordType::Lever, Rect(kPossessLeverX - 30, kPossessFloorY - 20, kPossessLeverX + 30,
-                                                 kPossessFloorY),
-                      lever));
+        PathRecord_Of(MapRecordType::Lever,
+                      WorldRect(kPossessLeverX - 30, kPossessFloorY - 20, kPossessLeverX + 30, kPossessFloorY), lever));
     return d;
 }
 

@@ -31,14 +31,9 @@ constexpr int kRow = 0;
 // Palette entries of SamplePalette_Small: 1 ink, 2-8 ramp A dark to light, 9-15 ramp B.
 constexpr uint8_t kInk = 1, kRampA = 2, kRampB = 9;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 MapRect Standing(int x, int halfWidth, int height)
 {
-    return Rect(x - halfWidth, kRocksFloorY - height, x + halfWidth, kRocksFloorY);
+    return WorldRect(x - halfWidth, kRocksFloorY - height, x + halfWidth, kRocksFloorY);
 }
 
 PathRecordDesc Zone(int x, int16_t switchId, int bottom = kRocksFloorY)
@@ -47,7 +42,7 @@ PathRecordDesc Zone(int x, int16_t switchId, int bottom = kRocksFloorY)
     zone.switchId = switchId;
     zone.switchOp = 0; // on
     zone.scaleFilter = 1;
-    return PathRecord_Of(MapRecordType::TriggerZone, Rect(x, bottom - 60, x + 20, bottom), zone);
+    return PathRecord_Of(MapRecordType::TriggerZone, WorldRect(x, bottom - 60, x + 20, bottom), zone);
 }
 
 // The height of the slope of camera 3 at x.
@@ -263,11 +258,12 @@ PathDescription SampleRocks_Path()
         rock.delay = delays[i];
         rock.count = counts[i];
         const int x = kRocksRockXs[i];
-        d.records.push_back(PathRecord_Of(MapRecordType::FallingRock, Rect(x, 0, x + 2, kRocksFloorY), rock));
+        d.records.push_back(PathRecord_Of(MapRecordType::FallingRock, WorldRect(x, 0, x + 2, kRocksFloorY), rock));
     }
     HoistRecord crack;
     crack.kind = kHoistAtCameraTop;
-    d.records.push_back(PathRecord_Of(MapRecordType::Hoist, Rect(kRocksPebbleX - 4, 20, kRocksPebbleX + 4, 24), crack));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Hoist, WorldRect(kRocksPebbleX - 4, 20, kRocksPebbleX + 4, 24), crack));
     RockFallControllerRecord fall;
     fall.switchId = kRocksFallSwitch;
     fall.dropRocks = 1;
@@ -276,7 +272,7 @@ PathDescription SampleRocks_Path()
     fall.startOffset = 2;
     fall.spacing = 3;
     d.records.push_back(PathRecord_Of(MapRecordType::RockFallController,
-                                      Rect(kRocksFallLeft, 0, kRocksFallLeft + kRocksFallWidth, 240), fall));
+                                      WorldRect(kRocksFallLeft, 0, kRocksFallLeft + kRocksFallWidth, 240), fall));
     d.records.push_back(Zone(kRocksFallZoneX, kRocksFallSwitch));
 
     // Camera 3: the boulder at the top of the slope and the zone past it that lets it go.
@@ -286,7 +282,7 @@ PathDescription SampleRocks_Path()
     ball.topSpeed = 640;    // 2.5 units a frame
     ball.acceleration = 13; // about 0.05 units a frame more each frame
     d.records.push_back(PathRecord_Of(MapRecordType::RollingBall,
-                                      Rect(kRocksBallX, kRocksFloorY - 20, kRocksBallX + 4, kRocksFloorY), ball));
+                                      WorldRect(kRocksBallX, kRocksFloorY - 20, kRocksBallX + 4, kRocksFloorY), ball));
     d.records.push_back(Zone(kRocksBallZoneX, kRocksBallSwitch, kRocksLedgeY));
     return d;
 }

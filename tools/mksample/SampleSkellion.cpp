@@ -26,11 +26,6 @@ using namespace sample_colour;
 
 namespace {
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The cave ----
 
 // The top of the slope and the shelf at x, or the floor's height elsewhere.
@@ -326,16 +321,16 @@ PathDescription SampleSkellion_CavePath()
     d.lines.push_back(left);
     d.lines.push_back(right);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, WorldRect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));
     // The meat sack by the entrance, its bottom at the hero's chest; it throws its meat into the cave.
     ThrowableDispenserRecord meat;
     meat.direction = 1;
     meat.speedX = 512;
     meat.speedUp = 1280;
     meat.countPerHit = 3;
-    d.records.push_back(PathRecord_Of(MapRecordType::MeatSack,
-                                      Rect(kCaveSackX, kCaveFloorY - 80, kCaveSackX + 40, kCaveFloorY - 40), meat));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::MeatSack, WorldRect(kCaveSackX, kCaveFloorY - 80, kCaveSackX + 40, kCaveFloorY - 40), meat));
     // The pack: three beasts on the den's floor, the last taunting its prey before it strikes.
     for (size_t i = 0; i < std::size(kCavePackX); ++i) {
         SkellionRecord beast;
@@ -344,15 +339,16 @@ PathDescription SampleSkellion_CavePath()
         beast.chaseTime = 120;
         beast.tauntsPrey = i == 2 ? 1 : 0;
         const int x = kCavePackX[i];
-        d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
-                                          Rect(x - 12, kCaveFloorY - 10, x + 13, kCaveFloorY), beast));
+        d.records.push_back(
+            PathRecord_Of(MapRecordType::Skellion, WorldRect(x - 12, kCaveFloorY - 10, x + 13, kCaveFloorY), beast));
     }
     // Camera 3: the plate lets the beast under the roof down on its strand, right in front of the hero.
     FloorTriggerRecord plate;
     plate.switchId = kCaveDescendSwitch;
     plate.switchOp = int16_t(SwitchOp::On);
     d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger,
-                                      Rect(kCavePlateX - 20, kCaveFloorY - 10, kCavePlateX + 20, kCaveFloorY), plate));
+                                      WorldRect(kCavePlateX - 20, kCaveFloorY - 10, kCavePlateX + 20, kCaveFloorY),
+                                      plate));
     SkellionRecord descender;
     descender.attackPause = 20;
     descender.eatTime = 90;
@@ -362,24 +358,25 @@ PathDescription SampleSkellion_CavePath()
     descender.descendDelay = 12;
     d.records.push_back(PathRecord_Of(
         MapRecordType::Skellion,
-        Rect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY), descender));
+        WorldRect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY),
+        descender));
     SkellionRecord hidden;
     hidden.attackPause = 20;
     hidden.eatTime = 90;
     hidden.chaseTime = 120;
     hidden.startKind = 3;
-    d.records.push_back(PathRecord_Of(
-        MapRecordType::Skellion,
-        Rect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10, kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
-        hidden));
+    d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
+                                      WorldRect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10,
+                                                kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
+                                      hidden));
     PullRingRecord ring;
     ring.switchId = kCaveDescendSwitch;
     ring.switchOp = int16_t(SwitchOp::On);
     const int ringTop = kCaveRow * kCellHeight + 20;
     ring.ropeLength = uint16_t(kCaveRingY - ringTop - 24);
     ring.onSound = 3;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::PullRing, Rect(kCaveRingX - 12, ringTop, kCaveRingX + 12, ringTop + 10), ring));
+    d.records.push_back(PathRecord_Of(MapRecordType::PullRing,
+                                      WorldRect(kCaveRingX - 12, ringTop, kCaveRingX + 12, ringTop + 10), ring));
     // The web: a Track line down from the ledge, the web record at its top.
     PathLineDesc ledge{int16_t(kCaveWebX), int16_t(kCaveLedgeY), int16_t(kCaveRightWallX), int16_t(kCaveLedgeY)};
     ledge.type = uint8_t(LineType::Floor);
@@ -389,7 +386,8 @@ PathDescription SampleSkellion_CavePath()
     d.lines.push_back(web);
     ClimbableWebRecord webFields;
     d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
-                                      Rect(kCaveWebX - 10, kCaveWebTop + 5, kCaveWebX, kCaveWebTop + 15), webFields));
+                                      WorldRect(kCaveWebX - 10, kCaveWebTop + 5, kCaveWebX, kCaveWebTop + 15),
+                                      webFields));
     return d;
 }
 

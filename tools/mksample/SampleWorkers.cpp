@@ -18,11 +18,6 @@ using namespace sample;
 
 namespace {
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 constexpr int kWidth = 3 * kCellWidth;
 constexpr int kLeftWallX = 20;
 constexpr int kRightWallX = 2 * kCellWidth + kViewWidth - 10;
@@ -84,7 +79,7 @@ PathDescription SampleWorkers_HallPath()
     line(kLeftWallX, 20, kLeftWallX, kHallFloorY, LineType::WallA);
     line(kRightWallX, 20, kRightWallX, kHallFloorY, LineType::WallB);
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kHallStartX, kHallFloorY - 30, kHallStartX + 20, kHallFloorY - 10)));
+                                         WorldRect(kHallStartX, kHallFloorY - 30, kHallStartX + 20, kHallFloorY - 10)));
     for (const HallWorker& w : kHallWorkers) {
         TessukRecord f;
         f.kind = w.kind;
@@ -97,8 +92,8 @@ PathDescription SampleWorkers_HallPath()
         f.flagA0200 = w.leavesWheel ? 1 : 0;
         // The sad one, once distraught, can be consoled back to sad.
         f.flagA0400 = w.moodIndex == 2 ? 1 : 0;
-        d.records.push_back(PathRecord_Of(MapRecordType::Tessuk,
-                                          Rect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
+        d.records.push_back(
+            PathRecord_Of(MapRecordType::Tessuk, WorldRect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
         if (w.atLever) {
             const int leverX = w.x - 25;
             LeverRecord lever;
@@ -106,12 +101,13 @@ PathDescription SampleWorkers_HallPath()
             lever.switchId = kHallLeverSwitch;
             lever.onSound = 3;
             lever.offSound = 3;
-            d.records.push_back(PathRecord_Of(MapRecordType::Lever,
-                                              Rect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
+            d.records.push_back(PathRecord_Of(
+                MapRecordType::Lever, WorldRect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
             StatusLightRecord lamp;
             lamp.mainSwitchId = kHallLeverSwitch;
             lamp.freePlacement = 1;
-            d.records.push_back(PathRecord_Of(MapRecordType::StatusLight, Rect(leverX - 5, 95, leverX + 5, 105), lamp));
+            d.records.push_back(
+                PathRecord_Of(MapRecordType::StatusLight, WorldRect(leverX - 5, 95, leverX + 5, 105), lamp));
         }
         if (w.atWheel) {
             WorkWheelRecord wheel;
@@ -121,10 +117,11 @@ PathDescription SampleWorkers_HallPath()
                 StatusLightRecord lamp;
                 lamp.mainSwitchId = kHallWheelSwitch;
                 lamp.freePlacement = 1;
-                d.records.push_back(PathRecord_Of(MapRecordType::StatusLight, Rect(w.x - 5, 95, w.x + 5, 105), lamp));
+                d.records.push_back(
+                    PathRecord_Of(MapRecordType::StatusLight, WorldRect(w.x - 5, 95, w.x + 5, 105), lamp));
             }
             d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel,
-                                              Rect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
+                                              WorldRect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
         }
     }
     return d;

@@ -22,14 +22,9 @@ namespace {
 
 constexpr int kRow = 0;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 MapRect Standing(int x, int halfWidth, int height)
 {
-    return Rect(x - halfWidth, kYardFloorY - height, x + halfWidth, kYardFloorY);
+    return WorldRect(x - halfWidth, kYardFloorY - height, x + halfWidth, kYardFloorY);
 }
 
 // A door between the store and the yard's far end: always open, the centred change (index 5) onto the door it
@@ -138,7 +133,8 @@ PathDescription SampleYard_Path()
     sack.speedUp = 1280;
     sack.countPerHit = 4;
     d.records.push_back(PathRecord_Of(MapRecordType::RockSack,
-                                      Rect(kYardSackX - 20, kYardFloorY - 80, kYardSackX + 20, kYardFloorY - 40), sack));
+                                      WorldRect(kYardSackX - 20, kYardFloorY - 80, kYardSackX + 20, kYardFloorY - 40),
+                                      sack));
     d.records.push_back(YardDoor(kYardStoreDoorX, kYardStoreDoorId, 3, kYardFarDoorId, true));
 
     // Camera 2: a guard at half scale on the walkway at the back, watching the yard; the crate is cover.
@@ -158,11 +154,11 @@ PathDescription SampleYard_Path()
     guard.foregroundShotWait = 40;
     guard.pauseLeftMin = guard.pauseRightMin = 40;
     guard.pauseLeftMax = guard.pauseRightMax = 90;
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel,
-                                      Rect(kYardGuardX, kYardWalkwayY - 30, kYardGuardX + 10, kYardWalkwayY), guard));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Grel, WorldRect(kYardGuardX, kYardWalkwayY - 30, kYardGuardX + 10, kYardWalkwayY), guard));
     // The zone has to hold his whole picture, whose feet reach a little below the floor.
     d.records.push_back(PathRecord_Plain(MapRecordType::CoverZone,
-                                         Rect(kYardCoverLeft, kYardCoverTop, kYardCoverRight, kYardFloorY + 12)));
+                                         WorldRect(kYardCoverLeft, kYardCoverTop, kYardCoverRight, kYardFloorY + 12)));
 
     // Camera 3: the far door back to the store; the counting lever, and the reset that clears its count whenever
     // he walks back past it; the spotlit stone that shows cameras 1 and 2.
@@ -178,8 +174,8 @@ PathDescription SampleYard_Path()
     reset.clears = 1;
     reset.firstSwitch = reset.lastSwitch = kYardCountSwitch;
     reset.everyTime = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::SwitchReset,
-                                      Rect(kYardResetLeft, kYardFloorY - 80, kYardResetRight, kYardFloorY), reset));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::SwitchReset, WorldRect(kYardResetLeft, kYardFloorY - 80, kYardResetRight, kYardFloorY), reset));
     SpotlitStoryStoneRecord stone;
     stone.cameras = {1, 2, 0};
     stone.switchId = kYardStoneSwitch;

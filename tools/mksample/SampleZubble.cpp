@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kRow = 0;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The Zubble ----
 
 // A squat blue crawler: a fat body laid along the ground on four stubby legs, a broad flat head with a wide mouth
@@ -345,16 +340,14 @@ PathDescription SampleZubble_Path()
     line(kZubbleLowWallX, kZubbleLowWallTop, kZubbleLowWallX, kZubbleFloorY, LineType::WallB);
     line(kZubbleLowWallX + 1, kZubbleLowWallTop, kZubbleLowWallX + 1, kZubbleFloorY, LineType::WallA);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kZubbleStartX, kZubbleFloorY - 30, kZubbleStartX + 20,
-                                              kZubbleFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kZubbleStartX, kZubbleFloorY - 30,
+                                                                             kZubbleStartX + 20, kZubbleFloorY - 10)));
     // Up onto the walkway at its left end, facing right.
     HoistRecord up;
     up.facing = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::Hoist,
-                                      Rect(kZubbleWalkwayLeft, kZubbleWalkwayY, kZubbleWalkwayLeft + 30,
-                                           kZubbleFloorY),
-                                      up));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Hoist,
+                      WorldRect(kZubbleWalkwayLeft, kZubbleWalkwayY, kZubbleWalkwayLeft + 30, kZubbleFloorY), up));
 
     // Camera 2: a Zubble waits on the floor, facing the way the hero comes, wandering a little.
     ZubbleRecord waiting;
@@ -363,13 +356,13 @@ PathDescription SampleZubble_Path()
     waiting.searchTime = 200;
     waiting.wanderRange = 2;
     waiting.wakeSwitch = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::Zubble,
-                                      Rect(kZubbleWaitingX, kZubbleFloorY - 20, kZubbleWaitingX + 20, kZubbleFloorY),
-                                      waiting));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Zubble,
+                      WorldRect(kZubbleWaitingX, kZubbleFloorY - 20, kZubbleWaitingX + 20, kZubbleFloorY), waiting));
     // It may not crawl left past the stop, so it never reaches the ledge up to the walkway.
-    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop,
-                                      Rect(kZubbleStopX - 10, kZubbleFloorY - 20, kZubbleStopX + 10, kZubbleFloorY),
-                                      CreatureStopRecord{.direction = 0, .switchId = 1}));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::CreatureStop, WorldRect(kZubbleStopX - 10, kZubbleFloorY - 20, kZubbleStopX + 10, kZubbleFloorY),
+        CreatureStopRecord{.direction = 0, .switchId = 1}));
     // Camera 3: one hangs asleep from the ceiling pipe by its tongue.
     ZubbleRecord hanging;
     hanging.facing = 0;
@@ -377,16 +370,17 @@ PathDescription SampleZubble_Path()
     hanging.attackLevel = 6;
     hanging.searchTime = 200;
     hanging.wakeSwitch = kZubbleHangingWakeSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Zubble,
-                                      Rect(kZubbleHangingX - 10, kZubbleCeilingY, kZubbleHangingX + 10, 90), hanging));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Zubble, WorldRect(kZubbleHangingX - 10, kZubbleCeilingY, kZubbleHangingX + 10, 90), hanging));
     // Camera 1: the lever by the start lets the beast under the roof down on its strand.
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kZubbleBeastSwitch;
-    d.records.push_back(PathRecord_Of(
-        MapRecordType::Lever, Rect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Lever,
+                      WorldRect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
     SkellionRecord beast;
     beast.attackPause = 20;
     beast.eatTime = 90;
@@ -394,9 +388,9 @@ PathDescription SampleZubble_Path()
     beast.startKind = 1;
     beast.switchId = kZubbleBeastSwitch;
     beast.descendDelay = 12;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::Skellion,
-                      Rect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Skellion,
+        WorldRect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
     return d;
 }
 
