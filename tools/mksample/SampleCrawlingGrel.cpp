@@ -15,6 +15,7 @@
 #include "tools/mksample/SampleFlyingLocker.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRigArt.h"
@@ -263,12 +264,7 @@ RgbPicture HallPicture(int camera)
 
 PathDescription SampleCrawlingGrel_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kCrawlPath;
-    for (int camera : kCrawlCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kCrawlPath, kCrawlCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

@@ -11,6 +11,7 @@
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRigArt.h"
@@ -276,12 +277,7 @@ FlyingGrelRecord SampleFlyingGrel_Guard(int16_t startKind, int16_t grenadeSwitch
 
 PathDescription SampleFlyingGrel_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kFlyerPath;
-    for (int camera : kFlyerCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kFlyerPath, kFlyerCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type, int16_t previous = -1, int16_t next = -1) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

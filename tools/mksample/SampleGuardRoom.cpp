@@ -9,6 +9,7 @@
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleWorks.h"
 
@@ -175,12 +176,7 @@ void AddDrillHall(PathDescription* d)
 
 PathDescription SampleGuardRoom_Path()
 {
-    PathDescription d;
-    d.level = kWorksLevel;
-    d.path = kGuardRoomPath;
-    for (int camera : kGuardRoomCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kWorksLevel, kGuardRoomPath, kGuardRoomCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

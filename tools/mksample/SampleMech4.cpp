@@ -25,6 +25,7 @@
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleVaultCrawler.h"
@@ -107,12 +108,7 @@ bool Add(SampleFiles* out, const char* file, uint32_t id, std::vector<uint16_t> 
 
 PathDescription SampleMech4_VaultPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kVaultPath;
-    for (int camera : kVaultCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kVaultPath, kVaultCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

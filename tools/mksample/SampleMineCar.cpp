@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -193,12 +194,7 @@ RgbPicture CarPicture(int camera)
 
 PathDescription SampleMineCar_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kCarPath;
-    for (int camera : kCarCameras) {
-        d.cameras.push_back({camera - 1, kCarRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kCarPath, kCarCameras, kCarRow);
     const int top = kCarRow * kCellHeight + 20;
     d.lines.push_back(Line(0, kCarFloorY, kCarWallX, kCarFloorY, LineType::Floor));
     d.lines.push_back(Line(kCarWallX, kCarLedgeY, kCarWallX, kCarFloorY, LineType::WallA));

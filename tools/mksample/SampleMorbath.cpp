@@ -9,6 +9,7 @@
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRigArt.h"
@@ -271,12 +272,7 @@ bool BuildAttached(std::vector<uint8_t>* out, std::string* error)
 
 PathDescription SampleMorbath_Path()
 {
-    PathDescription d;
-    d.level = kWorksLevel;
-    d.path = kOfficePath;
-    for (int camera : kOfficeCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kWorksLevel, kOfficePath, kOfficeCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

@@ -10,6 +10,7 @@
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -67,12 +68,7 @@ RgbPicture PossessPicture(int camera)
 
 PathDescription SamplePossess_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kPossessPath;
-    for (int camera : kPossessCameras) {
-        d.cameras.push_back({camera - 1, kPossessRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kPossessPath, kPossessCameras, kPossessRow);
     // The ledge, the guard's floor up to the gap, and the floor past it, one line per cell.
     d.lines.push_back(Line(kLeftWallX, kPossessLedgeY, kPossessLedgeRight, kPossessLedgeY, LineType::Floor));
     d.lines.push_back(Line(kPossessLedgeRight, kPossessFloorY, kPossessGapLeft, kPossessFloorY, LineType::Floor));

@@ -17,6 +17,7 @@
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -198,12 +199,7 @@ std::vector<uint16_t> StonePalette()
 
 PathDescription SampleRocks_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kRocksPath;
-    for (int camera : kRocksCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kRocksPath, kRocksCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type, int previous, int next) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

@@ -290,12 +290,7 @@ bool BuildWeb(std::vector<uint8_t>* out, std::string* error)
 
 PathDescription SampleSkellion_CavePath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kCavePath;
-    for (int camera : kCaveCameras) {
-        d.cameras.push_back({camera - 1, kCaveRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kCavePath, kCaveCameras, kCaveRow);
     // 0-4: the floor of camera 1, the slope, the shelf; the den's floor below its edge and that of camera 3.
     auto floor = [&](int x1, int y1, int x2, int y2, int previous, int next) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
@@ -309,17 +304,11 @@ PathDescription SampleSkellion_CavePath()
     floor(kCaveShelfLeftX, kCaveShelfY, kCaveShelfEdgeX, kCaveShelfY, 1, -1);
     floor(kCaveShelfEdgeX, kCaveFloorY, 2 * kCellWidth, kCaveFloorY, -1, 4);
     floor(2 * kCellWidth, kCaveFloorY, 3 * kCellWidth, kCaveFloorY, 3, -1);
-    const int top = kCaveRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kCaveLeftWallX), int16_t(top), int16_t(kCaveLeftWallX), int16_t(kCaveFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kCaveRightWallX), int16_t(top), int16_t(kCaveRightWallX), int16_t(kCaveFloorY)};
-    right.type = uint8_t(LineType::WallB);
     // The shelf's face, for whoever walks back along the den's floor.
     PathLineDesc face{int16_t(kCaveShelfEdgeX), int16_t(kCaveShelfY), int16_t(kCaveShelfEdgeX), int16_t(kCaveFloorY)};
     face.type = uint8_t(LineType::WallA);
     d.lines.push_back(face);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    SampleHall_AddWalls(d, kCaveRow, kCaveFloorY, kCaveLeftWallX, kCaveRightWallX);
 
     d.records.push_back(PathRecord_Plain(
         MapRecordType::HeroStart, WorldRect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));

@@ -10,6 +10,7 @@
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -64,12 +65,7 @@ RgbPicture HallPicture(int camera)
 
 PathDescription SampleWorkers_HallPath()
 {
-    PathDescription d;
-    d.level = kHallLevel;
-    d.path = kHallPath;
-    for (int camera : kHallCameras) {
-        d.cameras.push_back({camera - 1, 0, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kHallLevel, kHallPath, kHallCameras, 0);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);

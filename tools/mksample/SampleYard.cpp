@@ -12,6 +12,7 @@
 #include "engine/world/records/ThrowableDispenserRecord.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -102,12 +103,7 @@ RgbPicture YardPicture(int camera)
 
 PathDescription SampleYard_Path()
 {
-    PathDescription d;
-    d.level = kYardLevel;
-    d.path = kYardPath;
-    for (int camera : kYardCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kYardLevel, kYardPath, kYardCameras, kRow);
     for (int i = 0; i < 3; ++i) {
         PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kYardFloorY), int16_t((i + 1) * kCellWidth),
                            int16_t(kYardFloorY)};

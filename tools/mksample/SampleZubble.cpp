@@ -13,6 +13,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRigArt.h"
@@ -321,12 +322,7 @@ RgbPicture PitPicture(int camera)
 
 PathDescription SampleZubble_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kZubblePath;
-    for (int camera : kZubbleCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kZubblePath, kZubbleCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
