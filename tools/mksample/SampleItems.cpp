@@ -140,8 +140,8 @@ bool SampleItems_Add(SampleFiles* out, std::string* error)
                    {"MTHROW.BND", &meat, 2023, &meatSack, 4002}};
     for (const BundleDef& b : bundles) {
         ResourceFileWriter bundle;
-        if (!SampleAnim_CopyChunks(*out, "KIVPICK.BAN", &bundle, "the throw bundles", error) ||
-            !SampleAnim_CopyChunks(*out, "KIVTHROW.BAN", &bundle, "the throw bundles", error) ||
+        if (!SampleAnim_CopyChunks(*out, "KIVPICK.BAN", &bundle, "each throw bundle", error) ||
+            !SampleAnim_CopyChunks(*out, "KIVTHROW.BAN", &bundle, "each throw bundle", error) ||
             !Build(*b.item, b.itemId, &bundle, out, error) ||
             (b.sack && !Build(*b.sack, b.sackId, &bundle, out, error))) {
             return false;
