@@ -23,6 +23,17 @@ inline bool FuzzObjects_SetUp()
     return true;
 }
 
+// Only the id map and an object list, once per process: for the targets that make one object from a record.
+inline void FuzzObjects_SetUpList()
+{
+    static const bool ready = [] {
+        ObjectIds_StaticInit();
+        gObjectList = new PtrArray(50);
+        return true;
+    }();
+    (void)ready;
+}
+
 inline void FuzzObjects_DeleteAll()
 {
     while (gObjectList && gObjectList->count > 0) {

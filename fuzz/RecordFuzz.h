@@ -46,6 +46,15 @@ inline PathDescription FuzzPath_Description(int level, int path, int cameras)
     return d;
 }
 
+// The same with a floor at 200 and a line of type 4 at 150 across the cameras (one, or two across).
+inline PathDescription FuzzPath_Floored(int level, int path, int cameras)
+{
+    PathDescription d = FuzzPath_Description(level, path, cameras);
+    const int16_t right = cameras == 1 ? 370 : 700;
+    d.lines = {{0, 200, right, 200, 0}, {0, 150, right, 150, 4}};
+    return d;
+}
+
 // A path written from its description and bound with its collision lines.
 class FuzzPath
 {
@@ -59,7 +68,8 @@ public:
     bool Build(const PathDescription& d, const PathInfo* info, const CollisionInfo* lines)
     {
         std::string error;
-        if (!PathWriter_WriteData(d, *info, *lines, &bytes_, &error) ||
+        placed_.clear();
+        if (!PathWriter_WriteData(d, *info, *lines, &bytes_, &error, &placed_) ||
             !path_.Bind(info, d.level, d.path, 1, bytes_.data(), bytes_.size())) {
             return false;
         }
@@ -92,10 +102,27 @@ public:
 
     bool Build(const PathDescription& d, const FuzzPathShape& shape) { return Build(d, &shape.info, &shape.lines); }
 
+    // Built and bound; false when the description makes no path or leaves one of its records out.
+    bool Open(const PathDescription& d, const FuzzPathShape& shape)
+    {
+        if (!Build(d, shape) || placed_.size() != d.records.size()) {
+            return false;
+        }
+        Bind();
+        return true;
+    }
+
+    // The id of the description's n-th record.
+    MapRecordId IdOfPlaced(size_t n) const
+    {
+        return n < placed_.size() ? MapRecordId_Make(level_, number_, placed_[n].offset) : 0;
+    }
+
     PathData& Data() { return path_; }
 
 private:
     std::vector<uint8_t> bytes_;
+    std::vector<PathRecordPlacement> placed_;
     PathData path_;
     CollisionLines* lines_ = nullptr;
     int16_t level_ = 0;
@@ -145,6 +172,20 @@ inline void FuzzInput_MapFields(PathRecordDesc& record, const uint8_t* data, siz
 template <class Layout> void FuzzRecord_SetId(std::vector<uint8_t>& record, int32_t Layout::*field, MapRecordId id)
 {
     StoreLE32(record.data() + RecordLayout_Offset(field), uint32_t(id));
+}
+// The save record made right where a real save is: its first word the object's type, its record id the path's.
+template <class Layout>
+void FuzzRecord_Name(std::vector<uint8_t>& record, ObjectType type, int32_t Layout::*field, MapRecordId id)
+{
+    StoreLE16(record.data(), uint16_t(type));
+    FuzzRecord_SetId(record, field, id);
+}
+
+// The record restored whole, then again cut where the input ends (a save shorter than its layout).
+template <class Restore> void FuzzRecord_Restore(Restore restore, std::vector<uint8_t>& record, size_t inputSize)
+{
+    restore(record.data(), record.size());
+    restore(record.data(), std::min(inputSize, record.size()));
 }
 
 // Frames of updates of every live object; one counting down its update delay waits as in the frame loop, unless
@@ -198,12 +239,15 @@ template <class C, class Then> void FuzzObjects_RunEach(ObjectType type, int fra
     }
 }
 
-// The end of an input: the pad back with the hero, every object made deleted, no change of map pending.
+// The end of an input: the pad back with the hero, every object made deleted, no change of map pending and no
+// path bound (an input's own path goes with it).
 inline void FuzzObjects_EndInput()
 {
     gControlledCharacter = nullptr;
     FuzzObjects_DeleteAll();
     gMapManager.pending = 0;
+    gPathData = nullptr;
+    gCollisionLines = nullptr;
 }
 
 // Frame sets as (byte offset in the 'Anim', frame count).

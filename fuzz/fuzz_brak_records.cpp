@@ -45,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PathDescription d = FuzzPath_Description(1, 1, 1);
     d.records = {dog, spawner};
     FuzzPath path;
-    if (!path.Build(d, kFuzzOneCamera)) {
+    if (!path.Open(d, kFuzzOneCamera)) {
         return 0;
     }
-    path.Bind();
     if (!(dogRecord[0] & 1)) {
         FuzzRecord_SetId(dogRecord, &BrakSaveRecord::recordId, path.IdOf(MapRecordType::Brak));
         FuzzRecord_SetId(spawnerRecord, &SpawnerSaveRecord::recordId, path.IdOf(MapRecordType::GrelSpawner));
@@ -60,8 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzObjects_Save(size_t(kBrakSaveRecordSize) + size_t(kGrelSpawnerRecordSize),
                      [](const GameObject* o) { return !o->Has(ObjectFlag::Dead); });
     FuzzObjects_EndInput();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
     gLiveBrakCount = 0;
     return 0;
 }

@@ -86,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gControlledCharacter = made;
         made->OnPossessed();
     }
-    CrawlingGrel_Restore(record.data(), record.size());
-    CrawlingGrel_Restore(record.data(), std::min(size, record.size()));
+    FuzzRecord_Restore(CrawlingGrel_Restore, record, size);
     FuzzObjects_Update(4, false, [&record](int frame) {
         gPadInput.pads[0].held = record[size_t(1 + frame)] | (uint32_t(record[size_t(5 + frame)]) << 8);
         gPadInput.pads[0].pressed = gPadInput.pads[0].held;

@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzRecord_SetId(guard, &FlyingGrelSaveRecord::recordId, gPath.IdOf(MapRecordType::FlyingGrel));
         FuzzRecord_SetId(spawner, &SpawnerSaveRecord::recordId, gPath.IdOf(MapRecordType::FlyingGrelSpawner));
     }
-    FlyingGrel_Restore(guard.data(), guard.size());
-    FlyingGrel_Restore(guard.data(), std::min(size, guard.size()));
+    FuzzRecord_Restore(FlyingGrel_Restore, guard, size);
     FlyingGrelSpawner_Restore(spawner.data(), spawner.size());
     FuzzObjects_Update(6);
     FuzzObjects_Save(size_t(kFlyingGrelSaveRecordSize), [](const GameObject*) { return true; });

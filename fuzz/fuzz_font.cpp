@@ -1,12 +1,10 @@
 // Fuzz target for 'Font' resources: any bytes load or are refused without leaving the sheet or video memory.
-#include "PSXEmu/Arena.h"
-#include "PSXEmu/LIBGPU.h"
-#include "PSXEmu/PSXEMU.h"
 #include "engine/render/Font.h"
 #include "engine/render/TextMessage.h"
 #include "engine/render/Vram.h"
 #include "engine/resources/ResourceHeader.h"
 #include "engine/resources/ResourceHeap.h"
+#include "fuzz/VideoFuzz.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,13 +13,7 @@ namespace {
 
 bool SetUp()
 {
-    Arena_Init(16u << 20);
-    PSXEMU_Init(0);
-    PSXEMU_SetDispType(DISPTYPE_RGB565);
-    PSXEMU_VideoAlloc();
-    DrawEnv draw;
-    SetDefDrawEnv(&draw, 0, 0, 640, 240);
-    PutDrawEnv(&draw);
+    FuzzVideo_SetUpDrawing();
     return true;
 }
 

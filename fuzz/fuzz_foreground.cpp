@@ -1,14 +1,12 @@
 // Fuzz target for a camera's 'FG1 ' chunk: the input is the chunk. It is read on its own (every sprite within
 // the count, rows at most 16, depths 0-3), then made into an overlay over a camera background whose tiles are
 // all dirty, rendered and drawn, so the masked copies run on whatever was read.
-#include "PSXEmu/Arena.h"
-#include "PSXEmu/LIBGPU.h"
-#include "PSXEmu/PSXEMU.h"
 #include "effects/ForegroundOverlay.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/Vram.h"
 #include "engine/resources/ResourceHeap.h"
+#include "fuzz/VideoFuzz.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +19,7 @@ uint32_t* gOt = nullptr;
 
 bool SetUp()
 {
-    Arena_Init(16u << 20);
-    PSXEMU_Init(0);
-    PSXEMU_SetDispType(DISPTYPE_RGB565);
-    PSXEMU_VideoAlloc();
-    DrawEnv draw;
-    SetDefDrawEnv(&draw, 0, 0, 640, 240);
-    PutDrawEnv(&draw);
+    FuzzVideo_SetUpDrawing();
     ObjectIds_StaticInit();
     gObjectList = new PtrArray(8);
     gOverlayDrawList = new PtrArray(4);

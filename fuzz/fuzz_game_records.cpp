@@ -11,12 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready) {
-        ObjectIds_StaticInit();
-        gObjectList = new PtrArray(50);
-        ready = true;
-    }
+    FuzzObjects_SetUpList();
     // The restore reads only the record it is given; copy it so that reads past it are caught.
     std::vector<uint8_t> record(data, data + size);
     EndingSelector_Restore(record.data(), record.size());

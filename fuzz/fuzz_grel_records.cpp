@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!(record[0] & 1)) {
         FuzzRecord_SetId(record, &GrelSaveRecord::recordId, gPath.IdOf(MapRecordType::Grel));
     }
-    Grel_Restore(record.data(), record.size());
-    Grel_Restore(record.data(), std::min(size, record.size()));
+    FuzzRecord_Restore(Grel_Restore, record, size);
     FuzzObjects_Update(3);
     FuzzObjects_Save(size_t(kGrelSaveRecordSize),
                      [](const GameObject* o) { return o->type == uint16_t(ObjectType::Grel); });

@@ -11,7 +11,7 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordFactory.h"
 #include "engine/world/PathData.h"
-#include "fuzz/ObjectFuzz.h"
+#include "fuzz/RecordFuzz.h"
 #include "mechanisms/Drill.h"
 #include "mechanisms/ElectricWall.h"
 #include "mechanisms/Fire.h"
@@ -25,10 +25,6 @@
 #include <vector>
 
 namespace {
-
-constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 
 // An 'Anim' with one-frame sets at the given offsets, each frame a small image with a box.
 void MakeAnim(uint32_t id, const std::vector<uint32_t>& offsets)
@@ -105,32 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fielded.U8(uint32_t(16 + i - 29), data[i]);
     }
     const uint8_t switches = size > 53 ? data[53] : 0x55;
-    PathDescription d;
-    d.level = 1;
-    d.path = 3;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
-    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
+    PathDescription d = FuzzPath_Floored(1, 3, 4);
     d.records = {records[0], records[1], records[2], records[3], records[4], records[5]};
-    std::vector<uint8_t> bytes;
-    std::vector<PathRecordPlacement> placed;
-    std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 6) {
+    FuzzPath path;
+    if (!path.Open(d, kFuzzFourCameras)) {
         return 0;
     }
-    PathData path;
-    if (!path.Bind(&kInfo, 1, 3, 1, bytes.data(), bytes.size())) {
-        return 0;
-    }
-    CollisionLines* lines = CollisionLines_Create(&kLines, bytes.data(), bytes.size());
-    gCollisionLines = lines;
-    gPathData = &path;
-    gMapManager.level = 1;
-    gMapManager.path = 3;
     for (int16_t s = 0; s < 8; ++s) {
         SwitchTable_Set(int16_t(s), (switches >> s) & 1);
     }
 
-    const MapRecordId id = MapRecordId_Make(1, 3, placed[which].offset);
+    const MapRecordId id = path.IdOfPlaced(which);
     if (pick == 0) {
         if (size > 0 && (data[0] & 8)) {
             saved[0] = uint8_t(ObjectType::Drill);
@@ -141,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (entry.restore) {
             entry.restore(saved.data(), saved.size());
         }
-    } else if (MapRecord record = path.RecordFromId(id)) {
+    } else if (MapRecord record = path.Data().RecordFromId(id)) {
         if (auto factory = gMapRecordFactories.slots[uint32_t(types[pick])]) {
-            factory(record, &path, id, FactoryMode::Create);
+            factory(record, &path.Data(), id, FactoryMode::Create);
         }
     }
     for (int f = 0; f < 40; ++f) {
@@ -162,9 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    FuzzObjects_DeleteAll();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
-    delete lines;
+    FuzzObjects_EndInput();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/LogicGate.h"
 #include "engine/core/PtrArrayIter.h"
+#include "fuzz/ObjectFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready) {
-        ObjectIds_StaticInit();
-        gObjectList = new PtrArray(50);
-        ready = true;
-    }
+    FuzzObjects_SetUpList();
     auto* gate = new (std::nothrow) LogicGate(data, size, 1);
     if (!gate) {
         return 0;

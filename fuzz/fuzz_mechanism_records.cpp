@@ -7,7 +7,7 @@
 #include "engine/state/QuikSave.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/PathData.h"
-#include "fuzz/ObjectFuzz.h"
+#include "fuzz/RecordFuzz.h"
 #include "mechanisms/BirdPortal.h"
 #include "mechanisms/PatternMine.h"
 #include "mechanisms/SlamDoor.h"
@@ -22,10 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 
 } // namespace
 
@@ -68,33 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (tail > 120) {
         mineRecord.state = data[137];
     }
-    PathDescription d;
-    d.level = 1;
-    d.path = 3;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
-    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
+    PathDescription d = FuzzPath_Floored(1, 3, 4);
     d.records = {portalRecord, wheelRecord, relayRecord, trapRecord, slamRecord, mineRecord};
-    std::vector<uint8_t> bytes;
-    std::vector<PathRecordPlacement> placed;
-    std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 6) {
+    FuzzPath path;
+    if (!path.Open(d, kFuzzFourCameras)) {
         return 0;
     }
-    PathData path;
-    if (!path.Bind(&kInfo, 1, 3, 1, bytes.data(), bytes.size())) {
-        return 0;
-    }
-    CollisionLines* lines = CollisionLines_Create(&kLines, bytes.data(), bytes.size());
-    gCollisionLines = lines;
-    gPathData = &path;
-    gMapManager.level = 1;
-    gMapManager.path = 3;
 
     // A clear second bit keeps the type and the record id right, so the rest of the record is reached.
     if (size > 0 && (data[0] & 2) == 0) {
         saved[0] = uint8_t(type);
         saved[1] = 0;
-        const uint32_t id = MapRecordId_Make(1, 3, placed[pick].offset);
+        const uint32_t id = path.IdOfPlaced(pick);
         std::memcpy(&saved[4], &id, 4);
     }
     const QuikSaveRestoreEntry entry = gQuikSaveRestoreTable[size_t(type)];
@@ -112,9 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             o->WriteSaveRecord(out.data());
         }
     }
-    FuzzObjects_DeleteAll();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
-    delete lines;
+    FuzzObjects_EndInput();
     return 0;
 }

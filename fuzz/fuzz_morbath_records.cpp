@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzRecord_SetId(record, &MorbathSaveRecord::recordId, id);
     }
     new Morbath(path.Data().RecordFromId(id), id);
-    Morbath_Restore(record.data(), record.size());
-    Morbath_Restore(record.data(), std::min(size, record.size()));
+    FuzzRecord_Restore(Morbath_Restore, record, size);
     const uint32_t buttons = size > 1 ? uint32_t(data[1]) << 10 : 0;
     FuzzObjects_Update(6, false, [buttons](int frame) {
         gPadInput.pads[gActivePadIndex & 1].pressed = frame == 2 ? buttons : 0;
@@ -94,7 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      [](GameObject* o) { return dynamic_cast<Morbath*>(o) != nullptr; });
     gPadInput.pads[gActivePadIndex & 1] = PadState{};
     FuzzObjects_EndInput();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
     return 0;
 }

@@ -1,15 +1,13 @@
 // Fuzz target for 'Palt' palettes: byte 0 picks the holder's palette size (16, 64, 256, or a size that takes
 // nothing), the rest is the palette resource, swapped in through the tint-and-palette call. Only the slot's
 // colours may change, and only when the resource holds all of them.
-#include "PSXEmu/Arena.h"
-#include "PSXEmu/LIBGPU.h"
-#include "PSXEmu/PSXEMU.h"
 #include "engine/core/AnimatedObject.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/world/MapManager.h"
-#include "engine/resources/ResourceHeap.h"
 #include "engine/render/Vram.h"
+#include "engine/resources/ResourceHeap.h"
+#include "engine/world/MapManager.h"
+#include "fuzz/VideoFuzz.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +19,7 @@ constexpr int kAreaY = 480, kAreaRows = 32;
 
 bool SetUp()
 {
-    Arena_Init(16u << 20);
-    PSXEMU_Init(0);
-    PSXEMU_SetDispType(DISPTYPE_RGB565);
-    PSXEMU_VideoAlloc();
+    FuzzVideo_SetUp();
     ObjectIds_StaticInit();
     gObjectList = new PtrArray(8);
     return true;

@@ -13,7 +13,7 @@
 #include "engine/world/MapManager.h"
 #include "engine/world/MapRecordFactory.h"
 #include "engine/world/PathData.h"
-#include "fuzz/ObjectFuzz.h"
+#include "fuzz/RecordFuzz.h"
 #include "mechanisms/FallingRock.h"
 #include "mechanisms/GhostTrap.h"
 #include "mechanisms/GhostTrapBeacon.h"
@@ -28,10 +28,6 @@
 #include <vector>
 
 namespace {
-
-constexpr PathLayout kLayout{750, 520, 24, 1024, 0, 0, 4};
-constexpr PathInfo kInfo = PathInfo_FromLayout(kLayout);
-constexpr CollisionInfo kLines = CollisionInfo_FromLayout(kLayout);
 
 // An 'Anim' whose sets at the offsets each show a small square with a box around it.
 void MakeAnim(uint32_t id, std::initializer_list<std::pair<uint32_t, uint16_t>> sets)
@@ -98,33 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     PathRecordDesc door = PathRecord_Plain(MapRecordType::Door, MapRect{500, 130, 540, 200});
     door.U8(24, size > 43 ? data[43] : 0); // the door id, as the trap's field at 18 may name it
-    PathDescription d;
-    d.level = 1;
-    d.path = 3;
-    d.cameras = {{0, 0, 1, ""}, {1, 0, 2, ""}, {0, 1, 3, ""}, {1, 1, 4, ""}};
-    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}, {650, 0, 650, 200, 1}, {100, 150, 200, 250, 0}};
+    PathDescription d = FuzzPath_Floored(1, 3, 4);
+    d.lines.insert(d.lines.end(), {{650, 0, 650, 200, 1}, {100, 150, 200, 250, 0}});
     d.records = {fuzzed, door};
-    std::vector<uint8_t> bytes;
-    std::vector<PathRecordPlacement> placed;
-    std::string error;
-    if (!PathWriter_WriteData(d, kInfo, kLines, &bytes, &error, &placed) || placed.size() != 2) {
+    FuzzPath path;
+    if (!path.Open(d, kFuzzFourCameras)) {
         return 0;
     }
-    PathData path;
-    if (!path.Bind(&kInfo, 1, 3, 1, bytes.data(), bytes.size())) {
-        return 0;
-    }
-    CollisionLines* lines = CollisionLines_Create(&kLines, bytes.data(), bytes.size());
-    gCollisionLines = lines;
-    gPathData = &path;
-    gMapManager.level = 1;
-    gMapManager.path = 3;
     gMapManager.nextLevel = 1;
     gMapManager.nextPath = 3;
     gFrameCounter = 1000;
     gRockFallActive = 0;
 
-    const MapRecordId id = MapRecordId_Make(1, 3, placed[0].offset);
+    const MapRecordId id = path.IdOfPlaced(0);
     if (pick <= 1) {
         std::vector<uint8_t> saved(size_t(kGhostTrapRecordSize), 0);
         if (size > 1) {
@@ -144,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } else {
         for (int32_t cell = 0; cell < 4; ++cell) {
-            PathData_CreateCameraObjects(&path, cell % 2, cell / 2, FactoryMode::Create, int32_t(types[pick]));
+            PathData_CreateCameraObjects(&path.Data(), cell % 2, cell / 2, FactoryMode::Create, int32_t(types[pick]));
         }
     }
     if (size > 44 && (data[44] & 1)) {
@@ -175,11 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             o->OnCameraChange();
         }
     }
-    FuzzObjects_DeleteAll();
+    FuzzObjects_EndInput();
     SwitchTable_ClearRange(2, 255);
     gRockFallActive = 0;
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
-    delete lines;
     return 0;
 }

@@ -26,19 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The map record's fields (offsets 16-37) from the input's tail.
     PathRecordDesc beast = PathRecord_Plain(MapRecordType::Skellion, MapRect{100, 190, 125, 200});
     FuzzInput_MapFields(beast, data, size, saved.size(), 22);
-    PathDescription d = FuzzPath_Description(1, 4, 4);
-    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}, {400, 100, 400, 200, 1}, {300, 60, 300, 180, 8}};
+    PathDescription d = FuzzPath_Floored(1, 4, 4);
+    d.lines.insert(d.lines.end(), {{400, 100, 400, 200, 1}, {300, 60, 300, 180, 8}});
     d.records = {beast, PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{600, 150, 700, 210})};
     FuzzPath path;
-    if (!path.Build(d, kFuzzFourCameras)) {
+    if (!path.Open(d, kFuzzFourCameras)) {
         return 0;
     }
-    path.Bind();
 
     // An even first byte keeps the type and the record id right, so the rest of the record is reached.
     if ((saved[0] & 1) == 0) {
-        StoreLE16(saved.data(), uint16_t(ObjectType::Skellion));
-        FuzzRecord_SetId(saved, &SkellionSaveRecord::recordId, path.IdOf(MapRecordType::Skellion));
+        FuzzRecord_Name(saved, ObjectType::Skellion, &SkellionSaveRecord::recordId, path.IdOf(MapRecordType::Skellion));
     }
     Skellion_Restore(saved.data(), std::min(size, saved.size()));
     FuzzObjects_RunEach<Skellion>(ObjectType::Skellion, 6, [](Skellion& s) {
@@ -48,7 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.Update();
     });
     FuzzObjects_EndInput();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
     return 0;
 }

@@ -14,19 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The map record's fields (offsets 16-47) from the input's tail.
     PathRecordDesc worker = PathRecord_Plain(MapRecordType::Tessuk, MapRect{100, 150, 140, 210});
     FuzzInput_MapFields(worker, data, size, saved.size(), 32);
-    PathDescription d = FuzzPath_Description(1, 3, 4);
-    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}};
+    PathDescription d = FuzzPath_Floored(1, 3, 4);
     d.records = {worker};
     FuzzPath path;
-    if (!path.Build(d, kFuzzFourCameras)) {
+    if (!path.Open(d, kFuzzFourCameras)) {
         return 0;
     }
-    path.Bind();
 
     // An even first byte keeps the type and the record id right, so the rest of the record is reached.
     if ((saved[0] & 1) == 0) {
-        StoreLE16(saved.data(), uint16_t(ObjectType::TessukRecord));
-        FuzzRecord_SetId(saved, &TessukSaveRecord::recordId, path.IdOf(MapRecordType::Tessuk));
+        FuzzRecord_Name(saved, ObjectType::TessukRecord, &TessukSaveRecord::recordId, path.IdOf(MapRecordType::Tessuk));
     }
     Tessuk_Restore(saved.data(), saved.size());
     FuzzObjects_RunEach<Tessuk>(ObjectType::Tessuk, 3, [](Tessuk& t) {
@@ -34,7 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         t.WriteSaveRecord(out.data());
     });
     FuzzObjects_EndInput();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
     return 0;
 }

@@ -16,8 +16,8 @@ FuzzPath gPath;
 
 bool BuildPath()
 {
-    PathDescription d = FuzzPath_Description(1, 1, 1);
-    d.lines = {{0, 200, 370, 200, 0}, {0, 150, 370, 150, 4}, {300, 100, 300, 200, 1}};
+    PathDescription d = FuzzPath_Floored(1, 1, 1);
+    d.lines.push_back({300, 100, 300, 200, 1});
     VorskSpawnerRecord spawner;
     spawner.switchId = 5;
     d.records = {PathRecord_Of(MapRecordType::Vorsk, MapRect{100, 180, 120, 200}, VorskRecord{}),
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzRecord_SetId(spawner, &SpawnerSaveRecord::recordId, gPath.IdOf(MapRecordType::VorskSpawner));
         FuzzRecord_SetId(plimp, &PlimpSaveRecord::recordId, gPath.IdOf(MapRecordType::Plimp));
     }
-    Vorsk_Restore(vorsk.data(), vorsk.size());
-    Vorsk_Restore(vorsk.data(), std::min(size, vorsk.size()));
+    FuzzRecord_Restore(Vorsk_Restore, vorsk, size);
     VorskSpawner_Restore(spawner.data(), spawner.size());
     Plimp_Restore(plimp.data(), plimp.size());
     FuzzObjects_Update(4);

@@ -31,19 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The map record's fields (offsets 16-23) from the input's tail.
     PathRecordDesc robot = PathRecord_Plain(MapRecordType::Welcomer, MapRect{100, 150, 140, 210});
     FuzzInput_MapFields(robot, data, size, saved.size(), 8);
-    PathDescription d = FuzzPath_Description(1, 3, 4);
-    d.lines = {{0, 200, 700, 200, 0}, {0, 150, 700, 150, 4}, {400, 100, 400, 200, 1}};
+    PathDescription d = FuzzPath_Floored(1, 3, 4);
+    d.lines.push_back({400, 100, 400, 200, 1});
     d.records = {robot, PathRecord_Plain(MapRecordType::DeadlyDrop, MapRect{600, 150, 700, 210})};
     FuzzPath path;
-    if (!path.Build(d, kFuzzFourCameras)) {
+    if (!path.Open(d, kFuzzFourCameras)) {
         return 0;
     }
-    path.Bind();
 
     // An even first byte keeps the type and the record id right, so the rest of the record is reached.
     if ((saved[0] & 1) == 0) {
-        StoreLE16(saved.data(), uint16_t(ObjectType::Welcomer));
-        FuzzRecord_SetId(saved, &WelcomerSaveRecord::recordId, path.IdOf(MapRecordType::Welcomer));
+        FuzzRecord_Name(saved, ObjectType::Welcomer, &WelcomerSaveRecord::recordId, path.IdOf(MapRecordType::Welcomer));
     }
     Welcomer_Restore(saved.data(), std::min(size, saved.size()));
     FuzzObjects_RunEach<Welcomer>(ObjectType::Welcomer, 4, [](Welcomer& w) {
@@ -52,7 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.WriteSaveRecord(out.data());
     });
     FuzzObjects_EndInput();
-    gPathData = nullptr;
-    gCollisionLines = nullptr;
     return 0;
 }

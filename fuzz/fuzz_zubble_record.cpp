@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!(record[0] & 1)) {
         FuzzRecord_SetId(record, &ZubbleSaveRecord::recordId, gPath.IdOf(MapRecordType::Zubble, record[2] & 1));
     }
-    Zubble_Restore(record.data(), record.size());
-    Zubble_Restore(record.data(), std::min(size, record.size()));
+    FuzzRecord_Restore(Zubble_Restore, record, size);
     FuzzObjects_Update(24);
     FuzzObjects_Save(size_t(kZubbleSaveRecordSize), [](const GameObject* o) { return !o->Has(ObjectFlag::Dead); });
     FuzzObjects_EndInput();

@@ -1,6 +1,8 @@
 // Builds 'Anim' data from drawn frames: sets placed first at their fixed offsets, images and frame records around.
 #include "tools/mksample/SampleAnimFile.h"
 
+#include "PSXEmu/ByteReader.h"
+#include "engine/resources/ResourceHeader.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
 #include <algorithm>
@@ -109,4 +111,27 @@ bool SampleAnim_AddFile(SampleFiles* out, const char* fileName, uint32_t id, con
     file.Add("Anim", id, data);
     out->push_back({fileName, file.Bytes()});
     return true;
+}
+
+bool SampleAnim_CopyChunks(const SampleFiles& files, const char* name, ResourceFileWriter* bundle,
+                           const char* bundleName, std::string* error)
+{
+    for (const SampleFile& f : files) {
+        if (f.name != name) {
+            continue;
+        }
+        ByteReader in(f.bytes.data(), f.bytes.size());
+        while (in.Has(16)) {
+            const uint32_t size = in.U32();
+            in.Skip(4);
+            const uint32_t type = in.U32(), id = in.U32();
+            if (type == ResourceType_Make("End!") || size < 16 || !in.Has(size - 16)) {
+                break;
+            }
+            bundle->Add(type, id, std::vector<uint8_t>(in.Here(), in.Here() + (size - 16)));
+            in.Skip(size - 16);
+        }
+        return true;
+    }
+    return Fail(error, std::string(bundleName) + " needs " + name);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ResourceFileWriter;
+
 struct ArtFrame
 {
     SampleCanvas canvas;
@@ -41,3 +43,7 @@ struct ArtAnim
 bool SampleAnim_Build(const ArtAnim& art, std::vector<uint8_t>* out, std::string* error);
 // A resource file holding the animation as 'Anim' id.
 bool SampleAnim_AddFile(SampleFiles* out, const char* fileName, uint32_t id, const ArtAnim& art, std::string* error);
+// Adds every chunk of the resource file `name` in files to bundle, for a bundle that carries art made for another
+// file; false with "<bundle> needs <name>" when files hold no such file.
+bool SampleAnim_CopyChunks(const SampleFiles& files, const char* name, ResourceFileWriter* bundle,
+                           const char* bundleName, std::string* error);

@@ -8,6 +8,7 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleDoorSheets.h"
+#include "tools/mksample/SampleMenuArt.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <algorithm>
@@ -146,36 +147,6 @@ ArtFrame HeadFrame(const Face& f)
     return {DrawHead(f), kHeadOrigin};
 }
 
-// A stone arch whose two wooden leaves slide apart; open runs from 0 (shut) to 72 (gone).
-SampleCanvas DrawArchDoor(int open)
-{
-    SampleCanvas c(233, 125);
-    c.ShadedEllipse(116, 36, 96, 34, kStone, kShades);
-    c.ShadedRect(20, 36, 212, 124, kStone, kShades);
-    c.Ellipse(116, 46, 72, 22, kStone);
-    c.Rect(44, 46, 188, 124, kStone);
-    const int leftEnd = 116 - open, rightStart = 116 + open;
-    for (int leaf = 0; leaf < 2; ++leaf) {
-        const int x0 = leaf == 0 ? 44 : rightStart, x1 = leaf == 0 ? leftEnd - 1 : 188;
-        if (x1 < x0) {
-            continue;
-        }
-        c.ShadedRect(x0, 40, x1, 124, kWood, kShades);
-        for (int x = (leaf == 0 ? x1 : x0); x >= x0 && x <= x1; x += (leaf == 0 ? -12 : 12)) {
-            c.Rect(x, 40, x, 124, kWood + 1); // planks
-        }
-        c.Rect(x0, 62, x1, 66, kStone + 2); // iron bands
-        c.Rect(x0, 100, x1, 104, kStone + 2);
-        const int ring = leaf == 0 ? x1 - 10 : x0 + 10;
-        if (ring > x0 + 2 && ring < x1 - 2) {
-            c.Ellipse(ring, 84, 5, 6, kGold + 5);
-            c.Ellipse(ring, 84, 2, 3, kWood + 2);
-        }
-    }
-    c.Outline(kInk);
-    return c;
-}
-
 ArtAnim HeadAnim(const std::string& name, FrameCompression kind)
 {
     return ArtAnim{name, 8, kind, SamplePalette_Character(false), {}};
@@ -202,7 +173,7 @@ bool AddHead(SampleFiles* out, std::string* error)
     ArtAnim door = HeadAnim("STDOOR.BAN", FrameCompression::Lz);
     ArtSet opens{50212, 4, false, {}};
     for (int step = 0; step < 6; ++step) {
-        opens.frames.push_back({DrawArchDoor(step * 72 / 5), {-116, -125}});
+        opens.frames.push_back({SampleMenuArt_ArchDoor(step * 72 / 5, true), {-116, -125}});
     }
     door.sets.push_back(std::move(opens));
 
@@ -274,86 +245,6 @@ bool AddHead(SampleFiles* out, std::string* error)
 
 // ---- Menu pieces ----
 
-// A rounded ring of light around a button.
-SampleCanvas DrawCapsule(int w, int h, int thickness)
-{
-    SampleCanvas c(w, h);
-    c.ShadedEllipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1, kGold, kShades);
-    c.Ellipse(w / 2, h / 2, w / 2 - 1 - thickness, h / 2 - 1 - thickness, 0);
-    c.Outline(kInk);
-    return c;
-}
-
-// A bar with arrow heads at both ends that breathe outwards.
-SampleCanvas DrawArrowBar(int spread)
-{
-    SampleCanvas c(120, 30);
-    c.ShadedRect(20, 11, 99, 18, kBlue, kShades);
-    for (int side = -1; side <= 1; side += 2) {
-        const int tip = 60 + side * (52 + spread), base = 60 + side * (40 + spread);
-        for (int i = 0; i <= 12; ++i) {
-            const int x = base + (tip - base) * i / 12, half = 12 - i;
-            c.Rect(x, 15 - half, x, 14 + half, uint8_t(kGold + 3 + i / 3));
-        }
-    }
-    c.Outline(kInk);
-    return c;
-}
-
-SampleCanvas DrawSparkle(int reach)
-{
-    SampleCanvas c(92, 47);
-    const int cx = 46, cy = 23;
-    c.Line(cx - reach, cy, cx + reach, cy, 1, kRampA + 4);
-    c.Line(cx, cy - reach / 2, cx, cy + reach / 2, 1, kRampA + 4);
-    c.Line(cx - reach / 3, cy - reach / 4, cx + reach / 3, cy + reach / 4, 0, kRampB + 5);
-    c.Line(cx - reach / 3, cy + reach / 4, cx + reach / 3, cy - reach / 4, 0, kRampB + 5);
-    c.ShadedEllipse(cx, cy, 3 + reach / 8, 2 + reach / 12, kRampA, kSmallShades);
-    for (int i = 0; i < 4; ++i) {
-        c.Put(cx + (i * 23 % 40 - 20) * reach / 40, cy + (i * 17 % 20 - 10) * reach / 40, kRampB + 6);
-    }
-    return c;
-}
-
-bool AddStartAnims(SampleFiles* out, std::string* error)
-{
-    ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, SamplePalette_Character(true), {}};
-    cursor.sets.push_back({13912, 8, true, {{DrawCapsule(150, 65, 5), {-75, -32}}}});
-    cursor.sets.push_back({13924, 8, true, {{DrawCapsule(110, 40, 4), {-55, -20}}}});
-    ArtSet keys{13936, 4, true, {}};
-    for (int spread : {0, 2, 4, 2}) {
-        keys.frames.push_back({DrawArrowBar(spread), {-60, -15}});
-    }
-    cursor.sets.push_back(std::move(keys));
-
-    ArtAnim sparkle{"STARTANM.BND sparkle",
-                    4,
-                    FrameCompression::NibbleRuns,
-                    SamplePalette_Small({180, 120, 20}, {255, 250, 190}, {60, 90, 200}, {225, 240, 255}, false),
-                    {}};
-    ArtSet burst{4176, 2, false, {}};
-    for (int reach : {8, 18, 30, 40, 28, 14}) {
-        burst.frames.push_back({DrawSparkle(reach), {-46, -23}});
-    }
-    sparkle.sets.push_back(std::move(burst));
-
-    std::vector<uint8_t> cursorData, sparkleData;
-    if (!SampleAnim_Build(cursor, &cursorData, error) || !SampleAnim_Build(sparkle, &sparkleData, error)) {
-        return false;
-    }
-    // A whole 256-colour palette, enough for a slot of any size.
-    ByteWriter palette;
-    const std::vector<uint16_t> colours = SamplePalette_Character(false, 256);
-    palette.U32(uint32_t(colours.size()));
-    for (uint16_t c : colours) {
-        palette.U16(c);
-    }
-    ResourceFileWriter file;
-    file.Add("Anim", 8002, cursorData).Add("Anim", 367, sparkleData).Add("Palt", 8003, palette.Bytes());
-    out->push_back({"STARTANM.BND", file.Bytes()});
-    return true;
-}
-
 // A ring of eight dots; the lit one goes round.
 SampleCanvas DrawLoadingRing(int lit)
 {
@@ -368,42 +259,15 @@ SampleCanvas DrawLoadingRing(int lit)
     return c;
 }
 
-SampleCanvas DrawMood(int mood, int eyes)
-{
-    SampleCanvas c(54, 47);
-    c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
-    if (mood != 0) {
-        const uint8_t cheek = mood == 2 ? kRed : kCheek; // flushed or beaming
-        c.Ellipse(14, 30, 4, 3, cheek);
-        c.Ellipse(40, 30, 4, 3, cheek);
-    }
-    DrawEyes(c, 27, 19, 9, 5, 0, eyes, mood == 2 ? -1 : mood == 1 ? 1 : 0);
-    DrawMouth(c, 27, 31, mood == 1 ? Smile : mood == 2 ? Frown : Flat);
-    c.Outline(kInk);
-    return c;
-}
-
 bool AddMoods(SampleFiles* out, std::string* error)
 {
-    const struct
-    {
-        const char* file;
-        uint32_t id;
-        uint32_t set;
-        int mood; // 0 calm, 1 happy, 2 cross
-    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
-    for (const auto& m : kMoods) {
-        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
-        ArtSet blink{m.set, 10, true, {}};
-        for (int eyes : {2, 2, 2, 0}) {
-            blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
-        }
-        art.sets.push_back(std::move(blink));
-        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
-            return false;
-        }
-    }
-    return true;
+    return SampleMenuArt_AddMoods(
+        out,
+        [](SampleCanvas& c, int mood, bool open) {
+            DrawEyes(c, 27, 19, 9, 5, 0, open ? 2 : 0, mood == 2 ? -1 : mood == 1 ? 1 : 0);
+            DrawMouth(c, 27, 31, mood == 1 ? Smile : mood == 2 ? Frown : Flat);
+        },
+        error);
 }
 
 // ---- The hero's effects ----
@@ -560,8 +424,18 @@ bool SampleArt_StartLevel(SampleFiles* out, std::string* error)
         spin.frames.push_back({DrawLoadingRing(lit), {-25, -19}});
     }
     loading.sets.push_back(std::move(spin));
-    return AddStartAnims(out, error) && AddHead(out, error) && SampleAnim_AddFile(out, "LOADING.BAN", 8010, loading, error) &&
-           AddMoods(out, error) && AddShadow(out, error) && AddDust(out, error) && AddSpotlight(out, error);
+    const SampleSparkleStyle sparkle{
+        4,
+        FrameCompression::NibbleRuns,
+        SamplePalette_Small({180, 120, 20}, {255, 250, 190}, {60, 90, 200}, {225, 240, 255}, false),
+        kRampA + 4,
+        kRampB + 5,
+        kRampA,
+        kSmallShades,
+        kRampB + 6};
+    return SampleMenuArt_AddStartAnims(out, sparkle, error) && AddHead(out, error) &&
+           SampleAnim_AddFile(out, "LOADING.BAN", 8010, loading, error) && AddMoods(out, error) &&
+           AddShadow(out, error) && AddDust(out, error) && AddSpotlight(out, error);
 }
 
 bool SampleArt_Mines(SampleFiles* out, std::string* error)

@@ -6,9 +6,9 @@
 #include "engine/world/records/PatternMineRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
 #include "mechanisms/PatternMine.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
@@ -42,14 +42,6 @@ SampleCanvas LandMineBody(bool lit)
     c.Rect(2, 9, 33, 11, kRampB + 1);
     c.Ellipse(18, 4, 4, 3, lit ? uint8_t(kRampA + 6) : uint8_t(kRampA + 2));
     c.Outline(kInk);
-    return c;
-}
-
-// The stud's glow, drawn additively over the body.
-SampleCanvas Glow(int width, int height)
-{
-    SampleCanvas c(width, height);
-    c.ShadedEllipse(width / 2, height / 2, width / 2 - 1, height / 2 - 1, kRampA, 7);
     return c;
 }
 
@@ -115,18 +107,17 @@ SampleRgb FieldPixel(double wx, double wy)
 
 RgbPicture FieldPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kFieldRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, FieldPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kFieldRow, FieldPixel);
 }
 
 } // namespace
+
+SampleCanvas SampleBombs_Glow(int width, int height)
+{
+    SampleCanvas c(width, height);
+    c.ShadedEllipse(width / 2, height / 2, width / 2 - 1, height / 2 - 1, kRampA, 7);
+    return c;
+}
 
 PathDescription SampleBombs_FieldPath()
 {
@@ -167,17 +158,7 @@ PathDescription SampleBombs_FieldPath()
 
 bool SampleBombs_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kFieldCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(FieldPicture(camera), kFieldPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "minefield camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kFieldPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kFieldPath, kFieldCameras, FieldPicture, "minefield", error);
 }
 
 bool SampleBombs_AddArt(SampleFiles* out, std::string* error)
@@ -189,7 +170,8 @@ bool SampleBombs_AddArt(SampleFiles* out, std::string* error)
         beep.push_back({LandMineBody(lit), {-18, -12}});
     }
     const ArtAnim body{"MINE.BND", 8, FrameCompression::Lz, steel, {{784, 4, true, beep}}};
-    const ArtAnim light{"MINE.BND", 8, FrameCompression::Lz, steel, {{400, 1, true, {{Glow(12, 6), {-6, -13}}}}}};
+    const ArtAnim light{
+        "MINE.BND", 8, FrameCompression::Lz, steel, {{400, 1, true, {{SampleBombs_Glow(12, 6), {-6, -13}}}}}};
 
     const std::vector<uint16_t> olive =
         SamplePalette_Small({10, 60, 10}, {140, 255, 120}, {40, 46, 24}, {150, 160, 100}, false);
@@ -201,8 +183,12 @@ bool SampleBombs_AddArt(SampleFiles* out, std::string* error)
                       {{uint32_t(kPatternMineArmedSet), 1, true, {{PatternMineBody(5), {-28, -18}}}},
                        {uint32_t(kPatternMineDisarmSet), 3, true, disarm},
                        {uint32_t(kPatternMineSafeSet), 1, true, {{PatternMineBody(0), {-28, -18}}}}}};
-    const ArtAnim lamp{"UXB.BND", 8, FrameCompression::Lz, steel,
-                       {{544, 1, true, {{Glow(10, 6), {-5, -3}}}}, {556, 1, true, {{Glow(16, 10), {-8, -5}}}}}};
+    const ArtAnim lamp{"UXB.BND",
+                       8,
+                       FrameCompression::Lz,
+                       steel,
+                       {{544, 1, true, {{SampleBombs_Glow(10, 6), {-5, -3}}}},
+                        {556, 1, true, {{SampleBombs_Glow(16, 10), {-8, -5}}}}}};
 
     std::vector<uint8_t> bodyBytes, lightBytes, boxBytes, lampBytes;
     if (!Build(body, &bodyBytes, error) || !Build(light, &lightBytes, error) || !Build(box, &boxBytes, error) ||

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleFiles.h"
 
 #include <string>
@@ -24,6 +25,9 @@ inline constexpr int kFieldRobotX = 1030; // the greeter robot past the pattern 
 inline constexpr int kFieldRockSackX = 115;
 
 } // namespace sample
+
+// A lamp's or a stud's glow, ramp A shaded out to the canvas's edges, drawn additively over the body.
+SampleCanvas SampleBombs_Glow(int width, int height);
 
 // Level 1, path 8.
 PathDescription SampleBombs_FieldPath();

@@ -9,17 +9,18 @@
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/GrelSpawnerRecord.h"
 #include "engine/world/records/LeverRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -40,28 +41,8 @@ MapRect Standing(int x, int halfWidth, int height)
 // A brown four-legged beast: the rig's torso laid level, its arms the front legs, a long snout, ears and a tail.
 RigBody DogBody()
 {
-    RigBody b;
-    b.thigh = 10;
-    b.shin = 10;
-    b.footLength = 5;
-    b.legRadius = 3;
-    b.upperArm = 10;
-    b.forearm = 10;
-    b.armRadius = 3;
-    b.handRadius = 3;
-    b.torso = 30;
-    b.hipRadius = 9;
-    b.chestRadius = 11;
-    b.neck = 4;
-    b.headRadius = 8;
-    b.skin = kWood;
-    b.hair = kHair;
-    b.shirt = kWood;
-    b.trousers = kWood;
-    b.shoes = kHair;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({10, 10, 5, 3}, {10, 10, 3, 3}, {30, 9, 11, 4, 8});
+    RigArt_Coat(b, kWood, kHair, kHair);
     b.extras = {
         {RigAttach::Hips, RigShape::Stick, -45, 0, 18, 3, kWood, true},
         {RigAttach::Head, RigShape::Blob, 145, -1, 10, 5, kWood},
@@ -72,28 +53,12 @@ RigBody DogBody()
 
 RigPose DogStand()
 {
-    RigPose p;
-    p.x = -15;
-    p.lean = 90;
-    p.head = -35;
-    p.armBack = {-5, 0};
-    p.armFront = {5, 0};
-    p.legBack = {5, 0};
-    p.legFront = {-5, 0};
-    p.face = {RigMouth::Closed, RigEyes::Open, RigBrow::Cross, 2};
-    return p;
+    return RigArt_FourLegStand(-15, 90, -35);
 }
 
 RigPose DogGait(int swing, int lift)
 {
-    RigPose p = DogStand();
-    p.y = int16_t(-lift);
-    p.legBack = {int16_t(swing), int16_t(-std::abs(swing) / 2)};
-    p.legFront = {int16_t(-swing), 0};
-    p.armBack = {int16_t(-swing), int16_t(std::abs(swing) / 2)};
-    p.armFront = {int16_t(swing), 0};
-    p.extra[0] = int16_t(swing / 2);
-    return p;
+    return RigArt_FourLegGait(DogStand(), swing, lift);
 }
 
 RigPose DogLying(bool eyesShut)
@@ -139,23 +104,11 @@ RigMotion DogMotion(int motion)
     case BrakMotion::WalkStart:
     case BrakMotion::WalkStop: {
         const bool run = motion != BrakMotion::Walk && motion != BrakMotion::WalkStart && motion != BrakMotion::WalkStop;
-        const int swing = run ? 40 : 22;
-        RigPose a = DogGait(swing, 0), b = DogGait(0, run ? 4 : 1), c = DogGait(-swing, 0);
-        if (run) {
-            a.face.mouth = b.face.mouth = c.face.mouth = RigMouth::Wide;
-        }
-        m.keys = {{0, a}, {last / 4, b}, {half, c}, {3 * last / 4, b}, {last, a}};
-        if (def.frames < 4) {
-            m.keys = {{0, a}, {last, c}};
-        }
+        m.keys = RigArt_FourLegStride(DogStand(), run, def.frames);
         break;
     }
     case BrakMotion::Turn: {
-        RigPose a = DogStand(), b = DogStand();
-        b.spin = 20;
-        RigPose c = DogStand();
-        c.flip = true;
-        m.keys = {{0, a}, {half, b}, {last, c}};
+        m.keys = RigArt_TurnAbout(DogStand(), def.frames);
         m.loop = false;
         break;
     }
@@ -267,22 +220,8 @@ RigMotion DogMotion(int motion)
 
 bool BuildDogSlot(int slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{DogBody()};
-    ArtAnim art{"BRAK", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    for (int m = 0; m < kBrakMotionCount; ++m) {
-        if (kBrakMotions[size_t(m)].slot != slot) {
-            continue;
-        }
-        art.sets.push_back(rig.Render(DogMotion(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kDogLargestWidth || f.canvas.Height() > kDogLargestHeight) {
-                *error = "dog motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the dog's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies dog{"BRAK", "dog", kDogLargestWidth, kDogLargestHeight, kBrakMotionCount, DogMotion};
+    return RigArt_Build(PoseRig{DogBody()}, dog, RigArt_InSlot(kBrakMotions, slot), out, error);
 }
 
 bool AddDogFile(SampleFiles* out, const char* name, const std::vector<int>& slots, std::string* error)
@@ -343,15 +282,7 @@ SampleRgb KennelPixel(double wx, double wy)
 
 RgbPicture KennelPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kKennelRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, KennelPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kKennelRow, KennelPixel);
 }
 
 } // namespace
@@ -381,12 +312,7 @@ PathDescription SampleBrak_KennelPath()
     lever.offSound = 3;
     lever.switchId = kKennelAlarmSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::Lever, Standing(kKennelLeverX, 30, 20), lever));
-    GrelRecord guard;
-    guard.startKind = 1;
-    guard.facing = 0;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
+    const GrelRecord guard = SampleGrelArt_Guard(1, 0);
     PathRecordDesc guardSpawner = PathRecord_Of(MapRecordType::GrelSpawner, Standing(kKennelGuardX, 10, 10), guard);
     GrelSpawnerRecord sends;
     sends.switchId = kKennelAlarmSwitch;
@@ -408,17 +334,7 @@ PathDescription SampleBrak_KennelPath()
 
 bool SampleBrak_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kKennelCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(KennelPicture(camera), kKennelPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "kennel camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kKennelPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kKennelPath, kKennelCameras, KennelPicture, "kennel", error);
 }
 
 bool SampleBrak_AddArt(SampleFiles* out, std::string* error)

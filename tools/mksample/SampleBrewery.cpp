@@ -10,7 +10,7 @@
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleCarriedGrenades.h"
 #include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
@@ -309,19 +309,6 @@ RgbPicture DepotPicture()
     return c.Take();
 }
 
-bool Encode(SampleFiles* out, const char* code, int camera, const RgbPicture& picture, std::string* error)
-{
-    std::vector<uint8_t> bytes = CameraEncoder_CameraFile(picture, 1, camera);
-    if (bytes.empty()) {
-        if (error) {
-            *error = std::string(code) + " camera " + std::to_string(camera) + " was not encoded";
-        }
-        return false;
-    }
-    out->push_back({CameraEncoder_FileName(code, 1, camera), std::move(bytes)});
-    return true;
-}
-
 } // namespace
 
 RgbPicture SampleBrewery_Picture(int camera)
@@ -389,7 +376,7 @@ PathDescription SampleBrewery_Path()
 bool SampleBrewery_Cameras(SampleFiles* out, std::string* error)
 {
     for (const Cell& cell : kBreweryCells) {
-        if (!Encode(out, "BM", cell.camera, SampleBrewery_Picture(cell.camera), error)) {
+        if (!SampleCamera_Add(out, "BM", 1, cell.camera, SampleBrewery_Picture(cell.camera), "BM", error)) {
             return false;
         }
     }
@@ -420,7 +407,7 @@ PathDescription SampleDepot_Path()
 
 bool SampleDepot_Cameras(SampleFiles* out, std::string* error)
 {
-    return Encode(out, "FD", kDepotCamera, DepotPicture(), error);
+    return SampleCamera_Add(out, "FD", 1, kDepotCamera, DepotPicture(), "FD", error);
 }
 
 bool SampleDepot_Art(const SampleFiles&, SampleFiles* out, std::string* error)

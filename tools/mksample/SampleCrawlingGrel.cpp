@@ -8,18 +8,20 @@
 #include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleFlyingLocker.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -30,36 +32,7 @@ constexpr int kRow = 0;
 constexpr int kWallLeft = 24;
 constexpr int kWallRight = kCellWidth + kViewWidth - 24;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The crawling guard ----
-
-// The walking guard's look without its rifle: grey-green skin, the stone-grey armour coat, dark blue trousers and
-// the steel helmet, drawn on hands and knees.
-RigBody CrawlerBody()
-{
-    RigBody b;
-    b.thigh = 9;
-    b.shin = 10;
-    b.torso = 15;
-    b.chestRadius = 10;
-    b.hipRadius = 8;
-    b.headRadius = 6;
-    b.armRadius = 3;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kStone;
-    b.trousers = kBlue;
-    b.shoes = kWood;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
-    b.extras = {{RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone}};
-    return b;
-}
 
 // On hands and knees: the torso laid forward over the knees, the head raised to look ahead, the shins flat behind.
 RigPose OnAllFours(int swing = 0)
@@ -203,25 +176,17 @@ RigMotion MotionFor(int motion)
 
 bool CrawlerArt(SampleFiles* out, std::string* error)
 {
-    const PoseRig rig{CrawlerBody()};
-    ArtAnim art{"CRAWLGRL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < CrawlingGrelMotion::Count; ++m) {
-        if (done[kCrawlingGrelMotionSets[m]]) {
-            continue; // Hit and Bitten share their set
-        }
-        done[kCrawlingGrelMotionSets[m]] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kCrawlingGrelLargestWidth || f.canvas.Height() > kCrawlingGrelLargestHeight) {
-                *error = "crawling guard motion " + std::to_string(m) + ": a frame of " +
-                         std::to_string(f.canvas.Width()) + " x " + std::to_string(f.canvas.Height()) +
-                         " is larger than its largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_AddFile(out, "CRAWLGRL.BND", kCrawlingGrelBodyAnim, art, error);
+    // Hit and Bitten share their set.
+    const RigSpecies crawler{"CRAWLGRL",
+                             "crawling guard",
+                             kCrawlingGrelLargestWidth,
+                             kCrawlingGrelLargestHeight,
+                             CrawlingGrelMotion::Count,
+                             MotionFor,
+                             [](int m) { return kCrawlingGrelMotionSets[m]; }};
+    ArtAnim art{crawler.animName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    return RigArt_AddMotions(PoseRig{SampleGrelArt_GuardLook()}, crawler, {}, &art, error) &&
+           SampleAnim_AddFile(out, "CRAWLGRL.BND", kCrawlingGrelBodyAnim, art, error);
 }
 
 // ---- The locker ----
@@ -292,27 +257,14 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, HallPixel);
 }
 
 } // namespace
 
 PathDescription SampleCrawlingGrel_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kCrawlPath;
-    for (int camera : kCrawlCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kCrawlPath, kCrawlCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -321,8 +273,8 @@ PathDescription SampleCrawlingGrel_Path()
     line(0, kCrawlFloorY, 2 * kCellWidth, kCrawlFloorY, LineType::Floor);
     line(kWallLeft, 20, kWallLeft, kCrawlFloorY, LineType::WallA);
     line(kWallRight, 20, kWallRight, kCrawlFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kCrawlHeroX, kCrawlFloorY - 30, kCrawlHeroX + 20, kCrawlFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, WorldRect(kCrawlHeroX, kCrawlFloorY - 30, kCrawlHeroX + 20, kCrawlFloorY - 10)));
 
     // The awake crawler: its switch is the one that always reads on, so it crawls from the start; it turns at the
     // wall and at the stop before the camera's edge.
@@ -331,9 +283,9 @@ PathDescription SampleCrawlingGrel_Path()
     awake.direction = 1;
     awake.wakeSwitch = 1;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrel,
-                                      Rect(kCrawlerX, kCrawlFloorY - 10, kCrawlerX + 20, kCrawlFloorY), awake));
+                                      WorldRect(kCrawlerX, kCrawlFloorY - 10, kCrawlerX + 20, kCrawlFloorY), awake));
     d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop,
-                                      Rect(kCrawlStopX, kCrawlFloorY - 40, kCrawlStopX + 20, kCrawlFloorY),
+                                      WorldRect(kCrawlStopX, kCrawlFloorY - 40, kCrawlStopX + 20, kCrawlFloorY),
                                       CreatureStopRecord{.direction = 2, .switchId = 1})); // both ways, always
 
     // Camera 2: the button under its light, the sleeper it wakes, the locker.
@@ -344,25 +296,25 @@ PathDescription SampleCrawlingGrel_Path()
     button.offSound = 1;
     button.pan = 2;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrelButton,
-                                      Rect(kCrawlButtonX - 10, 160, kCrawlButtonX + 10, 176), button));
+                                      WorldRect(kCrawlButtonX - 10, 160, kCrawlButtonX + 10, 176), button));
     StatusLightRecord light;
     light.mainSwitchId = kCrawlButtonSwitch;
     light.freePlacement = 1;
     d.records.push_back(
-        PathRecord_Of(MapRecordType::StatusLight, Rect(kCrawlButtonX - 5, 136, kCrawlButtonX + 5, 146), light));
+        PathRecord_Of(MapRecordType::StatusLight, WorldRect(kCrawlButtonX - 5, 136, kCrawlButtonX + 5, 146), light));
     CrawlingGrelRecord sleeper;
     sleeper.start = 0;
     sleeper.direction = 0;
     sleeper.wakeSwitch = kCrawlButtonSwitch;
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrel,
-                                      Rect(kCrawlSleeperX, kCrawlFloorY - 10, kCrawlSleeperX + 20, kCrawlFloorY),
+                                      WorldRect(kCrawlSleeperX, kCrawlFloorY - 10, kCrawlSleeperX + 20, kCrawlFloorY),
                                       sleeper));
     // What comes out of the locker: a guard standing guard, facing into the hall.
     GrelRecord guard;
     guard.startKind = 1;
     guard.facing = 0;
     d.records.push_back(PathRecord_Of(MapRecordType::GrelLocker,
-                                      Rect(kCrawlLockerX, kCrawlFloorY - 20, kCrawlLockerX + 40, kCrawlFloorY),
+                                      WorldRect(kCrawlLockerX, kCrawlFloorY - 20, kCrawlLockerX + 40, kCrawlFloorY),
                                       guard));
     SampleFlyingLocker_AddRecord(&d);
     return d;
@@ -370,17 +322,7 @@ PathDescription SampleCrawlingGrel_Path()
 
 bool SampleCrawlingGrel_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kCrawlCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kCrawlPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "crawlers' hall camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kCrawlPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kCrawlPath, kCrawlCameras, HallPicture, "crawlers' hall", error);
 }
 
 bool SampleCrawlingGrel_Art(SampleFiles* out, std::string* error)

@@ -10,6 +10,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePalette.h"
 
 #include <cmath>
 
@@ -19,16 +20,6 @@ namespace {
 
 constexpr int kFanSize = 44;
 constexpr uint32_t kFanSet = 400;
-
-std::vector<uint16_t> Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi)
-{
-    std::vector<uint16_t> colours(16, 0);
-    for (int i = 1; i < 16; ++i) {
-        colours[size_t(i)] = Palette_PackColour(r0 + (r1 - r0) * (i - 1) / 14, g0 + (g1 - g0) * (i - 1) / 14,
-                                                b0 + (b1 - b0) * (i - 1) / 14, semi ? 1 : 0);
-    }
-    return colours;
-}
 
 // A glint 19 x 12: a long cross of light, shorter diagonals, a white centre; size 0-2 by the frame.
 SampleCanvas StarFrame(int size)
@@ -76,7 +67,7 @@ bool FanArt(std::vector<uint8_t>* out, std::string* error)
     for (int f = 0; f < 6; ++f) {
         turning.frames.push_back({FanFrame(f * 3.14159265 / 12), {-kFanSize / 2, -kFanSize / 2}});
     }
-    std::vector<uint16_t> iron = Ramp16(30, 32, 36, 190, 195, 200, false);
+    std::vector<uint16_t> iron = SamplePalette_Ramp16(30, 32, 36, 190, 195, 200, false);
     iron[1] = Palette_PackColour(8, 8, 10, 0); // the shaft behind the blades
     if (!SampleAnim_Build(ArtAnim{"fan", 4, FrameCompression::Raw, iron, {turning}}, out, error)) {
         return false;
@@ -101,15 +92,16 @@ bool SampleDecorations_AddArt(SampleFiles* out, std::string* error)
         return std::vector<ArtSet>{{244, 1, true, {{HubFrame(true), {0, 0}}}},
                                    {256, 1, true, {{HubFrame(false), {0, 0}}}}};
     };
-    if (!SampleAnim_Build(ArtAnim{"STAR.BAN", 4, FrameCompression::Raw, Ramp16(70, 80, 110, 255, 255, 255, true),
-                                  {star}},
-                          &stars, error) ||
+    if (!SampleAnim_Build(
+            ArtAnim{
+                "STAR.BAN", 4, FrameCompression::Raw, SamplePalette_Ramp16(70, 80, 110, 255, 255, 255, true), {star}},
+            &stars, error) ||
         !FanArt(&fan, error) ||
-        !SampleAnim_Build(ArtAnim{"HUBLIGHT.BAN", 4, FrameCompression::Raw, Ramp16(0, 50, 10, 170, 255, 180, true),
-                                  hubSets()},
+        !SampleAnim_Build(ArtAnim{"HUBLIGHT.BAN", 4, FrameCompression::Raw,
+                                  SamplePalette_Ramp16(0, 50, 10, 170, 255, 180, true), hubSets()},
                           &green, error) ||
-        !SampleAnim_Build(ArtAnim{"HUBRED.BAN", 4, FrameCompression::Raw, Ramp16(60, 0, 0, 255, 170, 150, true),
-                                  hubSets()},
+        !SampleAnim_Build(ArtAnim{"HUBRED.BAN", 4, FrameCompression::Raw,
+                                  SamplePalette_Ramp16(60, 0, 0, 255, 170, 150, true), hubSets()},
                           &red, error)) {
         return false;
     }

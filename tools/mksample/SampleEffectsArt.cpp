@@ -14,6 +14,7 @@
 #include "tools/mksample/SampleArtCanvas.h"
 #include "tools/mksample/SampleDecorations.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SampleParticleArt.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ namespace {
 
 using Frame = ArtFrame;
 using Set = ArtSet;
-
-// A ramp of the 16-entry palette from dark to light, entries 1-15; semi marks the colours semi-transparent.
-std::vector<uint16_t> Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi)
-{
-    std::vector<uint16_t> colours(16, 0);
-    for (int i = 1; i < 16; ++i) {
-        colours[size_t(i)] = Palette_PackColour(r0 + (r1 - r0) * (i - 1) / 14, g0 + (g1 - g0) * (i - 1) / 14,
-                                                b0 + (b1 - b0) * (i - 1) / 14, semi ? 1 : 0);
-    }
-    return colours;
-}
 
 bool AddFile(SampleFiles* out, const char* name, uint32_t id, int bitsPerPixel, FrameCompression kind,
              const std::vector<uint16_t>& palette, std::vector<Set> sets, std::string* error)
@@ -88,7 +78,7 @@ SampleCanvas DrawBird(int wing, int peck)
 
 ArtAnim BirdArt()
 {
-    std::vector<uint16_t> grey = Ramp16(40, 40, 48, 230, 230, 235, false);
+    std::vector<uint16_t> grey = SamplePalette_Ramp16(40, 40, 48, 230, 230, 235, false);
     grey[1] = Palette_PackColour(10, 10, 10, 0);   // eye
     grey[12] = Palette_PackColour(230, 150, 40, 0); // beak and legs
     Set perched{5580, 6, true, {}};
@@ -146,9 +136,9 @@ bool AddBlood(SampleFiles* out, std::string* error)
 
 bool SampleEffectsArt_Add(SampleFiles* out, std::string* error)
 {
-    const std::vector<uint16_t> white = Ramp16(60, 60, 40, 255, 255, 235, true);
-    const std::vector<uint16_t> gold = Ramp16(80, 40, 0, 255, 250, 160, true);
-    const std::vector<uint16_t> spark = Ramp16(40, 40, 120, 230, 240, 255, true);
+    const std::vector<uint16_t> white = SamplePalette_Ramp16(60, 60, 40, 255, 255, 235, true);
+    const std::vector<uint16_t> gold = SamplePalette_Ramp16(80, 40, 0, 255, 250, 160, true);
+    const std::vector<uint16_t> spark = SamplePalette_Ramp16(40, 40, 120, 230, 240, 255, true);
     return AddFile(out, "OMMFLARE.BAN", 312, 4, FrameCompression::Raw, gold,
                    {StarSet(1632, 39, 21, 6), StarSet(1672, 39, 21, 4)}, error) &&
            AddFile(out, "SQBSMK.BAN", 354, 4, FrameCompression::Raw, spark, {StarSet(5084, 61, 44, 6)}, error) &&

@@ -5,13 +5,16 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/FlyingGrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,18 +32,13 @@ constexpr uint32_t kPuffAnim = 305;
 constexpr uint32_t kPuffSet = 5264;
 constexpr int kPuffWidth = 61, kPuffHeight = 44;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The flying guard ----
 
 // The guard of the works' floors, smaller and lighter for the air: grey-green skin, a stone-grey armour coat, a
 // steel helmet, and two riveted steel wings on its back; its legs hang tucked under it.
 RigBody FlyerBody()
 {
-    RigBody b;
+    RigBody b = SampleGrelArt_GuardLook();
     b.thigh = 6;
     b.shin = 6;
     b.footLength = 4;
@@ -53,14 +51,6 @@ RigBody FlyerBody()
     b.headRadius = 5;
     b.armRadius = 2;
     b.handRadius = 2;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kStone;
-    b.trousers = kBlue;
-    b.shoes = kWood;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
     b.extras = {
         {RigAttach::Chest, RigShape::Stick, -125, 0, 15, 4, kStone, true},
         {RigAttach::Chest, RigShape::Stick, -105, 0, 16, 4, kStone, false},
@@ -204,20 +194,10 @@ RigMotion MotionFor(int motion)
 
 bool BuildBody(std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{FlyerBody()};
-    ArtAnim art{"FLYGREL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    for (int m = 0; m < kFlyingGrelMotionCount; ++m) {
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kFlyingGrelLargestWidth || f.canvas.Height() > kFlyingGrelLargestHeight) {
-                *error = "flying guard motion " + std::to_string(m) + ": a frame of " +
-                         std::to_string(f.canvas.Width()) + " x " + std::to_string(f.canvas.Height()) +
-                         " is larger than its largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies flyer{
+        "FLYGREL", "flying guard", kFlyingGrelLargestWidth, kFlyingGrelLargestHeight, kFlyingGrelMotionCount,
+        MotionFor};
+    return RigArt_Build(PoseRig{FlyerBody()}, flyer, {}, out, error);
 }
 
 // A soft grey cloud that swells and thins out.
@@ -272,27 +252,32 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, HallPixel);
 }
 
 } // namespace
 
+FlyingGrelRecord SampleFlyingGrel_Guard(int16_t startKind, int16_t grenadeSwitch)
+{
+    FlyingGrelRecord guard;
+    guard.scale = 0;
+    guard.startKind = startKind;
+    guard.pauseMin = 30;
+    guard.pauseMax = 70;
+    guard.facing = 0;
+    guard.chantLookTime = 40;
+    guard.lostPause = 40;
+    guard.alertDelay = 30;
+    guard.listenTime = 60;
+    guard.grenadeDelay = 70;
+    guard.topSpeed = 3;
+    guard.grenadeSwitch = grenadeSwitch;
+    return guard;
+}
+
 PathDescription SampleFlyingGrel_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kFlyerPath;
-    for (int camera : kFlyerCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kFlyerPath, kFlyerCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type, int16_t previous = -1, int16_t next = -1) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -313,56 +298,32 @@ PathDescription SampleFlyingGrel_Path()
     line(330, kFlyerHighLineY, 200, kFlyerHighLineY, LineType::Track, -1, 8);
     line(200, kFlyerHighLineY, 70, kFlyerHighLineY, LineType::Track, 7, -1);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kFlyerStartX - 10, kFlyerFloorY - 30, kFlyerStartX + 10,
-                                              kFlyerFloorY - 10)));
-    FlyingGrelRecord guard;
-    guard.scale = 0;
-    guard.startKind = 1;
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kFlyerStartX - 10, kFlyerFloorY - 30,
+                                                                             kFlyerStartX + 10, kFlyerFloorY - 10)));
+    FlyingGrelRecord guard = SampleFlyingGrel_Guard(1, 1); // grenades always
     guard.startDelay = kFlyerStartDelay;
-    guard.pauseMin = 30;
-    guard.pauseMax = 70;
-    guard.facing = 0;
-    guard.chantLookTime = 40;
-    guard.lostPause = 40;
-    guard.alertDelay = 30;
-    guard.listenTime = 60;
-    guard.grenadeDelay = 70;
-    guard.topSpeed = 3;
-    guard.grenadeSwitch = 1; // always
-    d.records.push_back(PathRecord_Of(MapRecordType::FlyingGrel,
-                                      Rect(290, kFlyerLineY - 10, 310, kFlyerLineY + 10), guard));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::FlyingGrel, WorldRect(290, kFlyerLineY - 10, 310, kFlyerLineY + 10), guard));
     FlyingGrelRecord spawned = guard;
     spawned.startKind = 0;
     spawned.switchId = kFlyerSpawnerSwitch;
     spawned.topSpeed = 2;
     spawned.alertDelay = 60;
     d.records.push_back(PathRecord_Of(MapRecordType::FlyingGrelSpawner,
-                                      Rect(300, kFlyerHighLineY - 10, 320, kFlyerHighLineY + 10), spawned));
+                                      WorldRect(300, kFlyerHighLineY - 10, 320, kFlyerHighLineY + 10), spawned));
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kFlyerSpawnerSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Lever,
-                                      Rect(kFlyerLeverX - 30, kFlyerFloorY - 20, kFlyerLeverX + 30, kFlyerFloorY),
-                                      lever));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Lever, WorldRect(kFlyerLeverX - 30, kFlyerFloorY - 20, kFlyerLeverX + 30, kFlyerFloorY), lever));
     return d;
 }
 
 bool SampleFlyingGrel_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kFlyerCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kFlyerPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "flyers' hall camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kFlyerPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kFlyerPath, kFlyerCameras, HallPicture, "flyers' hall", error);
 }
 
 bool SampleFlyingGrel_Art(SampleFiles* out, std::string* error)

@@ -4,6 +4,7 @@
 // out on the higher line. Camera 2 is open air to fly a taken-over guard into.
 #pragma once
 
+#include "engine/world/records/FlyingGrelRecord.h"
 #include "tools/datakit/PathWriter.h"
 #include "tools/mksample/SampleFiles.h"
 
@@ -22,6 +23,11 @@ inline constexpr int kFlyerSpawnerSwitch = 40;
 inline constexpr int kFlyerStartDelay = 120; // frames before the patrol starts
 
 } // namespace sample
+
+// The works' flying guard at full size facing left: it pauses 30-70 frames between flights, looks 40 frames for a
+// chanter, rests 40 when it loses sight, raises the alarm after 30, listens 60 and throws a grenade each 70 frames
+// while grenadeSwitch is on, at a top speed of 3.
+FlyingGrelRecord SampleFlyingGrel_Guard(int16_t startKind, int16_t grenadeSwitch);
 
 // Level 2, path 2.
 PathDescription SampleFlyingGrel_Path();

@@ -7,6 +7,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleMenuArt.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <algorithm>
@@ -49,6 +50,12 @@ struct HeadLook
 };
 
 const HeadLook kHeroLook{};
+
+// The sparkles go through the head's animation, so they share its depth and palette.
+SampleSparkleStyle Sparkle()
+{
+    return {8, FrameCompression::Lz, SamplePalette_Character(false), kGold + 5, kBlue + 6, kGold, kShades, kWhite};
+}
 
 void DrawHand(SampleCanvas& c, const HeadLook& look, int elbowX, int elbowY, int handX, int handY)
 {
@@ -194,31 +201,6 @@ std::vector<HeadPose> Nod()
     return out;
 }
 
-// A stone arch whose two wooden leaves slide apart; open runs from 0 (shut) to 72 (gone).
-SampleCanvas DrawArchDoor(int open)
-{
-    SampleCanvas c(kHeadMaxWidth, kHeadMaxHeight);
-    c.ShadedEllipse(116, 36, 96, 34, kStone, kShades);
-    c.ShadedRect(20, 36, 212, 124, kStone, kShades);
-    c.Ellipse(116, 46, 72, 22, kStone);
-    c.Rect(44, 46, 188, 124, kStone);
-    const int leftEnd = 116 - open, rightStart = 116 + open;
-    for (int leaf = 0; leaf < 2; ++leaf) {
-        const int x0 = leaf == 0 ? 44 : rightStart, x1 = leaf == 0 ? leftEnd - 1 : 188;
-        if (x1 < x0) {
-            continue;
-        }
-        c.ShadedRect(x0, 40, x1, 124, kWood, kShades);
-        for (int x = (leaf == 0 ? x1 : x0); x >= x0 && x <= x1; x += (leaf == 0 ? -12 : 12)) {
-            c.Rect(x, 40, x, 124, kWood + 1); // planks
-        }
-        c.Rect(x0, 62, x1, 66, kStone + 2); // iron bands
-        c.Rect(x0, 100, x1, 104, kStone + 2);
-    }
-    c.Outline(kInk);
-    return c;
-}
-
 ArtAnim HeadAnim(const char* name, FrameCompression kind)
 {
     // Every head slot goes through one animation: one depth, one palette.
@@ -230,7 +212,7 @@ bool AddHead(SampleFiles* out, std::string* error)
     ArtAnim door = HeadAnim(kFileDoor, FrameCompression::Lz);
     ArtSet opens{kSetDoorOpens, 4, false, {}};
     for (int step = 0; step < 6; ++step) {
-        opens.frames.push_back({DrawArchDoor(step * 72 / 5), {-kHeadMaxWidth / 2, -kHeadMaxHeight}});
+        opens.frames.push_back({SampleMenuArt_ArchDoor(step * 72 / 5, false), {-kHeadMaxWidth / 2, -kHeadMaxHeight}});
     }
     door.sets.push_back(std::move(opens));
 
@@ -356,139 +338,28 @@ bool AddSpecies(SampleFiles* out, const Species& species, std::string* error)
     return SampleAnim_AddFile(out, slot.fileName, slot.animId, art, error);
 }
 
-// ---- Cursor and sparkles ----
-
-// A rounded ring of light around a button.
-SampleCanvas DrawCapsule(int w, int h, int thickness)
-{
-    SampleCanvas c(w, h);
-    c.ShadedEllipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1, kGold, kShades);
-    c.Ellipse(w / 2, h / 2, w / 2 - 1 - thickness, h / 2 - 1 - thickness, 0);
-    c.Outline(kInk);
-    return c;
-}
-
-// A bar with arrow heads at both ends that breathe outwards.
-SampleCanvas DrawArrowBar(int spread)
-{
-    SampleCanvas c(120, 30);
-    c.ShadedRect(20, 11, 99, 18, kBlue, kShades);
-    for (int side = -1; side <= 1; side += 2) {
-        const int tip = 60 + side * (52 + spread), base = 60 + side * (40 + spread);
-        for (int i = 0; i <= 12; ++i) {
-            const int x = base + (tip - base) * i / 12, half = 12 - i;
-            c.Rect(x, 15 - half, x, 14 + half, uint8_t(kGold + 3 + i / 3));
-        }
-    }
-    c.Outline(kInk);
-    return c;
-}
-
-SampleCanvas DrawSparkle(int reach)
-{
-    SampleCanvas c(kSparkleWidth, kSparkleHeight);
-    const int cx = kSparkleWidth / 2, cy = kSparkleHeight / 2;
-    c.Line(cx - reach, cy, cx + reach, cy, 1, kGold + 5);
-    c.Line(cx, cy - reach / 2, cx, cy + reach / 2, 1, kGold + 5);
-    c.Line(cx - reach / 3, cy - reach / 4, cx + reach / 3, cy + reach / 4, 0, kBlue + 6);
-    c.Line(cx - reach / 3, cy + reach / 4, cx + reach / 3, cy - reach / 4, 0, kBlue + 6);
-    c.ShadedEllipse(cx, cy, 3 + reach / 8, 2 + reach / 12, kGold, kShades);
-    for (int i = 0; i < 4; ++i) {
-        c.Put(cx + (i * 23 % 40 - 20) * reach / 40, cy + (i * 17 % 20 - 10) * reach / 40, kWhite);
-    }
-    return c;
-}
-
-bool AddStartAnims(SampleFiles* out, std::string* error)
-{
-    ArtAnim cursor{"STARTANM.BND cursor", 8, FrameCompression::Packed6, SamplePalette_Character(true), {}};
-    cursor.sets.push_back(
-        {kSetCursorButton,
-         8,
-         true,
-         {{DrawCapsule(kCursorMaxWidth, kCursorMaxHeight, 5), {-kCursorMaxWidth / 2, -kCursorMaxHeight / 2}}}});
-    cursor.sets.push_back({kSetCursorSmall, 8, true, {{DrawCapsule(110, 40, 4), {-55, -20}}}});
-    ArtSet keys{kSetCursorKeys, 4, true, {}};
-    for (int spread : {0, 2, 4, 2}) {
-        keys.frames.push_back({DrawArrowBar(spread), {-60, -15}});
-    }
-    cursor.sets.push_back(std::move(keys));
-
-    // The sparkles go through the head's animation, so they share its depth and palette.
-    ArtAnim sparkle{"STARTANM.BND sparkle", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    ArtSet burst{kSetSparkle, 2, false, {}};
-    for (int reach : {8, 18, 30, 40, 28, 14}) {
-        burst.frames.push_back({DrawSparkle(reach), {-kSparkleWidth / 2, -kSparkleHeight / 2}});
-    }
-    sparkle.sets.push_back(std::move(burst));
-
-    std::vector<uint8_t> cursorData, sparkleData;
-    if (!SampleAnim_Build(cursor, &cursorData, error) || !SampleAnim_Build(sparkle, &sparkleData, error)) {
-        return false;
-    }
-    // A whole 256-colour palette, enough for a slot of any size.
-    ByteWriter palette;
-    const std::vector<uint16_t> colours = SamplePalette_Character(false, 256);
-    palette.U32(uint32_t(colours.size()));
-    for (uint16_t c : colours) {
-        palette.U16(c);
-    }
-    ResourceFileWriter file;
-    file.Add("Anim", kAnimCursor, cursorData)
-        .Add("Anim", kAnimSparkle, sparkleData)
-        .Add("Palt", kPaltStart, palette.Bytes());
-    out->push_back({kFileStartAnims, file.Bytes()});
-    return true;
-}
+} // namespace
 
 // ---- Moods of the pause menu ----
 
-SampleCanvas DrawMood(int mood, RigEyes eyes)
-{
-    SampleCanvas c(54, 47);
-    c.ShadedEllipse(27, 23, 25, 22, mood == 2 ? kSkin : kGold, kShades);
-    if (mood != 0) {
-        const uint8_t cheek = mood == 2 ? kRed : kCheek; // flushed or beaming
-        c.Ellipse(14, 30, 4, 3, cheek);
-        c.Ellipse(40, 30, 4, 3, cheek);
-    }
-    RigFace face;
-    face.eyes = eyes;
-    face.mouth = mood == 1 ? RigMouth::Grin : mood == 2 ? RigMouth::Frown : RigMouth::Flat;
-    face.brow = mood == 2 ? RigBrow::Cross : mood == 1 ? RigBrow::Raised : RigBrow::Calm;
-    RigFace_Draw(c, 27, 23, 22, face, false, kFaceColours);
-    c.Outline(kInk);
-    return c;
-}
-
-} // namespace
-
 bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error)
 {
-    const struct
-    {
-        const char* file;
-        uint32_t id;
-        uint32_t set;
-        int mood; // 0 calm, 1 happy, 2 cross
-    } kMoods[] = {{"EMOHAP.BAN", 201, 1252, 1}, {"EMOANGRY.BAN", 202, 1076, 2}, {"EMONORM.BAN", 203, 1248, 0}};
-    for (const auto& m : kMoods) {
-        ArtAnim art{m.file, 8, FrameCompression::Dict6, SamplePalette_Character(false), {}};
-        ArtSet blink{m.set, 10, true, {}};
-        for (RigEyes eyes : {RigEyes::Open, RigEyes::Open, RigEyes::Open, RigEyes::Shut}) {
-            blink.frames.push_back({DrawMood(m.mood, eyes), {-27, -23}});
-        }
-        art.sets.push_back(std::move(blink));
-        if (!SampleAnim_AddFile(out, m.file, m.id, art, error)) {
-            return false;
-        }
-    }
-    return true;
+    return SampleMenuArt_AddMoods(
+        out,
+        [](SampleCanvas& c, int mood, bool open) {
+            RigFace face;
+            face.eyes = open ? RigEyes::Open : RigEyes::Shut;
+            face.mouth = mood == 1 ? RigMouth::Grin : mood == 2 ? RigMouth::Frown : RigMouth::Flat;
+            face.brow = mood == 2 ? RigBrow::Cross : mood == 1 ? RigBrow::Raised : RigBrow::Calm;
+            RigFace_Draw(c, 27, 23, 22, face, false, kFaceColours);
+        },
+        error);
 }
 
 bool SampleFrontEnd_StartArt(SampleFiles* out, std::string* error)
 {
-    if (!AddHead(out, error) || !AddStartAnims(out, error) || !SampleFrontEnd_MoodArt(out, error)) {
+    if (!AddHead(out, error) || !SampleMenuArt_AddStartAnims(out, Sparkle(), error) ||
+        !SampleFrontEnd_MoodArt(out, error)) {
         return false;
     }
     for (const Species& species : kSpecies) {

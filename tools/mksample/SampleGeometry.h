@@ -2,6 +2,8 @@
 // World units; a camera cell is 375 x 260 and its picture shows the 368 x 240 units from the cell's origin.
 #pragma once
 
+#include "engine/world/MapRecord.h"
+
 #include <cstdint>
 
 namespace sample {
@@ -10,6 +12,12 @@ inline constexpr int kCellWidth = 375;
 inline constexpr int kCellHeight = 260;
 inline constexpr int kViewWidth = 368;
 inline constexpr int kViewHeight = 240;
+
+// A record's or a zone's rectangle from world units.
+inline MapRect WorldRect(int left, int top, int right, int bottom)
+{
+    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+}
 
 // Start level (level 0, path 1): a 7 x 9 grid; camera n lies in cell n (x = n % 7, y = n / 7).
 inline constexpr int kStartGridWidth = 7;

@@ -2,11 +2,11 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
-#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -19,11 +19,6 @@ namespace {
 constexpr int kGroup = 9;
 constexpr int kPassageTop = kBeatFloorY - 110;
 constexpr int kRecessRight = 95;
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 // Brown rock with timber props; the passage along the floor darker, the recess nearly black.
 SampleRgb BeatPixel(double wx, double wy)
@@ -64,15 +59,7 @@ SampleRgb BeatPixel(double wx, double wy)
 
 RgbPicture BeatPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kBeatRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, BeatPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kBeatRow, BeatPixel);
 }
 
 } // namespace
@@ -81,53 +68,33 @@ PathDescription SampleGrel3_BeatPath()
 {
     PathDescription d = SampleHall_Path(kBeatPath, kBeatCameras, kBeatRow, kBeatFloorY, kBeatLeftWallX, kBeatRightWallX);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(38, kBeatFloorY - 30, 58, kBeatFloorY - 10)));
 
     // The guard stands a moment, then walks between its bounds, pausing and turning at each.
-    GrelRecord guard;
-    guard.startKind = 1;
-    guard.facing = 1;
-    guard.group = kGroup;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
-    guard.pauseLeftMin = guard.pauseRightMin = 30;
-    guard.pauseLeftMax = guard.pauseRightMax = 60;
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kBeatGuardX, kBeatFloorY - 10, kBeatGuardX + 20,
-                                                                kBeatFloorY),
-                                      guard));
-    for (auto [type, at] : {std::pair{32u, kBeatBoundLeftX}, std::pair{45u, kBeatBoundRightX}}) {
-        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kBeatFloorY - 20, at + 10, kBeatFloorY),
-                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
-    }
+    const GrelRecord guard = SampleGrelArt_Patrol(1, 1, kGroup, 30, 60);
+    d.records.push_back(PathRecord_Of(MapRecordType::Grel,
+                                      WorldRect(kBeatGuardX, kBeatFloorY - 10, kBeatGuardX + 20, kBeatFloorY), guard));
+    SampleGrelArt_AddBounds(&d, kGroup, kBeatBoundLeftX, kBeatBoundRightX, kBeatFloorY);
     // The recess and the passage hide the hero. A zone hides only a figure wholly inside it, so it reaches well
     // below the floor (crouched frames hang a little under the feet). The guard looks it up in the camera cell of
     // the figure's middle: each cell the passage crosses has its own zone, and the two overlap by more than a
     // figure's half width so that one holds him wherever his middle is.
     const int zoneTop = kBeatRow * kCellHeight, zoneBottom = kBeatFloorY + 30;
-    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone, Rect(0, zoneTop, kCellWidth + 75, zoneBottom)));
     d.records.push_back(
-        PathRecord_Plain(MapRecordType::HidingZone, Rect(kCellWidth - 75, zoneTop, kBeatPassageRight, zoneBottom)));
+        PathRecord_Plain(MapRecordType::HidingZone, WorldRect(0, zoneTop, kCellWidth + 75, zoneBottom)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
+                                         WorldRect(kCellWidth - 75, zoneTop, kBeatPassageRight, zoneBottom)));
     ShadowZoneRecord shade;
     shade.red = shade.green = -60;
     shade.blue = -40;
     shade.layerFilter = 2;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::ShadowZone, Rect(kBeatLeftWallX, kPassageTop, kRecessRight, kBeatFloorY), shade));
+    d.records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
+                                      WorldRect(kBeatLeftWallX, kPassageTop, kRecessRight, kBeatFloorY), shade));
     return d;
 }
 
 bool SampleGrel3_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kBeatCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(BeatPicture(camera), kBeatPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "guard's beat camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kBeatPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kBeatPath, kBeatCameras, BeatPicture, "guard's beat", error);
 }

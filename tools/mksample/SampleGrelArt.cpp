@@ -10,8 +10,9 @@
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SampleParticleArt.h"
+#include "tools/mksample/SampleRigArt.h"
 
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,30 +22,11 @@ using namespace sample_colour;
 // What the guard's animation is made to hold (its constructor sets it up so).
 constexpr int kGrelLargestFrameWidth = 160, kGrelLargestFrameHeight = 68;
 
-// Grey-green skin, a stone-grey armour coat, dark blue trousers, a steel helmet and a rifle held across the body.
+// The guard's look with a rifle held across the body.
 RigBody GuardBody()
 {
-    RigBody b;
-    // The guard's frames must fit its largest frame, 160 x 68.
-    b.thigh = 9;
-    b.shin = 10;
-    b.torso = 15;
-    b.chestRadius = 10;
-    b.hipRadius = 8;
-    b.headRadius = 6;
-    b.armRadius = 3;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kStone;
-    b.trousers = kBlue;
-    b.shoes = kWood;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
-    b.extras = {
-        {RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone},
-        {RigAttach::FrontHand, RigShape::Stick, 90, 0, 22, 2, kWood},
-    };
+    RigBody b = SampleGrelArt_GuardLook();
+    b.extras.push_back({RigAttach::FrontHand, RigShape::Stick, 90, 0, 22, 2, kWood});
     return b;
 }
 
@@ -176,25 +158,9 @@ RigMotion MotionFor(int motion)
 // The 'Anim' data of one resource slot: every distinct frame set of its motions.
 bool BuildSlot(int slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{GuardBody()};
-    ArtAnim art{"GREL", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kGrelMotionCount; ++m) {
-        const GrelMotionDef& def = kGrelMotions[size_t(m)];
-        if (def.slot != slot || done[def.frameSet]) {
-            continue;
-        }
-        done[def.frameSet] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kGrelLargestFrameWidth || f.canvas.Height() > kGrelLargestFrameHeight) {
-                *error = "guard motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the guard's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies guard =
+        RigArt_TableSpecies("GREL", "guard", kGrelLargestFrameWidth, kGrelLargestFrameHeight, kGrelMotions, MotionFor);
+    return RigArt_Build(PoseRig{GuardBody()}, guard, RigArt_InSlot(kGrelMotions, slot), out, error);
 }
 
 // 'Anim' 28, the third towards-the-screen set no motion of today's guard plays: the rifle swung up across the
@@ -243,6 +209,29 @@ bool AddFile(SampleFiles* out, const char* name, const std::vector<int>& slots, 
 
 } // namespace
 
+RigBody SampleGrelArt_GuardLook()
+{
+    RigBody b;
+    // The guard's frames must fit its largest frame, 160 x 68.
+    b.thigh = 9;
+    b.shin = 10;
+    b.torso = 15;
+    b.chestRadius = 10;
+    b.hipRadius = 8;
+    b.headRadius = 6;
+    b.armRadius = 3;
+    b.skin = kGreen;
+    b.hair = kStone;
+    b.shirt = kStone;
+    b.trousers = kBlue;
+    b.shoes = kWood;
+    b.hairTuft = false;
+    b.ink = kInk;
+    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    b.extras = {{RigAttach::Head, RigShape::Cap, 0, -1, 8, 8, kStone}};
+    return b;
+}
+
 bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
 {
     // The shot's muzzle flash and casings travel with the guard's own art, the flash of a shot towards the
@@ -261,29 +250,47 @@ bool SampleGrelArt_Add(SampleFiles* out, std::string* error)
            AddFile(out, "GRLBEAT.BAN", {9}, error);
 }
 
+GrelRecord SampleGrelArt_Guard(int16_t startKind, int16_t facing)
+{
+    GrelRecord guard;
+    guard.startKind = startKind;
+    guard.facing = facing;
+    guard.challengeWait = 30;
+    guard.burstShots = 3;
+    guard.listenTime = 60;
+    return guard;
+}
+
+GrelRecord SampleGrelArt_Patrol(int16_t startKind, int16_t facing, int16_t group, int16_t pauseMin, int16_t pauseMax)
+{
+    GrelRecord guard = SampleGrelArt_Guard(startKind, facing);
+    guard.group = group;
+    guard.pauseLeftMin = guard.pauseRightMin = pauseMin;
+    guard.pauseLeftMax = guard.pauseRightMax = pauseMax;
+    return guard;
+}
+
+void SampleGrelArt_AddBounds(PathDescription* path, int16_t group, int leftX, int rightX, int floorY)
+{
+    for (auto [type, at] :
+         {std::pair{MapRecordType::GrelActivator, leftX}, std::pair{MapRecordType::GrelActivatorB, rightX}}) {
+        path->records.push_back(
+            PathRecord_OfUpTo(type, MapRect{int16_t(at), int16_t(floorY - 20), int16_t(at + 10), int16_t(floorY)},
+                              GrelActivatorRecord{.group = group}, &GrelActivatorRecord::group));
+    }
+}
+
 void SampleGrelArt_AddRecords(PathDescription* path, int cameraLeft, int floorY)
 {
     // The guard of the door: it watches the way on past the door, turns to what it hears, halts the hero and
     // shoots when he comes on. A dark alcove left of the door is cover to sneak up in.
-    GrelRecord guard;
-    guard.startKind = 0;
-    guard.facing = 1;
-    guard.group = 7;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
+    GrelRecord guard = SampleGrelArt_Patrol(0, 1, 7, 40, 90);
     guard.grumbleChance = 30;
-    guard.pauseLeftMin = guard.pauseRightMin = 40;
-    guard.pauseLeftMax = guard.pauseRightMax = 90;
     const int16_t x = int16_t(cameraLeft + 250);
     path->records.push_back(PathRecord_Of(MapRecordType::Grel, MapRect{x, int16_t(floorY - 10), int16_t(x + 20),
                                                                        int16_t(floorY)}, guard));
-    // The group's left and right bounds (types 32 and 45), a block inside the camera's edges.
-    for (auto [type, at] : {std::pair{32u, cameraLeft + 40}, std::pair{45u, cameraLeft + 330}}) {
-        path->records.push_back(PathRecord_OfUpTo(
-            MapRecordType(type), MapRect{int16_t(at), int16_t(floorY - 20), int16_t(at + 10), int16_t(floorY)},
-            GrelActivatorRecord{.group = int16_t(guard.group)}, &GrelActivatorRecord::group));
-    }
+    // The group's bounds, a block inside the camera's edges.
+    SampleGrelArt_AddBounds(path, guard.group, cameraLeft + 40, cameraLeft + 330, floorY);
     // A zone hides only a figure wholly inside it, so the hiding zone reaches below the floor the hero's frames
     // hang under; the shade stops at the floor.
     const MapRect alcove{int16_t(cameraLeft + 70), int16_t(floorY - 110), int16_t(cameraLeft + 178), int16_t(floorY)};

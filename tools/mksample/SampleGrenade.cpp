@@ -3,8 +3,6 @@
 // down to throw.
 #include "tools/mksample/SampleGrenade.h"
 
-#include "PSXEmu/ByteReader.h"
-#include "engine/resources/ResourceHeader.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/GrenadeMachineRecord.h"
@@ -12,6 +10,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
 #include "tools/mksample/SamplePalette.h"
 
 #include <cmath>
@@ -73,32 +72,6 @@ bool Build(const ArtAnim& art, std::vector<uint8_t>* bytes, std::string* error)
     return SampleAnim_Build(art, bytes, error);
 }
 
-// Copies every chunk of a resource file already made into the bundle.
-bool CopyChunks(const SampleFiles& files, const char* name, ResourceFileWriter* bundle, std::string* error)
-{
-    for (const SampleFile& f : files) {
-        if (f.name != name) {
-            continue;
-        }
-        ByteReader in(f.bytes.data(), f.bytes.size());
-        while (in.Has(16)) {
-            const uint32_t size = in.U32();
-            in.Skip(4);
-            const uint32_t type = in.U32(), id = in.U32();
-            if (type == ResourceType_Make("End!") || size < 16 || !in.Has(size - 16)) {
-                break;
-            }
-            bundle->Add(type, id, std::vector<uint8_t>(in.Here(), in.Here() + (size - 16)));
-            in.Skip(size - 16);
-        }
-        return true;
-    }
-    if (error) {
-        *error = std::string("the grenade bundle needs ") + name;
-    }
-    return false;
-}
-
 } // namespace
 
 bool SampleGrenade_Add(SampleFiles* out, std::string* error)
@@ -132,7 +105,8 @@ bool SampleGrenade_Add(SampleFiles* out, std::string* error)
     out->push_back({"GRENADE.BAN", ResourceFileWriter().Add("Anim", 6005, grenadeBytes).Bytes()});
     out->push_back({"GMACHINE.BND", ResourceFileWriter().Add("Anim", 6008, lampBytes).Add("Anim", 6009, armBytes).Bytes()});
     ResourceFileWriter gthrow;
-    if (!CopyChunks(*out, "KIVTHROW.BAN", &gthrow, error) || !CopyChunks(*out, "KIVPICK.BAN", &gthrow, error)) {
+    if (!SampleAnim_CopyChunks(*out, "KIVTHROW.BAN", &gthrow, "the grenade bundle", error) ||
+        !SampleAnim_CopyChunks(*out, "KIVPICK.BAN", &gthrow, "the grenade bundle", error)) {
         return false;
     }
     gthrow.Add("Anim", 6005, grenadeBytes);
@@ -157,17 +131,9 @@ void SampleGrenade_AddRecords(PathDescription* d)
     // A guard asleep where the grenade comes to rest, facing the machine. He sleeps soundly for his first ten
     // seconds (a grenade used at once is the end of him); after that the bounce of a rock within three blocks
     // wakes him.
-    GrelRecord sleeper;
-    sleeper.startKind = 2;
+    GrelRecord sleeper = SampleGrelArt_Patrol(2, 0, 8, 40, 90);
     sleeper.startWait = kSampleSleeperSoundFrames;
-    sleeper.facing = 0;
-    sleeper.group = 8;
     sleeper.hearingRange = 3;
-    sleeper.challengeWait = 30;
-    sleeper.burstShots = 3;
-    sleeper.listenTime = 60;
-    sleeper.pauseLeftMin = sleeper.pauseRightMin = 40;
-    sleeper.pauseLeftMax = sleeper.pauseRightMax = 90;
     d->records.push_back(PathRecord_Of(MapRecordType::Grel,
                                        MapRect{int16_t(kSampleSleeperX), int16_t(floor - 10),
                                                int16_t(kSampleSleeperX + 20), int16_t(floor)},

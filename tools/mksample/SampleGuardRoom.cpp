@@ -2,13 +2,14 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
-#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/MorbathRecord.h"
 #include "engine/world/records/ShadowZoneRecord.h"
 #include "engine/world/records/TessukRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleWorks.h"
 
@@ -25,11 +26,6 @@ constexpr int kWallRight = kCellWidth + kViewWidth - 24;
 constexpr int kDrillRow = 1;
 constexpr int kDrillWallRight = 2 * kCellWidth + kViewWidth - 24;
 constexpr int kDrillGroup = 61;
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 // Grey-green stone blocks under a row of barred windows, a plank floor, and racks of batons on the back wall.
 SampleRgb GuardRoomPixel(double wx, double wy)
@@ -84,40 +80,26 @@ SampleRgb GuardRoomPixel(double wx, double wy)
 
 RgbPicture GuardRoomPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = ((camera - 1) % 3) * kCellWidth, top = (camera > 3 ? kDrillRow : kRow) * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, GuardRoomPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture(((camera - 1) % 3) * kCellWidth, (camera > 3 ? kDrillRow : kRow) * kCellHeight,
+                                GuardRoomPixel);
 }
 
 GrelRecord GuardFields(int16_t startKind, int16_t facing)
 {
-    GrelRecord g;
-    g.startKind = startKind;
-    g.facing = facing;
+    GrelRecord g = SampleGrelArt_Patrol(startKind, facing, 0, 30, 60);
     g.startWait = 30000; // the watch stands until it is called
-    g.challengeWait = 30;
-    g.burstShots = 3;
-    g.listenTime = 60;
-    g.pauseLeftMin = g.pauseRightMin = 30;
-    g.pauseLeftMax = g.pauseRightMax = 60;
     return g;
 }
 
 PathRecordDesc Guard(int16_t startKind, int16_t facing, int atX)
 {
-    return PathRecord_Of(MapRecordType::Grel, Rect(atX, kGuardRoomFloorY - 10, atX + 20, kGuardRoomFloorY),
+    return PathRecord_Of(MapRecordType::Grel, WorldRect(atX, kGuardRoomFloorY - 10, atX + 20, kGuardRoomFloorY),
                          GuardFields(startKind, facing));
 }
 
 PathRecordDesc DrillGuard(const GrelRecord& g, int atX, int floorY)
 {
-    return PathRecord_Of(MapRecordType::Grel, Rect(atX, floorY - 10, atX + 20, floorY), g);
+    return PathRecord_Of(MapRecordType::Grel, WorldRect(atX, floorY - 10, atX + 20, floorY), g);
 }
 
 // Cameras 4-6 below the guard room.
@@ -136,18 +118,18 @@ void AddDrillHall(PathDescription* d)
     line(kWallLeft, top, kWallLeft, kDrillFloorY, LineType::WallA);
     line(kDrillWallRight, top, kDrillWallRight, kDrillFloorY, LineType::WallB);
     line(kCellWidth, kDrillGalleryY, 2 * kCellWidth, kDrillGalleryY, LineType::BgFloor);
-    d->records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                          Rect(kDrillHeroX - 10, kDrillFloorY - 30, kDrillHeroX + 10, kDrillFloorY - 10)));
+    d->records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, WorldRect(kDrillHeroX - 10, kDrillFloorY - 30, kDrillHeroX + 10, kDrillFloorY - 10)));
     // The arrival door's recess hides him from the beat's guard, which faces the door at every turn of its beat.
     // A zone hides only a figure wholly inside it, so it reaches from the hall's top to below the floor.
     d->records.push_back(PathRecord_Plain(MapRecordType::HidingZone,
-                                          Rect(0, kDrillRow * kCellHeight, kDrillRecessRight, kDrillFloorY + 30)));
+                                          WorldRect(0, kDrillRow * kCellHeight, kDrillRecessRight, kDrillFloorY + 30)));
     ShadowZoneRecord shade;
     shade.red = shade.green = -60;
     shade.blue = -40;
     shade.layerFilter = 2;
     d->records.push_back(PathRecord_Of(MapRecordType::ShadowZone,
-                                       Rect(kWallLeft, kDrillRecessTop, kDrillRecessRight, kDrillFloorY), shade));
+                                       WorldRect(kWallLeft, kDrillRecessTop, kDrillRecessRight, kDrillFloorY), shade));
 
     // The beat: a walker that reacts to alarms and chanting and beats the worker it meets at every chance.
     GrelRecord beat = GuardFields(1, 1);
@@ -158,16 +140,14 @@ void AddDrillHall(PathDescription* d)
     beat.listenTime = 40;
     beat.grumbleChance = 50;
     d->records.push_back(DrillGuard(beat, kDrillBeatGuardX, kDrillFloorY));
-    for (auto [type, at] : {std::pair{32u, 110}, std::pair{45u, 360}}) {
-        d->records.push_back(PathRecord_OfUpTo(MapRecordType(type), Rect(at, kDrillFloorY - 20, at + 10, kDrillFloorY),
-                                               GrelActivatorRecord{.group = kDrillGroup}, &GrelActivatorRecord::group));
-    }
+    SampleGrelArt_AddBounds(d, kDrillGroup, 110, 360, kDrillFloorY);
     TessukRecord worker;
     worker.kind = 0;
     worker.facing = 0;
     worker.voicePitch = 60;
-    d->records.push_back(PathRecord_Of(
-        MapRecordType::Tessuk, Rect(kDrillWorkerX - 10, kDrillFloorY - 60, kDrillWorkerX + 10, kDrillFloorY), worker));
+    d->records.push_back(
+        PathRecord_Of(MapRecordType::Tessuk,
+                      WorldRect(kDrillWorkerX - 10, kDrillFloorY - 60, kDrillWorkerX + 10, kDrillFloorY), worker));
 
     // The gallery at the back: a half-size guard that shoots across the planes at him, unless the crates cover him.
     // It aims long enough for a run from the crates out of the camera.
@@ -177,7 +157,7 @@ void AddDrillHall(PathDescription* d)
     back.burstShots = 2;
     d->records.push_back(DrillGuard(back, kDrillBackGuardX, kDrillGalleryY));
     d->records.push_back(PathRecord_Plain(
-        MapRecordType::CoverZone, Rect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
+        MapRecordType::CoverZone, WorldRect(kDrillCoverLeft, kDrillFloorY - 120, kDrillCoverRight, kDrillFloorY + 30)));
 
     // The far end: a guard watching the door with its back to the hall (a chant from behind takes it over); once it
     // faces him, a long halt, then the chase once he is out of its view, and a search; and one that runs past.
@@ -196,12 +176,7 @@ void AddDrillHall(PathDescription* d)
 
 PathDescription SampleGuardRoom_Path()
 {
-    PathDescription d;
-    d.level = kWorksLevel;
-    d.path = kGuardRoomPath;
-    for (int camera : kGuardRoomCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kWorksLevel, kGuardRoomPath, kGuardRoomCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -210,17 +185,18 @@ PathDescription SampleGuardRoom_Path()
     line(0, kGuardRoomFloorY, 2 * kCellWidth, kGuardRoomFloorY, LineType::Floor);
     line(kWallLeft, 20, kWallLeft, kGuardRoomFloorY, LineType::WallA);
     line(kWallRight, 20, kWallRight, kGuardRoomFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(kGuardRoomHeroX - 10, kGuardRoomFloorY - 30,
-                                                                        kGuardRoomHeroX + 10, kGuardRoomFloorY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kGuardRoomHeroX - 10, kGuardRoomFloorY - 30,
+                                                             kGuardRoomHeroX + 10, kGuardRoomFloorY - 10)));
     // The executive comes first: the follower looks for it as it is made.
     MorbathRecord executive;
     executive.facesLeft = 0;
     executive.alarmDelay = 60;
     executive.calmDownTime = 150;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
-                                      Rect(kGuardRoomExecutiveX - 10, kGuardRoomFloorY - 40, kGuardRoomExecutiveX + 10,
-                                           kGuardRoomFloorY),
-                                      executive));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Morbath,
+        WorldRect(kGuardRoomExecutiveX - 10, kGuardRoomFloorY - 40, kGuardRoomExecutiveX + 10, kGuardRoomFloorY),
+        executive));
     d.records.push_back(Guard(6, 1, kGuardRoomFollowerX));
     d.records.push_back(Guard(1, 0, kGuardRoomWatchX));
     AddDrillHall(&d);
@@ -229,17 +205,8 @@ PathDescription SampleGuardRoom_Path()
 
 bool SampleGuardRoom_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : {1, 2, 4, 5, 6}) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(GuardRoomPicture(camera), kGuardRoomPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "guard room camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kGuardRoomPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kGuardRoomPath, std::initializer_list<int>{1, 2, 4, 5, 6}, GuardRoomPicture,
+                               "guard room", error);
 }
 
 bool SampleGuardRoom_Art(SampleFiles*, std::string*)

@@ -10,11 +10,11 @@
 #include "engine/world/records/TeleporterRecord.h"
 #include "engine/world/records/TriggerZoneRecord.h"
 #include "mechanisms/Drill.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGates.h"
-#include "tools/mksample/SampleGoodsLift.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGoodsLift.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -175,15 +175,7 @@ SampleRgb HazardsPixel(double wx, double wy)
 
 RgbPicture HazardsPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kHazardsRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, HazardsPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kHazardsRow, HazardsPixel);
 }
 
 } // namespace
@@ -274,17 +266,7 @@ PathDescription SampleHazards_Path()
 
 bool SampleHazards_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kHazardsCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HazardsPicture(camera), kHazardsPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "power works camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kHazardsPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kHazardsPath, kHazardsCameras, HazardsPicture, "power works", error);
 }
 
 bool SampleHazards_AddArt(SampleFiles* out, std::string* error)

@@ -8,6 +8,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SamplePalette.h"
+#include "tools/mksample/SampleRigArt.h"
 #include "tools/mksample/SampleTessukArt.h"
 
 #include <map>
@@ -37,19 +38,7 @@ RigEvent Release(int frame, int dx, int dy)
 
 // ---- Poses (facing right) ----
 // P(x, y, lean, head, back arm, front arm, back leg, front leg): hips shifted by (x, y); limbs {upper, lower}.
-RigPose P(int x, int y, int lean, int head, RigLimb armB, RigLimb armF, RigLimb legB, RigLimb legF)
-{
-    RigPose p;
-    p.x = int16_t(x);
-    p.y = int16_t(y);
-    p.lean = int16_t(lean);
-    p.head = int16_t(head);
-    p.armBack = armB;
-    p.armFront = armF;
-    p.legBack = legB;
-    p.legFront = legF;
-    return p;
-}
+constexpr auto P = &RigArt_Pose;
 
 RigPose With(RigPose p, RigFace face)
 {

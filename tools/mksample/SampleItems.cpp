@@ -2,8 +2,6 @@
 // of bones, a sack of meat, a sack of rocks) that swing when hit; each set at the offset its class reads.
 #include "tools/mksample/SampleItems.h"
 
-#include "PSXEmu/ByteReader.h"
-#include "engine/resources/ResourceHeader.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
 #include "tools/datakit/PathWriter.h"
@@ -18,14 +16,6 @@
 using namespace sample;
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text;
-    }
-    return false;
-}
 
 // Palette entries of SamplePalette_Small: 1 ink, 2-8 ramp A dark to light, 9-15 ramp B.
 constexpr uint8_t kInk = 1, kRampA = 2, kRampB = 9;
@@ -103,29 +93,6 @@ bool Build(const ArtAnim& art, uint32_t id, ResourceFileWriter* bundle, SampleFi
     return true;
 }
 
-// Copies every chunk of a resource file already made into the bundle.
-bool CopyChunks(const SampleFiles& files, const char* name, ResourceFileWriter* bundle, std::string* error)
-{
-    for (const SampleFile& f : files) {
-        if (f.name != name) {
-            continue;
-        }
-        ByteReader in(f.bytes.data(), f.bytes.size());
-        while (in.Has(16)) {
-            const uint32_t size = in.U32();
-            in.Skip(4);
-            const uint32_t type = in.U32(), id = in.U32();
-            if (type == ResourceType_Make("End!") || size < 16 || !in.Has(size - 16)) {
-                break;
-            }
-            bundle->Add(type, id, std::vector<uint8_t>(in.Here(), in.Here() + (size - 16)));
-            in.Skip(size - 16);
-        }
-        return true;
-    }
-    return Fail(error, std::string("the throw bundles need ") + name);
-}
-
 std::vector<uint16_t> Palette(SpriteRgb darkA, SpriteRgb lightA, SpriteRgb darkB = {60, 45, 25},
                               SpriteRgb lightB = {200, 170, 110})
 {
@@ -173,7 +140,8 @@ bool SampleItems_Add(SampleFiles* out, std::string* error)
                    {"MTHROW.BND", &meat, 2023, &meatSack, 4002}};
     for (const BundleDef& b : bundles) {
         ResourceFileWriter bundle;
-        if (!CopyChunks(*out, "KIVPICK.BAN", &bundle, error) || !CopyChunks(*out, "KIVTHROW.BAN", &bundle, error) ||
+        if (!SampleAnim_CopyChunks(*out, "KIVPICK.BAN", &bundle, "each throw bundle", error) ||
+            !SampleAnim_CopyChunks(*out, "KIVTHROW.BAN", &bundle, "each throw bundle", error) ||
             !Build(*b.item, b.itemId, &bundle, out, error) ||
             (b.sack && !Build(*b.sack, b.sackId, &bundle, out, error))) {
             return false;

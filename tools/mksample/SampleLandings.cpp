@@ -2,8 +2,8 @@
 
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/PathWriter.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -45,14 +45,7 @@ SampleRgb RoomPixel(const Landing& l, double x, double y)
 
 RgbPicture RoomPicture(const Landing& l)
 {
-    constexpr int kPictureWidth = 640, kPictureHeight = 240;
-    SamplePictureCanvas c(kPictureWidth, kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        for (int x = 0; x < kPictureWidth; ++x) {
-            c.Plot(x, y, RoomPixel(l, (x + 0.5) * kViewWidth / kPictureWidth, y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture(0, 0, [&l](double x, double y) { return RoomPixel(l, x, y); });
 }
 
 } // namespace
@@ -82,14 +75,10 @@ bool SampleLandings_AddCameras(int level, SampleFiles* out, std::string* error)
         if (l.level != level) {
             continue;
         }
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(RoomPicture(l), l.path, l.camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "the level list's end room of level " + std::to_string(level) + " was not encoded";
-            }
+        if (!SampleCamera_Add(out, kLevelInfo[level].code, l.path, l.camera, RoomPicture(l),
+                              "the level list's end room of level " + std::to_string(level), error)) {
             return false;
         }
-        out->push_back({CameraEncoder_FileName(kLevelInfo[level].code, l.path, l.camera), std::move(bytes)});
     }
     return true;
 }

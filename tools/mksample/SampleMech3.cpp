@@ -3,6 +3,7 @@
 #include "tools/mksample/SampleMech3.h"
 #include "engine/world/records/LevelChangeTriggerRecord.h"
 #include "engine/world/records/WellRecord.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/world/CollisionLines.h"
@@ -10,7 +11,6 @@
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleMechanisms.h"
@@ -123,15 +123,7 @@ SampleRgb ShopPixel(double wx, double wy)
 
 RgbPicture ShopPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = CellLeft(camera), top = kShopRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, ShopPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture(CellLeft(camera), kShopRow * kCellHeight, ShopPixel);
 }
 
 } // namespace
@@ -194,15 +186,5 @@ PathDescription SampleMech3_Path()
 
 bool SampleMech3_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kShopCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(ShopPicture(camera), kShopPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "workshop camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kShopPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kShopPath, kShopCameras, ShopPicture, "workshop", error);
 }

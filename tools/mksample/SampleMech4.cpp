@@ -21,9 +21,11 @@
 #include "engine/world/records/TimedSwitchGroupRecord.h"
 #include "engine/world/records/TrapDoorRecord.h"
 #include "engine/world/records/WellRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 #include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleVaultCrawler.h"
@@ -37,11 +39,6 @@ namespace {
 constexpr int kRow = 0;
 constexpr int kTrackTop = 40;
 constexpr int kLcdLeft = 150, kLcdRight = 330, kLcdTop = 30, kLcdBottom = 60;
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 // Grey steel plates with rivets; a dark pit under the trap door; the LCD's frame black.
 SampleRgb VaultPixel(double wx, double wy)
@@ -77,15 +74,7 @@ SampleRgb VaultPixel(double wx, double wy)
 
 RgbPicture VaultPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, VaultPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, VaultPixel);
 }
 
 std::vector<uint16_t> Colours(std::initializer_list<SampleRgb> list)
@@ -119,12 +108,7 @@ bool Add(SampleFiles* out, const char* file, uint32_t id, std::vector<uint16_t> 
 
 PathDescription SampleMech4_VaultPath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kVaultPath;
-    for (int camera : kVaultCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kVaultPath, kVaultCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -137,31 +121,33 @@ PathDescription SampleMech4_VaultPath()
     line(2 * kCellWidth - 20, 20, 2 * kCellWidth - 20, kVaultFloorY, LineType::WallB);
     line(kVaultWebX, kTrackTop, kVaultWebX, kVaultFloorY, LineType::Track);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Rect(38, kVaultFloorY - 30, 58, kVaultFloorY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(38, kVaultFloorY - 30, 58, kVaultFloorY - 10)));
     ClimbableWebRecord web;
     d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
-                                      Rect(kVaultWebX - 10, kTrackTop + 10, kVaultWebX, kTrackTop + 20), web));
+                                      WorldRect(kVaultWebX - 10, kTrackTop + 10, kVaultWebX, kTrackTop + 20), web));
     // A well by the entrance, blowing leaves; it throws a hero who jumps in back by the wall.
     WellRecord well;
     well.throwX = 60;
     well.throwY = kVaultFloorY;
     well.leaves = 1;
-    d.records.push_back(PathRecord_OfUpTo(MapRecordType::Well,
-                                          Rect(kVaultWellX - 20, kVaultFloorY - 30, kVaultWellX + 20, kVaultFloorY),
-                                          well, &WellRecord::leaves));
+    d.records.push_back(PathRecord_OfUpTo(
+        MapRecordType::Well, WorldRect(kVaultWellX - 20, kVaultFloorY - 30, kVaultWellX + 20, kVaultFloorY), well,
+        &WellRecord::leaves));
     LcdScreenRecord lcd;
     lcd.fixedKey = 2;
     lcd.randomLow = 1;
     lcd.randomHigh = 30; // 29 and 30 are empty
     lcd.switchKey = 68;
     lcd.switchId = kVaultGroupSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::LcdScreen, Rect(kLcdLeft, kLcdTop, kLcdRight, kLcdBottom), lcd));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::LcdScreen, WorldRect(kLcdLeft, kLcdTop, kLcdRight, kLcdBottom), lcd));
 
     FloorTriggerRecord plate;
     plate.switchId = kVaultPlateSwitch;
     plate.switchOp = int16_t(2); // toggle
     d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger,
-                                      Rect(kVaultPlateX - 20, kVaultFloorY - 10, kVaultPlateX + 20, kVaultFloorY),
+                                      WorldRect(kVaultPlateX - 20, kVaultFloorY - 10, kVaultPlateX + 20, kVaultFloorY),
                                       plate));
     CrawlingGrelButtonRecord button;
     button.switchId = kVaultButtonSwitch;
@@ -170,12 +156,12 @@ PathDescription SampleMech4_VaultPath()
     button.pan = 2;
     // Low on the wall over a grid line, where a crawling Grel's reach (30 units over its feet) finds it.
     d.records.push_back(PathRecord_Of(MapRecordType::CrawlingGrelButton,
-                                      Rect(kVaultButtonGridX - 10, 160, kVaultButtonGridX + 10, 176), button));
+                                      WorldRect(kVaultButtonGridX - 10, 160, kVaultButtonGridX + 10, 176), button));
     SwitchRelayRecord relay;
     relay.inputSwitchId = kVaultPlateSwitch;
     relay.delay = 20;
     relay.output0 = kVaultRelaySwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::SwitchRelay, Rect(200, 100, 210, 110), relay));
+    d.records.push_back(PathRecord_Of(MapRecordType::SwitchRelay, WorldRect(200, 100, 210, 110), relay));
     TimedSwitchGroupRecord group;
     group.outputSwitchId = kVaultGroupSwitch;
     group.outputOp = 2;
@@ -183,7 +169,7 @@ PathDescription SampleMech4_VaultPath()
     group.input0 = kVaultPlateSwitch;
     group.input1 = kVaultButtonSwitch;
     group.input2 = group.input3 = group.input4 = group.input5 = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::TimedSwitchGroup, Rect(210, 100, 220, 110), group));
+    d.records.push_back(PathRecord_Of(MapRecordType::TimedSwitchGroup, WorldRect(210, 100, 220, 110), group));
     for (int i = 0; i < 2; ++i) {
         StatusLightRecord light;
         light.mainSwitchId = i == 0 ? kVaultGroupSwitch : kVaultRelaySwitch;
@@ -191,7 +177,7 @@ PathDescription SampleMech4_VaultPath()
         light.switch2 = kVaultButtonSwitch;
         light.freePlacement = 1;
         d.records.push_back(
-            PathRecord_Of(MapRecordType::StatusLight, Rect(300 + 20 * i, 95, 310 + 20 * i, 105), light));
+            PathRecord_Of(MapRecordType::StatusLight, WorldRect(300 + 20 * i, 95, 310 + 20 * i, 105), light));
     }
     // A motion detector's beam sweeps the passage to the lock bar until the relay turns it off; a walker it sees
     // sets off an alarm, and the alarm opens the trap door of camera 2.
@@ -204,52 +190,47 @@ PathDescription SampleMech4_VaultPath()
     detector.alarmSwitch = kVaultAlarmSwitch;
     detector.alarmDuration = 120;
     d.records.push_back(PathRecord_Of(MapRecordType::MotionDetector,
-                                      Rect(kVaultDetectorLeft, kTrackTop + 40, kVaultDetectorRight, kVaultFloorY),
+                                      WorldRect(kVaultDetectorLeft, kTrackTop + 40, kVaultDetectorRight, kVaultFloorY),
                                       detector));
     DoorLockRecord lock;
     lock.switchId = kVaultRelaySwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::DoorLock, Rect(340, 150, 370, kVaultFloorY), lock));
+    d.records.push_back(PathRecord_Of(MapRecordType::DoorLock, WorldRect(340, 150, 370, kVaultFloorY), lock));
 
     SecretDoorRecord secret;
     secret.scale = 1;
     secret.answerSwitchId = kVaultSecretSwitch;
     secret.alarmSwitchId = kVaultAlarmSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::SecretDoor, Rect(420, 120, 480, kVaultFloorY), secret));
+    d.records.push_back(PathRecord_Of(MapRecordType::SecretDoor, WorldRect(420, 120, 480, kVaultFloorY), secret));
     SecurityDoorRecord security;
     security.switchId = kVaultCodeSwitch;
     security.codeFirst = 57;
     security.codeSecond = 8;
-    d.records.push_back(PathRecord_Of(MapRecordType::SecurityDoor, Rect(520, 120, 590, kVaultFloorY), security));
+    d.records.push_back(PathRecord_Of(MapRecordType::SecurityDoor, WorldRect(520, 120, 590, kVaultFloorY), security));
     TrapDoorRecord trap;
     trap.switchId = kVaultAlarmSwitch;
     trap.openValue = 1;
     trap.autoClose = 1;
     trap.openFrames = 90;
-    d.records.push_back(PathRecord_Of(MapRecordType::TrapDoor,
-                                      Rect(kVaultTrapLeft, kVaultFloorY, kVaultTrapRight, kVaultFloorY + 41), trap));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::TrapDoor, WorldRect(kVaultTrapLeft, kVaultFloorY, kVaultTrapRight, kVaultFloorY + 41), trap));
 
     // A guard dozing by the panels: a chant takes him over, and his Grel words answer the security door.
-    GrelRecord guard;
-    guard.startKind = 2; // asleep
+    GrelRecord guard = SampleGrelArt_Guard(2, 0); // asleep
     guard.startWait = 30000;
-    guard.facing = 0;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel,
-                                      Rect(kVaultGuardX, kVaultFloorY - 10, kVaultGuardX + 20, kVaultFloorY), guard));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Grel, WorldRect(kVaultGuardX, kVaultFloorY - 10, kVaultGuardX + 20, kVaultFloorY), guard));
     // Over him the Zs of his sleep, until the code is answered.
     SnoreEmitterRecord snore;
     snore.switchId = kVaultCodeSwitch;
     snore.interval = 40;
-    d.records.push_back(PathRecord_Of(MapRecordType::SnoreEmitter,
-                                      Rect(kVaultGuardX + 4, kVaultFloorY - 34, kVaultGuardX + 8, kVaultFloorY - 30),
-                                      snore));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::SnoreEmitter,
+                      WorldRect(kVaultGuardX + 4, kVaultFloorY - 34, kVaultGuardX + 8, kVaultFloorY - 30), snore));
     // The red lights of an alarm when the trap door opens.
     AlarmRecord alarm;
     alarm.switchId = kVaultAlarmSwitch;
     alarm.duration = 150;
-    d.records.push_back(PathRecord_Of(MapRecordType::Alarm, Rect(400, 100, 410, 110), alarm));
+    d.records.push_back(PathRecord_Of(MapRecordType::Alarm, WorldRect(400, 100, 410, 110), alarm));
 
     // The way out past the trap door opens on the security code and leads on to the possession room's ledge.
     DoorRecord exit;
@@ -261,23 +242,16 @@ PathDescription SampleMech4_VaultPath()
     exit.openWhenOn = 1;
     exit.targetDoorId = kRouteVaultArrivalId;
     exit.movie = 20304; // the long way up: the passage, the stair, the light of the tunnel ahead
-    d.records.push_back(PathRecord_Of(MapRecordType::Door,
-                                      Rect(kVaultExitX - 20, kVaultFloorY - 70, kVaultExitX + 20, kVaultFloorY), exit));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Door, WorldRect(kVaultExitX - 20, kVaultFloorY - 70, kVaultExitX + 20, kVaultFloorY), exit));
     SampleVaultCrawler_AddRecord(&d);
     return d;
 }
 
 bool SampleMech4_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kVaultCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(VaultPicture(camera), kVaultPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "vault camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kVaultPath, camera), std::move(bytes)});
+    if (!SampleCamera_AddAll(out, "MI", kVaultPath, kVaultCameras, VaultPicture, "vault", error)) {
+        return false;
     }
     return SampleVaultCrawler_AddArt(out, error);
 }

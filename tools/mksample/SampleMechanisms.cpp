@@ -2,6 +2,7 @@
 // portal and the wheel, drawn by code at the frame-set offsets their classes read.
 #include "tools/mksample/SampleMechanisms.h"
 #include "engine/world/records/BirdPortalExitRecord.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 
 #include "engine/render/FrameCodec.h"
@@ -14,7 +15,6 @@
 #include "hero/Kiv.h"
 #include "hero/KivAnimTable.h"
 #include "tools/datakit/AnimWriter.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
 #include "tools/mksample/SampleArtCanvas.h"
@@ -22,8 +22,8 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleHeroArt.h"
-#include "tools/mksample/SampleParticleArt.h"
 #include "tools/mksample/SampleMech3.h"
+#include "tools/mksample/SampleParticleArt.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <algorithm>
@@ -34,14 +34,6 @@
 using namespace sample;
 
 namespace {
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error) {
-        *error = text;
-    }
-    return false;
-}
 
 // ---- Records ----
 
@@ -137,15 +129,7 @@ SampleRgb DeepPixel(double wx, double wy)
 
 RgbPicture DeepPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = DeepCellLeft(camera), top = kDeepRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, DeepPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture(DeepCellLeft(camera), kDeepRow * kCellHeight, DeepPixel);
 }
 
 // ---- Art ----
@@ -307,14 +291,7 @@ PathDescription SampleMechanisms_DeepPath()
 
 bool SampleMechanisms_AddDeepCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kDeepCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(DeepPicture(camera), kDeepPath, camera);
-        if (bytes.empty()) {
-            return Fail(error, "deep mine camera " + std::to_string(camera) + " was not encoded");
-        }
-        out->push_back({CameraEncoder_FileName("MI", kDeepPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kDeepPath, kDeepCameras, DeepPicture, "deep mine", error);
 }
 
 bool SampleMechanisms_AddArt(SampleFiles* out, std::string* error)

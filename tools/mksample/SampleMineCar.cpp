@@ -7,11 +7,12 @@
 #include "engine/world/records/MineCarRecord.h"
 #include "hero/MineCar.h"
 #include "hero/Vantaxis.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
@@ -186,27 +187,14 @@ SampleRgb CarPixel(double wx, double wy)
 
 RgbPicture CarPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kCarRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, CarPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kCarRow, CarPixel);
 }
 
 } // namespace
 
 PathDescription SampleMineCar_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kCarPath;
-    for (int camera : kCarCameras) {
-        d.cameras.push_back({camera - 1, kCarRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kCarPath, kCarCameras, kCarRow);
     const int top = kCarRow * kCellHeight + 20;
     d.lines.push_back(Line(0, kCarFloorY, kCarWallX, kCarFloorY, LineType::Floor));
     d.lines.push_back(Line(kCarWallX, kCarLedgeY, kCarWallX, kCarFloorY, LineType::WallA));
@@ -254,17 +242,7 @@ PathDescription SampleMineCar_Path()
 
 bool SampleMineCar_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kCarCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(CarPicture(camera), kCarPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "car run camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kCarPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kCarPath, kCarCameras, CarPicture, "car run", error);
 }
 
 bool SampleMineCar_AddArt(SampleFiles* out, std::string* error)

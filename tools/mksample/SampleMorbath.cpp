@@ -5,17 +5,18 @@
 #include "engine/world/records/DoorLockRecord.h"
 #include "engine/world/records/MorbathRecord.h"
 #include "engine/world/records/SecretDoorRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 #include "tools/mksample/SampleWorks.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 
@@ -25,11 +26,6 @@ using namespace sample_colour;
 
 constexpr int kRow = 0;
 constexpr int kLargestWidth = 163, kLargestHeight = 79;
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 // ---- The office's pictures ----
 
@@ -68,15 +64,8 @@ SampleRgb OfficePixel(int camera, double wx, double wy)
 
 RgbPicture OfficePicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, OfficePixel(camera, left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow,
+                                   [camera](double wx, double wy) { return OfficePixel(camera, wx, wy); });
 }
 
 // ---- The executive's figure ----
@@ -262,25 +251,11 @@ RigMotion MotionFor(int motion)
 
 bool BuildAnimated(std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{ExecutiveBody()};
-    ArtAnim art{"MORBATH", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kMorbathMotionCount; ++m) {
-        const int32_t set = kMorbathMotionSets[0][m];
-        if (done[set]) {
-            continue;
-        }
-        done[set] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kLargestWidth || f.canvas.Height() > kLargestHeight) {
-                *error = "executive motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than its largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies executive{
+        "MORBATH", "executive", kLargestWidth, kLargestHeight, kMorbathMotionCount, MotionFor, [](int m) {
+            return kMorbathMotionSets[0][m];
+        }};
+    return RigArt_Build(PoseRig{ExecutiveBody()}, executive, {}, out, error);
 }
 
 // The attached resource: one standing frame, nothing reads it.
@@ -297,12 +272,7 @@ bool BuildAttached(std::vector<uint8_t>* out, std::string* error)
 
 PathDescription SampleMorbath_Path()
 {
-    PathDescription d;
-    d.level = kWorksLevel;
-    d.path = kOfficePath;
-    for (int camera : kOfficeCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kWorksLevel, kOfficePath, kOfficeCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -312,8 +282,8 @@ PathDescription SampleMorbath_Path()
     line(0, kOfficeFloorY, 2 * kCellWidth, kOfficeFloorY, LineType::Floor);
     line(24, 20, 24, kOfficeFloorY, LineType::WallA);
     line(right, 20, right, kOfficeFloorY, LineType::WallB);
-    d.records.push_back(PathRecord_Plain(
-        MapRecordType::HeroStart, Rect(kOfficeHeroX - 10, kOfficeFloorY - 30, kOfficeHeroX + 10, kOfficeFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kOfficeHeroX - 10, kOfficeFloorY - 30,
+                                                                             kOfficeHeroX + 10, kOfficeFloorY - 10)));
     // The pacer, walking between its bounds, facing the hero's side.
     MorbathRecord pacer;
     pacer.facesLeft = 1;
@@ -321,13 +291,13 @@ PathDescription SampleMorbath_Path()
     pacer.alarmDelay = 30;
     pacer.alarmSwitch = kOfficeAlarmSwitch;
     pacer.calmDownTime = 150;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
-                                      Rect(kOfficePacerX - 10, kOfficeFloorY - 40, kOfficePacerX + 10, kOfficeFloorY),
-                                      pacer));
-    d.records.push_back(PathRecord_Plain(
-        MapRecordType::BoundLeft, Rect(kOfficeBoundLeft - 5, kOfficeFloorY - 20, kOfficeBoundLeft + 5, kOfficeFloorY)));
-    d.records.push_back(PathRecord_Plain(MapRecordType::BoundRight, Rect(kOfficeBoundRight - 5, kOfficeFloorY - 20,
-                                                                         kOfficeBoundRight + 5, kOfficeFloorY)));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Morbath,
+                      WorldRect(kOfficePacerX - 10, kOfficeFloorY - 40, kOfficePacerX + 10, kOfficeFloorY), pacer));
+    d.records.push_back(PathRecord_Plain(MapRecordType::BoundLeft, WorldRect(kOfficeBoundLeft - 5, kOfficeFloorY - 20,
+                                                                             kOfficeBoundLeft + 5, kOfficeFloorY)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::BoundRight, WorldRect(kOfficeBoundRight - 5, kOfficeFloorY - 20,
+                                                                              kOfficeBoundRight + 5, kOfficeFloorY)));
     // The second, hidden until the alarm: it bursts out of the wall and stands.
     MorbathRecord ambush;
     ambush.facesLeft = 1;
@@ -336,36 +306,26 @@ PathDescription SampleMorbath_Path()
     ambush.appearSwitch = kOfficeAlarmSwitch;
     ambush.appearSide = 3;
     ambush.appearDelay = 20;
-    d.records.push_back(PathRecord_Of(MapRecordType::Morbath,
-                                      Rect(kOfficeAmbushX - 10, kOfficeFloorY - 40, kOfficeAmbushX + 10, kOfficeFloorY),
-                                      ambush));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Morbath,
+                      WorldRect(kOfficeAmbushX - 10, kOfficeFloorY - 40, kOfficeAmbushX + 10, kOfficeFloorY), ambush));
     // The secret door: "hey!", then "mach schon!" toggles the answer switch, which drops the lock bar.
     SecretDoorRecord secret;
     secret.scale = 1;
     secret.answerSwitchId = kOfficeAnswerSwitch;
     secret.alarmSwitchId = kOfficeDoorAlarmSwitch;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::SecretDoor, Rect(kOfficeDoorLeft, 120, kOfficeDoorRight, kOfficeFloorY), secret));
+    d.records.push_back(PathRecord_Of(MapRecordType::SecretDoor,
+                                      WorldRect(kOfficeDoorLeft, 120, kOfficeDoorRight, kOfficeFloorY), secret));
     DoorLockRecord lock;
     lock.switchId = kOfficeAnswerSwitch;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::DoorLock, Rect(kOfficeLockX - 15, 150, kOfficeLockX + 15, kOfficeFloorY), lock));
+    d.records.push_back(PathRecord_Of(MapRecordType::DoorLock,
+                                      WorldRect(kOfficeLockX - 15, 150, kOfficeLockX + 15, kOfficeFloorY), lock));
     return d;
 }
 
 bool SampleMorbath_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kOfficeCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(OfficePicture(camera), kOfficePath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "office camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kOfficePath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kOfficePath, kOfficeCameras, OfficePicture, "office", error);
 }
 
 bool SampleMorbath_Art(SampleFiles* out, std::string* error)

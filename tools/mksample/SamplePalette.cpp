@@ -51,3 +51,13 @@ std::vector<uint16_t> SamplePalette_Small(SpriteRgb darkA, SpriteRgb lightA, Spr
     Ramp(c, kRampB, kSmallShades, darkB, lightB, semi);
     return c;
 }
+
+std::vector<uint16_t> SamplePalette_Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi)
+{
+    std::vector<uint16_t> colours(16, 0);
+    for (int i = 1; i < 16; ++i) {
+        colours[size_t(i)] = Palette_PackColour(r0 + (r1 - r0) * (i - 1) / 14, g0 + (g1 - g0) * (i - 1) / 14,
+                                                b0 + (b1 - b0) * (i - 1) / 14, semi ? 1 : 0);
+    }
+    return colours;
+}

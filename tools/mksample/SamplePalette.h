@@ -38,6 +38,9 @@ struct SpriteRgb
 // Entry 0 stays 0, the clear colour. Semi-transparent colours blend where their sprite does. Palettes larger than
 // 64 repeat a slow grey-violet sweep above the character colours.
 std::vector<uint16_t> SamplePalette_Character(bool semi, size_t size = 64);
+// A 16-entry palette: entry 0 clear, 1-15 a ramp from (r0, g0, b0) to (r1, g1, b1); semi marks the colours
+// semi-transparent.
+std::vector<uint16_t> SamplePalette_Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi);
 // Ink, then ramp A and ramp B of seven shades each.
 std::vector<uint16_t> SamplePalette_Small(SpriteRgb darkA, SpriteRgb lightA, SpriteRgb darkB, SpriteRgb lightB,
                                           bool semi);

@@ -5,22 +5,12 @@
 #include "engine/render/Vram.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SamplePalette.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Entries 1-15 from dark to light; semi marks the colours semi-transparent.
-std::vector<uint16_t> Ramp16(int r0, int g0, int b0, int r1, int g1, int b1, bool semi)
-{
-    std::vector<uint16_t> colours(16, 0);
-    for (int i = 1; i < 16; ++i) {
-        colours[size_t(i)] = Palette_PackColour(r0 + (r1 - r0) * (i - 1) / 14, g0 + (g1 - g0) * (i - 1) / 14,
-                                                b0 + (b1 - b0) * (i - 1) / 14, semi ? 1 : 0);
-    }
-    return colours;
-}
 
 bool Build(const char* name, const std::vector<uint16_t>& palette, std::vector<ArtSet> sets,
            std::vector<uint8_t>* out, std::string* error)
@@ -127,7 +117,7 @@ bool SampleParticleArt_MuzzleFlash(std::vector<uint8_t>* out, std::string* error
         s.frames.push_back({MuzzleFrame(size), {-2, -8}});
     }
     // Drawn at colour 55 and added to the scene: the ramp runs up to full white for the flash to read as light.
-    return Build("muzzle flash", Ramp16(255, 120, 0, 255, 250, 120, true), {s}, out, error);
+    return Build("muzzle flash", SamplePalette_Ramp16(255, 120, 0, 255, 250, 120, true), {s}, out, error);
 }
 
 bool SampleParticleArt_ShotFlash(std::vector<uint8_t>* out, std::string* error)
@@ -136,7 +126,7 @@ bool SampleParticleArt_ShotFlash(std::vector<uint8_t>* out, std::string* error)
     for (double size : {0.6, 1.0, 0.85, 0.5, 0.3}) {
         s.frames.push_back({ShotFrame(size), {-63, -22}});
     }
-    return Build("shot flash", Ramp16(255, 110, 10, 255, 255, 255, true), {s}, out, error);
+    return Build("shot flash", SamplePalette_Ramp16(255, 110, 10, 255, 255, 255, true), {s}, out, error);
 }
 
 bool SampleParticleArt_ShellCasing(std::vector<uint8_t>* out, std::string* error)
@@ -145,7 +135,7 @@ bool SampleParticleArt_ShellCasing(std::vector<uint8_t>* out, std::string* error
     for (int turn = 0; turn < 4; ++turn) {
         s.frames.push_back({CasingFrame(turn), {-2, -2}});
     }
-    return Build("shell casing", Ramp16(60, 40, 10, 255, 230, 120, false), {s}, out, error);
+    return Build("shell casing", SamplePalette_Ramp16(60, 40, 10, 255, 230, 120, false), {s}, out, error);
 }
 
 bool SampleParticleArt_Rubble(std::vector<uint8_t>* out, std::string* error)
@@ -154,7 +144,7 @@ bool SampleParticleArt_Rubble(std::vector<uint8_t>* out, std::string* error)
     for (int f = 0; f < 3; ++f) {
         s.frames.push_back({RockFrame(f), {-35, -18}});
     }
-    std::vector<uint16_t> stone = Ramp16(40, 36, 32, 200, 190, 170, false);
+    std::vector<uint16_t> stone = SamplePalette_Ramp16(40, 36, 32, 200, 190, 170, false);
     stone[1] = Palette_PackColour(16, 14, 12, 0);
     return Build("rubble", stone, {s}, out, error);
 }
@@ -169,10 +159,10 @@ bool SampleParticleArt_Add(SampleFiles* out, std::string* error)
     for (int f = 0; f < 6; ++f) {
         stick.frames.push_back({StickFrame(f * 3.14159265 / 6), {-24, -14}});
     }
-    std::vector<uint16_t> wood = Ramp16(50, 30, 14, 230, 190, 130, false);
+    std::vector<uint16_t> wood = SamplePalette_Ramp16(50, 30, 14, 230, 190, 130, false);
     wood[1] = Palette_PackColour(20, 12, 6, 0);
     std::vector<uint8_t> sparks, sticks, flash;
-    if (!Build("SPARKS.BAN", Ramp16(40, 60, 140, 240, 245, 255, true), {spark}, &sparks, error) ||
+    if (!Build("SPARKS.BAN", SamplePalette_Ramp16(40, 60, 140, 240, 245, 255, true), {spark}, &sparks, error) ||
         !Build("STICK.BAN", wood, {stick}, &sticks, error) || !SampleParticleArt_MuzzleFlash(&flash, error)) {
         return false;
     }

@@ -49,11 +49,6 @@ MapRect OnFloor(int x, int halfWidth, int height)
                    int16_t(kMinesFloorY)};
 }
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // The scaffolds, the gallery above the tunnel and what the hero meets on the way round (SampleGeometry.h).
 void AddWayRound(PathDescription& d)
 {
@@ -75,7 +70,7 @@ void AddWayRound(PathDescription& d)
     std::vector<MinesLedge> ledges(std::begin(kMinesLedges), std::end(kMinesLedges));
     ledges.insert(ledges.end(), std::begin(kMinesTunnelEdges), std::end(kMinesTunnelEdges));
     for (const MinesLedge& l : ledges) {
-        const MapRect r = Rect(l.left, l.top, l.right, l.bottom);
+        const MapRect r = WorldRect(l.left, l.top, l.right, l.bottom);
         if (l.edge) {
             d.records.push_back(PathRecord_Of(MapRecordType::Edge, r,
                                               EdgeRecord{.facing = int16_t(l.facing), .catchable = 1, .layer = 0}));
@@ -88,11 +83,12 @@ void AddWayRound(PathDescription& d)
     }
     for (const MinesArea& drop : kMinesDeadlyDrops) {
         d.records.push_back(
-            PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(drop.left, drop.top, drop.right, drop.bottom)));
+            PathRecord_Plain(MapRecordType::DeadlyDrop, WorldRect(drop.left, drop.top, drop.right, drop.bottom)));
     }
     // Switch 1 always reads on.
     const MinesArea& soft = kMinesSoftLanding;
-    d.records.push_back(PathRecord_Of(MapRecordType::SoftLanding, Rect(soft.left, soft.top, soft.right, soft.bottom),
+    d.records.push_back(PathRecord_Of(MapRecordType::SoftLanding,
+                                      WorldRect(soft.left, soft.top, soft.right, soft.bottom),
                                       SoftLandingRecord{.switchId = 1}));
     // A checkpoint at either scale, continue point 1.
     d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, OnFloor(kMinesCheckpointX, 10, 60),

@@ -5,11 +5,12 @@
 #include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/EdgeRecord.h"
 #include "engine/world/records/GasCountdownRecord.h"
-#include "engine/world/records/GrelActivatorRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleGrelArt.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -22,11 +23,6 @@ constexpr int kGroup = 10;
 constexpr int kLeftWallX = 20;
 constexpr int kRightWallX = 1105;
 constexpr int kGasRoomLeft = 470;
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 PathLineDesc Line(int x1, int y1, int x2, int y2, LineType type)
 {
@@ -65,27 +61,14 @@ SampleRgb PossessPixel(double wx, double wy)
 
 RgbPicture PossessPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kPossessRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, PossessPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kPossessRow, PossessPixel);
 }
 
 } // namespace
 
 PathDescription SamplePossess_Path()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kPossessPath;
-    for (int camera : kPossessCameras) {
-        d.cameras.push_back({camera - 1, kPossessRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kPossessPath, kPossessCameras, kPossessRow);
     // The ledge, the guard's floor up to the gap, and the floor past it, one line per cell.
     d.lines.push_back(Line(kLeftWallX, kPossessLedgeY, kPossessLedgeRight, kPossessLedgeY, LineType::Floor));
     d.lines.push_back(Line(kPossessLedgeRight, kPossessFloorY, kPossessGapLeft, kPossessFloorY, LineType::Floor));
@@ -101,70 +84,47 @@ PathDescription SamplePossess_Path()
     d.lines.push_back(Line(kPossessLedgeRight, kPossessLedgeY, kPossessLedgeRight, kPossessFloorY, LineType::WallA));
     d.lines.push_back(Line(kRightWallX, top, kRightWallX, kPossessFloorY, LineType::WallB));
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(40, kPossessLedgeY - 30, 60, kPossessLedgeY - 10)));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::HeroStart, WorldRect(40, kPossessLedgeY - 30, 60, kPossessLedgeY - 10)));
     // The guard stands below the ledge, looking out over the gap.
-    GrelRecord guard;
-    guard.startKind = 0;
-    guard.facing = 1;
-    guard.group = kGroup;
-    guard.challengeWait = 30;
-    guard.burstShots = 3;
-    guard.listenTime = 60;
-    guard.pauseLeftMin = guard.pauseRightMin = 30;
-    guard.pauseLeftMax = guard.pauseRightMax = 60;
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel, Rect(kPossessGuardX, kPossessFloorY - 10,
-                                                                kPossessGuardX + 20, kPossessFloorY),
-                                      guard));
-    for (auto [type, at] : {std::pair{32u, kPossessLedgeRight + 20}, std::pair{45u, kPossessGapLeft - 30}}) {
-        d.records.push_back(PathRecord_OfUpTo(MapRecordType(type),
-                                              Rect(at, kPossessFloorY - 20, at + 10, kPossessFloorY),
-                                              GrelActivatorRecord{.group = kGroup}, &GrelActivatorRecord::group));
-    }
+    const GrelRecord guard = SampleGrelArt_Patrol(0, 1, kGroup, 30, 60);
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Grel,
+                      WorldRect(kPossessGuardX, kPossessFloorY - 10, kPossessGuardX + 20, kPossessFloorY), guard));
+    SampleGrelArt_AddBounds(&d, kGroup, kPossessLedgeRight + 20, kPossessGapLeft - 30, kPossessFloorY);
     // The gap kills whatever falls in; its lips can be caught by the hero.
-    d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, Rect(kPossessGapLeft, kPossessFloorY + 8,
-                                                                         kPossessGapRight, kPossessFloorY + 38)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::DeadlyDrop, WorldRect(kPossessGapLeft, kPossessFloorY + 8,
+                                                                              kPossessGapRight, kPossessFloorY + 38)));
     for (auto [at, facing] : {std::pair{kPossessGapLeft, 0}, std::pair{kPossessGapRight, 1}}) {
         d.records.push_back(PathRecord_Of(MapRecordType::Edge,
-                                          Rect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40),
+                                          WorldRect(at - 8, kPossessFloorY, at + 8, kPossessFloorY + 40),
                                           EdgeRecord{.facing = int16_t(facing), .catchable = 1, .layer = 0}));
     }
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::Checkpoint,
-                      Rect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10, kPossessFloorY),
-                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Checkpoint,
+        WorldRect(kPossessCheckpointX - 10, kPossessFloorY - 60, kPossessCheckpointX + 10, kPossessFloorY),
+        CheckpointRecord{.scales = 0, .continuePoint = 1}));
     // The gas clock, started by switch 1 (always on) as soon as its camera is shown, stopped by the lever.
     const int clockTop = kPossessRow * kCellHeight + 40;
     GasCountdownRecord gas;
     gas.startSwitch = 1;
     gas.duration = uint16_t(kPossessGasDuration);
     gas.stopSwitch = kPossessGasStopSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::GasCountdown,
-                                      Rect(kPossessGasClockLeft, clockTop, kPossessGasClockLeft + 40, clockTop + 16),
-                                      gas));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::GasCountdown,
+                      WorldRect(kPossessGasClockLeft, clockTop, kPossessGasClockLeft + 40, clockTop + 16), gas));
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kPossessGasStopSwitch;
     d.records.push_back(
-        PathRecord_Of(MapRecordType::Lever, Rect(kPossessLeverX - 30, kPossessFloorY - 20, kPossessLeverX + 30,
-                                                 kPossessFloorY),
-                      lever));
+        PathRecord_Of(MapRecordType::Lever,
+                      WorldRect(kPossessLeverX - 30, kPossessFloorY - 20, kPossessLeverX + 30, kPossessFloorY), lever));
     return d;
 }
 
 bool SamplePossess_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kPossessCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(PossessPicture(camera), kPossessPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "possession camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kPossessPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kPossessPath, kPossessCameras, PossessPicture, "possession", error);
 }

@@ -13,10 +13,11 @@
 #include "mechanisms/FallingRock.h"
 #include "mechanisms/GhostTrap.h"
 #include "mechanisms/RollingBall.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleDoorSheets.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -31,14 +32,9 @@ constexpr int kRow = 0;
 // Palette entries of SamplePalette_Small: 1 ink, 2-8 ramp A dark to light, 9-15 ramp B.
 constexpr uint8_t kInk = 1, kRampA = 2, kRampB = 9;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 MapRect Standing(int x, int halfWidth, int height)
 {
-    return Rect(x - halfWidth, kRocksFloorY - height, x + halfWidth, kRocksFloorY);
+    return WorldRect(x - halfWidth, kRocksFloorY - height, x + halfWidth, kRocksFloorY);
 }
 
 PathRecordDesc Zone(int x, int16_t switchId, int bottom = kRocksFloorY)
@@ -47,7 +43,7 @@ PathRecordDesc Zone(int x, int16_t switchId, int bottom = kRocksFloorY)
     zone.switchId = switchId;
     zone.switchOp = 0; // on
     zone.scaleFilter = 1;
-    return PathRecord_Of(MapRecordType::TriggerZone, Rect(x, bottom - 60, x + 20, bottom), zone);
+    return PathRecord_Of(MapRecordType::TriggerZone, WorldRect(x, bottom - 60, x + 20, bottom), zone);
 }
 
 // The height of the slope of camera 3 at x.
@@ -191,15 +187,7 @@ SampleRgb CavePixel(double wx, double wy)
 
 RgbPicture CavePicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, CavePixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, CavePixel);
 }
 
 std::vector<uint16_t> StonePalette()
@@ -211,12 +199,7 @@ std::vector<uint16_t> StonePalette()
 
 PathDescription SampleRocks_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kRocksPath;
-    for (int camera : kRocksCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kRocksPath, kRocksCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type, int previous, int next) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -271,11 +254,12 @@ PathDescription SampleRocks_Path()
         rock.delay = delays[i];
         rock.count = counts[i];
         const int x = kRocksRockXs[i];
-        d.records.push_back(PathRecord_Of(MapRecordType::FallingRock, Rect(x, 0, x + 2, kRocksFloorY), rock));
+        d.records.push_back(PathRecord_Of(MapRecordType::FallingRock, WorldRect(x, 0, x + 2, kRocksFloorY), rock));
     }
     HoistRecord crack;
     crack.kind = kHoistAtCameraTop;
-    d.records.push_back(PathRecord_Of(MapRecordType::Hoist, Rect(kRocksPebbleX - 4, 20, kRocksPebbleX + 4, 24), crack));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Hoist, WorldRect(kRocksPebbleX - 4, 20, kRocksPebbleX + 4, 24), crack));
     RockFallControllerRecord fall;
     fall.switchId = kRocksFallSwitch;
     fall.dropRocks = 1;
@@ -284,7 +268,7 @@ PathDescription SampleRocks_Path()
     fall.startOffset = 2;
     fall.spacing = 3;
     d.records.push_back(PathRecord_Of(MapRecordType::RockFallController,
-                                      Rect(kRocksFallLeft, 0, kRocksFallLeft + kRocksFallWidth, 240), fall));
+                                      WorldRect(kRocksFallLeft, 0, kRocksFallLeft + kRocksFallWidth, 240), fall));
     d.records.push_back(Zone(kRocksFallZoneX, kRocksFallSwitch));
 
     // Camera 3: the boulder at the top of the slope and the zone past it that lets it go.
@@ -294,24 +278,14 @@ PathDescription SampleRocks_Path()
     ball.topSpeed = 640;    // 2.5 units a frame
     ball.acceleration = 13; // about 0.05 units a frame more each frame
     d.records.push_back(PathRecord_Of(MapRecordType::RollingBall,
-                                      Rect(kRocksBallX, kRocksFloorY - 20, kRocksBallX + 4, kRocksFloorY), ball));
+                                      WorldRect(kRocksBallX, kRocksFloorY - 20, kRocksBallX + 4, kRocksFloorY), ball));
     d.records.push_back(Zone(kRocksBallZoneX, kRocksBallSwitch, kRocksLedgeY));
     return d;
 }
 
 bool SampleRocks_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kRocksCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(CavePicture(camera), kRocksPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "cave of stones camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kRocksPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kRocksPath, kRocksCameras, CavePicture, "cave of stones", error);
 }
 
 bool SampleRocks_Art(SampleFiles* out, std::string* error)

@@ -3,33 +3,28 @@
 #include "creatures/skellion/Skellion.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/MapRecordType.h"
 #include "engine/world/records/ClimbableWebRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/records/PullRingRecord.h"
-#include "engine/world/MapRecordType.h"
 #include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
 
 namespace {
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 // ---- The cave ----
 
@@ -82,15 +77,7 @@ SampleRgb CavePixel(double wx, double wy)
 
 RgbPicture CavePicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kCaveRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, CavePixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kCaveRow, CavePixel);
 }
 
 // ---- The beast ----
@@ -99,28 +86,8 @@ RgbPicture CavePicture(int camera)
 // pale snout and a lower jaw that opens, pointed ears and a long tail.
 RigBody BeastBody()
 {
-    RigBody b;
-    b.thigh = 10;
-    b.shin = 10;
-    b.footLength = 5;
-    b.legRadius = 3;
-    b.upperArm = 10;
-    b.forearm = 10;
-    b.armRadius = 3;
-    b.handRadius = 3;
-    b.torso = 26;
-    b.hipRadius = 8;
-    b.chestRadius = 10;
-    b.neck = 3;
-    b.headRadius = 7;
-    b.skin = kWood;
-    b.hair = kWood;
-    b.shirt = kWood;
-    b.trousers = kWood;
-    b.shoes = kStone;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kWhite, kRed, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({10, 10, 5, 3}, {10, 10, 3, 3}, {26, 8, 10, 3, 7});
+    RigArt_Coat(b, kWood, kWood, kStone);
     b.xStretch16 = 24;
     b.extras = {
         {RigAttach::Head, RigShape::Blob, 95, -1, 8, 5, kStone},               // snout
@@ -301,25 +268,9 @@ RigMotion MotionFor(int motion)
 // The 'Anim' data of one resource slot: every distinct frame set of its motions.
 bool BuildSlot(int16_t slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{BeastBody()};
-    ArtAnim art{"SKELLION", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kSkellionMotionCount; ++m) {
-        const SkellionMotionDef& def = kSkellionMotions[size_t(m)];
-        if (def.slot != slot || done[def.frameSet]) {
-            continue;
-        }
-        done[def.frameSet] = true;
-        art.sets.push_back(rig.Render(MotionFor(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kSkellionLargestWidth || f.canvas.Height() > kSkellionLargestHeight) {
-                *error = "beast motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the beast's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies beast = RigArt_TableSpecies("SKELLION", "beast", kSkellionLargestWidth, kSkellionLargestHeight,
+                                                 kSkellionMotions, MotionFor);
+    return RigArt_Build(PoseRig{BeastBody()}, beast, RigArt_InSlot(kSkellionMotions, slot), out, error);
 }
 
 // The web segment, at the frame set the strand and the web draw: a pale thread with a knot, 5 x 16.
@@ -339,12 +290,7 @@ bool BuildWeb(std::vector<uint8_t>* out, std::string* error)
 
 PathDescription SampleSkellion_CavePath()
 {
-    PathDescription d;
-    d.level = 1;
-    d.path = kCavePath;
-    for (int camera : kCaveCameras) {
-        d.cameras.push_back({camera - 1, kCaveRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(1, kCavePath, kCaveCameras, kCaveRow);
     // 0-4: the floor of camera 1, the slope, the shelf; the den's floor below its edge and that of camera 3.
     auto floor = [&](int x1, int y1, int x2, int y2, int previous, int next) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
@@ -358,28 +304,22 @@ PathDescription SampleSkellion_CavePath()
     floor(kCaveShelfLeftX, kCaveShelfY, kCaveShelfEdgeX, kCaveShelfY, 1, -1);
     floor(kCaveShelfEdgeX, kCaveFloorY, 2 * kCellWidth, kCaveFloorY, -1, 4);
     floor(2 * kCellWidth, kCaveFloorY, 3 * kCellWidth, kCaveFloorY, 3, -1);
-    const int top = kCaveRow * kCellHeight + 20;
-    PathLineDesc left{int16_t(kCaveLeftWallX), int16_t(top), int16_t(kCaveLeftWallX), int16_t(kCaveFloorY)};
-    left.type = uint8_t(LineType::WallA);
-    PathLineDesc right{int16_t(kCaveRightWallX), int16_t(top), int16_t(kCaveRightWallX), int16_t(kCaveFloorY)};
-    right.type = uint8_t(LineType::WallB);
     // The shelf's face, for whoever walks back along the den's floor.
     PathLineDesc face{int16_t(kCaveShelfEdgeX), int16_t(kCaveShelfY), int16_t(kCaveShelfEdgeX), int16_t(kCaveFloorY)};
     face.type = uint8_t(LineType::WallA);
     d.lines.push_back(face);
-    d.lines.push_back(left);
-    d.lines.push_back(right);
+    SampleHall_AddWalls(d, kCaveRow, kCaveFloorY, kCaveLeftWallX, kCaveRightWallX);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(
+        MapRecordType::HeroStart, WorldRect(kCaveHeroX - 10, kCaveFloorY - 30, kCaveHeroX + 10, kCaveFloorY - 10)));
     // The meat sack by the entrance, its bottom at the hero's chest; it throws its meat into the cave.
     ThrowableDispenserRecord meat;
     meat.direction = 1;
     meat.speedX = 512;
     meat.speedUp = 1280;
     meat.countPerHit = 3;
-    d.records.push_back(PathRecord_Of(MapRecordType::MeatSack,
-                                      Rect(kCaveSackX, kCaveFloorY - 80, kCaveSackX + 40, kCaveFloorY - 40), meat));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::MeatSack, WorldRect(kCaveSackX, kCaveFloorY - 80, kCaveSackX + 40, kCaveFloorY - 40), meat));
     // The pack: three beasts on the den's floor, the last taunting its prey before it strikes.
     for (size_t i = 0; i < std::size(kCavePackX); ++i) {
         SkellionRecord beast;
@@ -388,15 +328,16 @@ PathDescription SampleSkellion_CavePath()
         beast.chaseTime = 120;
         beast.tauntsPrey = i == 2 ? 1 : 0;
         const int x = kCavePackX[i];
-        d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
-                                          Rect(x - 12, kCaveFloorY - 10, x + 13, kCaveFloorY), beast));
+        d.records.push_back(
+            PathRecord_Of(MapRecordType::Skellion, WorldRect(x - 12, kCaveFloorY - 10, x + 13, kCaveFloorY), beast));
     }
     // Camera 3: the plate lets the beast under the roof down on its strand, right in front of the hero.
     FloorTriggerRecord plate;
     plate.switchId = kCaveDescendSwitch;
     plate.switchOp = int16_t(SwitchOp::On);
     d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger,
-                                      Rect(kCavePlateX - 20, kCaveFloorY - 10, kCavePlateX + 20, kCaveFloorY), plate));
+                                      WorldRect(kCavePlateX - 20, kCaveFloorY - 10, kCavePlateX + 20, kCaveFloorY),
+                                      plate));
     SkellionRecord descender;
     descender.attackPause = 20;
     descender.eatTime = 90;
@@ -406,24 +347,25 @@ PathDescription SampleSkellion_CavePath()
     descender.descendDelay = 12;
     d.records.push_back(PathRecord_Of(
         MapRecordType::Skellion,
-        Rect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY), descender));
+        WorldRect(kCaveDescenderX - 12, kCaveDescenderFeetY - 10, kCaveDescenderX + 13, kCaveDescenderFeetY),
+        descender));
     SkellionRecord hidden;
     hidden.attackPause = 20;
     hidden.eatTime = 90;
     hidden.chaseTime = 120;
     hidden.startKind = 3;
-    d.records.push_back(PathRecord_Of(
-        MapRecordType::Skellion,
-        Rect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10, kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
-        hidden));
+    d.records.push_back(PathRecord_Of(MapRecordType::Skellion,
+                                      WorldRect(kCaveWebDescenderX - 12, kCaveWebDescenderFeetY - 10,
+                                                kCaveWebDescenderX + 13, kCaveWebDescenderFeetY),
+                                      hidden));
     PullRingRecord ring;
     ring.switchId = kCaveDescendSwitch;
     ring.switchOp = int16_t(SwitchOp::On);
     const int ringTop = kCaveRow * kCellHeight + 20;
     ring.ropeLength = uint16_t(kCaveRingY - ringTop - 24);
     ring.onSound = 3;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::PullRing, Rect(kCaveRingX - 12, ringTop, kCaveRingX + 12, ringTop + 10), ring));
+    d.records.push_back(PathRecord_Of(MapRecordType::PullRing,
+                                      WorldRect(kCaveRingX - 12, ringTop, kCaveRingX + 12, ringTop + 10), ring));
     // The web: a Track line down from the ledge, the web record at its top.
     PathLineDesc ledge{int16_t(kCaveWebX), int16_t(kCaveLedgeY), int16_t(kCaveRightWallX), int16_t(kCaveLedgeY)};
     ledge.type = uint8_t(LineType::Floor);
@@ -433,23 +375,14 @@ PathDescription SampleSkellion_CavePath()
     d.lines.push_back(web);
     ClimbableWebRecord webFields;
     d.records.push_back(PathRecord_Of(MapRecordType::ClimbableWeb,
-                                      Rect(kCaveWebX - 10, kCaveWebTop + 5, kCaveWebX, kCaveWebTop + 15), webFields));
+                                      WorldRect(kCaveWebX - 10, kCaveWebTop + 5, kCaveWebX, kCaveWebTop + 15),
+                                      webFields));
     return d;
 }
 
 bool SampleSkellion_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kCaveCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(CavePicture(camera), kCavePath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "beasts' cave camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kCavePath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kCavePath, kCaveCameras, CavePicture, "beasts' cave", error);
 }
 
 bool SampleSkellion_AddArt(SampleFiles* out, std::string* error)

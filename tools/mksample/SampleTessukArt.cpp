@@ -6,6 +6,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleHeroArt.h"
 #include "tools/mksample/SamplePalette.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <map>
 #include <set>
@@ -43,15 +44,7 @@ RigBody WorkerBody()
 
 RigPose Pose(int x, int y, int lean, int head, RigLimb armB, RigLimb armF, RigLimb legB, RigLimb legF)
 {
-    RigPose p;
-    p.x = int16_t(x);
-    p.y = int16_t(y);
-    p.lean = int16_t(lean);
-    p.head = int16_t(head);
-    p.armBack = armB;
-    p.armFront = armF;
-    p.legBack = legB;
-    p.legFront = legF;
+    RigPose p = RigArt_Pose(x, y, lean, head, armB, armF, legB, legF);
     p.face = {RigMouth::Small, RigEyes::Open, RigBrow::Calm};
     return p;
 }

@@ -4,6 +4,7 @@
 #include "engine/world/records/TimedBombRecord.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleBombs.h"
 #include "tools/mksample/SamplePalette.h"
 
 namespace {
@@ -25,13 +26,6 @@ SampleCanvas Drum(int hand)
     static constexpr int kHand[4][2] = {{0, -4}, {3, 0}, {0, 3}, {-3, 0}};
     c.Line(17, 9, 17 + kHand[hand & 3][0], 9 + kHand[hand & 3][1], 0, kInk);
     c.Outline(kInk);
-    return c;
-}
-
-SampleCanvas Glow(int width, int height)
-{
-    SampleCanvas c(width, height);
-    c.ShadedEllipse(width / 2, height / 2, width / 2 - 1, height / 2 - 1, kRampA, 7);
     return c;
 }
 
@@ -67,9 +61,13 @@ bool SampleTimedBomb_AddArt(SampleFiles* out, std::string* error)
                        {{kStillSet, 1, true, {{Drum(0), {-17, -17}}}}, {kArmedSet, 4, true, ticking}}};
     const std::vector<uint16_t> red =
         SamplePalette_Small({90, 10, 10}, {255, 90, 60}, {40, 10, 10}, {190, 60, 40}, true);
-    const ArtAnim lamp{"BOMB.BND", 8, FrameCompression::Lz, red,
-                       {{kLampStillSet, 1, true, {{Glow(8, 6), {-4, -20}}}},
-                        {kLampArmedSet, 2, true, {{Glow(14, 10), {-7, -22}}, {Glow(8, 6), {-4, -20}}}}}};
+    const ArtAnim lamp{
+        "BOMB.BND",
+        8,
+        FrameCompression::Lz,
+        red,
+        {{kLampStillSet, 1, true, {{SampleBombs_Glow(8, 6), {-4, -20}}}},
+         {kLampArmedSet, 2, true, {{SampleBombs_Glow(14, 10), {-7, -22}}, {SampleBombs_Glow(8, 6), {-4, -20}}}}}};
     std::vector<uint8_t> bodyBytes, lampBytes;
     if (!Build(body, &bodyBytes, error) || !Build(lamp, &lampBytes, error)) {
         return false;

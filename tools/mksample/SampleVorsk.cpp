@@ -4,23 +4,23 @@
 #include "creatures/vorsk/VorskAnimTable.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
-#include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/records/PlimpRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/VorskRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -42,28 +42,8 @@ MapRect Standing(int x, int halfWidth, int height)
 // A hulking green four-legged beast: the rig's torso laid level, heavy front legs, a horned head, a short tail.
 RigBody VorskBody()
 {
-    RigBody b;
-    b.thigh = 12;
-    b.shin = 12;
-    b.footLength = 6;
-    b.legRadius = 5;
-    b.upperArm = 13;
-    b.forearm = 12;
-    b.armRadius = 5;
-    b.handRadius = 5;
-    b.torso = 38;
-    b.hipRadius = 12;
-    b.chestRadius = 15;
-    b.neck = 4;
-    b.headRadius = 10;
-    b.skin = kGreen;
-    b.hair = kStone;
-    b.shirt = kGreen;
-    b.trousers = kGreen;
-    b.shoes = kStone;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kGold, kRed, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({12, 12, 6, 5}, {13, 12, 5, 5}, {38, 12, 15, 4, 10});
+    RigArt_Coat(b, kGreen, kStone, kStone, {kInk, kGold, kRed, kMouth, kTongue, kInk});
     b.extras = {
         {RigAttach::Hips, RigShape::Stick, -60, 0, 14, 4, kGreen, true},
         {RigAttach::Head, RigShape::Stick, -20, -1, 12, 3, kWhite, false},
@@ -74,28 +54,12 @@ RigBody VorskBody()
 
 RigPose VorskStand()
 {
-    RigPose p;
-    p.x = -18;
-    p.lean = 85;
-    p.head = -30;
-    p.armBack = {-5, 0};
-    p.armFront = {5, 0};
-    p.legBack = {5, 0};
-    p.legFront = {-5, 0};
-    p.face = {RigMouth::Closed, RigEyes::Open, RigBrow::Cross, 2};
-    return p;
+    return RigArt_FourLegStand(-18, 85, -30);
 }
 
 RigPose VorskGait(int swing, int lift)
 {
-    RigPose p = VorskStand();
-    p.y = int16_t(-lift);
-    p.legBack = {int16_t(swing), int16_t(-std::abs(swing) / 2)};
-    p.legFront = {int16_t(-swing), 0};
-    p.armBack = {int16_t(-swing), int16_t(std::abs(swing) / 2)};
-    p.armFront = {int16_t(swing), 0};
-    p.extra[0] = int16_t(swing / 2);
-    return p;
+    return RigArt_FourLegGait(VorskStand(), swing, lift);
 }
 
 RigPose VorskLying()
@@ -138,20 +102,11 @@ RigMotion VorskMotionArt(int motion)
     case 16:
     case 17: {
         const bool run = motion == 2 || motion == 10 || motion == 16;
-        const int swing = run ? 40 : 22;
-        RigPose a = VorskGait(swing, 0), b = VorskGait(0, run ? 4 : 1), c = VorskGait(-swing, 0);
-        if (run) {
-            a.face.mouth = b.face.mouth = c.face.mouth = RigMouth::Wide;
-        }
-        m.keys = def.frames < 4 ? std::vector<RigKey>{{0, a}, {last, c}}
-                                : std::vector<RigKey>{{0, a}, {last / 4, b}, {half, c}, {3 * last / 4, b}, {last, a}};
+        m.keys = RigArt_FourLegStride(VorskStand(), run, def.frames);
         break;
     }
     case 3: { // Turn
-        RigPose a = VorskStand(), b = VorskStand(), c = VorskStand();
-        b.spin = 20;
-        c.flip = true;
-        m.keys = {{0, a}, {half, b}, {last, c}};
+        m.keys = RigArt_TurnAbout(VorskStand(), def.frames);
         m.loop = false;
         break;
     }
@@ -231,25 +186,9 @@ RigMotion VorskMotionArt(int motion)
 // The 'Anim' data of one slot: every distinct frame set of its motions.
 bool BuildVorskSlot(int slot, std::vector<uint8_t>* out, std::string* error)
 {
-    const PoseRig rig{VorskBody()};
-    ArtAnim art{"VORSK", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
-    std::map<int32_t, bool> done;
-    for (int m = 0; m < kVorskMotionCount; ++m) {
-        const VorskMotionDef& def = kVorskMotions[size_t(m)];
-        if (def.slot != slot || done[def.frameSet]) {
-            continue;
-        }
-        done[def.frameSet] = true;
-        art.sets.push_back(rig.Render(VorskMotionArt(m)));
-        for (const ArtFrame& f : art.sets.back().frames) {
-            if (f.canvas.Width() > kVorskLargestWidth || f.canvas.Height() > kVorskLargestHeight) {
-                *error = "vorsk motion " + std::to_string(m) + ": a frame of " + std::to_string(f.canvas.Width()) +
-                         " x " + std::to_string(f.canvas.Height()) + " is larger than the beast's largest frame";
-                return false;
-            }
-        }
-    }
-    return SampleAnim_Build(art, out, error);
+    const RigSpecies vorsk =
+        RigArt_TableSpecies("VORSK", "vorsk", kVorskLargestWidth, kVorskLargestHeight, kVorskMotions, VorskMotionArt);
+    return RigArt_Build(PoseRig{VorskBody()}, vorsk, RigArt_InSlot(kVorskMotions, slot), out, error);
 }
 
 // ---- The Plimp ----
@@ -339,15 +278,7 @@ SampleRgb DenPixel(double wx, double wy)
 
 RgbPicture DenPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kDenRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, DenPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kDenRow, DenPixel);
 }
 
 } // namespace
@@ -411,17 +342,7 @@ PathDescription SampleVorsk_DenPath()
 
 bool SampleVorsk_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kDenCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(DenPicture(camera), kDenPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "den camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("MI", kDenPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "MI", kDenPath, kDenCameras, DenPicture, "den", error);
 }
 
 bool SampleVorsk_AddArt(SampleFiles* out, std::string* error)

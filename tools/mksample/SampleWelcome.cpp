@@ -26,11 +26,6 @@ using namespace sample_colour;
 
 constexpr int kBrewX = MinesCellLeft(4) + 310;    // before the guard's camera
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The robot ----
 
 // A steel barrel of a body on one wheel, a glass dome for a head with a lamp on a stalk, two claws.
@@ -139,7 +134,7 @@ void SampleWelcome_AddRecords(PathDescription* path)
     tally.areaWorkers = 3;
     tally.areaIndex = 1;
     path->records.push_back(PathRecord_Of(MapRecordType::RescueTally,
-                                          Rect(MinesCellLeft(4) + 30, top + 24, MinesCellLeft(4) + 70, top + 88),
+                                          WorldRect(MinesCellLeft(4) + 30, top + 24, MinesCellLeft(4) + 70, top + 88),
                                           tally));
 
     // Over the lever: each pull of it lights a third of the bar.
@@ -147,14 +142,14 @@ void SampleWelcome_AddRecords(PathDescription* path)
     meter.switchId = kMinesDoorSwitch;
     meter.activationsNeeded = 3;
     meter.countdownSeconds = 90;
-    path->records.push_back(PathRecord_Of(MapRecordType::BarMeter,
-                                          Rect(kMinesLeverX - 22, floor - 80, kMinesLeverX + 22, floor - 70), meter));
+    path->records.push_back(PathRecord_Of(
+        MapRecordType::BarMeter, WorldRect(kMinesLeverX - 22, floor - 80, kMinesLeverX + 22, floor - 70), meter));
 
     // Two brews before the guard's camera: a cloud is worth steering at him.
     BrewMachineRecord brew;
     brew.initialBrews = 2;
     path->records.push_back(
-        PathRecord_Of(MapRecordType::BrewMachine, Rect(kBrewX - 20, floor - 45, kBrewX + 20, floor + 1), brew));
+        PathRecord_Of(MapRecordType::BrewMachine, WorldRect(kBrewX - 20, floor - 45, kBrewX + 20, floor + 1), brew));
 }
 
 void SampleWelcome_AddRobot(PathDescription* path, int x, int floor, int patrolLeft, int patrolRight)
@@ -162,11 +157,12 @@ void SampleWelcome_AddRobot(PathDescription* path, int x, int floor, int patrolL
     // The robot rolls between its bounds; its detector's beam sweeps before and behind it.
     WelcomerRecord robot;
     robot.direction = 0;
-    path->records.push_back(PathRecord_Of(MapRecordType::Welcomer, Rect(x - 20, floor - 20, x + 20, floor), robot));
-    path->records.push_back(PathRecord_Plain(MapRecordType::BoundLeft,
-                                             Rect(patrolLeft - 10, floor - 60, patrolLeft, floor + 10)));
-    path->records.push_back(PathRecord_Plain(MapRecordType::BoundRight,
-                                             Rect(patrolRight, floor - 60, patrolRight + 10, floor + 10)));
+    path->records.push_back(
+        PathRecord_Of(MapRecordType::Welcomer, WorldRect(x - 20, floor - 20, x + 20, floor), robot));
+    path->records.push_back(
+        PathRecord_Plain(MapRecordType::BoundLeft, WorldRect(patrolLeft - 10, floor - 60, patrolLeft, floor + 10)));
+    path->records.push_back(
+        PathRecord_Plain(MapRecordType::BoundRight, WorldRect(patrolRight, floor - 60, patrolRight + 10, floor + 10)));
 }
 
 bool SampleWelcome_AddArt(SampleFiles* out, std::string* error)

@@ -8,8 +8,9 @@
 #include "engine/world/records/StatusLightRecord.h"
 #include "engine/world/records/TessukRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -17,11 +18,6 @@
 using namespace sample;
 
 namespace {
-
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
 
 constexpr int kWidth = 3 * kCellWidth;
 constexpr int kLeftWallX = 20;
@@ -62,27 +58,14 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    constexpr int kPictureWidth = 640, kPictureHeight = 240;
-    const int left = (camera - 1) * kCellWidth;
-    SamplePictureCanvas c(kPictureWidth, kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        for (int x = 0; x < kPictureWidth; ++x) {
-            c.Plot(x, y, HallPixel(left + (x + 0.5) * kViewWidth / kPictureWidth, y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_Picture((camera - 1) * kCellWidth, 0, HallPixel);
 }
 
 } // namespace
 
 PathDescription SampleWorkers_HallPath()
 {
-    PathDescription d;
-    d.level = kHallLevel;
-    d.path = kHallPath;
-    for (int camera : kHallCameras) {
-        d.cameras.push_back({camera - 1, 0, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kHallLevel, kHallPath, kHallCameras, 0);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -92,7 +75,7 @@ PathDescription SampleWorkers_HallPath()
     line(kLeftWallX, 20, kLeftWallX, kHallFloorY, LineType::WallA);
     line(kRightWallX, 20, kRightWallX, kHallFloorY, LineType::WallB);
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kHallStartX, kHallFloorY - 30, kHallStartX + 20, kHallFloorY - 10)));
+                                         WorldRect(kHallStartX, kHallFloorY - 30, kHallStartX + 20, kHallFloorY - 10)));
     for (const HallWorker& w : kHallWorkers) {
         TessukRecord f;
         f.kind = w.kind;
@@ -105,8 +88,8 @@ PathDescription SampleWorkers_HallPath()
         f.flagA0200 = w.leavesWheel ? 1 : 0;
         // The sad one, once distraught, can be consoled back to sad.
         f.flagA0400 = w.moodIndex == 2 ? 1 : 0;
-        d.records.push_back(PathRecord_Of(MapRecordType::Tessuk,
-                                          Rect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
+        d.records.push_back(
+            PathRecord_Of(MapRecordType::Tessuk, WorldRect(w.x - 10, kHallFloorY - 30, w.x + 10, kHallFloorY + 5), f));
         if (w.atLever) {
             const int leverX = w.x - 25;
             LeverRecord lever;
@@ -114,12 +97,13 @@ PathDescription SampleWorkers_HallPath()
             lever.switchId = kHallLeverSwitch;
             lever.onSound = 3;
             lever.offSound = 3;
-            d.records.push_back(PathRecord_Of(MapRecordType::Lever,
-                                              Rect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
+            d.records.push_back(PathRecord_Of(
+                MapRecordType::Lever, WorldRect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
             StatusLightRecord lamp;
             lamp.mainSwitchId = kHallLeverSwitch;
             lamp.freePlacement = 1;
-            d.records.push_back(PathRecord_Of(MapRecordType::StatusLight, Rect(leverX - 5, 95, leverX + 5, 105), lamp));
+            d.records.push_back(
+                PathRecord_Of(MapRecordType::StatusLight, WorldRect(leverX - 5, 95, leverX + 5, 105), lamp));
         }
         if (w.atWheel) {
             WorkWheelRecord wheel;
@@ -129,10 +113,11 @@ PathDescription SampleWorkers_HallPath()
                 StatusLightRecord lamp;
                 lamp.mainSwitchId = kHallWheelSwitch;
                 lamp.freePlacement = 1;
-                d.records.push_back(PathRecord_Of(MapRecordType::StatusLight, Rect(w.x - 5, 95, w.x + 5, 105), lamp));
+                d.records.push_back(
+                    PathRecord_Of(MapRecordType::StatusLight, WorldRect(w.x - 5, 95, w.x + 5, 105), lamp));
             }
             d.records.push_back(PathRecord_Of(MapRecordType::WorkWheel,
-                                              Rect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
+                                              WorldRect(w.x - 20, kHallFloorY - 10, w.x + 20, kHallFloorY), wheel));
         }
     }
     return d;
@@ -140,17 +125,7 @@ PathDescription SampleWorkers_HallPath()
 
 bool SampleWorkers_HallCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kHallCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(HallPicture(camera), kHallPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "workers' hall camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("FD", kHallPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "FD", kHallPath, kHallCameras, HallPicture, "workers' hall", error);
 }
 
 bool SampleWorkers_HallArt(SampleFiles*, std::string*)

@@ -10,8 +10,9 @@
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/ThrowableDispenserRecord.h"
-#include "tools/datakit/CameraEncoder.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
 #include <cmath>
@@ -22,14 +23,9 @@ namespace {
 
 constexpr int kRow = 0;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 MapRect Standing(int x, int halfWidth, int height)
 {
-    return Rect(x - halfWidth, kYardFloorY - height, x + halfWidth, kYardFloorY);
+    return WorldRect(x - halfWidth, kYardFloorY - height, x + halfWidth, kYardFloorY);
 }
 
 // A door between the store and the yard's far end: always open, the centred change (index 5) onto the door it
@@ -100,27 +96,14 @@ SampleRgb YardPixel(double wx, double wy)
 
 RgbPicture YardPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, YardPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, YardPixel);
 }
 
 } // namespace
 
 PathDescription SampleYard_Path()
 {
-    PathDescription d;
-    d.level = kYardLevel;
-    d.path = kYardPath;
-    for (int camera : kYardCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(kYardLevel, kYardPath, kYardCameras, kRow);
     for (int i = 0; i < 3; ++i) {
         PathLineDesc floor{int16_t(i * kCellWidth), int16_t(kYardFloorY), int16_t((i + 1) * kCellWidth),
                            int16_t(kYardFloorY)};
@@ -146,7 +129,8 @@ PathDescription SampleYard_Path()
     sack.speedUp = 1280;
     sack.countPerHit = 4;
     d.records.push_back(PathRecord_Of(MapRecordType::RockSack,
-                                      Rect(kYardSackX - 20, kYardFloorY - 80, kYardSackX + 20, kYardFloorY - 40), sack));
+                                      WorldRect(kYardSackX - 20, kYardFloorY - 80, kYardSackX + 20, kYardFloorY - 40),
+                                      sack));
     d.records.push_back(YardDoor(kYardStoreDoorX, kYardStoreDoorId, 3, kYardFarDoorId, true));
 
     // Camera 2: a guard at half scale on the walkway at the back, watching the yard; the crate is cover.
@@ -166,11 +150,11 @@ PathDescription SampleYard_Path()
     guard.foregroundShotWait = 40;
     guard.pauseLeftMin = guard.pauseRightMin = 40;
     guard.pauseLeftMax = guard.pauseRightMax = 90;
-    d.records.push_back(PathRecord_Of(MapRecordType::Grel,
-                                      Rect(kYardGuardX, kYardWalkwayY - 30, kYardGuardX + 10, kYardWalkwayY), guard));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Grel, WorldRect(kYardGuardX, kYardWalkwayY - 30, kYardGuardX + 10, kYardWalkwayY), guard));
     // The zone has to hold his whole picture, whose feet reach a little below the floor.
     d.records.push_back(PathRecord_Plain(MapRecordType::CoverZone,
-                                         Rect(kYardCoverLeft, kYardCoverTop, kYardCoverRight, kYardFloorY + 12)));
+                                         WorldRect(kYardCoverLeft, kYardCoverTop, kYardCoverRight, kYardFloorY + 12)));
 
     // Camera 3: the far door back to the store; the counting lever, and the reset that clears its count whenever
     // he walks back past it; the spotlit stone that shows cameras 1 and 2.
@@ -186,8 +170,8 @@ PathDescription SampleYard_Path()
     reset.clears = 1;
     reset.firstSwitch = reset.lastSwitch = kYardCountSwitch;
     reset.everyTime = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::SwitchReset,
-                                      Rect(kYardResetLeft, kYardFloorY - 80, kYardResetRight, kYardFloorY), reset));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::SwitchReset, WorldRect(kYardResetLeft, kYardFloorY - 80, kYardResetRight, kYardFloorY), reset));
     SpotlitStoryStoneRecord stone;
     stone.cameras = {1, 2, 0};
     stone.switchId = kYardStoneSwitch;
@@ -197,17 +181,7 @@ PathDescription SampleYard_Path()
 
 bool SampleYard_Cameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kYardCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(YardPicture(camera), kYardPath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "store yard camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("FD", kYardPath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "FD", kYardPath, kYardCameras, YardPicture, "store yard", error);
 }
 
 bool SampleYard_Art(SampleFiles* out, std::string* error)

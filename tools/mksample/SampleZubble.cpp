@@ -8,17 +8,18 @@
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/SkellionRecord.h"
 #include "engine/world/records/ZubbleRecord.h"
-#include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleCameraFiles.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleHall.h"
 #include "tools/mksample/SamplePalette.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRigArt.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 using namespace sample;
 using namespace sample_colour;
@@ -27,39 +28,14 @@ namespace {
 
 constexpr int kRow = 0;
 
-MapRect Rect(int left, int top, int right, int bottom)
-{
-    return MapRect{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
-}
-
 // ---- The Zubble ----
 
 // A squat blue crawler: a fat body laid along the ground on four stubby legs, a broad flat head with a wide mouth
 // (the tongue is drawn by the game), gold spots down its back and a short tail.
 RigBody ZubbleBody()
 {
-    RigBody b;
-    b.thigh = 4;
-    b.shin = 4;
-    b.footLength = 4;
-    b.legRadius = 3;
-    b.upperArm = 5;
-    b.forearm = 4;
-    b.armRadius = 3;
-    b.handRadius = 3;
-    b.torso = 22;
-    b.hipRadius = 9;
-    b.chestRadius = 10;
-    b.neck = 1;
-    b.headRadius = 8;
-    b.skin = kBlue;
-    b.hair = kGold;
-    b.shirt = kBlue;
-    b.trousers = kBlue;
-    b.shoes = kStone;
-    b.hairTuft = false;
-    b.ink = kInk;
-    b.face = {kInk, kGold, kInk, kMouth, kTongue, kInk};
+    RigBody b = RigArt_Sized({4, 4, 4, 3}, {5, 4, 3, 3}, {22, 9, 10, 1, 8});
+    RigArt_Coat(b, kBlue, kGold, kStone, {kInk, kGold, kInk, kMouth, kTongue, kInk});
     b.extras = {
         {RigAttach::Hips, RigShape::Stick, -75, 0, 9, 4, kBlue, true},
         {RigAttach::Chest, RigShape::Blob, 180, -1, 3, 3, kGold},
@@ -249,19 +225,17 @@ uint32_t MouthWord(const PoseRig& rig, const RigPose& pose)
 bool BuildZubbleAnim(std::vector<uint8_t>* out, std::string* error)
 {
     const PoseRig rig{ZubbleBody()};
-    ArtAnim art{"ZUBBLE", 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
+    const RigSpecies zubble{"ZUBBLE",           "zubble", kZubbleLargestWidth, kZubbleLargestHeight,
+                            kZubbleMotionCount, MotionArt};
+    ArtAnim art{zubble.animName, 8, FrameCompression::Lz, SamplePalette_Character(false), {}};
     for (int m = 0; m < kZubbleMotionCount; ++m) {
+        ArtSet set;
+        if (!RigArt_Render(rig, zubble, m, &set, error)) {
+            return false;
+        }
         const RigMotion motion = MotionArt(m);
-        ArtSet set = rig.Render(motion);
         for (size_t f = 0; f < set.frames.size(); ++f) {
-            const ArtFrame& frame = set.frames[f];
-            if (frame.canvas.Width() > kZubbleLargestWidth || frame.canvas.Height() > kZubbleLargestHeight) {
-                *error = "zubble motion " + std::to_string(m) + ": a frame of " + std::to_string(frame.canvas.Width()) +
-                         " x " + std::to_string(frame.canvas.Height()) + " is larger than the beast's largest frame";
-                return false;
-            }
-            set.frames[f].events.push_back(
-                {kZubbleMouthEvent, MouthWord(rig, PoseRig::PoseAt(motion, int(f)))});
+            set.frames[f].events.push_back({kZubbleMouthEvent, MouthWord(rig, PoseRig::PoseAt(motion, int(f)))});
         }
         art.sets.push_back(std::move(set));
     }
@@ -341,27 +315,14 @@ SampleRgb PitPixel(double wx, double wy)
 
 RgbPicture PitPicture(int camera)
 {
-    constexpr int kWidth = 640, kHeight = 240;
-    const int left = (camera - 1) * kCellWidth, top = kRow * kCellHeight;
-    SamplePictureCanvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            c.Plot(x, y, PitPixel(left + (x + 0.5) * kViewWidth / kWidth, top + y + 0.5));
-        }
-    }
-    return c.Take();
+    return SampleCamera_RowPicture(camera, kRow, PitPixel);
 }
 
 } // namespace
 
 PathDescription SampleZubble_Path()
 {
-    PathDescription d;
-    d.level = 2;
-    d.path = kZubblePath;
-    for (int camera : kZubbleCameras) {
-        d.cameras.push_back({camera - 1, kRow, camera, {}});
-    }
+    PathDescription d = SampleHall_Row(2, kZubblePath, kZubbleCameras, kRow);
     auto line = [&](int x1, int y1, int x2, int y2, LineType type) {
         PathLineDesc l{int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)};
         l.type = uint8_t(type);
@@ -375,16 +336,14 @@ PathDescription SampleZubble_Path()
     line(kZubbleLowWallX, kZubbleLowWallTop, kZubbleLowWallX, kZubbleFloorY, LineType::WallB);
     line(kZubbleLowWallX + 1, kZubbleLowWallTop, kZubbleLowWallX + 1, kZubbleFloorY, LineType::WallA);
 
-    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
-                                         Rect(kZubbleStartX, kZubbleFloorY - 30, kZubbleStartX + 20,
-                                              kZubbleFloorY - 10)));
+    d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, WorldRect(kZubbleStartX, kZubbleFloorY - 30,
+                                                                             kZubbleStartX + 20, kZubbleFloorY - 10)));
     // Up onto the walkway at its left end, facing right.
     HoistRecord up;
     up.facing = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::Hoist,
-                                      Rect(kZubbleWalkwayLeft, kZubbleWalkwayY, kZubbleWalkwayLeft + 30,
-                                           kZubbleFloorY),
-                                      up));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Hoist,
+                      WorldRect(kZubbleWalkwayLeft, kZubbleWalkwayY, kZubbleWalkwayLeft + 30, kZubbleFloorY), up));
 
     // Camera 2: a Zubble waits on the floor, facing the way the hero comes, wandering a little.
     ZubbleRecord waiting;
@@ -393,13 +352,13 @@ PathDescription SampleZubble_Path()
     waiting.searchTime = 200;
     waiting.wanderRange = 2;
     waiting.wakeSwitch = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::Zubble,
-                                      Rect(kZubbleWaitingX, kZubbleFloorY - 20, kZubbleWaitingX + 20, kZubbleFloorY),
-                                      waiting));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Zubble,
+                      WorldRect(kZubbleWaitingX, kZubbleFloorY - 20, kZubbleWaitingX + 20, kZubbleFloorY), waiting));
     // It may not crawl left past the stop, so it never reaches the ledge up to the walkway.
-    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop,
-                                      Rect(kZubbleStopX - 10, kZubbleFloorY - 20, kZubbleStopX + 10, kZubbleFloorY),
-                                      CreatureStopRecord{.direction = 0, .switchId = 1}));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::CreatureStop, WorldRect(kZubbleStopX - 10, kZubbleFloorY - 20, kZubbleStopX + 10, kZubbleFloorY),
+        CreatureStopRecord{.direction = 0, .switchId = 1}));
     // Camera 3: one hangs asleep from the ceiling pipe by its tongue.
     ZubbleRecord hanging;
     hanging.facing = 0;
@@ -407,16 +366,17 @@ PathDescription SampleZubble_Path()
     hanging.attackLevel = 6;
     hanging.searchTime = 200;
     hanging.wakeSwitch = kZubbleHangingWakeSwitch;
-    d.records.push_back(PathRecord_Of(MapRecordType::Zubble,
-                                      Rect(kZubbleHangingX - 10, kZubbleCeilingY, kZubbleHangingX + 10, 90), hanging));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Zubble, WorldRect(kZubbleHangingX - 10, kZubbleCeilingY, kZubbleHangingX + 10, 90), hanging));
     // Camera 1: the lever by the start lets the beast under the roof down on its strand.
     LeverRecord lever;
     lever.switchOp = 0;
     lever.onSound = 3;
     lever.offSound = 3;
     lever.switchId = kZubbleBeastSwitch;
-    d.records.push_back(PathRecord_Of(
-        MapRecordType::Lever, Rect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
+    d.records.push_back(
+        PathRecord_Of(MapRecordType::Lever,
+                      WorldRect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
     SkellionRecord beast;
     beast.attackPause = 20;
     beast.eatTime = 90;
@@ -424,25 +384,15 @@ PathDescription SampleZubble_Path()
     beast.startKind = 1;
     beast.switchId = kZubbleBeastSwitch;
     beast.descendDelay = 12;
-    d.records.push_back(
-        PathRecord_Of(MapRecordType::Skellion,
-                      Rect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::Skellion,
+        WorldRect(kZubbleBeastX - 12, kZubbleBeastFeetY - 10, kZubbleBeastX + 13, kZubbleBeastFeetY), beast));
     return d;
 }
 
 bool SampleZubble_AddCameras(SampleFiles* out, std::string* error)
 {
-    for (int camera : kZubbleCameras) {
-        std::vector<uint8_t> bytes = CameraEncoder_CameraFile(PitPicture(camera), kZubblePath, camera);
-        if (bytes.empty()) {
-            if (error) {
-                *error = "zubble camera " + std::to_string(camera) + " was not encoded";
-            }
-            return false;
-        }
-        out->push_back({CameraEncoder_FileName("NE", kZubblePath, camera), std::move(bytes)});
-    }
-    return true;
+    return SampleCamera_AddAll(out, "NE", kZubblePath, kZubbleCameras, PitPicture, "zubble", error);
 }
 
 bool SampleZubble_AddArt(SampleFiles* out, std::string* error)
