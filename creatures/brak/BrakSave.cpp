@@ -116,9 +116,7 @@ int32_t Brak_Restore(const uint8_t* b, size_t size)
     d->platformId = r.platformId;
     CreaturePlace_Restore(h.place, *d);
     d->scale = scale;
-    d->red = std::clamp<int16_t>(h.picture.red, 0, 255);
-    d->green = std::clamp<int16_t>(h.picture.green, 0, 255);
-    d->blue = std::clamp<int16_t>(h.picture.blue, 0, 255);
+    CreaturePicture_RestoreTint(h.picture, *d);
     const int16_t motion = h.picture.motion;
     d->currentMotion = motion >= 0 && motion < kBrakMotionCount ? motion : int16_t(BrakMotion::Idle);
     d->UpdateAnimationForMotion();

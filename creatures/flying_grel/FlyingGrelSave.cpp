@@ -115,9 +115,10 @@ int32_t FlyingGrel_Restore(const uint8_t* b, size_t size)
     g->scale = h.place.scale == kFixedOne / 2 ? kFixedOne / 2 : kFixedOne;
     g->layer = g->scale == kFixedOne ? 1 : 0;
     g->anim.layer = g->scale == kFixedOne ? 33 : 14;
-    g->red = g->lastTint[0] = std::clamp<int16_t>(h.picture.red, 0, 255);
-    g->green = g->lastTint[1] = std::clamp<int16_t>(h.picture.green, 0, 255);
-    g->blue = g->lastTint[2] = std::clamp<int16_t>(h.picture.blue, 0, 255);
+    CreaturePicture_RestoreTint(h.picture, *g);
+    g->lastTint[0] = g->red;
+    g->lastTint[1] = g->green;
+    g->lastTint[2] = g->blue;
     g->paletteCopied = false;
 
     int16_t motion = h.picture.motion;

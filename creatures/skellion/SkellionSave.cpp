@@ -91,9 +91,7 @@ int32_t Skellion_Restore(const uint8_t* b, size_t size)
     s->scale = h.place.scale == kFixedOne / 2 ? kFixedOne / 2 : kFixedOne;
     s->anim.layer = s->scale == kFixedOne ? 27 : 8;
     s->layer = s->scale == kFixedOne ? 1 : 0;
-    s->red = std::clamp<int16_t>(h.picture.red, 0, 255);
-    s->green = std::clamp<int16_t>(h.picture.green, 0, 255);
-    s->blue = std::clamp<int16_t>(h.picture.blue, 0, 255);
+    CreaturePicture_RestoreTint(h.picture, *s);
 
     int16_t motion = h.picture.motion;
     if (motion < 0 || motion >= kSkellionMotionCount) {

@@ -83,9 +83,7 @@ int32_t Vorsk_Restore(const uint8_t* b, size_t size)
     v->updateDelay = 0;
     CreaturePlace_Restore(h.place, *v);
     v->scale = std::clamp(h.place.scale, 0, kFixedOne);
-    v->red = std::clamp<int16_t>(h.picture.red, 0, 255);
-    v->green = std::clamp<int16_t>(h.picture.green, 0, 255);
-    v->blue = std::clamp<int16_t>(h.picture.blue, 0, 255);
+    CreaturePicture_RestoreTint(h.picture, *v);
 
     const int16_t motion = h.picture.motion;
     v->currentMotion = motion >= 0 && motion < kVorskMotionCount ? motion : int16_t(VorskMotion::Idle);

@@ -113,9 +113,7 @@ int32_t Zubble_Restore(const uint8_t* b, size_t size)
     z->updateDelay = 0;
     CreaturePlace_Restore(h.place, *z);
     z->scale = std::clamp(h.place.scale, 0, kFixedOne);
-    z->red = std::clamp<int16_t>(h.picture.red, 0, 255);
-    z->green = std::clamp<int16_t>(h.picture.green, 0, 255);
-    z->blue = std::clamp<int16_t>(h.picture.blue, 0, 255);
+    CreaturePicture_RestoreTint(h.picture, *z);
 
     const int16_t motion = h.picture.motion;
     z->currentMotion = motion >= 0 && motion < kZubbleMotionCount ? motion : int16_t(ZubbleMotion::Stand);

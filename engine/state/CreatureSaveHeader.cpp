@@ -79,6 +79,13 @@ void CreaturePlace_Restore(const CreaturePlace& place, AnimatedObject& o)
     o.level = place.level;
 }
 
+void CreaturePicture_RestoreTint(const CreaturePicture& picture, AnimatedObject& o)
+{
+    o.red = std::clamp<int16_t>(picture.red, 0, 255);
+    o.green = std::clamp<int16_t>(picture.green, 0, 255);
+    o.blue = std::clamp<int16_t>(picture.blue, 0, 255);
+}
+
 void CreaturePicture_RestoreFlags(const CreaturePicture& picture, AnimatedObject& o)
 {
     SpriteAnim& anim = o.anim;

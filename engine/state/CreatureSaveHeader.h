@@ -121,6 +121,8 @@ CreatureSaveHeaderNoId CreatureSaveHeaderNoId_Of(const Creature& c, ObjectType t
 // The reader: position and speed brought into kCreatureRestoreReach and kCreatureRestoreSpeed, path and level as
 // saved; the scale is the species' to bound.
 void CreaturePlace_Restore(const CreaturePlace& place, AnimatedObject& o);
+// The tint as saved, each channel brought into 0-255.
+void CreaturePicture_RestoreTint(const CreaturePicture& picture, AnimatedObject& o);
 // The facing, shown and drawable flags as saved.
 void CreaturePicture_RestoreFlags(const CreaturePicture& picture, AnimatedObject& o);
 // The saved frame within the frames the current animation has (frames, 0 when none), the delay brought into
