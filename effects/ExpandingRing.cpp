@@ -43,11 +43,6 @@ constexpr KindRow kKinds[kExpandingRingKindCount] = {
     {G::Small, 255, 255, 32, true, true},
 };
 
-int32_t Whole(int32_t v)
-{
-    return v / 65536;
-}
-
 AnimatedObject* AsAnimated(GameObject* o)
 {
     return o && o->Has(ObjectFlag::Animated) ? static_cast<AnimatedObject*>(o) : nullptr;

@@ -28,11 +28,6 @@ constexpr int32_t kSteerStep = 0x3333;
 constexpr int32_t kSteerLimit = 4 * kUnit;
 constexpr int32_t kCloudSet = 3532;
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kUnit;
-}
-
 int32_t Scaled(int32_t units, int32_t scale)
 {
     return Math_FixedMul(units * kUnit, scale);

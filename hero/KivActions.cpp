@@ -26,11 +26,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 // The throw velocities by throw direction (16.16, before the scale; vx for facing right).
 constexpr int32_t kKivThrowVelocity[9][2] = {
     {kFixed(3), -kFixed(14)}, {kFixed(10), -kFixed(10)}, {kFixed(15), -kFixed(8)},

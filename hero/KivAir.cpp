@@ -38,11 +38,6 @@ static_assert(kKivMotionFrames[KivMotion::Land] > 2 && kKivMotionFrames[KivMotio
 static_assert(kKivMotionFrames[KivMotion::CatchLedge] > 2 && kKivMotionFrames[KivMotion::ClimbUp] > 12);
 static_assert(kKivMotionFrames[KivMotion::HoistDown] > 21);
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 bool IsFloorType(uint8_t type)
 {
     return type == 0 || type == 4 || type == 32 || type == 36;

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kKnockSpeed = 0x7CCCC;   // 7.8
 constexpr int32_t kBloodSpeed = kFixed(24);
 constexpr int32_t kKnockDrag = 0xAB85;     // 0.67

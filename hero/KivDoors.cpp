@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * 0x10000;
-}
-
 constexpr int32_t kWellDropAllowance = kFixed(41);
 constexpr int32_t kWellDropPerStep = kFixed(20);
 constexpr int32_t kWellRiseExtra = kFixed(80);

@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 // The eight word buttons and the chant button.
 constexpr uint32_t kWordBits = 0x7fc00;
 

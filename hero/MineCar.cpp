@@ -43,11 +43,6 @@ constexpr int16_t kRollSound = 100;
 constexpr int16_t kStopSound = 101;
 constexpr int16_t kBumpSound = 102;
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kUnit;
-}
-
 int32_t Scaled(int32_t units, int32_t scale)
 {
     return Math_FixedMul(units * kUnit, scale);

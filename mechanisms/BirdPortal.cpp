@@ -47,11 +47,6 @@ constexpr int32_t kHalfStep = 0x38000; // 3.5
 constexpr int32_t kFloorToCentre = 55;
 constexpr int16_t kUnused40 = 40;
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / 0x10000;
-}
-
 int32_t Scaled(int32_t units, int32_t scale)
 {
     return Math_FixedMul(units * kFixedOne, scale);

@@ -30,11 +30,6 @@ constexpr int32_t kGibsOffset = 656;
 constexpr uint32_t kSleepingGuardMode = 18; // byte offset of a Grel record's start behaviour
 constexpr int16_t kSleeping = 2;
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / 0x10000; // toward zero
-}
-
 struct Span
 {
     int32_t minX, minY, maxX, maxY;

@@ -23,11 +23,6 @@ constexpr FallingRockArtRow kRocks = {4232, 4256, 64, 28};
 constexpr FallingRockArtRow kBones = {8076, 8100, 86, 47};
 constexpr FallingRockArtRow kNone = {0, 0, 0, 0};
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return int32_t(uint32_t(units) << 16);
-}
-
 bool Overlap(const ObjectBox& a, const ObjectBox& b)
 {
     return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;

@@ -33,11 +33,6 @@ constexpr uint16_t kSavedStopFlags[7] = {0,
                                          LiftStopFlag::Marked,
                                          LiftStopFlag::HaltAtMiddle};
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / 65536;
-}
-
 bool LevelIn(int16_t level, std::initializer_list<int16_t> levels)
 {
     return std::find(levels.begin(), levels.end(), level) != levels.end();

@@ -7,11 +7,6 @@
 
 namespace {
 
-int32_t Whole(int32_t v)
-{
-    return v / 65536;
-}
-
 bool Overlap(const ObjectBox& a, const ObjectBox& b)
 {
     return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;

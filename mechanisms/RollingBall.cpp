@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return int32_t(uint32_t(units) << 16);
-}
-
 bool Overlap(const ObjectBox& a, const ObjectBox& b)
 {
     return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;

@@ -34,11 +34,6 @@ constexpr int16_t kBrakFrameEventBase = 9;
 constexpr int32_t kNearX = 750;
 constexpr int32_t kNearY = 390;
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 // {level, red, green, blue} for levels 1-14 and the end row.
 constexpr uint8_t kBrakTint[] = {1,   127, 127, 127, 2,  127, 127, 127, 3,  127, 127, 127, 4,  127, 127, 127,
                                  5,   127, 127, 127, 6,  127, 127, 127, 7,  127, 127, 127, 8,  127, 127, 127,

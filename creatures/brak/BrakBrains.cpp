@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kSearchReach = 368;
 constexpr int32_t kSearchHeight = 240;
 constexpr int32_t kDisplayWidth = 640;

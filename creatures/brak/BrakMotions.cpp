@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kGravity = 117964;      // 1.8
 constexpr int32_t kEdgeDeceleration = 19661; // 0.3
 constexpr int32_t kLeapSpeed = 667156;    // 10.18

@@ -28,11 +28,6 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int16_t kFrameEventBase = 11;
 constexpr int32_t kDefaultDrag = 0x6666; // 0.4
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 uint8_t NextRandomByte()
 {
     return gRandomTable[gRandomIndex++];

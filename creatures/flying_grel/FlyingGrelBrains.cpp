@@ -26,11 +26,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 uint8_t NextRandomByte()
 {
     return gRandomTable[gRandomIndex++];

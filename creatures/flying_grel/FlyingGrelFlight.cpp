@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kTenth = 0x199A;    // 0.1
 constexpr int32_t kDiagonal = 0xB504; // 0.70709
 constexpr int32_t kBobEnd = 1000 * kFixedOne;

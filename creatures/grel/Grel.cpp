@@ -36,16 +36,6 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr uint32_t kGrelPalette = 412;
 constexpr int16_t kGrelFrameEventBase = 5;
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 // {level, red, green, blue} for levels 1-14 and the end row.
 constexpr uint8_t kGrelTint[] = {1,  102, 127, 118, 2,  102, 127, 118, 3,   102, 127, 118, 4,  102, 127, 118,
                                  5,  102, 127, 118, 6,  102, 127, 118, 7,   102, 127, 118, 8,  102, 127, 118,

@@ -27,16 +27,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 int32_t Now()
 {
     return gFrameCounter;

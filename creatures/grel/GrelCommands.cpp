@@ -19,16 +19,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 constexpr int kScriptLength = 6;
 // Each entry is a motion given as the next motion; -1 ends the row.
 constexpr int16_t kScripts[8][kScriptLength] = {

@@ -29,16 +29,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 constexpr int32_t kEdgeDeceleration = 19660;  // 0.3
 constexpr int32_t kGravity = 117964;          // 1.8
 constexpr int32_t kSkidSpeed = 865075;        // 13.2

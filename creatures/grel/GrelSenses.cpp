@@ -28,16 +28,6 @@ GrelLinks gGrelLinks{};
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 // A shot reaches to the far edge of the camera: walls anywhere on the way stop it.
 constexpr int32_t kShotRange = kFixed(640);
 // Records only the direction of the hit for the choice of the fall-over.

@@ -19,19 +19,9 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t F(double v)
 {
     return int32_t(v * 65536.0);
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
 }
 
 constexpr int32_t kGravity = F(1.8);

@@ -27,11 +27,6 @@ constexpr int32_t kRestoreReach = 0x30000000;
 // {level, red, green, blue}: alike on every level.
 constexpr uint8_t kPlimpTint[] = {255, 102, 127, 118};
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 } // namespace
 
 Plimp::Plimp(MapRecord source, MapRecordId recordId_) : Creature(0)

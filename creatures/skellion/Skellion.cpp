@@ -37,16 +37,6 @@ namespace {
 
 constexpr uint32_t kAnim = ResourceType_Make("Anim");
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 // {level, red, green, blue} for levels 1-14 and the end row.
 constexpr uint8_t kSkellionTint[] = {1,  110, 100, 90, 2,  110, 100, 90, 3,  110, 100, 90, 4,   110, 100, 90,
                                      5,  110, 100, 90, 6,  110, 100, 90, 7,  110, 100, 90, 8,   110, 100, 90,

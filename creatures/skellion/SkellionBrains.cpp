@@ -19,11 +19,6 @@
 
 namespace {
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 int32_t HealthOf(const AnimatedObject* o)
 {
     const auto* c = dynamic_cast<const Creature*>(o);

@@ -29,16 +29,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 constexpr int32_t kJumpGravity = 58982;
 constexpr int32_t kFallGravity = 117964;
 

@@ -24,11 +24,6 @@
 
 namespace {
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 Skellion* Leader()
 {
     return gControlledCharacter && gControlledCharacter->type == uint16_t(ObjectType::Skellion)

@@ -20,11 +20,6 @@
 
 namespace {
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 bool IsPreyType(uint16_t type)
 {
     switch (ObjectType(type)) {

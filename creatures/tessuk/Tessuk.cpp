@@ -41,16 +41,6 @@ constexpr int16_t kMoodOfIndex[5] = {TessukMood::Calm, TessukMood::Angry, Tessuk
 constexpr int32_t kDefaultPowerDuration = 200000;
 constexpr int16_t kSeqTessukOhm = 11;
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 ResourceHandle TakeResource(uint32_t type, uint32_t id)
 {
     return ResourceHeap_Find(type, id, 1, 0);

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kSlapDamage = 5046;     // 0.077
 constexpr int32_t kZubbleBite = 13172;    // 0.2
 constexpr int32_t kControlledHit = 3932;  // 0.06

@@ -19,16 +19,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 constexpr int16_t W(SpokenWord w)
 {
     return int16_t(w);

@@ -24,16 +24,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 constexpr int32_t kDefaultPowerDuration = 200000;
 constexpr int16_t kWordLookOut = int16_t(SpokenWord::GrelLookOut);
 

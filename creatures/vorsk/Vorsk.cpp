@@ -42,12 +42,7 @@ constexpr SoundEffectDef kVorskSounds[9] = {
     {0, 4, 68, 110, -1791, -1791},
 };
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
+int32_t WholeFloor(int32_t fixed)
 {
     return fixed >> 16;
 }
@@ -251,7 +246,7 @@ void Vorsk::Update()
         return;
     }
     if (const auto* controlled = static_cast<const AnimatedObject*>(gControlledCharacter)) {
-        if (std::abs(Whole(x) - Whole(controlled->x)) > 750 || std::abs(Whole(y) - Whole(controlled->y)) > 520) {
+        if (std::abs(WholeFloor(x) - WholeFloor(controlled->x)) > 750 || std::abs(WholeFloor(y) - WholeFloor(controlled->y)) > 520) {
             if (vorskFlags & VorskFlag::HidesWhenFar) {
                 anim.flags &= uint16_t(~(AnimFlag::Animate | AnimFlag::Visible));
             } else {
@@ -449,7 +444,7 @@ void Vorsk::LeavePlatform()
 
 void Vorsk::BoardPlatform()
 {
-    const ObjectBox area{int16_t(Whole(x) - 5), int16_t(Whole(y) - 5), int16_t(Whole(x) + 5), int16_t(Whole(y) + 5)};
+    const ObjectBox area{int16_t(WholeFloor(x) - 5), int16_t(WholeFloor(y) - 5), int16_t(WholeFloor(x) + 5), int16_t(WholeFloor(y) + 5)};
     ForEachOverlapping(area, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
 }
 
@@ -460,7 +455,7 @@ int16_t Vorsk::IsAtSameHeight(const AnimatedObject* other) const
     }
     const ObjectBox a = GetBoundingBox(1);
     const ObjectBox b = other->GetBoundingBox(1);
-    const int32_t margin = Whole(Scaled(kFixed(10)));
+    const int32_t margin = WholeFloor(Scaled(kFixed(10)));
     const bool reachesDown = b.top <= a.top && b.bottom >= a.top + margin;
     const bool reachesUp = b.top <= a.bottom - margin && b.bottom >= a.bottom;
     const bool contains = (b.top >= a.top && b.bottom <= a.bottom) || (a.top >= b.top && a.bottom <= b.bottom);
@@ -478,7 +473,7 @@ bool Vorsk_StereoVolumes(const Vorsk* v, int16_t volume, int16_t rowVolume, int1
     case 4: {
         MapRect rect{};
         gMapManager.GetNeighbourRect(side, &rect);
-        const int32_t wx = Whole(v->x);
+        const int32_t wx = WholeFloor(v->x);
         const int32_t distance = std::clamp(side == 3 ? rect.right - wx : wx - rect.left, 0, 368);
         const int32_t nearSide = volume * (368 - distance) / 368;
         const int32_t farSide = std::max(0, nearSide - volume / 3);

@@ -22,11 +22,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int16_t kWalkThreshold[5] = {256, 192, 128, 64, 0};
 
 int16_t RandomByte()

@@ -22,11 +22,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kGravity = 117965;        // 1.8
 constexpr int32_t kJumpSpeed = 371589;      // 5.67
 constexpr int32_t kJumpRise = 629146;       // 9.6

@@ -18,11 +18,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 // The creature of gCreatureList with that id, unless it is marked dead.
 Creature* LiveCreature(int32_t id)
 {

@@ -39,16 +39,6 @@ constexpr int16_t kMostHits = 10;
 constexpr int16_t kSpeechPitch = 700;
 constexpr int16_t kSpeechVolume = 100;
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kFixedOne;
-}
-
 bool HasWholePart(int32_t fixed)
 {
     return fixed >= kFixedOne || fixed <= -kFixedOne;

@@ -48,12 +48,7 @@ constexpr SoundEffectDef kZubbleSounds[17] = {
 
 constexpr int32_t kFallenAway = 0x38000000;
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
+int32_t WholeFloor(int32_t fixed)
 {
     return fixed >> 16;
 }
@@ -110,7 +105,7 @@ Zubble::Zubble(MapRecord source, MapRecordId recordId_) : Creature(2)
     alertSwitchId = fields.alertSwitch;
     lastSwitchValue = SwitchTable_Get(alertSwitchId);
     searchTime = fields.searchTime;
-    wanderRange = int16_t(std::min<int32_t>(int32_t(fields.wanderRange) * Whole(Block()), 4000));
+    wanderRange = int16_t(std::min<int32_t>(int32_t(fields.wanderRange) * WholeFloor(Block()), 4000));
     switchAlert = int16_t(std::clamp<int16_t>(fields.switchAlert, -1000, 1000));
     wakeSwitchId = fields.wakeSwitch;
     wakeLevel = 2;
@@ -336,7 +331,7 @@ void Zubble::Update()
     }
     if (!(zubbleFlags & ZubbleFlag::StaysWhenFar)) {
         if (const auto* c = static_cast<const AnimatedObject*>(gControlledCharacter)) {
-            if (std::abs(Whole(x) - Whole(c->x)) > 750 || std::abs(Whole(y) - Whole(c->y)) > 520) {
+            if (std::abs(WholeFloor(x) - WholeFloor(c->x)) > 750 || std::abs(WholeFloor(y) - WholeFloor(c->y)) > 520) {
                 flags |= ObjectFlag::Dead;
                 return;
             }
@@ -496,7 +491,7 @@ bool Zubble_StereoVolumes(const Zubble* z, int16_t volume, int16_t rowVolume, in
     case 4: {
         MapRect rect{};
         gMapManager.GetNeighbourRect(side, &rect);
-        const int32_t wx = Whole(z->x);
+        const int32_t wx = WholeFloor(z->x);
         // f in 368ths: how far into the neighbour camera it lies.
         const int32_t f = std::clamp(side == 3 ? rect.right - wx : wx - rect.left, 0, 368);
         const int32_t nearEar = volume - f * (volume - volume / 3) / 368;

@@ -20,12 +20,7 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
+int32_t WholeFloor(int32_t fixed)
 {
     return fixed >> 16;
 }
@@ -157,7 +152,7 @@ int16_t Zubble::B_Patrol()
     case 0:
         wanderPause = int16_t(Zubble_Random() & 63);
         attackCount = 0;
-        homeX = int16_t(Whole(x));
+        homeX = int16_t(WholeFloor(x));
         noiseX = beastX = -1;
         if (alertness > wakeLevel) {
             return 4;
@@ -254,7 +249,7 @@ int16_t Zubble::B_Patrol()
     case 9: return StepToLedge(9, 10);
     case 10:
         if (Standing()) {
-            homeX = int16_t(Whole(x));
+            homeX = int16_t(WholeFloor(x));
             return 4;
         }
         return 10;
@@ -280,7 +275,7 @@ int16_t Zubble::B_PatrolAwake()
         }
         if (b && IsWithinX(2 * Block(), b)) {
             RaiseToHalfAlert();
-            beastX = int16_t(Whole(b->x));
+            beastX = int16_t(WholeFloor(b->x));
         }
     }
     if (beastX >= 0) {
@@ -318,7 +313,7 @@ int16_t Zubble::B_PatrolAwake()
         currentMotion = ZubbleMotion::Turn;
         return 4;
     }
-    const int32_t wx = Whole(x);
+    const int32_t wx = WholeFloor(x);
     if (Crawling()) {
         const bool right = vx > 0 || (vx == 0 && !FacesLeft());
         if ((right && wx >= wanderTargetX) || (!right && wx <= wanderTargetX)) {
@@ -605,7 +600,7 @@ int16_t Zubble::B_Hunt()
                 return 2;
             }
             const bool left = (zubbleFlags & ZubbleFlag::ObstacleLeft) != 0;
-            if (left ? Whole(p->x) < Whole(x) + 2 : Whole(p->x) > Whole(x) - 2) {
+            if (left ? WholeFloor(p->x) < WholeFloor(x) + 2 : WholeFloor(p->x) > WholeFloor(x) - 2) {
                 return 1;
             }
         }
@@ -803,7 +798,7 @@ int16_t Zubble::B_HuntControlled()
             return 4;
         }
         const bool left = (zubbleFlags & ZubbleFlag::ObstacleLeft) != 0;
-        if (left ? Whole(b->x) < Whole(x) + 2 : Whole(b->x) > Whole(x) - 2) {
+        if (left ? WholeFloor(b->x) < WholeFloor(x) + 2 : WholeFloor(b->x) > WholeFloor(x) - 2) {
             return 1;
         }
         if (canLash()) {

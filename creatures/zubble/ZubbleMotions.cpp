@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
 constexpr int32_t kZubbleSpeedTable[7] = {0x3D61F, 0x35E6C, 0x4B033, 0x4FD09, 0x293D1, 0x34FB7, 0x23AAD};
 constexpr int32_t kFallGravity = 117964;  // 1.8
 constexpr int32_t kFallSideLimit = 234057; // 3.57

@@ -19,12 +19,7 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
+int32_t WholeFloor(int32_t fixed)
 {
     return fixed >> 16;
 }
@@ -54,8 +49,8 @@ bool Zubble::IsNear(const AnimatedObject* o) const
     if (!o || o->scale != scale) {
         return false;
     }
-    const int16_t dx = int16_t(Whole(o->x) - Whole(x));
-    const int16_t dy = int16_t(Whole(o->y) - Whole(y));
+    const int16_t dx = int16_t(WholeFloor(o->x) - WholeFloor(x));
+    const int16_t dy = int16_t(WholeFloor(o->y) - WholeFloor(y));
     return std::abs(int32_t(dx)) <= 750 && std::abs(int32_t(dy)) <= 260;
 }
 
@@ -66,7 +61,7 @@ AnimatedObject* Zubble::FindPrey() const
     }
     AnimatedObject* best = nullptr;
     int32_t bestDistance = 640;
-    const int32_t cellX = Whole(x) / 375, cellY = Whole(y) / 260;
+    const int32_t cellX = WholeFloor(x) / 375, cellY = WholeFloor(y) / 260;
     for (int16_t i = 0; i < gCreatureList->count; ++i) {
         auto* c = static_cast<Creature*>(gCreatureList->items[i]);
         if (!c) {
@@ -76,10 +71,10 @@ AnimatedObject* Zubble::FindPrey() const
             c->Has(ObjectFlag::Dead) || c->health <= 0 || c->layer != layer) {
             continue;
         }
-        if (Whole(c->x) / 375 != cellX || Whole(c->y) / 260 != cellY) {
+        if (WholeFloor(c->x) / 375 != cellX || WholeFloor(c->y) / 260 != cellY) {
             continue;
         }
-        const int32_t d = Math_Distance(Whole(x), Whole(y), Whole(c->x), Whole(c->y));
+        const int32_t d = Math_Distance(WholeFloor(x), WholeFloor(y), WholeFloor(c->x), WholeFloor(c->y));
         if (d < bestDistance) {
             bestDistance = d;
             best = c;
@@ -119,7 +114,7 @@ void Zubble::Listen()
         alertness = int16_t(std::min<int32_t>(alertness + attackLevel, 30000));
         if (IsAtSameHeight(a)) {
             const bool beast = a->type == uint16_t(ObjectType::Vorsk) || a->type == uint16_t(ObjectType::Skellion);
-            (beast ? beastX : noiseX) = int16_t(Whole(a->x));
+            (beast ? beastX : noiseX) = int16_t(WholeFloor(a->x));
         }
     }
     if (AnimatedObject* a = heard(EventBoard_GetNear(Event::Noise, Fx16(x), Fx16(y), layer))) {
@@ -216,7 +211,7 @@ MapRecord Zubble::FindLedge(int16_t blocks, bool anyDirection) const
         return MapRecord();
     }
     const int32_t h = H();
-    const int32_t g = kFixed(Grid_SnapX(scale, Whole(x))) + Ahead(blocks * Block());
+    const int32_t g = kFixed(Grid_SnapX(scale, WholeFloor(x))) + Ahead(blocks * Block());
     MapRecord found;
     ForRecordsIn(x, y - 2 * h, g, y - h, [&](MapRecord r) {
         if (r.type() != MapRecordType::Hoist) {

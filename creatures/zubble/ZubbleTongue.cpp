@@ -16,12 +16,7 @@
 
 namespace {
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * kFixedOne;
-}
-
-int32_t Whole(int32_t fixed)
+int32_t WholeFloor(int32_t fixed)
 {
     return fixed >> 16;
 }
@@ -43,8 +38,8 @@ void Zubble::InitTongue()
 {
     tongue.state = ZubbleTongueState::Idle;
     tongue.flags = 0;
-    tongue.mouthX = int16_t(Whole(x));
-    tongue.mouthY = int16_t(Whole(y - (scale == kFixedOne ? kFixed(10) : kFixed(5))));
+    tongue.mouthX = int16_t(WholeFloor(x));
+    tongue.mouthY = int16_t(WholeFloor(y - (scale == kFixedOne ? kFixed(10) : kFixed(5))));
     tongue.bendX = tongue.bendY = -1;
     if (!prims_) {
         return;
@@ -79,8 +74,8 @@ void Zubble::LashAtAnchor()
     tongue.flags |= kTongueBusy | kTongueDrawn;
     tongue.state = ZubbleTongueState::Lash;
     tongue.step = 0;
-    tongue.bendX = Mid(Whole(x), anchorX);
-    tongue.bendY = Mid(Whole(y), anchorY);
+    tongue.bendX = Mid(WholeFloor(x), anchorX);
+    tongue.bendY = Mid(WholeFloor(y), anchorY);
     tongue.wobble = 0;
 }
 
@@ -93,10 +88,10 @@ int16_t Zubble::GrabWithTongue()
     tongue.flags |= kTongueBusy | kTongueDrawn;
     tongue.state = ZubbleTongueState::Grab;
     tongue.step = 0;
-    tongue.targetX = int16_t(Whole(p->x));
+    tongue.targetX = int16_t(WholeFloor(p->x));
     tongue.targetY = BoxMiddleY(p);
-    tongue.bendX = Mid(Whole(x), tongue.targetX);
-    tongue.bendY = Mid(Whole(y), tongue.targetY);
+    tongue.bendX = Mid(WholeFloor(x), tongue.targetX);
+    tongue.bendY = Mid(WholeFloor(y), tongue.targetY);
     tongue.wobble = 0;
     return 1;
 }
@@ -106,8 +101,8 @@ void Zubble::RetractTongue()
     ReleaseTongueClaim();
     if (tongue.state > ZubbleTongueState::Idle) {
         tongue.state = ZubbleTongueState::Retracting;
-        tongue.bendX = Mid(Whole(x), tongue.bendX);
-        tongue.bendY = Mid(Whole(y), tongue.bendY);
+        tongue.bendX = Mid(WholeFloor(x), tongue.bendX);
+        tongue.bendY = Mid(WholeFloor(y), tongue.bendY);
         tongue.wobble = 0;
     } else {
         tongue.flags &= uint16_t(~kTongueDrawn);
@@ -166,10 +161,10 @@ void Zubble::UpdateTongue()
             break;
         }
         tongue.flags |= kTongueDrawn;
-        tongue.targetX = tongue.bendX = int16_t(Whole(p->x));
+        tongue.targetX = tongue.bendX = int16_t(WholeFloor(p->x));
         tongue.targetY = tongue.bendY = BoxMiddleY(p);
         const int32_t reach = scale == kFixedOne ? 140 : 70;
-        if (Math_Distance(Whole(x), Whole(y), tongue.targetX, tongue.targetY) > reach) {
+        if (Math_Distance(WholeFloor(x), WholeFloor(y), tongue.targetX, tongue.targetY) > reach) {
             tongue.flags &= uint16_t(~kTongueBusy);
             tongue.state = ZubbleTongueState::Idle;
             break;
@@ -236,7 +231,7 @@ void Zubble::UpdateTongue()
                 }
             }
         }
-        tongue.targetX = tongue.bendX = int16_t(Whole(p->x));
+        tongue.targetX = tongue.bendX = int16_t(WholeFloor(p->x));
         tongue.targetY = tongue.bendY = BoxMiddleY(p);
         break;
     }
@@ -251,7 +246,7 @@ void Zubble::UpdateTongue()
             RetractTongue();
             break;
         }
-        tongue.targetX = tongue.bendX = int16_t((Whole(p->x) + Whole(x)) / 2);
+        tongue.targetX = tongue.bendX = int16_t((WholeFloor(p->x) + WholeFloor(x)) / 2);
         tongue.targetY = tongue.bendY = BoxMiddleY(p);
         tongue.flags &= uint16_t(~kTongueBusy);
         tongue.state = ZubbleTongueState::Idle;
@@ -266,14 +261,14 @@ void Zubble::DrawTongue(uint32_t* orderingTable)
         return;
     }
     TonguePrims& pr = prims_[gDisplayBuffers.currentBuffer & 1];
-    const int32_t cx = Whole(gMapManager.cameraX), cy = Whole(gMapManager.cameraY);
+    const int32_t cx = WholeFloor(gMapManager.cameraX), cy = WholeFloor(gMapManager.cameraY);
     // Whole units relative to the camera, kept within a screen's reach so the products stay small.
     const int32_t mx = std::clamp<int32_t>(tongue.mouthX - cx, -2000, 2000);
     const int32_t my = std::clamp<int32_t>(tongue.mouthY - cy, -2000, 2000);
     const int32_t bx = std::clamp<int32_t>(tongue.bendX - cx, -2000, 2000);
     const int32_t by = std::clamp<int32_t>(tongue.bendY - cy, -2000, 2000);
     const int32_t length = int32_t(Math_Sqrt(uint32_t((my - by) * (my - by) + (mx - bx) * (mx - bx))));
-    const int32_t angle = Whole(Math_Atan2(kFixed(my - by), kFixed(bx - mx))) & 0xFF;
+    const int32_t angle = WholeFloor(Math_Atan2(kFixed(my - by), kFixed(bx - mx))) & 0xFF;
     const int64_t sinA = Math_Sin(angle), cosA = Math_Cos(angle);
     int32_t px[5], py[5]; // whole units
     px[0] = mx;

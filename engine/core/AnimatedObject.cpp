@@ -12,11 +12,6 @@
 
 namespace {
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / 65536;
-}
-
 bool Contains(const ObjectBox& box, int32_t px, int32_t py)
 {
     return px >= box.left && px <= box.right && py >= box.top && py <= box.bottom;

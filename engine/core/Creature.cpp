@@ -20,16 +20,6 @@ constexpr int16_t kKivMotionRoll = 23;
 constexpr int32_t kCellWidth = 375;
 constexpr int32_t kCellHeight = 260;
 
-constexpr int32_t kFixed(int32_t units)
-{
-    return units * 65536;
-}
-
-int32_t Whole(int32_t fixed)
-{
-    return fixed / 65536;
-}
-
 bool IsPlatformLine(const CollisionLine* line)
 {
     return line && (line->type == uint8_t(LineType::Platform) || line->type == uint8_t(LineType::BgPlatform));

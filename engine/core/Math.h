@@ -6,6 +6,17 @@
 
 inline constexpr int32_t kFixedOne = 0x10000;
 
+// Plain-integer conversions for code that does its own 16.16 arithmetic (Fx16 and Units carry them in the type):
+// whole units to 16.16, and 16.16 to whole units rounded toward zero.
+constexpr int32_t kFixed(int32_t units)
+{
+    return int32_t(uint32_t(units) << 16);
+}
+constexpr int32_t Whole(int32_t fixed)
+{
+    return fixed / kFixedOne;
+}
+
 extern const uint8_t gRandomTable[256];
 extern uint8_t gRandomIndex;
 

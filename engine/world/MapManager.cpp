@@ -55,7 +55,7 @@ void WaitLoader(bool icon)
     }
 }
 
-int16_t Whole(int32_t fixed)
+int16_t WholeFloor(int32_t fixed)
 {
     return int16_t(fixed >> 16);
 }
@@ -726,8 +726,8 @@ void MapManager::StartTransition(ResourceHandle picture)
         for (MapRecord r = gPathData->FirstRecordOfCell(gridX, gridY); r; r = gPathData->NextRecord(r)) {
             if (r.type() == wanted && r.U16(idOffset) == arrival) {
                 const MapRect rect = r.rect();
-                x = int16_t((rect.left + rect.right) / 2 - Whole(cameraX));
-                y = int16_t(rect.top - Whole(cameraY));
+                x = int16_t((rect.left + rect.right) / 2 - WholeFloor(cameraX));
+                y = int16_t(rect.top - WholeFloor(cameraY));
                 break;
             }
         }
@@ -935,8 +935,8 @@ int16_t MapManager::GetNextAreaId() const
 
 CameraSide MapManager::SideOfRect(const MapRect& rect) const
 {
-    const int32_t cx = Whole(cameraX);
-    const int32_t cy = Whole(cameraY);
+    const int32_t cx = WholeFloor(cameraX);
+    const int32_t cy = WholeFloor(cameraY);
     if (EventBoard_Get(Event::Reset)) {
         return CameraSide::Reset;
     }

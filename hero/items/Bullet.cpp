@@ -23,11 +23,6 @@ constexpr uint32_t kBulletWallMask = LineType_Mask(uint32_t(LineType::BulletWall
 // The muzzle's aim can be thrown this far past the camera at most, so that the cast stays in range.
 constexpr int64_t kAimReach = 1280;
 
-int32_t Whole(int32_t fixed)
-{
-    return fixed / kUnit;
-}
-
 bool IsType(const GameObject* object, ObjectType type)
 {
     return object && object->type == uint16_t(type);

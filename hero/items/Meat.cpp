@@ -20,7 +20,7 @@ constexpr uint32_t kAnim = ResourceType_Make("Anim");
 constexpr int32_t kOne = 0x10000;
 constexpr int32_t kFallCap = 18 * kOne;
 
-int32_t Whole(int32_t v)
+int32_t WholeFloor(int32_t v)
 {
     return v >> 16;
 }
@@ -89,7 +89,7 @@ void Meat::FlightStep()
     ownLine = line;
     const uint8_t t = line->type;
     if ((t == 0 || t == 4 || t == 32 || t == 36) && vy > 0) {
-        x = Grid_SnapX(scale, Whole(hx.raw())) * kOne;
+        x = Grid_SnapX(scale, WholeFloor(hx.raw())) * kOne;
         y = hy.raw();
         vx = vy = 0;
         state = MeatState::Landed;

@@ -23,7 +23,7 @@ constexpr int32_t kOne = 0x10000;
 constexpr int32_t kRockGravity = 0x1028F;
 constexpr int32_t kFallLimit = 30 * kOne;
 
-int32_t Whole(int32_t v)
+int32_t WholeFloor(int32_t v)
 {
     return v >> 16;
 }
@@ -166,7 +166,7 @@ int16_t RollingThrowable::HitObject(AnimatedObject* other)
         }
     }
     const ObjectBox box = other->GetBoundingBox(1);
-    const int32_t px = Whole(previousX);
+    const int32_t px = WholeFloor(previousX);
     if (!IsBone()) {
         BounceOff(other);
     } else if (px >= box.left && px <= box.right) {
@@ -212,7 +212,7 @@ void RollingThrowable::RollStep()
         }
     }
     if (std::abs(vx) < kOne) {
-        const int32_t line = Grid_SnapX(scale, Whole(x)) * kOne;
+        const int32_t line = Grid_SnapX(scale, WholeFloor(x)) * kOne;
         if (std::abs(x - line) <= kOne) {
             vx = 0;
             SetTakeBox();
