@@ -246,7 +246,8 @@ void Vorsk::Update()
         return;
     }
     if (const auto* controlled = static_cast<const AnimatedObject*>(gControlledCharacter)) {
-        if (std::abs(WholeFloor(x) - WholeFloor(controlled->x)) > 750 || std::abs(WholeFloor(y) - WholeFloor(controlled->y)) > 520) {
+        if (std::abs(WholeFloor(x) - WholeFloor(controlled->x)) > 750 ||
+            std::abs(WholeFloor(y) - WholeFloor(controlled->y)) > 520) {
             if (vorskFlags & VorskFlag::HidesWhenFar) {
                 anim.flags &= uint16_t(~(AnimFlag::Animate | AnimFlag::Visible));
             } else {
@@ -444,7 +445,8 @@ void Vorsk::LeavePlatform()
 
 void Vorsk::BoardPlatform()
 {
-    const ObjectBox area{int16_t(WholeFloor(x) - 5), int16_t(WholeFloor(y) - 5), int16_t(WholeFloor(x) + 5), int16_t(WholeFloor(y) + 5)};
+    const ObjectBox area{int16_t(WholeFloor(x) - 5), int16_t(WholeFloor(y) - 5), int16_t(WholeFloor(x) + 5),
+                         int16_t(WholeFloor(y) + 5)};
     ForEachOverlapping(area, gPlatformList, 1, static_cast<OverlapCallback>(&Creature::TryBoardPlatform));
 }
 
