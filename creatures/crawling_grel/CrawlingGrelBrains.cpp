@@ -93,8 +93,8 @@ int16_t CrawlingGrel::IsWayBlocked()
     MapRecord door = gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::SlamDoor);
     currentRecord = door;
     if (door) {
-        const SlamDoorRecord fields = RecordLayout_Read<SlamDoorRecord>(door);
-        if (fields.BarsCreatures(SwitchTable_Get(fields.switchId) != 0)) {
+        const SlamDoorRecord shut = RecordLayout_Read<SlamDoorRecord>(door);
+        if (shut.BarsCreatures(SwitchTable_Get(shut.switchId) != 0)) {
             return 1;
         }
     }
@@ -102,8 +102,8 @@ int16_t CrawlingGrel::IsWayBlocked()
         gPathData->FindRecordOfTypeAt(Units(x1), Units(y1), Units(x2), Units(y2), MapRecordType::CreatureStop);
     currentRecord = stop;
     if (stop) {
-        const CreatureStopRecord fields = RecordLayout_Read<CreatureStopRecord>(stop);
-        if (fields.Stops(FacesLeft()) && SwitchTable_Get(fields.switchId) != 0) {
+        const CreatureStopRecord bar = RecordLayout_Read<CreatureStopRecord>(stop);
+        if (bar.Stops(FacesLeft()) && SwitchTable_Get(bar.switchId) != 0) {
             return 1;
         }
     }
