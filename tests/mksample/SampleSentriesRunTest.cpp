@@ -3,6 +3,7 @@
 // starts when he walks in, halts at its stop, and he who stands in its way sets it off.
 #include "effects/Gibs.h"
 #include "effects/LightningBolt.h"
+#include "effects/Spark.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
@@ -19,6 +20,10 @@
 #include "tools/mksample/SampleSentries.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
 
 namespace sample_sentries_run_test {
 
@@ -75,9 +80,11 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
     }
     EXPECT_TRUE(hummed) << "its hum plays";
 
+    const int32_t healthBefore = hero->health;
     host_.KeyDown('0');
     int chargedAt = -1, zappedAt = -1;
     bool bolt = false, knocked = false;
+    std::vector<Spark*> sparks;
     for (int f = 0; f < 60 && zappedAt < 0; ++f) {
         RunFrames(1);
         if (chargedAt < 0 && orb->state == SecurityOrbState::Charging) {
@@ -88,6 +95,7 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
             for (GameObject* o : Harness_Objects()) {
                 bolt = bolt || dynamic_cast<LightningBolt*>(o) != nullptr;
             }
+            sparks = Living<Spark>(ObjectType::Spark);
         }
     }
     host_.KeyUp('0');
@@ -100,6 +108,19 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
     EXPECT_EQ(zappedAt - chargedAt, 21);
     EXPECT_TRUE(bolt) << "a lightning bolt to the hero";
     EXPECT_TRUE(knocked) << "the zap threw him back";
+    // Red sparks fly from both ends of the bolt: two at the orb, nine at the hero, and they are drawn.
+    ASSERT_EQ(sparks.size(), 11u);
+    int atOrb = 0, drawn = 0;
+    for (Spark* s : sparks) {
+        EXPECT_EQ((std::array<int, 3>{s->red, s->green, s->blue}), (std::array<int, 3>{255, 65, 65}));
+        atOrb += std::abs((s->x >> 16) - kCarOrbX) < 20 && std::abs((s->y >> 16) - (kCarFloorY - kCarOrbHeight)) < 30;
+    }
+    EXPECT_GE(atOrb, 2) << "the orb's end of the bolt";
+    for (Spark* s : Living<Spark>(ObjectType::Spark)) {
+        drawn += s->Has(ObjectFlag::DrawnThisFrame);
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(hero->health, healthBefore) << "it throws him down but does not hurt";
     RunFrames(12);
     EXPECT_EQ(orb->state, SecurityOrbState::Idle);
 }

@@ -19,10 +19,22 @@ from author import walk, objects_of  # noqa: E402
 GOTO = '60:1,11,1'
 
 
+def orb_zap(A):
+    # by the door, a chant: the orb over the track hears it, charges and zaps him (a bolt, red sparks); it throws
+    # him down unhurt
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant by the orb')
+    A.until(lambda r: r['motion'] not in (0, 112), 60, 'zapped')
+    A.up('0')
+    A.until(lambda r: r['motion'] == 0, 200, 'up again')
+    A.wait(10)
+
+
 def car_run(A):
     # the car run: into the mine car, along the floor through the orb and up the wall onto the ledge, out of it
     A.until(lambda r: r['path'] == 11 and r['hero'] and r['motion'] == 0, 300, 'car run')
     A.wait(20)
+    orb_zap(A)
     walk(A, 'RIGHT', lambda r: r['x'] >= 100, 'at the car')
     A.wait(5)
     A.tap('UP', 3)
@@ -219,11 +231,11 @@ STEPS = [car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_ha
 
 HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames,
 # from KIV_GOTO=%s: the car run's camera 1, where the gas room's door puts the hero).
-# He climbs into the mine car, drives it through the orb and up the wall onto the ledge and gets out; the portal
-# past the track's end gives him the destroyer's power at a chant, and a chant again strikes the mines; on to the
-# door at the end of the upper floor. In the power works the lever cuts the live wall; he waits on the goods lift
-# till the drill has punched, runs under it onto the teleporter's pad and pulls its lever, and takes the door of
-# camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
+# He chants by the door and the orb zaps him; he climbs into the mine car, drives it through the orb and up the
+# wall onto the ledge and gets out; the portal past the track's end gives him the destroyer's power at a chant, and
+# a chant again strikes the mines; on to the door at the end of the upper floor. In the power works the lever cuts
+# the live wall; he waits on the goods lift till the drill has punched, runs under it onto the teleporter's pad and
+# pulls its lever, and takes the door of camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
 # hearth. In the crawlers' hall he chants the crawler over, crawls it under the wall button (Up) and on into the
 # locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In the
 # flyers' hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and walks
