@@ -84,7 +84,11 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
     host_.KeyDown('0');
     int chargedAt = -1, zappedAt = -1;
     bool bolt = false, knocked = false;
-    std::vector<Spark*> sparks;
+    struct SparkSeen
+    {
+        int x, y, red, green, blue;
+    };
+    std::vector<SparkSeen> sparks; // as the zap made them: sparks leaving the camera are deleted
     for (int f = 0; f < 60 && zappedAt < 0; ++f) {
         RunFrames(1);
         if (chargedAt < 0 && orb->state == SecurityOrbState::Charging) {
@@ -95,7 +99,10 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
             for (GameObject* o : Harness_Objects()) {
                 bolt = bolt || dynamic_cast<LightningBolt*>(o) != nullptr;
             }
-            sparks = Living<Spark>(ObjectType::Spark);
+            sparks.clear();
+            for (Spark* s : Living<Spark>(ObjectType::Spark)) {
+                sparks.push_back({s->x >> 16, s->y >> 16, s->red, s->green, s->blue});
+            }
         }
     }
     host_.KeyUp('0');
@@ -111,9 +118,9 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
     // Red sparks fly from both ends of the bolt: two at the orb, nine at the hero, and they are drawn.
     ASSERT_EQ(sparks.size(), 11u);
     int atOrb = 0, drawn = 0;
-    for (Spark* s : sparks) {
-        EXPECT_EQ((std::array<int, 3>{s->red, s->green, s->blue}), (std::array<int, 3>{255, 65, 65}));
-        atOrb += std::abs((s->x >> 16) - kCarOrbX) < 20 && std::abs((s->y >> 16) - (kCarFloorY - kCarOrbHeight)) < 30;
+    for (const SparkSeen& s : sparks) {
+        EXPECT_EQ((std::array<int, 3>{s.red, s.green, s.blue}), (std::array<int, 3>{255, 65, 65}));
+        atOrb += std::abs(s.x - kCarOrbX) < 20 && std::abs(s.y - (kCarFloorY - kCarOrbHeight)) < 30;
     }
     EXPECT_GE(atOrb, 2) << "the orb's end of the bolt";
     for (Spark* s : Living<Spark>(ObjectType::Spark)) {
