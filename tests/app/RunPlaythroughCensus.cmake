@@ -24,8 +24,6 @@ set(not_yet
     TessukRecord ThrowableInventory ScreenOverlay
     # made only by the disc prompt, which shows when a level archive cannot be opened
     TextMessage
-    # made in play, but not on the segments' scripts yet: the brew's cloud of the power works
-    FartCloud
     # made in play, but not on the route yet: bones only in areas of levels the sample world lacks (its sacks give
     # rocks or meat); the rising orbs only as the hero dies; the collapse countdown at the tunnel bar meter's third
     # counted pull (the route pulls once); the tortured worker stands in the gallery's camera 8, past the birds

@@ -71,8 +71,36 @@ def power_portal(A):
     A.until(lambda r: r['path'] == 12 and r['hero'] and r['motion'] == 0, 400, 'power works')
 
 
+def brew_cloud(A):
+    # the brew machine by the door: Up at it gives a brew, X lets its cloud out behind him; a chant takes the cloud
+    # over, and held Right steers it into the live wall, which burns it up; he gets his body back where he stood
+    walk(A, 'RIGHT', lambda r: r['x'] >= 75, 'brew machine')
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['motion'] != 0, 30, 'at the button')
+    A.until(lambda r: r['motion'] == 0, 150, 'a brew')
+    A.wait(10)
+    A.tap('X', 3)
+    A.until(lambda r: objects_of(r, 45), 60, 'the cloud')
+    A.wait(20)
+    # the chant takes the cloud over about 125 frames in; the digest shows the hero chanting on either way
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant')
+    A.wait(140)
+    A.up('0')
+    A.wait(10)
+    A.down('RIGHT')
+    A.until(lambda r: any(x >= 150 for x, _ in objects_of(r, 45)), 100, 'the cloud steered')
+    A.until(lambda r: objects_of(r, 109), 300, 'burnt up in the wall')
+    A.up('RIGHT')
+    A.until(lambda r: r['hero'] and r['motion'] == 0, 200, 'himself again')
+
+
 def power_works(A):
     # the power works: the lever before the live wall, pulled from the grid line left of it, cuts the wall's power
+    A.until(lambda r: r['path'] == 12 and r['hero'] and r['motion'] == 0, 400, 'power works')
+    A.wait(10)
+    brew_cloud(A)
     A.wait(10)
     walk(A, 'RIGHT', lambda r: r['x'] >= 215, 'lever')
     A.wait(5)
@@ -233,8 +261,9 @@ HEADER = '''# The sample game's route, its second segment (written by tools/play
 # from KIV_GOTO=%s: the car run's camera 1, where the gas room's door puts the hero).
 # He chants by the door and the orb zaps him; he climbs into the mine car, drives it through the orb and up the
 # wall onto the ledge and gets out; the portal past the track's end gives him the destroyer's power at a chant, and
-# a chant again strikes the mines; on to the door at the end of the upper floor. In the power works the lever cuts
-# the live wall; he waits on the goods lift till the drill has punched, runs under it onto the teleporter's pad and
+# a chant again strikes the mines; on to the door at the end of the upper floor. In the power works he takes a brew
+# at the machine, lets its cloud out (X), chants it over and steers it into the live wall, which burns it up; the
+# lever cuts the live wall; he waits on the goods lift till the drill has punched, runs under it onto the teleporter's pad and
 # pulls its lever, and takes the door of camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
 # hearth. In the crawlers' hall he chants the crawler over, crawls it under the wall button (Up) and on into the
 # locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In the
