@@ -26,8 +26,8 @@ set(not_yet
     TextMessage
     # made in play, but not on the route yet: bones only in areas of levels the sample world lacks (its sacks give
     # rocks or meat); the rising orbs only as the hero dies; the collapse countdown at the tunnel bar meter's third
-    # counted pull (the route pulls once); the tortured worker stands in the gallery's camera 8, past the birds
-    Bone RisingOrb CollapseCountdown TorturedTessuk)
+    # counted pull (the route pulls once)
+    Bone RisingOrb CollapseCountdown)
 
 # Met on the play-through but never drawn, by why (a listed type that is drawn fails too):
 set(never_drawn

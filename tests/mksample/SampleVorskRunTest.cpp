@@ -11,6 +11,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleVorsk.h"
 
 #include <gtest/gtest.h>
