@@ -25,9 +25,8 @@ set(not_yet
     # made only by the disc prompt, which shows when a level archive cannot be opened
     TextMessage
     # made in play, but not on the route yet: bones only in areas of levels the sample world lacks (its sacks give
-    # rocks or meat); the rising orbs only as the hero dies; the collapse countdown at the tunnel bar meter's third
-    # counted pull (the route pulls once)
-    Bone RisingOrb CollapseCountdown)
+    # rocks or meat); the collapse countdown at the tunnel bar meter's third counted pull (the route pulls once)
+    Bone CollapseCountdown)
 
 # Met on the play-through but never drawn, by why (a listed type that is drawn fails too):
 set(never_drawn

@@ -2,6 +2,7 @@
 // spark lights his first steps switch on, the live electric wall that kills him and the lever that cuts it, the
 // brew's cloud that the wall burns up, the drill that hits him when he stands under it, and the pad that
 // carries him from camera 2 to camera 3.
+#include "effects/RisingOrb.h"
 #include "effects/SparkLight.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Creature.h"
@@ -213,6 +214,39 @@ TEST_F(SampleHazardsRunTest, TheReadmesKeysSteerTheBrewsCloudIntoTheLiveWall)
     }
     EXPECT_EQ(hero->health, healthBefore) << "the blast was the wall's, far from him";
     EXPECT_EQ(SwitchTable_Get(kHazardsWallSwitch), 0) << "the wall is still live for the lever";
+}
+
+// He who walks into the live wall dies there: orbs rise from where he fell, and he starts again by the door, the
+// place's checkpoint, whole, with the wall still live.
+TEST_F(SampleHazardsRunTest, IntoTheLiveWallHeDiesHisOrbsRiseAndHeStartsAgainByTheDoor)
+{
+    Kiv* hero = Enter(1);
+    ASSERT_NE(hero, nullptr);
+    const int32_t healthBefore = hero->health;
+    host_.KeyDown(VK_RIGHT);
+    ASSERT_TRUE(RunUntil([&] { return Kiv_Get() && Kiv_Get()->health <= 0; }, 300)) << "the wall killed him";
+    host_.KeyUp(VK_RIGHT);
+    EXPECT_NEAR(Kiv_Get()->x >> 16, kHazardsWallX, 30) << "at the wall";
+    size_t orbs = 0;
+    int risen = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto now = Living<RisingOrb>(ObjectType::RisingOrb);
+            orbs = std::max(orbs, now.size());
+            for (RisingOrb* o : now) {
+                risen = std::max(risen, kHazardsFloorY - (o->y >> 16));
+            }
+            hero = Kiv_Get();
+            return hero && hero->health > 0 && hero->IsStanding();
+        },
+        400))
+        << "he starts again";
+    EXPECT_GE(orbs, 1u);
+    EXPECT_GT(risen, 40) << "they rise from where he fell";
+    EXPECT_LT(hero->x >> 16, kHazardsBrewX) << "by the door";
+    EXPECT_EQ(hero->health, healthBefore);
+    EXPECT_EQ(gMapManager.path, kHazardsPath);
+    EXPECT_EQ(SwitchTable_Get(kHazardsWallSwitch), 0) << "the wall is live again for the lever";
 }
 
 } // namespace

@@ -96,11 +96,23 @@ def brew_cloud(A):
     A.until(lambda r: r['hero'] and r['motion'] == 0, 200, 'himself again')
 
 
+def wall_death(A):
+    # on into the live wall: it kills him, his orb rises from where he fell, and he starts again by the door, the
+    # power works' checkpoint
+    A.down('RIGHT')
+    A.until(lambda r: r['motion'] == 57, 200, 'struck by the wall')
+    A.up('RIGHT')
+    A.until(lambda r: objects_of(r, 62), 30, 'the rising orb')
+    A.until(lambda r: r['hero'] and r['motion'] == 0 and r['x'] < 100, 300, 'by the door again')
+
+
 def power_works(A):
     # the power works: the lever before the live wall, pulled from the grid line left of it, cuts the wall's power
     A.until(lambda r: r['path'] == 12 and r['hero'] and r['motion'] == 0, 400, 'power works')
     A.wait(10)
     brew_cloud(A)
+    A.wait(10)
+    wall_death(A)
     A.wait(10)
     walk(A, 'RIGHT', lambda r: r['x'] >= 215, 'lever')
     A.wait(5)
@@ -259,18 +271,19 @@ STEPS = [car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_ha
 
 HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames,
 # from KIV_GOTO=%s: the car run's camera 1, where the gas room's door puts the hero).
-# He chants by the door and the orb zaps him; he climbs into the mine car, drives it through the orb and up the
-# wall onto the ledge and gets out; the portal past the track's end gives him the destroyer's power at a chant, and
-# a chant again strikes the mines; on to the door at the end of the upper floor. In the power works he takes a brew
-# at the machine, lets its cloud out (X), chants it over and steers it into the live wall, which burns it up; the
-# lever cuts the live wall; he waits on the goods lift till the drill has punched, runs under it onto the teleporter's pad and
-# pulls its lever, and takes the door of camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
-# hearth. In the crawlers' hall he chants the crawler over, crawls it under the wall button (Up) and on into the
-# locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In the
-# flyers' hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and walks
-# to the door at its end. In the executives' office he chants an executive over, walks it to the secret door, says
-# "hey!" and "mach schon!", bursts it once the lock bar has dropped, and takes the door at the end of camera 2 into
-# the Zubble's pit, where the segment ends.
+# He chants by the door and the orb zaps him; he climbs into the mine car, drives it through the orb and up the wall
+# onto the ledge and gets out; the portal past the track's end gives him the destroyer's power at a chant, and a
+# chant again strikes the mines; on to the door at the end of the upper floor. In the power works he takes a brew at
+# the machine, lets its cloud out (X), chants it over and steers it into the live wall, which burns it up; he walks
+# into the wall himself, dies, his orb rises and he starts again by the door; the lever cuts the live wall; he waits
+# on the goods lift till the drill has punched, runs under it onto the teleporter's pad and pulls its lever, and
+# takes the door of camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door
+# right of the hearth. In the crawlers' hall he chants the crawler over, crawls it under the wall button (Up) and on
+# into the locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In
+# the flyers' hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and
+# walks to the door at its end. In the executives' office he chants an executive over, walks it to the secret door,
+# says "hey!" and "mach schon!", bursts it once the lock bar has dropped, and takes the door at the end of camera 2
+# into the Zubble's pit, where the segment ends.
 ''' % GOTO
 
 
