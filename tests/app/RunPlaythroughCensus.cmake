@@ -16,14 +16,18 @@ set(not_yet
     Unused40 Unused86 Unused127 PulsingGlow
     # the attract demos' player, made only when a demo plays
     DemoPlayer
-    # not made on the parts of the route the segments play (the first from the title to the car run's arrival door,
-    # the second from there to the door into the Zubble's pit, the third from the pit to the ending and the mines,
-    # the drill hall included): what nothing on the played parts makes (messages, overlays, the bone bag's bones,
-    # the fart cloud, the rising orb, the rings, the beaten worker)
-    SequenceHolder TextMessage ScreenOverlay TessukRecord
-    Bone ThrowableInventory FartCloud RisingOrb
-    RingEmitter Spark CollapseCountdown HoveringCreature
-    RingWave TorturedTessuk)
+    # nothing in the game makes them: no factory or caller constructs the sequence holder, the hovering guardian
+    # or the ring emitter, and only an emitter makes the ring wave
+    SequenceHolder HoveringCreature RingEmitter RingWave
+    # types no object carries once made: 81 is only a worker's quick-save record (a Tessuk takes its own type
+    # before its constructor ends), 102 only the throwable inventory's record (the inventory itself is of type
+    # None), and the screen overlay is a base whose alarm, flash and fades each carry their own type
+    TessukRecord ThrowableInventory ScreenOverlay
+    # made only by the disc prompt, which shows when a level archive cannot be opened
+    TextMessage
+    # made in play, but not on the route yet: bones only in areas of levels the sample world lacks (its sacks give
+    # rocks or meat); the collapse countdown at the tunnel bar meter's third counted pull (the route pulls once)
+    Bone CollapseCountdown)
 
 # Met on the play-through but never drawn, by why (a listed type that is drawn fails too):
 set(never_drawn

@@ -2,7 +2,9 @@
 // spark lights his first steps switch on, the live electric wall that kills him and the lever that cuts it, the
 // brew's cloud that the wall burns up, the drill that hits him when he stands under it, and the pad that
 // carries him from camera 2 to camera 3.
+#include "effects/RisingOrb.h"
 #include "effects/SparkLight.h"
+#include "engine/core/ControlledCharacter.h"
 #include "engine/core/Creature.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -160,6 +163,90 @@ TEST_F(SampleHazardsRunTest, SparksTheCloudInTheWallTheLeverThePadAndTheDrill)
     }
     EXPECT_EQ(drill->state, DrillState::Resting);
     EXPECT_EQ(drill->travel, int32_t(drill->length) << 16);
+}
+
+// The README's keys alone, from where the door puts him: Up at the brew machine, X lets the cloud out, a chant takes
+// it over, and held Right steers it into the live wall, which burns it up; he gets his body back unhurt.
+TEST_F(SampleHazardsRunTest, TheReadmesKeysSteerTheBrewsCloudIntoTheLiveWall)
+{
+    Kiv* hero = Enter(1);
+    ASSERT_NE(hero, nullptr);
+    const int32_t healthBefore = hero->health;
+    host_.KeyDown(VK_RIGHT);
+    ASSERT_TRUE(RunUntil([&] { return hero->x >= (kHazardsBrewX - 35) << 16; }, 200));
+    host_.KeyUp(VK_RIGHT);
+    ASSERT_TRUE(RunUntil([&] { return hero->currentMotion == KivMotion::Idle; }, 100));
+    Press(VK_UP, 3);
+    ASSERT_TRUE(RunUntil([&] { return hero->brewReady != 0; }, 100)) << "he took a brew at its button";
+    ASSERT_TRUE(RunUntil([&] { return hero->currentMotion == KivMotion::Idle; }, 100));
+    RunFrames(10);
+    Press('X', 3);
+    FartCloud* cloud = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (cloud = Live<FartCloud>(ObjectType::FartCloud)) != nullptr; }, 60));
+    EXPECT_LT(cloud->x, hero->x) << "behind him";
+    EXPECT_LT(cloud->GetBoundingBox(1).bottom, kHazardsFloorY) << "in the air at his height, not in the floor";
+    const int32_t cloudId = cloud->id;
+    RunFrames(20);
+
+    host_.KeyDown('0');
+    ASSERT_TRUE(RunUntil([&] { return gControlledCharacter == cloud; }, 200)) << "the chant took the cloud over";
+    host_.KeyUp('0');
+    RunFrames(10);
+    const int32_t heldX = hero->x;
+    host_.KeyDown(VK_RIGHT);
+    int32_t farthest = cloud->x;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (auto* c = static_cast<FartCloud*>(gObjectIds->Find(cloudId))) {
+                farthest = std::max(farthest, c->x);
+                return c->exploded != 0;
+            }
+            return true;
+        },
+        400))
+        << "steered into the wall";
+    host_.KeyUp(VK_RIGHT);
+    EXPECT_GT(farthest, (kHazardsWallX - 40) << 16) << "it went up at the wall";
+    EXPECT_EQ(hero->x, heldX) << "his body stayed where he chanted";
+    ASSERT_TRUE(RunUntil([&] { return gControlledCharacter == hero; }, 100)) << "control comes back to him";
+    for (int f = 0; f < 200 && !Harness_ObjectsOfType(ObjectType::Explosion).empty(); ++f) {
+        RunFrames(1);
+    }
+    EXPECT_EQ(hero->health, healthBefore) << "the blast was the wall's, far from him";
+    EXPECT_EQ(SwitchTable_Get(kHazardsWallSwitch), 0) << "the wall is still live for the lever";
+}
+
+// He who walks into the live wall dies there: orbs rise from where he fell, and he starts again by the door, the
+// place's checkpoint, whole, with the wall still live.
+TEST_F(SampleHazardsRunTest, IntoTheLiveWallHeDiesHisOrbsRiseAndHeStartsAgainByTheDoor)
+{
+    Kiv* hero = Enter(1);
+    ASSERT_NE(hero, nullptr);
+    const int32_t healthBefore = hero->health;
+    host_.KeyDown(VK_RIGHT);
+    ASSERT_TRUE(RunUntil([&] { return Kiv_Get() && Kiv_Get()->health <= 0; }, 300)) << "the wall killed him";
+    host_.KeyUp(VK_RIGHT);
+    EXPECT_NEAR(Kiv_Get()->x >> 16, kHazardsWallX, 30) << "at the wall";
+    size_t orbs = 0;
+    int risen = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto now = Living<RisingOrb>(ObjectType::RisingOrb);
+            orbs = std::max(orbs, now.size());
+            for (RisingOrb* o : now) {
+                risen = std::max(risen, kHazardsFloorY - (o->y >> 16));
+            }
+            hero = Kiv_Get();
+            return hero && hero->health > 0 && hero->IsStanding();
+        },
+        400))
+        << "he starts again";
+    EXPECT_GE(orbs, 1u);
+    EXPECT_GT(risen, 40) << "they rise from where he fell";
+    EXPECT_LT(hero->x >> 16, kHazardsBrewX) << "by the door";
+    EXPECT_EQ(hero->health, healthBefore);
+    EXPECT_EQ(gMapManager.path, kHazardsPath);
+    EXPECT_EQ(SwitchTable_Get(kHazardsWallSwitch), 0) << "the wall is live again for the lever";
 }
 
 } // namespace

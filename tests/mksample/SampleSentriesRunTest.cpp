@@ -3,6 +3,7 @@
 // starts when he walks in, halts at its stop, and he who stands in its way sets it off.
 #include "effects/Gibs.h"
 #include "effects/LightningBolt.h"
+#include "effects/Spark.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SwitchTable.h"
@@ -20,6 +21,10 @@
 #include "tools/mksample/SampleSentries.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
 
 namespace sample_sentries_run_test {
 
@@ -76,9 +81,15 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
     }
     EXPECT_TRUE(hummed) << "its hum plays";
 
+    const int32_t healthBefore = hero->health;
     host_.KeyDown('0');
     int chargedAt = -1, zappedAt = -1;
     bool bolt = false, knocked = false;
+    struct SparkSeen
+    {
+        int x, y, red, green, blue;
+    };
+    std::vector<SparkSeen> sparks; // as the zap made them: sparks leaving the camera are deleted
     for (int f = 0; f < 60 && zappedAt < 0; ++f) {
         RunFrames(1);
         if (chargedAt < 0 && orb->state == SecurityOrbState::Charging) {
@@ -88,6 +99,10 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
             zappedAt = gFrameCounter;
             for (GameObject* o : Harness_Objects()) {
                 bolt = bolt || dynamic_cast<LightningBolt*>(o) != nullptr;
+            }
+            sparks.clear();
+            for (Spark* s : Living<Spark>(ObjectType::Spark)) {
+                sparks.push_back({s->x >> 16, s->y >> 16, s->red, s->green, s->blue});
             }
         }
     }
@@ -101,6 +116,19 @@ TEST_F(SampleSentriesRunTest, TheOrbHumsAndZapsTheChantingHero)
     EXPECT_EQ(zappedAt - chargedAt, 21);
     EXPECT_TRUE(bolt) << "a lightning bolt to the hero";
     EXPECT_TRUE(knocked) << "the zap threw him back";
+    // Red sparks fly from both ends of the bolt: two at the orb, nine at the hero, and they are drawn.
+    ASSERT_EQ(sparks.size(), 11u);
+    int atOrb = 0, drawn = 0;
+    for (const SparkSeen& s : sparks) {
+        EXPECT_EQ((std::array<int, 3>{s.red, s.green, s.blue}), (std::array<int, 3>{255, 65, 65}));
+        atOrb += std::abs(s.x - kCarOrbX) < 20 && std::abs(s.y - (kCarFloorY - kCarOrbHeight)) < 30;
+    }
+    EXPECT_GE(atOrb, 2) << "the orb's end of the bolt";
+    for (Spark* s : Living<Spark>(ObjectType::Spark)) {
+        drawn += s->Has(ObjectFlag::DrawnThisFrame);
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(hero->health, healthBefore) << "it throws him down but does not hurt";
     RunFrames(12);
     EXPECT_EQ(orb->state, SecurityOrbState::Idle);
 }

@@ -12,7 +12,10 @@ namespace {
 
 using namespace sample_colour;
 
-constexpr int kMinesTorturedX = 1040;
+// In the gallery's camera 10, between the meat sack and the gap, where the hero walks past him.
+constexpr int kMinesTorturedX = sample::MinesCellLeft(10) + 145;
+// Nothing in the mines sets these: he stays held behind his wall, crying and shocked.
+constexpr int16_t kMinesTorturedReleaseSwitch = 71;
 constexpr int16_t kMinesTorturedKillSwitch = 70;
 
 RigPose Kneel()
@@ -123,8 +126,9 @@ void SampleTessuk2_AddRecords(PathDescription* path)
     path->records.push_back(PathRecord_Of(
         MapRecordType::Tessuk,
         MapRect{int16_t(x - 10), int16_t(kMinesFloorY - 60), int16_t(x + 10), int16_t(kMinesFloorY)}, scrubber));
-    // In the gallery above the start, behind his electric wall; the tunnel's lever cuts its power.
-    SampleTessuk2_AddTortured(path, kMinesTorturedX, kMinesGalleryY, kMinesDoorSwitch, kMinesTorturedKillSwitch);
+    // Behind his electric wall in the gallery, on the way from the gap to the meat sack.
+    SampleTessuk2_AddTortured(path, kMinesTorturedX, kMinesGalleryY, kMinesTorturedReleaseSwitch,
+                              kMinesTorturedKillSwitch);
 }
 
 void SampleTessuk2_AddTortured(PathDescription* path, int x, int floorY, int16_t releaseSwitch, int16_t killSwitch)

@@ -118,7 +118,8 @@ ArtSet CloudSet()
                             kGreen, kShades);
         }
         c.ShadedEllipse(20, 14, 10, 8, kGreen, kShades);
-        s.frames.push_back({c, {-20, -14}});
+        // The cloud's place is under the hero's feet; its body, which walls and floors stop, floats 54 above.
+        s.frames.push_back({c, {-20, -14 - 54}});
     }
     return s;
 }

@@ -257,8 +257,8 @@ def step5(A):
         r=A.until(lambda r: r['motion']==0, 200, 'climbed')
 
 def step6(A):
-    # camera 10: crouch onto the meat the sack tossed out; on left to camera 9's perched birds, chant them into a
-    # portal and jump into it
+    # camera 10: past the tortured worker behind his electric wall, crouch onto the meat the sack tossed out; on
+    # left to camera 9's perched birds, chant them into a portal and jump into it
     A.down('LEFT')
     r=A.until(lambda r: r['x']<=1560, 200, 'meat')
     A.up('LEFT')
@@ -520,23 +520,23 @@ HEADER = '''# The sample game from the title along its route, the way a newcomer
 # greets the scrubbing worker by the lever and has it pull the lever, leads it on, sneaks into the guard's camera,
 # chants the guard over from the lookout plank and walks it into the gap, then leads the worker to the rescue
 # portal. He jumps the tunnel's gap, reads the story stone (its movie), climbs the two scaffolds and the shaft into
-# the gallery, lets the grenade machine blow up the sleeping guard, jumps the gallery's gap, takes the meat the
-# sack tossed out, chants the perched birds into a portal and jumps into it: the deep mine. Its wheel opens the
-# door to the workshop, where the lever opens the door to the far end, the express well brings him back, the well
-# throws him onto the ledge and the wheel fades out to the guard's beat. He waits in its recess till the guard
-# walks back, sneaks past it along the dark passage, and takes the door at its end into the kennel. He runs past
-# the kennel's dog to the door at its end, into the Vorsk's den. He chants its Vorsk over as it stands still at
-# the chant, walks it left to the far wall and lets it go, runs past its den to the door at the end of camera 3,
-# into the beasts' cave. He takes the meat by its entrance, walks up onto the shelf over the den, throws the meat
-# down to the pack and runs past it while it eats to the door at the end of camera 3, into the minefield. He takes
-# a rock from the sack there, jumps the first mine, throws the rock at the moving bomb halted at its stop, which
-# goes off there, jumps the last mine and takes the door at the start of camera 3 into the vault. On the plate
-# the lock bar drops and the motion detector stops; he sneaks into camera 2, chants the dozing guard over, walks
-# him onto the security door's panel, greets it and answers its code, lets him go and takes the way out past the
-# trap door: the films of the long way up, the possession room's ledge. He chants the guard below over and walks
-# it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the car run, where
-# he saves the game at its arrival door from the pause menu ("speichern", named playthrough-1), which the second
-# segment (segment2.py) loads at the title.
+# the gallery, lets the grenade machine blow up the sleeping guard, jumps the gallery's gap, walks past the worker
+# shocked behind his electric wall, takes the meat the sack tossed out, chants the perched birds into a portal and
+# jumps into it: the deep mine. Its wheel opens the door to the workshop, where the lever opens the door to the far
+# end, the express well brings him back, the well throws him onto the ledge and the wheel fades out to the guard's
+# beat. He waits in its recess till the guard walks back, sneaks past it along the dark passage, and takes the door
+# at its end into the kennel. He runs past the kennel's dog to the door at its end, into the Vorsk's den. He chants
+# its Vorsk over as it stands still at the chant, walks it left to the far wall and lets it go, runs past its den to
+# the door at the end of camera 3, into the beasts' cave. He takes the meat by its entrance, walks up onto the shelf
+# over the den, throws the meat down to the pack and runs past it while it eats to the door at the end of camera 3,
+# into the minefield. He takes a rock from the sack there, jumps the first mine, throws the rock at the moving bomb
+# halted at its stop, which goes off there, jumps the last mine and takes the door at the start of camera 3 into the
+# vault. On the plate the lock bar drops and the motion detector stops; he sneaks into camera 2, chants the dozing
+# guard over, walks him onto the security door's panel, greets it and answers its code, lets him go and takes the
+# way out past the trap door: the films of the long way up, the possession room's ledge. He chants the guard below
+# over and walks it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the
+# car run, where he saves the game at its arrival door from the pause menu ("speichern", named playthrough-1),
+# which the second segment (segment2.py) loads at the title.
 '''
 
 

@@ -27,10 +27,22 @@ def load(A):
     author.load_game(A, lambda r: r['path'] == 11, 'car run')
 
 
+def orb_zap(A):
+    # by the door, a chant: the orb over the track hears it, charges and zaps him (a bolt, red sparks); it throws
+    # him down unhurt
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant by the orb')
+    A.until(lambda r: r['motion'] not in (0, 112), 60, 'zapped')
+    A.up('0')
+    A.until(lambda r: r['motion'] == 0, 200, 'up again')
+    A.wait(10)
+
+
 def car_run(A):
     # the car run: into the mine car, along the floor through the orb and up the wall onto the ledge, out of it
     A.until(lambda r: r['path'] == 11 and r['hero'] and r['motion'] == 0, 300, 'car run')
     A.wait(20)
+    orb_zap(A)
     walk(A, 'RIGHT', lambda r: r['x'] >= 100, 'at the car')
     A.wait(5)
     A.tap('UP', 3)
@@ -67,8 +79,48 @@ def power_portal(A):
     A.until(lambda r: r['path'] == 12 and r['hero'] and r['motion'] == 0, 400, 'power works')
 
 
+def brew_cloud(A):
+    # the brew machine by the door: Up at it gives a brew, X lets its cloud out behind him; a chant takes the cloud
+    # over, and held Right steers it into the live wall, which burns it up; he gets his body back where he stood
+    walk(A, 'RIGHT', lambda r: r['x'] >= 75, 'brew machine')
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['motion'] != 0, 30, 'at the button')
+    A.until(lambda r: r['motion'] == 0, 150, 'a brew')
+    A.wait(10)
+    A.tap('X', 3)
+    A.until(lambda r: objects_of(r, 45), 60, 'the cloud')
+    A.wait(20)
+    # the chant takes the cloud over about 125 frames in; the digest shows the hero chanting on either way
+    A.down('0')
+    A.until(lambda r: r['motion'] == 112, 30, 'chant')
+    A.wait(140)
+    A.up('0')
+    A.wait(10)
+    A.down('RIGHT')
+    A.until(lambda r: any(x >= 150 for x, _ in objects_of(r, 45)), 100, 'the cloud steered')
+    A.until(lambda r: objects_of(r, 109), 300, 'burnt up in the wall')
+    A.up('RIGHT')
+    A.until(lambda r: r['hero'] and r['motion'] == 0, 200, 'himself again')
+
+
+def wall_death(A):
+    # on into the live wall: it kills him, his orb rises from where he fell, and he starts again by the door, the
+    # power works' checkpoint
+    A.down('RIGHT')
+    A.until(lambda r: r['motion'] == 57, 200, 'struck by the wall')
+    A.up('RIGHT')
+    A.until(lambda r: objects_of(r, 62), 30, 'the rising orb')
+    A.until(lambda r: r['hero'] and r['motion'] == 0 and r['x'] < 100, 300, 'by the door again')
+
+
 def power_works(A):
     # the power works: the lever before the live wall, pulled from the grid line left of it, cuts the wall's power
+    A.until(lambda r: r['path'] == 12 and r['hero'] and r['motion'] == 0, 400, 'power works')
+    A.wait(10)
+    brew_cloud(A)
+    A.wait(10)
+    wall_death(A)
     A.wait(10)
     walk(A, 'RIGHT', lambda r: r['x'] >= 215, 'lever')
     A.wait(5)
@@ -232,17 +284,19 @@ STEPS = [load, car_run, power_portal, power_works, gate_hall, crawlers_hall, fly
 HEADER = '''# The sample game's route, its second segment (written by tools/playthrough/segment2.py; times are shown frames).
 # From the title, LADEN on the main menu loads the first segment's save, playthrough-1: the car run's camera 1,
 # where the gas room's door puts the hero.
-# He climbs into the mine car, drives it through the orb and up the wall onto the ledge and gets out; the portal
-# past the track's end gives him the destroyer's power at a chant, and a chant again strikes the mines; on to the
-# door at the end of the upper floor. In the power works the lever cuts the live wall; he waits on the goods lift
-# till the drill has punched, runs under it onto the teleporter's pad and pulls its lever, and takes the door of
-# camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
+# He chants by the door and the orb zaps him; he climbs into the mine car, drives it through the orb and up the wall
+# onto the ledge and gets out; the portal past the track's end gives him the destroyer's power at a chant, and a chant
+# again strikes the mines; on to the door at the end of the upper floor. In the power works he takes a brew at the
+# machine, lets its cloud out (X), chants it over and steers it into the live wall, which burns it up; he walks into
+# the wall himself, dies, his orb rises and he starts again by the door; the lever cuts the live wall; he waits on the
+# goods lift till the drill has punched, runs under it onto the teleporter's pad and pulls its lever, and takes the
+# door of camera 3 into the works. In the gate hall the lever lifts the vault gate in front of the door right of the
 # hearth. In the crawlers' hall he chants the crawler over, crawls it under the wall button (Up) and on into the
-# locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In the
-# flyers' hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and walks
-# to the door at its end. In the executives' office he chants an executive over, walks it to the secret door, says
-# "hey!" and "mach schon!", bursts it once the lock bar has dropped, and takes the door at the end of camera 2 into
-# the Zubble's pit, where he saves the game from the pause menu as playthrough-2 for the third segment.
+# locker (Up), walks the guard that comes out and bursts it, then walks to the door before the locker. In the flyers'
+# hall he chants the flying guard over before it sets off, flies it into camera 2 and bursts it, and walks to the door
+# at its end. In the executives' office he chants an executive over, walks it to the secret door, says "hey!" and
+# "mach schon!", bursts it once the lock bar has dropped, and takes the door at the end of camera 2 into the Zubble's
+# pit, where he saves the game from the pause menu as playthrough-2 for the third segment.
 '''
 
 
