@@ -160,6 +160,23 @@ std::vector<std::vector<uint8_t>> SoundRecords(const QvvMovieSpec& spec, const s
     return coded;
 }
 
+// The colour differences of chroma sample x: pixels at columns x0 and x1 of both rows (the last column repeated past
+// the picture's edge) against the luminance of the group's own places.
+void GroupChroma(const uint8_t* const rows[2], const int32_t* const lumas[2], int x, int x0, int x1, int32_t* u,
+                 int32_t* v)
+{
+    const int xs[2] = {x0, x1};
+    int32_t su = 0, sv = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* c = rows[i >> 1] + 3 * xs[i & 1];
+        const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
+        su += (c[2] - l) / 2;
+        sv += (c[0] - l) / 2;
+    }
+    *u = std::clamp(su / 4, -127, 127);
+    *v = std::clamp(sv / 4, -127, 127);
+}
+
 } // namespace
 
 QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
@@ -190,27 +207,10 @@ QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
         // Groups whose both columns lie inside the picture, then the ones that repeat its last column.
         const int inside = std::min(cw, w / 2);
         for (int x = 0; x < inside; ++x) {
-            int32_t u = 0, v = 0;
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t* c = rows[i >> 1] + 3 * (2 * x + (i & 1));
-                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
-                u += (c[2] - l) / 2;
-                v += (c[0] - l) / 2;
-            }
-            outU[x] = std::clamp(u / 4, -127, 127);
-            outV[x] = std::clamp(v / 4, -127, 127);
+            GroupChroma(rows, lumas, x, 2 * x, 2 * x + 1, &outU[x], &outV[x]);
         }
         for (int x = inside; x < cw; ++x) {
-            const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
-            int32_t u = 0, v = 0;
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t* c = rows[i >> 1] + 3 * xs[i & 1];
-                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
-                u += (c[2] - l) / 2;
-                v += (c[0] - l) / 2;
-            }
-            outU[x] = std::clamp(u / 4, -127, 127);
-            outV[x] = std::clamp(v / 4, -127, 127);
+            GroupChroma(rows, lumas, x, std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1), &outU[x], &outV[x]);
         }
     }
     return p;
@@ -287,27 +287,10 @@ QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
             }
             top = t;
             bottom = b;
-            int32_t u = 0, v = 0;
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t* c = rows[i >> 1] + 3 * (2 * x + (i & 1));
-                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
-                u += (c[2] - l) / 2;
-                v += (c[0] - l) / 2;
-            }
-            outU[x] = std::clamp(u / 4, -127, 127);
-            outV[x] = std::clamp(v / 4, -127, 127);
+            GroupChroma(rows, lumas, x, 2 * x, 2 * x + 1, &outU[x], &outV[x]);
         }
         for (int x = inside; x < cw; ++x) {
-            const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
-            int32_t u = 0, v = 0;
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t* c = rows[i >> 1] + 3 * xs[i & 1];
-                const int32_t l = lumas[i >> 1][2 * x + (i & 1)];
-                u += (c[2] - l) / 2;
-                v += (c[0] - l) / 2;
-            }
-            outU[x] = std::clamp(u / 4, -127, 127);
-            outV[x] = std::clamp(v / 4, -127, 127);
+            GroupChroma(rows, lumas, x, std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1), &outU[x], &outV[x]);
         }
     }
     return p;
