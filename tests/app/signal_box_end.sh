@@ -27,6 +27,14 @@ if [ -z "$box" ]; then
 fi
 sleep 1
 if ! kill -0 "$box" 2>/dev/null; then
+    # A box the display cannot draw ends at once, and the game then writes its text to stderr and ends.
+    for _ in $(seq 1 12); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.25
+    done
+    if ! kill -0 "$pid" 2>/dev/null && grep -q "Error : 0" err.txt; then
+        echo "the display shows no error box; skipped"; exit 77
+    fi
     echo "the error box closed by itself"; cat err.txt; kill -KILL "$pid" 2>/dev/null; exit 1
 fi
 kill -"$sig" "$pid"
