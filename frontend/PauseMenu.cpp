@@ -65,8 +65,8 @@ constexpr PauseMenuItem Text(int16_t x, int16_t y, const char* text, uint8_t ali
 }
 constexpr PauseMenuItem kEnd = {0, 0, 0, 0, nullptr, 0, 0, 0, 0};
 
-const char* const kMainTexts[8] = {"weiter", "quiksave", "steuerung", "status", "speichern", "laden",
-                                   "pfad wieder anfangen", "verlassen"};
+const char* const kMainTexts[8] = {
+    "weiter", "quiksave", "steuerung", "status", "speichern", "laden", "pfad wieder anfangen", "verlassen"};
 
 const PauseMenuItem kQuitItems[] = {
     Key(184, 110, "WIRKLICH VERLASSEN?", 1),
@@ -105,16 +105,31 @@ struct WordPage
 constexpr int16_t kWordRows[4] = {104, 126, 148, 170};
 const char* const kWordCodes[8] = {"\x0b", "\x0c", "\x0d", "\x0e", "\x0f", "\x10", "\x11", "\x12"};
 const WordPage kWordPages[5] = {
-    {"Spielsprache", "mehr", {"hallo", "mitkommen!", "warte", "an die Arbeit", "wut", "ihr alle", "mitleid",
-                              "schluss damit"}, true},
-    {"Grel Sprache", "mehr", {"hi", "bei fuss!", "halt", "fass!", "mehr bl\x94" "dsinn", "bl\x94" "dsinn",
-                              "pass auf", "lache"}, false},
-    {"Morbath Sprache", "mehr", {"hey!", "komm` her", "hier bleiben", "mach schon!", "mach' sie platt!",
-                                 "ihr alle", "hilfe!", "lache"}, false},
-    {"Skellion Sprache", "mehr", {"howdy", "los!", "warte", "mach schon", "angreifen", "ihr alle!", nullptr,
-                                  nullptr}, false},
-    {"Vorsk Sprache", "verlassen", {"wirbel kraft", "heulen", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr}, false},
+    {"Spielsprache",
+     "mehr",
+     {"hallo", "mitkommen!", "warte", "an die Arbeit", "wut", "ihr alle", "mitleid", "schluss damit"},
+     true},
+    {"Grel Sprache",
+     "mehr",
+     {"hi", "bei fuss!", "halt", "fass!",
+      "mehr bl\x94"
+      "dsinn",
+      "bl\x94"
+      "dsinn",
+      "pass auf", "lache"},
+     false},
+    {"Morbath Sprache",
+     "mehr",
+     {"hey!", "komm` her", "hier bleiben", "mach schon!", "mach' sie platt!", "ihr alle", "hilfe!", "lache"},
+     false},
+    {"Skellion Sprache",
+     "mehr",
+     {"howdy", "los!", "warte", "mach schon", "angreifen", "ihr alle!", nullptr, nullptr},
+     false},
+    {"Vorsk Sprache",
+     "verlassen",
+     {"wirbel kraft", "heulen", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+     false},
 };
 
 struct HelpLists
@@ -352,27 +367,11 @@ PauseMenu::PauseMenu() : AnimatedObject(0)
         InitTile(&prims[i].fill);
         SetTPagePrim(&prims[i].mode, 0, 0, MakeTPage(2, 2, 0, 0));
     }
-    // The hero's mood on the status page; without its art the page shows none.
-    for (const char* file : {"EMOHAP.BAN", "EMOANGRY.BAN", "EMONORM.BAN"}) {
-        LvlFileEntry entry;
-        if (gLvlArchive.Find(file, &entry)) {
-            ResourceHeap_LoadFile(file, nullptr);
-        }
-    }
-    for (uint32_t animId : {201u, 202u, 203u}) {
-        AttachResource(kAnimType, animId);
-    }
+    MakeMoodPicture();
     // The icon the saves carry into the list; without it they carry none.
     if (LvlFileEntry entry; gLvlArchive.Find(kSaveIconFile, &entry)) {
         ResourceHeap_LoadFile(kSaveIconFile, nullptr);
         AttachResource(kSaveIconResourceType, kSaveIconResourceId);
-    }
-    if (ResourceHandle normal = ResourceHeap_Find(kAnimType, 203, 0, 0)) {
-        moodReady = mood.Init(1248, this, 54, 47, normal, 1) != 0;
-        if (moodReady) {
-            mood.layer = kMenuLayer;
-            mood.colour[0] = mood.colour[1] = mood.colour[2] = 128;
-        }
     }
 
     for (int i = 0; i < 8; ++i) {
@@ -416,10 +415,52 @@ PauseMenu::~PauseMenu()
     }
 }
 
+// The hero's mood on the status page; without its art the page shows none.
+void PauseMenu::MakeMoodPicture()
+{
+    for (const char* file : {"EMOHAP.BAN", "EMOANGRY.BAN", "EMONORM.BAN"}) {
+        LvlFileEntry entry;
+        if (gLvlArchive.Find(file, &entry)) {
+            ResourceHeap_LoadFile(file, nullptr);
+        }
+    }
+    for (uint32_t animId : {201u, 202u, 203u}) {
+        AttachResource(kAnimType, animId);
+    }
+    if (ResourceHandle normal = ResourceHeap_Find(kAnimType, 203, 0, 0)) {
+        moodReady = mood.Init(1248, this, 54, 47, normal, 1) != 0;
+        if (moodReady) {
+            mood.layer = kMenuLayer;
+            mood.colour[0] = mood.colour[1] = mood.colour[2] = 128;
+        }
+    }
+}
+
+// The menu outlives changes that free every animation (the end of a demo, the ending): it lets go of its mood
+// pictures before, so that neither the picture nor its resource slots point into the freed art.
+void PauseMenu::ReleaseMoodPicture()
+{
+    if (moodReady) {
+        mood.Release();
+        moodReady = false;
+    }
+    for (int16_t i = 0; i < resources.count; ++i) {
+        auto* handle = static_cast<ResourceHandle>(resources.items[i]);
+        const ResourceHeader* h = handle ? ResourceHeap_GetHeader(handle) : nullptr;
+        if (h && h->type == kAnimType) {
+            ResourceHeap_Release(handle);
+            resources.items[i] = nullptr;
+        }
+    }
+}
+
 void PauseMenu::OnCameraChange()
 {
     if (gMapManager.nextLevel == kCreditsLevel) {
         flags |= ObjectFlag::Dead;
+    }
+    if (gMapManager.purgeAnimations) {
+        ReleaseMoodPicture();
     }
 }
 
@@ -461,6 +502,9 @@ void PauseMenu::Open()
     FormatShownCameraName(cameraName, sizeof cameraName);
     std::snprintf(rescuedLine, sizeof rescuedLine, "%d VON 300 TESSUKS GERETTET", int(gTessuksRescued));
     std::snprintf(killedLine, sizeof killedLine, "%d WURDEN LIQUIDIERT", int(gTessuksKilled));
+    if (!moodReady) {
+        MakeMoodPicture(); // let go of at a change that freed the animations
+    }
     if (moodReady) {
         const Kiv* hero = Kiv_Get();
         const int16_t heroMood = hero ? hero->mood : 0;
@@ -590,7 +634,6 @@ void PauseMenu::DrawItems(uint32_t* orderingTable, const PauseMenuItem* items, i
             left = 16;
         }
         primitive = font.DrawText(orderingTable, text, left, item.y, 0, 1, 0, kMenuLayer, uint8_t(r > 255 ? 255 : r),
-                                  uint8_t(g > 255 ? 255 : g), uint8_t(b > 255 ? 255 : b), primitive, 0x10000, 640,
-                                  0);
+                                  uint8_t(g > 255 ? 255 : g), uint8_t(b > 255 ? 255 : b), primitive, 0x10000, 640, 0);
     }
 }

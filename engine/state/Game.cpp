@@ -69,6 +69,7 @@ void Game_ResetCounters()
     gGasStartFrame = 0;
     gBarMeterDone = 0;
     gBarMeterCount = 0;
+    gBarMeterLevel = gBarMeterPath = -1;
     gHeroInvulnerable = 0;
     SwitchTable_ClearRange(2, 255);
 }

@@ -31,6 +31,8 @@ int16_t gTallyArea = 0;
 int16_t gTessukTallyTotal = 0;
 uint8_t gTallyAreaGone[kRescueCounterCount] = {};
 int16_t gBarMeterCount = 0;
+int16_t gBarMeterLevel = -1;
+int16_t gBarMeterPath = -1;
 int16_t gBarMeterDone = 0;
 int32_t gGasStartFrame = 0;
 int32_t gPlayStartFrame = 0;
@@ -203,6 +205,8 @@ void QuikSave_ReadWorld(const uint8_t* world)
     gTessukTallyTotal = world[22];
     gBarMeterCount = world[45];
     gBarMeterDone = s16(48);
+    gBarMeterLevel = s16(4);
+    gBarMeterPath = s16(6);
     gGasStartFrame = int32_t(LoadLE32(world + 56));
     gHeroInvulnerable = s16(60);
     gVisitedOssuvale = s16(50);

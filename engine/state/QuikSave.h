@@ -34,6 +34,9 @@ extern int16_t gTessukTallyTotal; // target of the current rescue tally
 extern uint8_t gTallyAreaGone[kRescueCounterCount];
 extern int16_t gBarMeterCount;
 extern int16_t gBarMeterDone;
+// The place (level and path) the bar meters' count was made in; -1 when none. A save's count belongs to its place.
+extern int16_t gBarMeterLevel;
+extern int16_t gBarMeterPath;
 extern int32_t gGasStartFrame;
 extern int32_t gPlayStartFrame;
 

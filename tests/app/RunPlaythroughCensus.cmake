@@ -14,8 +14,6 @@ kiv_run_require(RunPlaythroughCensus KIV2 DATA WORK SEGMENTS TYPES)
 set(not_yet
     # values no class uses, and the pulsing glow, which nothing in the game makes
     Unused40 Unused86 Unused127 PulsingGlow
-    # the attract demos' player, made only when a demo plays
-    DemoPlayer
     # nothing in the game makes them: no factory or caller constructs the sequence holder, the hovering guardian
     # or the ring emitter, and only an emitter makes the ring wave
     SequenceHolder HoveringCreature RingEmitter RingWave
@@ -24,17 +22,14 @@ set(not_yet
     # None), and the screen overlay is a base whose alarm, flash and fades each carry their own type
     TessukRecord ThrowableInventory ScreenOverlay
     # made only by the disc prompt, which shows when a level archive cannot be opened
-    TextMessage
-    # made in play, but not on the route yet: bones only in areas of levels the sample world lacks (its sacks give
-    # rocks or meat); the collapse countdown at the tunnel bar meter's third counted pull (the route pulls once)
-    Bone CollapseCountdown)
+    TextMessage)
 
 # Met on the play-through but never drawn, by why (a listed type that is drawn fails too):
 set(never_drawn
     # no picture of their own: spawners, controllers, timers, relays and the hit-scan shot
     GrelSpawner VorskSpawner PlimpSpawner FlyingGrelSpawner LiftMover Bullet ColourFlicker EndingSelector
     GhostTrapBeacon InvisibilityFader BirdPortal SwitchRelay Well CameraTransition PaletteFlash
-    WordMemory ResourceLoader MusicController MusicTrigger
+    WordMemory ResourceLoader MusicController MusicTrigger CollapseCountdown DemoPlayer
     # put straight into video memory, not drawn as objects: the camera's picture and the movies
     CameraBackground MovieObject
     # drawn only when opened or switched on, which the play-through does not (PauseMenuDrawRunTest draws the menu)

@@ -6,12 +6,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/input/PadInput.h"
+#include "engine/resources/ResourceHeap.h"
 #include "engine/services/FrontEndServices.h"
 #include "engine/state/Game.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndLists.h"
 #include "frontend/FrontEndMenu.h"
+#include "frontend/PauseMenu.h"
 #include "hero/Kiv.h"
+#include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/FrontEndRunTest.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
@@ -110,6 +113,36 @@ TEST_F(AttractCycleRunTest, TheGasRoomsDemoWalksToTheClocksLeverAndPullsIt)
     }
     EXPECT_EQ(SwitchTable_Get(sample::kPossessGasStopSwitch), 1) << "the lever was not pulled";
     EXPECT_EQ(gGasReleased, 0);
+}
+
+// A key ends a demo and the menu comes back. The pause menu the demo's start made lives on through the change that
+// frees every animation: it holds none of the freed blocks afterwards (its mood picture ticked on in freed memory and
+// crashed the game once the heap reused it).
+TEST_F(AttractCycleRunTest, AKeyEndsTheDemoAndThePauseMenuHoldsNoFreedArt)
+{
+    ASSERT_TRUE(RunUntil(OnMainMenu, 1500)) << "the main menu after the introduction";
+    Menu()->idleFrames = 1500;
+    ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200)) << "the demo did not start";
+    RunFrames(150);
+    ASSERT_NE(gPauseMenu, nullptr) << "made with the demo's hero";
+    host_.KeyDown(VK_RETURN);
+    RunFrames(2);
+    host_.KeyUp(VK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return !gPadInput.IsDemoPlaying() && OnMainMenu(); }, 300)) << "back on the menu";
+    ASSERT_NE(gPauseMenu, nullptr);
+    for (int16_t i = 0; i < gPauseMenu->resources.count; ++i) {
+        auto* handle = static_cast<ResourceHandle>(gPauseMenu->resources.items[i]);
+        if (handle) {
+            const ResourceHeader* h = ResourceHeap_GetHeader(handle);
+            ASSERT_NE(h, nullptr) << "slot " << i;
+            EXPECT_NE(h->type, kResourceTypeFree) << "slot " << i << " holds a freed block";
+        }
+    }
+    if (gPauseMenu->moodReady) {
+        const ResourceHeader* h = ResourceHeap_GetHeader(gPauseMenu->mood.resource);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->type, ResourceType_Make("Anim")) << "the mood picture reads a freed block";
+    }
 }
 
 } // namespace

@@ -67,7 +67,8 @@ TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
 }
 
 // The rooms of the levels the route does not pass have a door on: to the kennel of the mines from the two tombs,
-// to the depot's workers' hall from the barracks, the bone vale and the brewery.
+// to the depot's workers' hall from the barracks, the bone vale's end and the brewery. The bone vale lies on the
+// route: the door he lands by is the one he comes in by from the depot's store yard.
 TEST_F(LevelListRunTest, TheDoorOfEachListRoomLeadsOnToTheRoute)
 {
     struct Case
@@ -76,7 +77,7 @@ TEST_F(LevelListRunTest, TheDoorOfEachListRoomLeadsOnToTheRoute)
         int16_t level, path, camera;
     };
     const Case cases[] = {{3, 1, 6, 1},  {4, 1, 6, 1},  {5, 1, 6, 1},  {6, 1, 6, 1}, {9, 5, 2, 1},
-                          {10, 5, 2, 1}, {11, 5, 2, 1}, {12, 5, 2, 1}, {13, 5, 2, 1}};
+                          {10, 5, 2, 1}, {11, 5, 3, 3}, {12, 5, 2, 1}, {13, 5, 2, 1}};
     for (const Case& c : cases) {
         const FrontEndListEntry& entry = kLevelList[c.entry];
         ASSERT_NO_FATAL_FAILURE(StartEntry(c.entry));

@@ -32,7 +32,8 @@ void SampleProgramTest::SetUp()
     ASSERT_TRUE(SampleWorldCache_Fill(dir_, &error)) << error;
     if (demos_) {
         SampleFiles recorded;
-        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) && SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
+        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) &&
+                    SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
             << error;
     }
     std::filesystem::current_path(dir_);
@@ -134,13 +135,18 @@ void SampleProgramTest::EnterMines(int16_t path, int16_t camera, int settleFrame
     RunFrames(settleFrames);
 }
 
-void SampleProgramTest::PutOnGallery(Kiv* hero, int x, int16_t camera)
+void SampleProgramTest::DropOnto(Kiv* hero, int x, int floorY)
 {
     hero->x = x << 16;
-    hero->y = (sample::kMinesGalleryY - 4) << 16;
+    hero->y = (floorY - 4) << 16;
     hero->vx = hero->vy = 0;
     hero->floorLine = nullptr;
     hero->SetMotionFall();
+}
+
+void SampleProgramTest::PutOnGallery(Kiv* hero, int x, int16_t camera)
+{
+    DropOnto(hero, x, sample::kMinesGalleryY);
     if (gMapManager.camera != camera) {
         ASSERT_EQ(gMapManager.RequestChange(1, 1, camera, 0, 0, 0), 1);
     }

@@ -45,6 +45,8 @@ protected:
     void EnterMines(int16_t path, int16_t camera, int settleFrames);
     // Five frames of the title, then EnterMines; the hero there, null when none.
     Kiv* EnterPath(int16_t path, int16_t camera, int settleFrames);
+    // The hero let fall from just above the floor at (x, floorY), whole units; he lands in the frames that follow.
+    static void DropOnto(Kiv* hero, int x, int floorY);
     // The hero put down on the floor of the mines' gallery at x (whole units), landing there, that camera of the
     // first path shown.
     void PutOnGallery(Kiv* hero, int x, int16_t camera);

@@ -1,4 +1,4 @@
-// The program on the sample world, headless, with the real hero at the end of the game: the store yard's door
+// The program on the sample world, headless, with the real hero at the end of the game: the bone vale's door
 // brings him out on the brewery's floor (level 10); he turns the last wheel there, whose switch a relay passes on
 // to the bird portal's, walks on to the portal, chants it open and jumps in; the ending screen the counts choose is
 // shown, and Enter goes on from it: from the failed ending to the depot (level 5) with a new hero, whose gate leads
@@ -104,8 +104,8 @@ protected:
         }
     }
 
-    // From the mines' start the hero is put at the store yard's door to the brewery's end and goes through it
-    // (Up held) until the level changes; he comes out at the brewery's start.
+    // From the mines' start the hero is put at the bone vale's way on to the brewery's end, its lever pulled, and
+    // goes through it (Up held) until the level changes; he comes out at the brewery's start.
     Kiv* ArriveFromTheYard()
     {
         host_.SetKeepFrames(1);
@@ -117,9 +117,9 @@ protected:
             return nullptr;
         }
         const RouteDoorAt door = SampleRoute_Links().back().from;
-        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0),
-                  1);
+        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0), 1);
         RunFrames(40);
+        SwitchTable_Set(SampleRoute_Links().back().fromSwitch, 1);
         hero->x = U(door.x);
         hero->y = U(door.floorY - 4);
         hero->vx = hero->vy = 0;

@@ -4,7 +4,11 @@
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/BarMeterRecord.h"
 #include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/LeverRecord.h"
+#include "engine/world/records/RockFallControllerRecord.h"
+#include "engine/world/records/ThrowableDispenserRecord.h"
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/LvlArchiveWriter.h"
 #include "tools/datakit/PathWriter.h"
@@ -13,6 +17,8 @@
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SamplePictureCanvas.h"
+#include "tools/mksample/SampleRocks.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleSound.h"
 
 #include <algorithm>
@@ -37,8 +43,8 @@ struct Onward
 {
     int16_t level, path, camera, doorId;
 };
-constexpr Onward kToTheMines{1, 6, 1, 241};  // the kennel's start, past the guard's beat
-constexpr Onward kToTheDepot{5, 2, 1, 273};  // the depot's workers' hall
+constexpr Onward kToTheMines{1, 6, 1, 241}; // the kennel's start, past the guard's beat
+constexpr Onward kToTheDepot{5, 2, 1, 273}; // the depot's workers' hall
 
 struct Room
 {
@@ -56,22 +62,105 @@ struct Room
 // The cells follow the list's places through each path's record origin (the engine's path table).
 constexpr Room kRooms[] = {
     {3, 1, 1, 0, 1, 110, false, Motif::Tomb, {34, 46, 40}, {90, 112, 98}, {150, 200, 170}, "ISHTAL", kToTheMines, 300},
-    {11, 13, 1, 1, 1, 62, false, Motif::Tomb, {28, 40, 44}, {80, 104, 112}, {120, 220, 230}, "ISHTAL ENDE",
-     kToTheMines, 301},
-    {4, 6, 3, 2, 1, 86, false, Motif::Tomb, {58, 34, 26}, {130, 82, 60}, {230, 170, 90}, "PELLACORE", kToTheMines,
-     302},
-    {7, 9, 4, 1, 1, 100, true, Motif::Tomb, {66, 30, 34}, {140, 72, 70}, {250, 130, 110}, "PELLACORE ENDE",
-     kToTheMines, 303},
-    {6, 1, 4, 1, 1, 62, false, Motif::Barracks, {36, 42, 50}, {86, 96, 110}, {200, 170, 40}, "BARRACKS",
-     kToTheDepot, 304},
-    {13, 11, 5, 2, 1, 211, false, Motif::Barracks, {44, 46, 40}, {100, 104, 88}, {210, 70, 50}, "BARRACKS ENDE",
-     kToTheDepot, 305},
-    {8, 1, 1, 2, 1, 63, false, Motif::Bones, {52, 48, 40}, {120, 112, 96}, {226, 218, 196}, "OSSUVALE",
-     kToTheDepot, 306},
-    {14, 14, 10, 2, 2, 60, false, Motif::Bones, {40, 36, 48}, {96, 90, 118}, {214, 208, 230}, "OSSUVALE ENDE",
-     kToTheDepot, 307},
-    {9, 16, 6, 2, 1, 87, false, Motif::Brewery, {50, 36, 22}, {118, 86, 50}, {220, 140, 70}, "BRAUEREI",
-     kToTheDepot, 308},
+    {11,
+     13,
+     1,
+     1,
+     1,
+     62,
+     false,
+     Motif::Tomb,
+     {28, 40, 44},
+     {80, 104, 112},
+     {120, 220, 230},
+     "ISHTAL ENDE",
+     kToTheMines,
+     301},
+    {4, 6, 3, 2, 1, 86, false, Motif::Tomb, {58, 34, 26}, {130, 82, 60}, {230, 170, 90}, "PELLACORE", kToTheMines, 302},
+    {7,
+     9,
+     4,
+     1,
+     1,
+     100,
+     true,
+     Motif::Tomb,
+     {66, 30, 34},
+     {140, 72, 70},
+     {250, 130, 110},
+     "PELLACORE ENDE",
+     kToTheMines,
+     303},
+    {6,
+     1,
+     4,
+     1,
+     1,
+     62,
+     false,
+     Motif::Barracks,
+     {36, 42, 50},
+     {86, 96, 110},
+     {200, 170, 40},
+     "BARRACKS",
+     kToTheDepot,
+     304},
+    {13,
+     11,
+     5,
+     2,
+     1,
+     211,
+     false,
+     Motif::Barracks,
+     {44, 46, 40},
+     {100, 104, 88},
+     {210, 70, 50},
+     "BARRACKS ENDE",
+     kToTheDepot,
+     305},
+    {8,
+     1,
+     1,
+     2,
+     1,
+     63,
+     false,
+     Motif::Bones,
+     {52, 48, 40},
+     {120, 112, 96},
+     {226, 218, 196},
+     "OSSUVALE",
+     kToTheDepot,
+     306},
+    {14,
+     14,
+     10,
+     2,
+     2,
+     60,
+     false,
+     Motif::Bones,
+     {40, 36, 48},
+     {96, 90, 118},
+     {214, 208, 230},
+     "OSSUVALE ENDE",
+     kToTheDepot,
+     307},
+    {9,
+     16,
+     6,
+     2,
+     1,
+     87,
+     false,
+     Motif::Brewery,
+     {50, 36, 22},
+     {118, 86, 50},
+     {220, 140, 70},
+     "BRAUEREI",
+     kToTheDepot,
+     308},
 };
 
 constexpr int kFloorFromTop = 200;
@@ -83,6 +172,17 @@ constexpr double kPixelsPerUnit = double(kPictureWidth) / kViewWidth;
 int DoorX(const Room& r)
 {
     return r.landX < kViewWidth / 2 ? 300 : 70;
+}
+
+// A room on the route has the route's doors: one where he lands, the way on where its own door would stand.
+bool Routed(const Room& r)
+{
+    return SampleRoute_Reaches(r.level, r.path);
+}
+
+bool NearADoor(const Room& r, double unitsFromLeft, double within)
+{
+    return std::abs(unitsFromLeft - DoorX(r)) < within || (Routed(r) && std::abs(unitsFromLeft - r.landX) < within);
 }
 
 int Px(double unitsFromLeft)
@@ -178,7 +278,7 @@ void PaintMotif(SamplePictureCanvas& c, const Room& r)
             const double cx = Px(kWallInset + 10 + double(h % 320));
             const double cy = floorY - 4 - double((h >> 9) % 26) * (1.0 - std::abs(cx / kPictureWidth - 0.5));
             const double len = 10 + (h >> 14) % 14;
-            if (std::abs(cx / kPixelsPerUnit - DoorX(r)) < 36) {
+            if (NearADoor(r, cx / kPixelsPerUnit, 36)) {
                 continue;
             }
             c.FillRoundRect(int(cx - len), int(cy - 2), int(cx + len), int(cy + 2), 2,
@@ -187,7 +287,7 @@ void PaintMotif(SamplePictureCanvas& c, const Room& r)
             c.FillEllipse(cx + len, cy, 3, 3, r.accent);
         }
         for (int i = 0; i < 5; ++i) {
-            if (std::abs(60 + i * 62 - DoorX(r)) < 36) {
+            if (NearADoor(r, 60 + i * 62, 36)) {
                 continue;
             }
             const double cx = Px(60 + i * 62), cy = floorY - 34 - (i % 2) * 8;
@@ -221,8 +321,8 @@ void PaintMotif(SamplePictureCanvas& c, const Room& r)
     c.FillRect(x0 - 10, 6, x0 + width + 10, 34, shadow, 0.85);
     c.FillRect(x0 - 10, 6, x0 + width + 10, 8, r.accent, 0.6);
     c.FillRect(x0 - 10, 32, x0 + width + 10, 34, r.accent, 0.6);
-    SampleFrontEnd_DrawCentredText(c, r.title, kPictureWidth / 2, 20, 1.5, 0.9, SampleRgb_Mix(r.accent, {255, 255, 255}, 0.3),
-                                   1.0);
+    SampleFrontEnd_DrawCentredText(c, r.title, kPictureWidth / 2, 20, 1.5, 0.9,
+                                   SampleRgb_Mix(r.accent, {255, 255, 255}, 0.3), 1.0);
 }
 
 // A timber frame with the dark way through and a lamp over the lintel, as the route's doors have; half size for
@@ -246,8 +346,47 @@ RgbPicture RoomPicture(const Room& r)
     SamplePictureCanvas c(kPictureWidth, kPictureHeight);
     PaintWalls(c, r);
     PaintMotif(c, r);
-    PaintDoor(c, r);
+    if (!Routed(r)) {
+        PaintDoor(c, r); // the route's doors are painted with the others of the route
+    }
     return c.Take();
+}
+
+// The bone vale: the bag tosses a bone to the right; the lever opens the way on and starts the count down to the
+// rock fall; the bar meter over the lever fills in one pull and shows the time left.
+void AddBoneValePuzzle(PathDescription* d)
+{
+    const int floor = kBoneValeFloorY;
+    ThrowableDispenserRecord bag;
+    bag.direction = 1;
+    bag.speedX = 256; // a unit a frame: the bone rolls to rest a little way on
+    bag.speedUp = 1280;
+    bag.countPerHit = 3;
+    d->records.push_back(PathRecord_Of(MapRecordType::BoneBag,
+                                       WorldRect(kBoneValeBagX - 20, floor - 80, kBoneValeBagX + 20, floor - 40), bag));
+    LeverRecord lever;
+    lever.switchOp = 0;
+    lever.onSound = 3;
+    lever.offSound = 3;
+    lever.switchId = kBoneValeSwitch;
+    d->records.push_back(PathRecord_Of(
+        MapRecordType::Lever, WorldRect(kBoneValeLeverX - 30, floor - 20, kBoneValeLeverX + 30, floor), lever));
+    BarMeterRecord meter;
+    meter.switchId = kBoneValeSwitch;
+    meter.activationsNeeded = 1;
+    meter.countdownSeconds = kBoneValeCountdownSeconds;
+    d->records.push_back(PathRecord_Of(
+        MapRecordType::BarMeter, WorldRect(kBoneValeLeverX - 22, floor - 80, kBoneValeLeverX + 22, floor - 70), meter));
+    RockFallControllerRecord fall;
+    fall.dropRocks = 1;
+    fall.firstWait = 0;
+    fall.interval = 12;
+    fall.startOffset = 1;
+    fall.spacing = 2;
+    d->records.push_back(PathRecord_Of(MapRecordType::RockFallController,
+                                       WorldRect(kBoneValeLeft + kWallInset, kBoneValeTop,
+                                                 kBoneValeLeft + kViewWidth - kWallInset, kBoneValeTop + 240),
+                                       fall));
 }
 
 PathDescription RoomPath(const Room& r, int bundleLevel)
@@ -267,12 +406,23 @@ PathDescription RoomPath(const Room& r, int bundleLevel)
     line(left + kViewWidth - kWallInset, top + 20, left + kViewWidth - kWallInset, floor,
          r.half ? LineType::BgWallB : LineType::WallB);
 
+    // Where a hero is made when none comes with him, as when the place is entered straight away (KIV_GOTO).
+    if (!r.half) {
+        d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart,
+                                             WorldRect(left + r.landX - 12, floor - 30, left + r.landX + 8, floor)));
+    }
+    if (Routed(r)) {
+        SampleRoute_AddExits(&d);
+        if (r.level == kBoneValeLevel && r.path == kBoneValePath) {
+            AddBoneValePuzzle(&d);
+        }
+        return d;
+    }
     const int landX = left + r.landX;
-    d.records.push_back(
-        PathRecord_Plain(MapRecordType::Checkpoint,
-                         MapRect{int16_t(landX - 16), int16_t(floor - 60), int16_t(landX + 16), int16_t(floor)})
-            .S16(16, 0)
-            .S16(18, 1));
+    d.records.push_back(PathRecord_Plain(MapRecordType::Checkpoint, MapRect{int16_t(landX - 16), int16_t(floor - 60),
+                                                                            int16_t(landX + 16), int16_t(floor)})
+                            .S16(16, 0)
+                            .S16(18, 1));
     DoorRecord door;
     door.destinationLevel = r.onward.level;
     door.destinationPath = r.onward.path;
@@ -283,7 +433,8 @@ PathDescription RoomPath(const Room& r, int bundleLevel)
     const int halfWidth = r.half ? 10 : 20, height = r.half ? 35 : 70;
     d.records.push_back(PathRecord_Of(
         MapRecordType::Door,
-        MapRect{int16_t(doorX - halfWidth), int16_t(floor - height), int16_t(doorX + halfWidth), int16_t(floor)}, door));
+        MapRect{int16_t(doorX - halfWidth), int16_t(floor - height), int16_t(doorX + halfWidth), int16_t(floor)},
+        door));
     return d;
 }
 
@@ -313,8 +464,8 @@ const std::vector<std::string>& SampleListPlaces_Files()
 bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sound, const SampleFiles& playArt,
                               std::vector<uint8_t>* out, std::string* error)
 {
-    const auto of = std::find_if(std::begin(kArchives), std::end(kArchives),
-                                 [&](const ArchiveOf& a) { return file == a.file; });
+    const auto of =
+        std::find_if(std::begin(kArchives), std::end(kArchives), [&](const ArchiveOf& a) { return file == a.file; });
     if (of == std::end(kArchives)) {
         return Fail(error, file + " is not an archive of the level list's places");
     }
@@ -333,6 +484,9 @@ bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sou
         }
         files.push_back({CameraEncoder_FileName(info.code, r.path, r.camera), std::move(bytes)});
     }
+    if (!SampleRoute_PaintExits(bundleLevel, &files, error)) {
+        return false;
+    }
     std::vector<uint8_t> bundle;
     if (!PathWriter_WriteBundle(bundleLevel, paths, &bundle, error)) {
         return false;
@@ -349,7 +503,8 @@ bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sou
     if (bundleLevel == 6 && !SampleDoorSheets_Barracks(&files, error)) {
         return false;
     }
-    if (bundleLevel == 8 && !SampleDoorSheets_BoneVale(&files, error)) {
+    if (bundleLevel == 8 &&
+        (!SampleDoorSheets_BoneVale(&files, error) || !SampleRocks_FallingBonesArt(&files, error))) {
         return false;
     }
     // The mines' bank and tunes under each reading level's names; the shared bank once.

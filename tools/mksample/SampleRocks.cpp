@@ -85,6 +85,25 @@ SampleCanvas FallingStone(bool other)
     return c;
 }
 
+// A bundle of bones under a skull, as the bone vale's ceiling sheds them; tumbling, the bundle turns over.
+SampleCanvas FallingBones(bool other)
+{
+    SampleCanvas c(64, 32);
+    const int tilt = other ? -1 : 1;
+    for (int k = 0; k < 3; ++k) {
+        const int y = 12 + k * 6, dy = tilt * (k - 1) * 6;
+        c.Line(8, y - dy, 56, y + dy, 2, kRampA + 4 + k);
+        c.ShadedEllipse(7, y - dy, 4, 3, kRampA + 3, 4);
+        c.ShadedEllipse(57, y + dy, 4, 3, kRampA + 3, 4);
+    }
+    const int sx = other ? 44 : 20;
+    c.ShadedEllipse(sx, 10, 11, 8, kRampA + 2, 5);
+    c.Ellipse(sx - 4, 9, 2, 2, kInk);
+    c.Ellipse(sx + 4, 9, 2, 2, kInk);
+    c.Outline(kInk);
+    return c;
+}
+
 // A chip of rock for the debris; the turns show its faces.
 SampleCanvas Chip(int face)
 {
@@ -329,6 +348,28 @@ bool SampleRocks_Art(SampleFiles* out, std::string* error)
                 {uint32_t(kGhostTrapBreakingSet), 8, false, {{Cage(6, 4, true), {-22, -46}}}},
                 {uint32_t(kGhostTrapIdleSet), 6, true, idle}},
                error);
+}
+
+bool SampleRocks_FallingBonesArt(SampleFiles* out, std::string* error)
+{
+    const std::vector<uint16_t> bone =
+        SamplePalette_Small({92, 80, 58}, {236, 226, 196}, {70, 60, 50}, {200, 190, 170}, false);
+    std::vector<ArtFrame> tumbling = {{FallingBones(false), {-32, -32}}, {FallingBones(true), {-32, -32}}};
+    std::vector<ArtFrame> chips;
+    for (int face = 0; face < 4; ++face) {
+        chips.push_back({Chip(face), {-8, -4}});
+    }
+    const int fallingSet = FallingRockArt[8].fallingSet, waitingSet = FallingRockArt[8].waitingSet;
+    // The vale's end reads the same archive and the same frame sets under the common name.
+    for (const char* file : {"FALLBONZ.BAN", "FALLROCK.BAN"}) {
+        if (!Add(out, file, 2007, bone,
+                 {{uint32_t(waitingSet), 1, true, {{FallingBones(false), {-32, -32}}}},
+                  {uint32_t(fallingSet), 3, true, tumbling}},
+                 error)) {
+            return false;
+        }
+    }
+    return Add(out, "DEBRIS00.BAN", 1105, bone, {{6484, 2, true, chips}}, error);
 }
 
 bool SampleRocks_PebbleArt(SampleFiles* out, std::string* error)

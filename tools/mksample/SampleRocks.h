@@ -54,5 +54,8 @@ bool SampleRocks_Cameras(SampleFiles* out, std::string* error);
 // "ROLLROCK.BAN" (2002), "FALLROCK.BAN" (2007), "GHOSTTRP.BAN" (1053), "DEBRIS00.BAN" (1105)
 // and the works' door, "SVZDOOR.BAN" (2012).
 bool SampleRocks_Art(SampleFiles* out, std::string* error);
+// The bone vale's falling rocks, "FALLBONZ.BAN" (2007; "FALLROCK.BAN" for its end, which reads the same archive)
+// in its level's frame sets: bundles of bones, and their splinters, "DEBRIS00.BAN" (1105).
+bool SampleRocks_FallingBonesArt(SampleFiles* out, std::string* error);
 // "DRPROCK.BAN" (357): the pebbles that drip wherever a ledge meets the top of the camera, on every level of play.
 bool SampleRocks_PebbleArt(SampleFiles* out, std::string* error);

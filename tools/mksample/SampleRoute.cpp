@@ -41,10 +41,15 @@ constexpr RouteLink kLinks[] = {
     {{2, 4, 3, 1070, 200}, {2, 5, 1, 50, 110}, 266, 267},
     {{2, 5, 3, 1070, 232}, {2, 6, 1, 60, 200}, 268, 269},
     {{2, 6, 2, 690, 200}, {2, 6, 4, 50, 460}, 270, 271},
-    // The drill hall to the depot's workers' hall and store yard, and on to the brewery's end.
+    // The drill hall to the depot's workers' hall and store yard, through the bone vale to the brewery's end.
     {{2, 6, 6, 1068, 460}, {5, 2, 1, 50, 200}, 272, 273},
     {{5, 2, 3, 1085, 200}, {5, 3, 1, 50, 200}, 274, 275},
-    {{5, 3, 3, 1003, 200}, {10, 1, 1, 55, 200}, 276, 277},
+    {{5, 3, 3, 1003, 200}, {kBoneValeLevel, kBoneValePath, 1, kBoneValeArrivalX, kBoneValeFloorY}, 276, 278},
+    {{kBoneValeLevel, kBoneValePath, 1, kBoneValeExitX, kBoneValeFloorY},
+     {10, 1, 1, 55, 200},
+     306,
+     277,
+     kBoneValeSwitch},
 };
 
 // A checkpoint where each link comes out, so that a death there starts him again in that place rather than at
@@ -62,9 +67,12 @@ bool DrawnElsewhere(const RouteDoorAt& at)
     return at.level == 1 && at.path == 7 && at.camera == 2;
 }
 
-PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt& to, int16_t toId)
+PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt& to, int16_t toId,
+                            int16_t switchId = 0)
 {
     DoorRecord door;
+    door.switchId = switchId;
+    door.openWhenOn = switchId != 0 ? 1 : 0;
     door.destinationLevel = int16_t(to.level);
     door.destinationPath = int16_t(to.path);
     door.destinationCamera = int16_t(to.camera);
@@ -173,13 +181,20 @@ std::span<const RouteLink> sample::SampleRoute_Links()
     return kLinks;
 }
 
+bool sample::SampleRoute_Reaches(int level, int path)
+{
+    return std::any_of(std::begin(kLinks), std::end(kLinks), [&](const RouteLink& link) {
+        return (link.from.level == level && link.from.path == path) || (link.to.level == level && link.to.path == path);
+    });
+}
+
 void SampleRoute_AddExits(PathDescription* path)
 {
     for (const RouteLink& link : kLinks) {
         const RouteDoorAt& a = link.from;
         const RouteDoorAt& b = link.to;
         if (a.level == path->level && a.path == path->path && !DrawnElsewhere(a)) {
-            path->records.push_back(DoorRecordAt(a, link.fromId, b, link.toId));
+            path->records.push_back(DoorRecordAt(a, link.fromId, b, link.toId, link.fromSwitch));
         }
         if (b.level == path->level && b.path == path->path) {
             path->records.push_back(DoorRecordAt(b, link.toId, a, link.fromId));

@@ -24,6 +24,7 @@ struct RouteLink
     RouteDoorAt to;   // where he comes out, at the next place's start
     int16_t fromId;   // door ids: the way on arrives at `toId`, the way back at `fromId`
     int16_t toId;
+    int16_t fromSwitch = 0; // non-zero: the way on opens only while this switch is on
 };
 
 // The door on the ledge at the start of the possession room (level 1 path 10), where the vault's way out leads.
@@ -31,6 +32,9 @@ inline constexpr int16_t kRouteVaultArrivalId = 251;
 
 // The links in the order the route takes them.
 std::span<const RouteLink> SampleRoute_Links();
+
+// Whether a link's door stands in the path.
+bool SampleRoute_Reaches(int level, int path);
 
 } // namespace sample
 

@@ -157,12 +157,13 @@ def save_game(A, name):
     A.wait(40)
 
 
-def load_game(A, arrived, what):
-    # From the title: the main menu's LADEN, the third button of its left column (Down twice), whose list holds the
-    # one save in the game's directory; Enter loads it.
-    A.t = 0
-    A.until(lambda r: r['level'] == 0 and r['cam'] == 1, 1500, 'main menu')
-    A.wait(420)
+def load_game(A, arrived, what, at_menu=False):
+    # From the title (or, at_menu, on the main menu already shown): the main menu's LADEN, the third button of its
+    # left column (Down twice), whose list holds the one save in the game's directory; Enter loads it.
+    if not at_menu:
+        A.t = 0
+        A.until(lambda r: r['level'] == 0 and r['cam'] == 1, 1500, 'main menu')
+        A.wait(420)
     for _ in range(2):
         A.tap('DOWN', 4)
         A.wait(13)

@@ -38,7 +38,18 @@ def shot(A, name):
 
 
 def load(A):
-    author.load_game(A, lambda r: r['level'] == 2 and r['path'] == 4, "Zubble's pit")
+    # left alone on the main menu, the game plays an attract demo; a key brings the menu back, where LADEN loads
+    A.t = 0
+    A.until(lambda r: r['level'] == 0 and r['cam'] == 1, 1500, 'main menu')
+    A.until(lambda r: r['level'] != 0 and has(r, 98), 2200, 'an attract demo')
+    A.wait(150)
+    shot(A, 'attract')
+    A.tap('ENTER', 4)
+    # back from a demo the menu plays the next one after ten idle seconds: LADEN before then, once its buttons
+    # take keys again
+    A.until(lambda r: r['level'] == 0 and r['cam'] == 1, 600, 'main menu again')
+    A.wait(200)
+    author.load_game(A, lambda r: r['level'] == 2 and r['path'] == 4, "Zubble's pit", at_menu=True)
 
 
 def step_pit(A):
@@ -262,7 +273,45 @@ def step_yard(A):
         A.wait(60)
     A.until(lambda r: r['path'] == 3 and r['motion'] == 0, 600, 'back from the stone')
     shot(A, 'yard_back')
-    walk(A, 'LEFT', lambda r: r['x'] <= 1015, 'brewery door')
+    walk(A, 'LEFT', lambda r: r['x'] <= 1015, 'bone vale door')
+    A.wait(5)
+    A.tap('UP', 3)
+    A.until(lambda r: r['level'] == 8 and r['hero'] and r['motion'] == 0, 400, 'bone vale')
+
+
+def step_bone_vale(A):
+    # the bone vale: walk into the bone bag, which tosses out a bone; crouch (Down) where it comes to rest to take
+    # it; the lever (Ctrl) opens the way on and starts the count down over it: out through the door (Up) in time
+    A.until(lambda r: r['level'] == 8 and r['hero'] and r['motion'] == 0, 400, 'bone vale')
+    A.wait(20)
+    shot(A, 'vale')
+    walk(A, 'RIGHT', lambda r: has(r, 11), 'the bag tosses a bone')
+    A.wait(5)
+    A.until(lambda r: r['motion'] == 0, 60, 'standing')
+    shot(A, 'vale_bone')
+    A.wait(80)
+    r = A.until(lambda r: has(r, 11), 10, 'the bone at rest')
+    bones = [x for x, _ in objects_of(r, 11)]
+    assert bones, 'no bone in the vale'
+    # he stops on the grid line after the one he is near when the key is let go: let go a block before the bone
+    walk(A, 'RIGHT', lambda r: r['x'] >= bones[0] - 20, 'at the bone')
+    A.wait(5)
+    A.tap('DOWN', 4)
+    A.until(lambda r: not has(r, 11), 120, 'took the bone')
+    A.wait(30)
+    A.tap('UP', 3)
+    A.until(lambda r: r['motion'] == 0, 100, 'up again')
+    # a step past the lever, and turn back to face it
+    walk(A, 'RIGHT', lambda r: r['x'] >= 940, 'past the lever')
+    A.tap('LEFT', 3)
+    A.until(lambda r: r['motion'] == 0, 60, 'turned')
+    A.wait(5)
+    A.tap('CTRL', 3)
+    A.until(lambda r: r['motion'] == 99, 60, 'pull')
+    A.until(lambda r: r['motion'] == 0, 100, 'pulled')
+    A.wait(40)
+    shot(A, 'vale_countdown')
+    walk(A, 'RIGHT', lambda r: r['x'] >= 1017, 'way on')
     A.wait(5)
     A.tap('UP', 3)
     A.until(lambda r: r['level'] == 10 and r['hero'] and r['motion'] == 0, 400, "brewery's end")
@@ -313,21 +362,22 @@ def step_ending(A):
 
 
 STEPS = [load, step_pit, step_stones, step_guard_room, step_guard_room_door, step_drill_hall, step_workers_hall,
-         step_yard, step_brewery, step_ending]
+         step_yard, step_bone_vale, step_brewery, step_ending]
 
 HEADER = '''# The route's last part (times are shown frames; written by tools/playthrough/segment3.py). From the title,
-# LADEN on the main menu loads the second segment's save, playthrough-2: the Zubble's pit, at its door from the
-# executives' office. The hero climbs onto the walkway over the Zubble and takes the door at the end of the pit;
-# in the cave of stones he slaps the beacon's trap and the power trap, turns
-# invisible with a chant, runs under the rocks as they have come down, runs down the slope before the boulder and
+# the main menu left alone plays an attract demo until a key; then LADEN on the main menu loads the second
+# segment's save, playthrough-2: the Zubble's pit, at its door from the executives' office. The hero climbs
+# onto the walkway over the Zubble and takes the door at the end of the pit; in the cave of stones he slaps the
+# beacon's trap and the power trap, turns invisible with a chant, runs under the rocks as they have come down, runs down the slope before the boulder and
 # hides under the ledge till it has smashed. In the guard room he chants the executive over, has both guards
 # follow it to the end of camera 2, has them fire and bursts it, and sneaks past the guard left to the door down
 # into the drill hall. There he sneaks after the beat's guard, past it while it beats the worker, waits behind the
 # crates, runs out of the gallery guard's sight, chants the guard at the far door over and bursts it, and takes
 # that door to the workers' hall, where he greets its workers and takes the door at its end into the store yard:
-# the store door, the lever, the spotlit stone and its cameras, the door to the brewery's end. There he turns the
-# last wheel, chants the birds into a portal and jumps in: the ending screen; Enter, the depot, and its gate
-# back into the mines.
+# the store door, the lever, the spotlit stone and its cameras, the door to the bone vale. There the bone bag
+# tosses him a bone, which he takes, and the lever opens the way on and starts the vale's count down; out in time,
+# at the brewery's end he turns the last wheel, chants the birds into a portal and jumps in: the ending screen;
+# Enter, the depot, and its gate back into the mines.
 '''
 
 
