@@ -6,6 +6,7 @@
 #include "POS/SYS.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -18,6 +19,7 @@ VGA_Band VGA_DirtyBands[kVgaBandCount] = {
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
     {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+uint32_t VGA_DirtyColumns[kVgaBandCount] = {};
 uint8_t VGA_PaletteMap[65536];
 uint32_t VGA_FlashWord = 0;
 int32_t VGA_DoubleLines = 1;
@@ -865,7 +867,9 @@ void VGA_MarkDirty(int x, int y, int width, int height)
     if (left >= right) {
         return;
     }
+    const uint32_t columns = uint32_t((uint64_t(1) << (right / 32)) - (uint64_t(1) << (left / 32)));
     for (int b = first; b < end; ++b) {
+        VGA_DirtyColumns[b] |= columns;
         VGA_Band& band = VGA_DirtyBands[b];
         if (band.left < 0) {
             band.left = left;
@@ -880,6 +884,7 @@ void VGA_MarkDirty(int x, int y, int width, int height)
 void VGA_ClearDirty()
 {
     std::memset(VGA_DirtyBands, 0xFF, sizeof VGA_DirtyBands);
+    std::memset(VGA_DirtyColumns, 0, sizeof VGA_DirtyColumns);
 }
 
 void VGA_PresentDirty(const VGA_Source* source, int x, int y, int width, int height)
@@ -903,19 +908,25 @@ void VGA_PresentDirty(const VGA_Source* source, int x, int y, int width, int hei
 
     if (source && BuffLockPtr(kVgaFrontBuffer)) {
         if (LockSource(source)) {
+            // Bands of the same columns go together; each run of marked columns is one copy.
             for (int band = 0; band < kVgaBandCount; ++band) {
                 const VGA_Band here = VGA_DirtyBands[band];
-                if (here.left < 0 || here.left >= here.right) {
+                const uint32_t columns = VGA_DirtyColumns[band];
+                if (here.left < 0 || here.left >= here.right || columns == 0) {
                     continue;
                 }
                 int last = band;
-                while (last + 1 < kVgaBandCount && VGA_DirtyBands[last + 1].left == here.left &&
-                       VGA_DirtyBands[last + 1].right == here.right) {
+                while (last + 1 < kVgaBandCount && VGA_DirtyColumns[last + 1] == columns) {
                     ++last;
                 }
-                const int right = here.right > width - 31 ? width : here.right;
-                const RECT rect{here.left, band * kVgaBandLines, right, last * kVgaBandLines + kVgaBandLines};
-                VGA_CopyBand(source, &rect, x, y);
+                for (uint32_t rest = columns; rest != 0;) {
+                    const int first = std::countr_zero(rest);
+                    const int end = first + std::countr_one(rest >> first);
+                    rest &= end < 32 ? ~uint32_t(0) << end : 0;
+                    const int right = end * 32 > width - 31 ? width : end * 32;
+                    const RECT rect{first * 32, band * kVgaBandLines, right, last * kVgaBandLines + kVgaBandLines};
+                    VGA_CopyBand(source, &rect, x, y);
+                }
                 band = last;
             }
             UnlockSource(source);

@@ -26,6 +26,9 @@ inline constexpr int kVgaBandLines = 8;
 inline constexpr int kVgaFrameWidth = 640;
 inline constexpr int kVgaFrameHeight = 240;
 extern VGA_Band VGA_DirtyBands[kVgaBandCount];
+// The 32-pixel columns marked in each band (bit c: frame columns 32c to 32c + 31): a band's edges may span
+// columns nobody marked, which are not copied.
+extern uint32_t VGA_DirtyColumns[kVgaBandCount];
 
 // One palette index for every 16-bit pixel value (8-bit screens).
 extern uint8_t VGA_PaletteMap[65536];

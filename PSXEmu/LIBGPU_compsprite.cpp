@@ -149,10 +149,12 @@ inline uint16_t* RowPtr(const Call& k, int32_t r)
     return k.vram + ptrdiff_t(y) * kVramWidth + x;
 }
 
-// Whether the blend table holds, at the layout's positions, the rule it is built with; runs can then be blended
-// with vector arithmetic that gives the same pixels.
-template <class L> bool StandardBlend(const BlendModeTables& t, int32_t mode)
+// Whether the mode's blend table holds, at the layout's positions, the rule it is built with; runs can then be
+// blended with vector arithmetic that gives the same pixels. Compared once a table generation.
+template <class L> bool StandardBlend(int32_t mode)
 {
+    static uint32_t seen[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    static bool holds[4];
     static const std::array<BlendModeTables, 4> standard = [] {
         std::array<BlendModeTables, 4> e{};
         for (int f = 0; f < 32; ++f) {
@@ -167,7 +169,11 @@ template <class L> bool StandardBlend(const BlendModeTables& t, int32_t mode)
         }
         return e;
     }();
-    return std::memcmp(&t, &standard[size_t(mode)], sizeof t) == 0;
+    if (seen[mode] != BlendTableGeneration) {
+        holds[mode] = std::memcmp(&BlendTable[mode], &standard[size_t(mode)], sizeof(BlendModeTables)) == 0;
+        seen[mode] = BlendTableGeneration;
+    }
+    return holds[mode];
 }
 
 #if defined(__SSE2__)
@@ -730,7 +736,7 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
     k.additive = Semi && blendMode == 1 && gPsxSeamFastFills != 0 && allMasked;
 
     RunReader<Bits> in(data + 4, streamSize);
-    k.arithBlend = Semi && gCompSpriteVectorBlend && StandardBlend<L>(*k.blend, blendMode);
+    k.arithBlend = Semi && gCompSpriteVectorBlend && StandardBlend<L>(blendMode);
     if (k.texW == W && k.texH == H) {
         if (k.zeroTest) {
             DrawUnscaledWith<Bits, L, Semi, true>(k, in);

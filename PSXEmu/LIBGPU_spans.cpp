@@ -173,9 +173,12 @@ template <class L, bool Semi, int Mode> void SpanGouraudT(uint16_t* row, int row
 }
 
 // Whether the blend table of a mode holds the rule it is built with at the layout's positions; a fill can then
-// blend eight pixels at a time with vector arithmetic that gives the table's pixels.
+// blend eight pixels at a time with vector arithmetic that gives the table's pixels. Compared once a table
+// generation.
 template <class L> bool StandardBlendTable(int mode)
 {
+    static uint32_t seen[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    static bool holds[4];
     static const std::array<BlendModeTables, 4> standard = [] {
         std::array<BlendModeTables, 4> e{};
         for (int f = 0; f < 32; ++f) {
@@ -190,7 +193,11 @@ template <class L> bool StandardBlendTable(int mode)
         }
         return e;
     }();
-    return std::memcmp(&BlendTable[mode], &standard[size_t(mode)], sizeof(BlendModeTables)) == 0;
+    if (seen[mode] != BlendTableGeneration) {
+        holds[mode] = std::memcmp(&BlendTable[mode], &standard[size_t(mode)], sizeof(BlendModeTables)) == 0;
+        seen[mode] = BlendTableGeneration;
+    }
+    return holds[mode];
 }
 
 #if defined(__SSE2__)
@@ -699,9 +706,8 @@ void FillPrimRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* pri
     const int layout = PSXEMU_Is565() ? 1 : 0;
     if (int64_t(cw) * ch < 16384) {
 #if defined(__SSE2__)
-        // Wide enough for vector rows, and the table check (6 KiB compared) small beside the fill.
-        if (cw >= 8 && int64_t(cw) * ch >= 512 &&
-            (layout ? StandardBlendTable<Layout565>(mode) : StandardBlendTable<Layout555>(mode))) {
+        // Wide enough for vector rows.
+        if (cw >= 8 && (layout ? StandardBlendTable<Layout565>(mode) : StandardBlendTable<Layout555>(mode))) {
             kFillBlendArith[layout][mode](p, cw, ch, fr, fg, fb);
             return;
         }

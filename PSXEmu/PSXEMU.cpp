@@ -32,6 +32,7 @@ PsxVramSurface _psxemu_videomem;
 SpanRoutineTable SpanRoutines;
 ModulateTables ModulateTable;
 BlendModeTables BlendTable[4];
+uint32_t BlendTableGeneration = 0;
 ReciprocalTables ReciprocalTable;
 
 bool PSXEMU_VramAllocated = false;
@@ -99,6 +100,7 @@ int PSXEMU_SetDispType(DispType type)
             }
         }
     }
+    ++BlendTableGeneration;
     return 0;
 }
 

@@ -97,6 +97,8 @@ struct BlendModeTables
     uint16_t c[3][32][32]; // red, green, blue
 };
 extern BlendModeTables BlendTable[4];
+// Bumped by whatever writes BlendTable, so that what is worked out from the tables is kept until they change.
+extern uint32_t BlendTableGeneration;
 
 struct ReciprocalTables
 {

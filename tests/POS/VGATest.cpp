@@ -274,6 +274,30 @@ TEST_F(VgaTest, DirtyPresentationCopiesOnlyTheMarkedBands)
     }
 }
 
+TEST_F(VgaTest, DirtyPresentationSkipsTheUnmarkedColumnsBetweenMarksInOneBand)
+{
+    Screen(k565);
+    VGA_SetCopyMode(2);
+    VGA_MarkDirty(0, 8, 32, 16);   // bands 1 and 2, column 0
+    VGA_MarkDirty(580, 8, 10, 8);  // band 1, column 18
+    VGA_MarkDirty(608, 16, 32, 8); // band 2, columns 19 and the last, to the frame's edge
+    VGA_PresentDirty(&_psxemu_videomem, 0, 0, 640, 240);
+    const HeadlessFrame f = Shown();
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; x += 3) {
+            const int band = y / 16, column = x / 32;
+            const bool marked = (band == 1 || band == 2) && (column == 0 || (band == 1 ? column == 18 : column >= 19));
+            if (!marked) {
+                ASSERT_EQ(At(f, x, y), kMarker) << x << "," << y;
+            } else if (y % 2 == 0) {
+                ASSERT_EQ(At(f, x, y), Vram(x, y / 2)) << x << "," << y;
+            } else {
+                ASSERT_NE(At(f, x, y), kMarker) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(VgaTest, ShakeMovesThePictureAndBlackensWhatItUncovers)
 {
     struct Case

@@ -166,6 +166,7 @@ TEST_P(CompSpriteRunTest, BlendedRunsFollowTheBlendTableWhateverItHolds)
                     }
                 }
             }
+            ++BlendTableGeneration;
         }
         GpuTexPage.blendMode = k.mode;
         for (int bits : {6, 4}) {

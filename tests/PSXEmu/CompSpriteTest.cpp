@@ -708,6 +708,7 @@ void BuildTables(int r, int g, int b, int m)
             }
         }
     }
+    ++BlendTableGeneration;
 }
 
 TEST(CompSpriteMembers, EveryMemberDrawsTheSameSpriteInItsLayout)

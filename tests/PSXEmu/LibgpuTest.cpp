@@ -490,11 +490,13 @@ TEST_P(LibgpuTest, SemiTransparentFillsFollowTheBlendTables)
     for (int b = 0; b < 32; ++b) {
         BlendTable[0].c[1][96 >> 3][b] = 0;
     }
+    ++BlendTableGeneration;
     background();
     const std::vector<uint16_t> before = snapshot();
     fill(0);
     expectTable(0, 200 >> 3, 96 >> 3, 48 >> 3, before);
     BlendTable[0] = saved;
+    ++BlendTableGeneration;
 }
 
 TEST_P(LibgpuTest, FastFillsTintTheFlashInsteadOfDrawing)

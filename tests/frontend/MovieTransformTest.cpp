@@ -123,7 +123,13 @@ TEST(MovieIdct, EqualsTheTranscriptionOverTheFull16BitRange)
     std::mt19937 rng(11);
     for (int trial = 0; trial < 100000; ++trial) {
         int32_t in[64], a[64], b[64];
-        RandomBlock(rng, in, trial % 2 ? 32767 : 300);
+        if (trial % 5 == 4) { // dense noise: the first pass's results grow past what 32-bit second-pass sums hold
+            for (int32_t& v : in) {
+                v = trial % 2 ? int32_t(rng()) : int32_t(rng() % 65536) - 32768;
+            }
+        } else {
+            RandomBlock(rng, in, trial % 2 ? 32767 : 300);
+        }
         if (trial % 3 == 0) {
             in[8 + int(rng() % 7) * 8] |= 0x10000; // high bits: read as zero by the transform, not by the shortcut
         }
