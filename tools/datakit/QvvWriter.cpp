@@ -223,33 +223,54 @@ QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
 #ifdef __SSE2__
 namespace {
 
-// One row of the picture padded to the planes' width (its last pixel repeated), as luminance and the differences
-// B - Y and R - Y.
-void LumaRow(const uint8_t* row, int w, int lw, int16_t* r, int16_t* g, int16_t* b, int32_t* luma, int16_t* du,
-             int16_t* dv)
+// Sixteen pixels' 48 bytes split into their R, G and B bytes: four perfect shuffles of the 48 bytes take byte
+// 3p + c to 16c + p (2^4 (3p + c) = 16c + p modulo 47).
+inline void SplitPixels(const uint8_t* at, __m128i* r, __m128i* g, __m128i* b)
 {
-    for (int x = 0; x < w; ++x) {
-        r[x] = row[3 * x];
-        g[x] = row[3 * x + 1];
-        b[x] = row[3 * x + 2];
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    for (int i = 0; i < 4; ++i) {
+        const __m128i t0 = _mm_unpacklo_epi8(s0, _mm_srli_si128(s1, 8));
+        const __m128i t1 = _mm_unpackhi_epi8(s0, _mm_slli_si128(s2, 8));
+        const __m128i t2 = _mm_unpacklo_epi8(s1, _mm_srli_si128(s2, 8));
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
     }
-    for (int x = w; x < lw; ++x) {
-        r[x] = r[w - 1];
-        g[x] = g[w - 1];
-        b[x] = b[w - 1];
+    *r = s0;
+    *g = s1;
+    *b = s2;
+}
+
+// One row of the picture padded to the planes' width (its last pixel repeated), as luminance and the differences
+// B - Y and R - Y; pad holds lw pixels.
+void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int32_t* luma, int16_t* du, int16_t* dv)
+{
+    if (w < lw) {
+        std::memcpy(pad, row, size_t(w) * 3);
+        for (int x = w; x < lw; ++x) {
+            std::memcpy(pad + 3 * x, row + 3 * (w - 1), 3);
+        }
+        row = pad;
     }
     // v / 7 is (v * 9363) >> 16 for every v up to 2 * 255 + 4 * 255 + 255.
     const __m128i seventh = _mm_set1_epi16(9363), zero = _mm_setzero_si128();
-    for (int x = 0; x < lw; x += 8) {
-        const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(vr, 1), _mm_slli_epi16(vg, 2)), vb);
-        const __m128i l = _mm_mulhi_epu16(sum, seventh);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + x), _mm_unpacklo_epi16(l, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + x + 4), _mm_unpackhi_epi16(l, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(du + x), _mm_sub_epi16(vb, l));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dv + x), _mm_sub_epi16(vr, l));
+    for (int x = 0; x < lw; x += 16) {
+        __m128i r8, g8, b8;
+        SplitPixels(row + 3 * x, &r8, &g8, &b8);
+        for (int half = 0; half < 2; ++half) {
+            const __m128i vr = half ? _mm_unpackhi_epi8(r8, zero) : _mm_unpacklo_epi8(r8, zero);
+            const __m128i vg = half ? _mm_unpackhi_epi8(g8, zero) : _mm_unpacklo_epi8(g8, zero);
+            const __m128i vb = half ? _mm_unpackhi_epi8(b8, zero) : _mm_unpacklo_epi8(b8, zero);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(vr, 1), _mm_slli_epi16(vg, 2)), vb);
+            const __m128i l = _mm_mulhi_epu16(sum, seventh);
+            const int at = x + 8 * half;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at), _mm_unpacklo_epi16(l, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at + 4), _mm_unpackhi_epi16(l, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(du + at), _mm_sub_epi16(vb, l));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dv + at), _mm_sub_epi16(vr, l));
+        }
     }
 }
 
@@ -285,19 +306,17 @@ QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
         return p;
     }
     // As QvvPicture_FromRgbReference on the picture padded to whole macroblocks by repeating its last column and
-    // row, which is what the reference's edge rules amount to; eight luminance samples at a time.
+    // row, which is what the reference's edge rules amount to; sixteen pixels at a time.
     const int w = rgb.width, h = rgb.height, lw = p.lumaWidth, cw = lw / 2;
-    std::vector<int16_t> scratch(size_t(lw) * 7);
-    int16_t* r = scratch.data();
-    int16_t* g = r + lw;
-    int16_t* b = g + lw;
-    int16_t* du[2] = {b + lw, b + 2 * lw};
-    int16_t* dv[2] = {b + 3 * lw, b + 4 * lw};
+    std::vector<int16_t> scratch(size_t(lw) * 4);
+    std::vector<uint8_t> pad(size_t(lw) * 3);
+    int16_t* du[2] = {scratch.data(), scratch.data() + lw};
+    int16_t* dv[2] = {scratch.data() + 2 * lw, scratch.data() + 3 * lw};
     for (int y = 0; y < p.lumaHeight; ++y) {
         int32_t* luma = p.y.data() + size_t(y) * size_t(lw);
         const int k = y & 1;
         if (y < h) {
-            LumaRow(rgb.At(0, y), w, lw, r, g, b, luma, du[k], dv[k]);
+            LumaRow(rgb.At(0, y), w, lw, pad.data(), luma, du[k], dv[k]);
         } else {
             std::memcpy(luma, luma - lw, size_t(lw) * sizeof(int32_t));
             std::memcpy(du[k], du[k ^ 1], size_t(lw) * sizeof(int16_t));
