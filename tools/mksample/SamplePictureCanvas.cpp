@@ -190,7 +190,10 @@ double SampleNoise_Value(uint32_t seed, double x, double y)
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves)
 {
     constexpr int kRemembered = 8;
-    thread_local LastCell last[kRemembered];
+    // A row of remembered cells for each of a few groups of seeds: a painter that mixes fields of several seeds
+    // pixel by pixel keeps each field's cells.
+    thread_local LastCell cells[8][kRemembered];
+    LastCell* last = cells[(seed * 0x9E3779B1u) >> 29];
     switch (octaves) {
     case 2:
         return FixedFractal<2>(last, seed, x, y);
