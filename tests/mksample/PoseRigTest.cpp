@@ -109,7 +109,8 @@ TEST(PoseRigTest, NarrowPixelsWidenTheFigureNotItsHeight)
     EXPECT_EQ(stretched.canvas.Height(), square.canvas.Height());
     EXPECT_NEAR(stretched.canvas.Width(), 2 * square.canvas.Width(), 4);
     // Offsets from the owner's position widen with it.
-    EXPECT_NEAR(stretched.origin.x + stretched.canvas.Width() / 2, 2 * (square.origin.x + square.canvas.Width() / 2), 4);
+    EXPECT_NEAR(stretched.origin.x + stretched.canvas.Width() / 2, 2 * (square.origin.x + square.canvas.Width() / 2),
+                4);
 }
 
 TEST(PoseRigTest, LimbsMoveBetweenKeyframesAndLoopsWrap)
@@ -164,9 +165,44 @@ TEST(PoseRigTest, AFigureDrawnAfterOthersIsTheOneAFreshThreadDraws)
     };
     for (const RigPose& pose : {crouch, RigPose{}}) {
         ArtFrame fresh{SampleCanvas(1, 1), {}};
-        std::thread([&] { fresh = rig.Draw(pose); }).join();
-        rig.Draw(reach);
-        EXPECT_TRUE(same(rig.Draw(pose), fresh));
+        std::thread([&] { fresh = rig.DrawAfresh(pose); }).join();
+        rig.DrawAfresh(reach);
+        EXPECT_TRUE(same(rig.DrawAfresh(pose), fresh));
+    }
+}
+
+TEST(PoseRigTest, RememberedFramesAreTheFramesDrawnAfresh)
+{
+    // Poses met again, by the same rig, by a rig of the same body, and by rigs whose bodies differ in one field or
+    // one extra part (made and dropped in turn, so they may share an address).
+    const auto same = [](const ArtFrame& a, const ArtFrame& b) {
+        return a.canvas.Width() == b.canvas.Width() && a.canvas.Height() == b.canvas.Height() &&
+               a.canvas.Pixels() == b.canvas.Pixels() && a.origin.x == b.origin.x && a.origin.y == b.origin.y;
+    };
+    RigBody tall = Figure();
+    tall.shin += 3;
+    RigBody tool = Figure();
+    tool.extras.push_back({RigAttach::FrontHand, RigShape::Stick, 30, 0, 12, 2, kWood});
+    RigBody otherTool = tool;
+    otherTool.extras[0].length = 16;
+    RigBody narrow = Figure();
+    narrow.xStretch16 = 28;
+    std::vector<RigPose> poses(4);
+    poses[1].armFront = {-120, 20};
+    poses[1].extra[0] = 25;
+    poses[2].face.mouth = RigMouth::Wide;
+    poses[2].flip = true;
+    poses[3].y = 12;
+    poses[3].legBack = {40, -30};
+    for (int round = 0; round < 2; ++round) {
+        for (const RigBody& body : {Figure(), tall, tool, otherTool, narrow, Figure()}) {
+            const PoseRig rig{body};
+            for (const RigPose& pose : poses) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " shin " << body.shin << " extras "
+                                                << body.extras.size() << " stretch " << body.xStretch16);
+                EXPECT_TRUE(same(rig.Draw(pose), rig.DrawAfresh(pose)));
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -63,6 +64,51 @@ TEST(SampleCanvasFastPath, FractalEqualsTheFreshlyHashedFractal)
             const double x = (x0 + k) / scale;
             ASSERT_EQ(SampleNoise_Fractal(seed, x, y, octaves), SampleNoise_FractalReference(seed, x, y, octaves))
                 << seed << " " << x << " " << y << " " << octaves;
+        }
+    }
+}
+
+TEST(SampleCanvasFastPath, FmodEqualsTheLibraryFmod)
+{
+    std::mt19937_64 rng(60);
+    std::uniform_real_distribution<double> wide(-2e9, 2e9), near(-3000, 3000), tiny(-1e-3, 1e-3);
+    const double divisors[] = {1,   2,        3,  6,   7,     10,           12,           13,           14,
+                               16,  22,       45, 60,  150,   1000,         1073741824.0, 1073741825.0, 0.5,
+                               2.5, 4.0 / 15, 0,  -16, 1e300, std::nan(""), INFINITY};
+    const auto same = [](double a, double b) {
+        uint64_t ba, bb;
+        std::memcpy(&ba, &a, 8);
+        std::memcpy(&bb, &b, 8);
+        return ba == bb || (std::isnan(a) && std::isnan(b));
+    };
+    for (double y : divisors) {
+        SCOPED_TRACE(y);
+        std::vector<double> xs = {0.0,
+                                  -0.0,
+                                  y,
+                                  -y,
+                                  2 * y,
+                                  -3 * y,
+                                  std::nextafter(y, 0),
+                                  std::nextafter(-y, 0),
+                                  1073741823.75,
+                                  -1073741823.75,
+                                  1073741824.0,
+                                  INFINITY,
+                                  -INFINITY,
+                                  std::nan("")};
+        for (int i = 0; i < 3000; ++i) {
+            xs.push_back(wide(rng));
+            xs.push_back(near(rng));
+            xs.push_back(tiny(rng));
+            // Whole and half pixels and multiples of y give exact zeros and quotients that round up to whole ones.
+            xs.push_back(std::round(near(rng)) + (rng() % 2) * 0.5);
+            xs.push_back(double(int64_t(near(rng))) * y);
+            xs.push_back(std::nextafter(double(int64_t(near(rng))) * y, rng() % 2 ? INFINITY : -INFINITY));
+        }
+        for (double x : xs) {
+            ASSERT_TRUE(same(SampleFmod(x, y), std::fmod(x, y)))
+                << x << " " << SampleFmod(x, y) << " " << std::fmod(x, y);
         }
     }
 }

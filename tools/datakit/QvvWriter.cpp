@@ -11,6 +11,10 @@
 #include <deque>
 #include <mutex>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int Padded(int n)
@@ -216,84 +220,117 @@ QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
     return p;
 }
 
+#ifdef __SSE2__
 namespace {
 
-int32_t Luma(const uint8_t* c)
+// Sixteen pixels' 48 bytes split into their R, G and B bytes: four perfect shuffles of the 48 bytes take byte
+// 3p + c to 16c + p (2^4 (3p + c) = 16c + p modulo 47).
+inline void SplitPixels(const uint8_t* at, __m128i* r, __m128i* g, __m128i* b)
 {
-    return (2 * c[0] + 4 * c[1] + c[2]) / 7;
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    for (int i = 0; i < 4; ++i) {
+        const __m128i t0 = _mm_unpacklo_epi8(s0, _mm_srli_si128(s1, 8));
+        const __m128i t1 = _mm_unpackhi_epi8(s0, _mm_slli_si128(s2, 8));
+        const __m128i t2 = _mm_unpacklo_epi8(s1, _mm_srli_si128(s2, 8));
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+    }
+    *r = s0;
+    *g = s1;
+    *b = s2;
 }
 
-// Two pixels' six bytes as one number; no picture gives the value that ~0 stands for.
-uint64_t PixelPair(const uint8_t* c)
+// One row of the picture padded to the planes' width (its last pixel repeated), as luminance and the differences
+// B - Y and R - Y; pad holds lw pixels.
+void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int32_t* luma, int16_t* du, int16_t* dv)
 {
-    uint32_t low = 0;
-    uint16_t high = 0;
-    std::memcpy(&low, c, 4);
-    std::memcpy(&high, c + 4, 2);
-    return uint64_t(low) | uint64_t(high) << 32;
+    if (w < lw) {
+        std::memcpy(pad, row, size_t(w) * 3);
+        for (int x = w; x < lw; ++x) {
+            std::memcpy(pad + 3 * x, row + 3 * (w - 1), 3);
+        }
+        row = pad;
+    }
+    // v / 7 is (v * 9363) >> 16 for every v up to 2 * 255 + 4 * 255 + 255.
+    const __m128i seventh = _mm_set1_epi16(9363), zero = _mm_setzero_si128();
+    for (int x = 0; x < lw; x += 16) {
+        __m128i r8, g8, b8;
+        SplitPixels(row + 3 * x, &r8, &g8, &b8);
+        for (int half = 0; half < 2; ++half) {
+            const __m128i vr = half ? _mm_unpackhi_epi8(r8, zero) : _mm_unpacklo_epi8(r8, zero);
+            const __m128i vg = half ? _mm_unpackhi_epi8(g8, zero) : _mm_unpacklo_epi8(g8, zero);
+            const __m128i vb = half ? _mm_unpackhi_epi8(b8, zero) : _mm_unpacklo_epi8(b8, zero);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(vr, 1), _mm_slli_epi16(vg, 2)), vb);
+            const __m128i l = _mm_mulhi_epu16(sum, seventh);
+            const int at = x + 8 * half;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at), _mm_unpacklo_epi16(l, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at + 4), _mm_unpackhi_epi16(l, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(du + at), _mm_sub_epi16(vb, l));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dv + at), _mm_sub_epi16(vr, l));
+        }
+    }
+}
+
+// d / 2 truncated toward zero, eight at a time.
+inline __m128i Half(__m128i d)
+{
+    return _mm_srai_epi16(_mm_sub_epi16(d, _mm_srai_epi16(d, 15)), 1);
+}
+
+// The colour differences of a row of 2x2 groups from the differences of its two rows: each pixel's halved, summed
+// over the group, then a quarter of that truncated toward zero (it stays within -127..127).
+void ChromaRow(const int16_t* top, const int16_t* bottom, int cw, int32_t* out)
+{
+    const __m128i ones = _mm_set1_epi16(1);
+    for (int x = 0; x < cw; x += 4) {
+        const __m128i t = Half(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x)));
+        const __m128i b = Half(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * x)));
+        const __m128i su = _mm_madd_epi16(_mm_add_epi16(t, b), ones);
+        const __m128i q =
+            _mm_srai_epi32(_mm_add_epi32(su, _mm_and_si128(_mm_srai_epi32(su, 31), _mm_set1_epi32(3))), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), q);
+    }
 }
 
 } // namespace
+#endif
 
 QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
 {
+#ifdef __SSE2__
     QvvPicture p = Blank(rgb.width, rgb.height);
     if (p.lumaWidth == 0 || p.lumaHeight == 0) {
         return p;
     }
-    // As QvvPicture_FromRgbReference, with the work of a pixel pair or a 2x2 group equal to the one before it
-    // (a flat or gradient background) copied from that one instead of done again.
-    const int w = rgb.width, h = rgb.height;
-    const size_t lw = size_t(p.lumaWidth);
+    // As QvvPicture_FromRgbReference on the picture padded to whole macroblocks by repeating its last column and
+    // row, which is what the reference's edge rules amount to; sixteen pixels at a time.
+    const int w = rgb.width, h = rgb.height, lw = p.lumaWidth, cw = lw / 2;
+    std::vector<int16_t> scratch(size_t(lw) * 4);
+    std::vector<uint8_t> pad(size_t(lw) * 3);
+    int16_t* du[2] = {scratch.data(), scratch.data() + lw};
+    int16_t* dv[2] = {scratch.data() + 2 * lw, scratch.data() + 3 * lw};
     for (int y = 0; y < p.lumaHeight; ++y) {
-        int32_t* out = p.y.data() + size_t(y) * lw;
-        if (y >= h) {
-            std::memcpy(out, out - lw, lw * sizeof(int32_t));
-            continue;
+        int32_t* luma = p.y.data() + size_t(y) * size_t(lw);
+        const int k = y & 1;
+        if (y < h) {
+            LumaRow(rgb.At(0, y), w, lw, pad.data(), luma, du[k], dv[k]);
+        } else {
+            std::memcpy(luma, luma - lw, size_t(lw) * sizeof(int32_t));
+            std::memcpy(du[k], du[k ^ 1], size_t(lw) * sizeof(int16_t));
+            std::memcpy(dv[k], dv[k ^ 1], size_t(lw) * sizeof(int16_t));
         }
-        const uint8_t* row = rgb.At(0, y);
-        uint64_t before = ~uint64_t(0);
-        int x = 0;
-        for (; x + 1 < w; x += 2) {
-            const uint64_t pair = PixelPair(row + 3 * x);
-            if (pair == before) {
-                out[x] = out[x - 2];
-                out[x + 1] = out[x - 1];
-                continue;
-            }
-            before = pair;
-            out[x] = Luma(row + 3 * x);
-            out[x + 1] = Luma(row + 3 * x + 3);
-        }
-        if (x < w) {
-            out[x] = Luma(row + 3 * x);
-        }
-        std::fill(out + w, out + p.lumaWidth, out[w - 1]);
-    }
-    const int cw = p.lumaWidth / 2;
-    for (int y = 0; y < p.lumaHeight / 2; ++y) {
-        const uint8_t* rows[2] = {rgb.At(0, std::min(2 * y, h - 1)), rgb.At(0, std::min(2 * y + 1, h - 1))};
-        const int32_t* lumas[2] = {p.y.data() + size_t(2 * y) * lw, p.y.data() + size_t(2 * y + 1) * lw};
-        int32_t* outU = p.u.data() + size_t(y) * size_t(cw);
-        int32_t* outV = p.v.data() + size_t(y) * size_t(cw);
-        const int inside = std::min(cw, w / 2);
-        uint64_t top = ~uint64_t(0), bottom = ~uint64_t(0);
-        for (int x = 0; x < inside; ++x) {
-            const uint64_t t = PixelPair(rows[0] + 6 * x), b = PixelPair(rows[1] + 6 * x);
-            if (t == top && b == bottom) {
-                outU[x] = outU[x - 1];
-                outV[x] = outV[x - 1];
-                continue;
-            }
-            top = t;
-            bottom = b;
-            GroupChroma(rows, lumas, x, 2 * x, 2 * x + 1, &outU[x], &outV[x]);
-        }
-        for (int x = inside; x < cw; ++x) {
-            GroupChroma(rows, lumas, x, std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1), &outU[x], &outV[x]);
+        if (k == 1) {
+            ChromaRow(du[0], du[1], cw, p.u.data() + size_t(y / 2) * size_t(cw));
+            ChromaRow(dv[0], dv[1], cw, p.v.data() + size_t(y / 2) * size_t(cw));
         }
     }
     return p;
+#else
+    return QvvPicture_FromRgbReference(rgb);
+#endif
 }
 
 QvvPicture QvvPicture_Flat(int width, int height, int32_t y, int32_t u, int32_t v)

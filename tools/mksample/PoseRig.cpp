@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -405,7 +409,76 @@ PoseRig::Joints PoseRig::Place(const RigPose& pose) const
             Round(ff.y)};
 }
 
+namespace {
+
+// Every field a frame depends on, as bytes. A field added to the body, its extra parts or the pose must be added
+// here too (the sizes below stop the build until it is).
+static_assert(sizeof(void*) != 8 || sizeof(RigPose) == 36 && sizeof(RigBody) == 104 && sizeof(RigExtraPart) == 12,
+              "a field was added: put it into FrameKey");
+
+template <typename T> void Put(std::string& key, T v)
+{
+    char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    key.append(bytes, sizeof v);
+}
+
+std::string FrameKey(const RigBody& b, const RigPose& p)
+{
+    std::string key;
+    key.reserve(128);
+    for (int v : {b.thigh, b.shin, b.footLength, b.legRadius, b.upperArm, b.forearm, b.armRadius, b.handRadius, b.torso,
+                  b.hipRadius, b.chestRadius, b.neck, b.headRadius, b.shades, b.xStretch16}) {
+        Put(key, v);
+    }
+    for (uint8_t v : {b.skin, b.hair, b.shirt, b.trousers, b.shoes, uint8_t(b.hairTuft), b.face.ink, b.face.white,
+                      b.face.pupil, b.face.mouth, b.face.tongue, b.face.brow, b.ink}) {
+        Put(key, v);
+    }
+    Put(key, uint32_t(b.extras.size()));
+    for (const RigExtraPart& e : b.extras) {
+        Put(key, uint8_t(e.at));
+        Put(key, uint8_t(e.shape));
+        Put(key, e.angle);
+        Put(key, e.slot);
+        Put(key, e.length);
+        Put(key, e.radius);
+        Put(key, e.ramp);
+        Put(key, uint8_t(e.behind));
+    }
+    for (int16_t v :
+         {p.x, p.y, p.lean, p.head, p.armBack.upper, p.armBack.lower, p.armFront.upper, p.armFront.lower,
+          p.legBack.upper, p.legBack.lower, p.legFront.upper, p.legFront.lower, p.spin, p.extra[0], p.extra[1]}) {
+        Put(key, v);
+    }
+    Put(key, uint8_t(p.face.mouth));
+    Put(key, uint8_t(p.face.eyes));
+    Put(key, uint8_t(p.face.brow));
+    Put(key, p.face.look);
+    Put(key, uint8_t(p.flip));
+    return key;
+}
+
+} // namespace
+
 ArtFrame PoseRig::Draw(const RigPose& pose) const
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, ArtFrame> drawn;
+    std::string key = FrameKey(body_, pose);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (const auto it = drawn.find(key); it != drawn.end()) {
+            return it->second;
+        }
+    }
+    ArtFrame frame = DrawAfresh(pose);
+    std::lock_guard<std::mutex> hold(lock);
+    drawn.emplace(std::move(key), frame);
+    return frame;
+}
+
+ArtFrame PoseRig::DrawAfresh(const RigPose& pose) const
 {
     const RigBody& b = body_;
     // Scratch canvases with the owner's position at (kAX, kAY), cropped at the end.

@@ -50,8 +50,8 @@ struct RigPose
     int16_t lean = 0;     // torso from upright, positive forward
     int16_t head = 0;     // head's tilt on the torso, positive nodding forward
     RigLimb armBack, armFront, legBack, legFront;
-    int16_t spin = 0;           // the whole figure turned about the hips, positive forward (a roll)
-    int16_t extra[2] = {0, 0};  // angles that extra parts with a slot add to their own
+    int16_t spin = 0;          // the whole figure turned about the hips, positive forward (a roll)
+    int16_t extra[2] = {0, 0}; // angles that extra parts with a slot add to their own
     RigFace face = {};
     bool flip = false; // facing left (the last frames of a turn, before the owner's facing flips)
 };
@@ -69,11 +69,11 @@ struct RigExtraPart
 {
     RigAttach at;
     RigShape shape;
-    int16_t angle = 0;  // direction from the attachment, as limb angles, turning with the part it hangs on
-    int8_t slot = -1;   // which of RigPose::extra adds to the angle; -1 none
+    int16_t angle = 0; // direction from the attachment, as limb angles, turning with the part it hangs on
+    int8_t slot = -1;  // which of RigPose::extra adds to the angle; -1 none
     int16_t length = 10;
-    int16_t radius = 2; // Blob: half width; Stick: thickness at the root
-    uint8_t ramp = 0;   // first (darkest) palette entry of its shades
+    int16_t radius = 2;  // Blob: half width; Stick: thickness at the root
+    uint8_t ramp = 0;    // first (darkest) palette entry of its shades
     bool behind = false; // drawn behind the body
 };
 
@@ -132,8 +132,11 @@ public:
     static RigPose SpunAbout(RigPose pose, int spin, int dx, int dy);
 
     // One frame cropped to the figure; origin is where its top left lies from the owner's position, which is
-    // where the feet stand at rest (the hips are thigh + shin above it).
+    // where the feet stand at rest (the hips are thigh + shin above it). Frames are remembered by body and pose
+    // for the run: motions and sets share many poses.
     ArtFrame Draw(const RigPose& pose) const;
+    // The same frame drawn afresh: the reference the remembered frames are held to.
+    ArtFrame DrawAfresh(const RigPose& pose) const;
     // Every frame of the motion, with its events.
     ArtSet Render(const RigMotion& motion) const;
 

@@ -98,7 +98,7 @@ SampleRgb FieldPixel(double wx, double wy)
     }
     for (int mx : kFieldMineXs) {
         if (std::abs(wx - mx) < 24 && wy >= kFieldFloorY - 110 && wy < kFieldFloorY - 96) {
-            return std::fmod(wx - mx + 240.0 + (wy - kFieldFloorY), 12.0) < 6.0 ? SampleRgb{230, 200, 40}
+            return SampleFmod(wx - mx + 240.0 + (wy - kFieldFloorY), 12.0) < 6.0 ? SampleRgb{230, 200, 40}
                                                                               : SampleRgb{30, 28, 24};
         }
     }

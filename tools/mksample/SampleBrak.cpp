@@ -263,7 +263,7 @@ SampleRgb KennelPixel(double wx, double wy)
         if (dx * dx / 400.0 + dy * dy / 900.0 < 1.0 || (std::abs(dx) < 20 && wy > kKennelFloorY - 18)) {
             return {20, 14, 10};
         }
-        const bool seam = std::fmod(wy, 10.0) < 1.5;
+        const bool seam = SampleFmod(wy, 10.0) < 1.5;
         return seam ? SampleRgb{90, 50, 24} : SampleRgb{150, 90, 44};
     }
     // The alarm panel by the lever.
@@ -272,7 +272,7 @@ SampleRgb KennelPixel(double wx, double wy)
         return lx * lx + ly * ly < 64 ? SampleRgb{240, 40, 30} : SampleRgb{70, 70, 76};
     }
     // Planks with dark seams, a warmer kennel in camera 2.
-    const double plank = std::fmod(wx + 1000.0, 40.0);
+    const double plank = SampleFmod(wx + 1000.0, 40.0);
     SampleRgb wood = SampleRgb_Mix({84, 56, 32}, {128, 88, 50}, SampleNoise_Value(87, wx / 40.0, wy / 90.0));
     if (wx >= kCellWidth && wx < 2 * kCellWidth) {
         wood = SampleRgb_Scale(wood, 1.15);

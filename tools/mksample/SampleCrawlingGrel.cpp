@@ -232,7 +232,7 @@ SampleRgb HallPixel(double wx, double wy)
     const double n = SampleNoise_Fractal(317, wx / 22.0, wy / 22.0, 3);
     if (wy >= kCrawlFloorY) {
         const SampleRgb iron = SampleRgb_Mix({34, 34, 38}, {72, 70, 70}, n);
-        const bool rivet = std::fmod(wx, 40.0) < 3 && wy > kCrawlFloorY + 6 && wy < kCrawlFloorY + 9;
+        const bool rivet = SampleFmod(wx, 40.0) < 3 && wy > kCrawlFloorY + 6 && wy < kCrawlFloorY + 9;
         return wy < kCrawlFloorY + 3 ? SampleRgb{130, 122, 110} : (rivet ? SampleRgb{120, 116, 110} : iron);
     }
     if (wx < kWallLeft || wx > kWallRight) {
@@ -246,7 +246,7 @@ SampleRgb HallPixel(double wx, double wy)
         return (int(wy / 6) % 2) ? SampleRgb{200, 170, 40} : SampleRgb{30, 28, 24};
     }
     const int row = int(wy / 14.0);
-    const double bx = std::fmod(wx + (row % 2) * 16.0, 32.0), by = std::fmod(wy, 14.0);
+    const double bx = SampleFmod(wx + (row % 2) * 16.0, 32.0), by = SampleFmod(wy, 14.0);
     SampleRgb brick = SampleRgb_Mix({70, 46, 36}, {128, 84, 58}, n);
     if (bx < 1.5 || by < 1.5) {
         brick = {46, 38, 36};

@@ -234,7 +234,7 @@ SampleRgb HallPixel(double wx, double wy)
     if (wx < kLeftWallX || wx > kRightWallX) {
         return SampleRgb_Mix({38, 36, 40}, {88, 84, 90}, n);
     }
-    const double px = std::fmod(wx, 46.0), py = std::fmod(wy, 34.0);
+    const double px = SampleFmod(wx, 46.0), py = SampleFmod(wy, 34.0);
     SampleRgb plate = SampleRgb_Mix({46, 52, 62}, {92, 100, 112}, n);
     if (px < 1.5 || py < 1.5) {
         plate = {30, 32, 38};
@@ -243,7 +243,7 @@ SampleRgb HallPixel(double wx, double wy)
     }
     for (int girder : {kFlyerHighLineY - 22, kFlyerLineY - 22}) {
         if (wy >= girder && wy < girder + 4) {
-            return std::fmod(wx, 12.0) < 6 ? SampleRgb{70, 58, 40} : SampleRgb{98, 82, 56};
+            return SampleFmod(wx, 12.0) < 6 ? SampleRgb{70, 58, 40} : SampleRgb{98, 82, 56};
         }
     }
     const double haze = std::clamp((wy - 90.0) / 110.0, 0.0, 1.0);

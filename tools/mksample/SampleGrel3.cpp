@@ -37,7 +37,7 @@ SampleRgb BeatPixel(double wx, double wy)
         return SampleRgb_Scale(rock, 0.7);
     }
     // Props every 150 units with a beam over the passage.
-    const double prop = std::fmod(wx + 1000.0, 150.0);
+    const double prop = SampleFmod(wx + 1000.0, 150.0);
     if (wx < kBeatPassageRight && std::abs(wy - kPassageTop) < 4) {
         return {96, 64, 34};
     }
@@ -52,7 +52,7 @@ SampleRgb BeatPixel(double wx, double wy)
         return SampleRgb_Scale(back, 0.55);
     }
     // Lamps on the wall above the passage.
-    const double lx = std::fmod(wx + 1075.0, 150.0) - 75.0, ly = wy - (kPassageTop - 30);
+    const double lx = SampleFmod(wx + 1075.0, 150.0) - 75.0, ly = wy - (kPassageTop - 30);
     const double glow = std::exp(-(lx * lx + ly * ly) / 60.0);
     return SampleRgb_Mix(back, {255, 220, 140}, std::min(1.0, glow * 1.5));
 }

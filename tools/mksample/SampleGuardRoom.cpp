@@ -39,7 +39,7 @@ SampleRgb GuardRoomPixel(double wx, double wy)
             return {120, 96, 60};
         }
         if (wx >= kDrillCoverLeft && wx < kDrillCoverRight && wy > floorY - 70 && wy < floorY) {
-            const double cx = std::fmod(wx - kDrillCoverLeft, 45.0), cy = std::fmod(floorY - wy, 35.0);
+            const double cx = SampleFmod(wx - kDrillCoverLeft, 45.0), cy = SampleFmod(floorY - wy, 35.0);
             return cx < 3 || cy < 3 || std::abs(cx - cy * 45.0 / 35.0) < 2 ? SampleRgb{70, 48, 24}
                                                                            : SampleRgb_Mix({130, 94, 52}, {160, 120, 70}, n);
         }
@@ -52,27 +52,27 @@ SampleRgb GuardRoomPixel(double wx, double wy)
     if (wy >= kGuardRoomFloorY) {
         const SampleRgb wood = SampleRgb_Mix({66, 46, 28}, {100, 72, 44}, n);
         return wy < kGuardRoomFloorY + 3 ? SampleRgb{140, 112, 72}
-                                         : (std::fmod(wx, 60.0) < 2.0 ? SampleRgb{40, 28, 18} : wood);
+                                         : (SampleFmod(wx, 60.0) < 2.0 ? SampleRgb{40, 28, 18} : wood);
     }
     if (wx < kWallLeft || wx > (drill ? kDrillWallRight : kWallRight)) {
         return SampleRgb_Mix({40, 44, 40}, {70, 76, 68}, n);
     }
     const double row = std::floor(wy / 22.0);
-    const double bx = std::fmod(wx + (int(row) % 2) * 24.0, 48.0);
+    const double bx = SampleFmod(wx + (int(row) % 2) * 24.0, 48.0);
     SampleRgb c = SampleRgb_Mix({74, 84, 76}, {112, 124, 110}, n);
-    if (bx < 2.0 || std::fmod(wy, 22.0) < 2.0) {
+    if (bx < 2.0 || SampleFmod(wy, 22.0) < 2.0) {
         c = {48, 54, 48};
     }
     // Barred windows high up, letting in a cold light.
-    const double wxm = std::fmod(wx, 150.0);
+    const double wxm = SampleFmod(wx, 150.0);
     if (wy > 40 && wy < 90 && wxm > 55 && wxm < 95) {
-        c = std::fmod(wxm, 10.0) < 2.5 ? SampleRgb{30, 30, 34} : SampleRgb{150, 170, 190};
+        c = SampleFmod(wxm, 10.0) < 2.5 ? SampleRgb{30, 30, 34} : SampleRgb{150, 170, 190};
     }
     // Baton racks at waist height.
     if (wy > 130 && wy < 136 && wxm > 20 && wxm < 130) {
         c = {90, 60, 30};
     }
-    if (wy > 110 && wy < 160 && wxm > 30 && wxm < 120 && std::fmod(wxm, 14.0) < 3.0) {
+    if (wy > 110 && wy < 160 && wxm > 30 && wxm < 120 && SampleFmod(wxm, 14.0) < 3.0) {
         c = {60, 40, 24};
     }
     return c;

@@ -156,12 +156,12 @@ SampleRgb HazardsPixel(double wx, double wy)
         }
     }
     if (wy >= kHazardsFloorY) {
-        const bool seam = std::fmod(wx + 400.0, 64.0) < 2.0;
+        const bool seam = SampleFmod(wx + 400.0, 64.0) < 2.0;
         return seam ? SampleRgb{50, 52, 56} : (wy < kHazardsFloorY + 3 ? SampleRgb{150, 152, 150}
                                                                         : SampleRgb{82, 84, 88});
     }
     if (wy >= kHazardsFloorY - 8 && wx > kHazardsWallX - 40 && wx < kHazardsWallX - 10) {
-        return std::fmod(wx + wy + 400.0, 10.0) < 5.0 ? SampleRgb{230, 190, 30} : SampleRgb{30, 28, 24};
+        return SampleFmod(wx + wy + 400.0, 10.0) < 5.0 ? SampleRgb{230, 190, 30} : SampleRgb{30, 28, 24};
     }
     if (std::abs(std::abs(wx - kHazardsDrillX) - 15) < 2 && wy < kHazardsDrillBottom - 20) {
         return SampleRgb{150, 140, 60}; // the drill's guide rails

@@ -76,7 +76,7 @@ SampleRgb ShopPixel(double wx, double wy)
     if (plank % 2) {
         wood = SampleRgb_Scale(wood, 0.88);
     }
-    if (std::fmod(wy, 18.0) < 1.0) {
+    if (SampleFmod(wy, 18.0) < 1.0) {
         wood = SampleRgb_Scale(wood, 0.6); // the seams
     }
     const SampleRgb stone = SampleRgb_Mix({60, 58, 56}, {110, 104, 96}, SampleNoise_Fractal(73, wx / 30.0, wy / 20.0, 2));

@@ -56,13 +56,13 @@ SampleRgb VaultPixel(double wx, double wy)
         if (wy < kVaultFloorY - 22 && std::abs(wx - kVaultWellX) < 15) {
             return {10, 12, 10};
         }
-        const double stone = std::fmod(wx + (int(wy) / 6) * 5, 10.0);
+        const double stone = SampleFmod(wx + (int(wy) / 6) * 5, 10.0);
         return stone < 1.5 ? SampleRgb{40, 36, 30} : SampleRgb{112, 100, 84};
     }
     if (wx >= kLcdLeft - 4 && wx < kLcdRight + 4 && wy >= kLcdTop - 4 && wy < kLcdBottom + 4) {
         return {6, 10, 6};
     }
-    const double px = std::fmod(wx, 60.0), py = std::fmod(wy, 50.0);
+    const double px = SampleFmod(wx, 60.0), py = SampleFmod(wy, 50.0);
     if (px < 2 || py < 2) {
         return SampleRgb_Scale(steel, 0.5);
     }

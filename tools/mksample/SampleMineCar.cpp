@@ -179,7 +179,7 @@ SampleRgb CarPixel(double wx, double wy)
         return SampleRgb_Mix({58, 44, 30}, {100, 80, 56}, d);
     }
     // Timber props every 150 units.
-    if (std::fmod(wx + 40.0, 150.0) < 8.0) {
+    if (SampleFmod(wx + 40.0, 150.0) < 8.0) {
         return SampleRgb{110, 74, 40};
     }
     return SampleRgb_Scale(rock, 0.9);

@@ -44,9 +44,9 @@ SampleRgb OfficePixel(int camera, double wx, double wy)
     }
     SampleRgb c;
     if (wy > 120) {
-        const double px = std::fmod(lx, 46.0);
+        const double px = SampleFmod(lx, 46.0);
         c = SampleRgb_Mix({78, 48, 26}, {118, 76, 40}, n);
-        if (px < 2.0 || std::fmod(wy - 120, 40.0) < 2.0) {
+        if (px < 2.0 || SampleFmod(wy - 120, 40.0) < 2.0) {
             c = {52, 32, 18};
         }
     } else if (wy > 112) {

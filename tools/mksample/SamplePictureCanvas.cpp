@@ -164,6 +164,22 @@ inline double OctaveValue(LastCell& last, uint32_t seed, double x, double y)
     return Lerp(last.corner, Smooth(x - fx), last.ty);
 }
 
+// The fractal of a known octave count: the same sums in the same order, the weights constants rather than a chain
+// of products, so the octaves overlap.
+template <int kOctaves> double FixedFractal(LastCell* last, uint32_t seed, double x, double y)
+{
+    double sum = 0, total = 0;
+    double weight = 1;
+    for (int i = 0; i < kOctaves; ++i) {
+        sum += OctaveValue(last[i], seed + uint32_t(i) * 101u, x, y) * weight;
+        total += weight;
+        x *= 2;
+        y *= 2;
+        weight *= 0.5;
+    }
+    return sum / total;
+}
+
 } // namespace
 
 double SampleNoise_Value(uint32_t seed, double x, double y)
@@ -174,7 +190,18 @@ double SampleNoise_Value(uint32_t seed, double x, double y)
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves)
 {
     constexpr int kRemembered = 8;
-    thread_local LastCell last[kRemembered];
+    // A row of remembered cells for each of a few groups of seeds: a painter that mixes fields of several seeds
+    // pixel by pixel keeps each field's cells.
+    thread_local LastCell cells[8][kRemembered];
+    LastCell* last = cells[(seed * 0x9E3779B1u) >> 29];
+    switch (octaves) {
+    case 2:
+        return FixedFractal<2>(last, seed, x, y);
+    case 3:
+        return FixedFractal<3>(last, seed, x, y);
+    default:
+        break;
+    }
     double sum = 0, weight = 1, total = 0;
     for (int i = 0; i < octaves; ++i) {
         const uint32_t octaveSeed = seed + uint32_t(i) * 101u;

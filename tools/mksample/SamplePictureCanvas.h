@@ -3,6 +3,7 @@
 
 #include "tools/datakit/TestPicture.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -35,6 +36,21 @@ inline int SampleRound255(double v)
     const double part = v - whole;
     const int r = whole + int(part >= 0.5) - int(part <= -0.5);
     return r < 0 ? 0 : r;
+}
+
+// std::fmod(x, y) without the library's loop where y is a whole number from 1 to 2^30 and |x| is below 2^30: the
+// quotient is at most one too far from zero, x - q * y is exact either way and one step of y mends it; the sign
+// of a zero follows x. Other arguments go to the library.
+inline double SampleFmod(double x, double y)
+{
+    if (!(std::abs(x) < 1073741824.0) || !(y >= 1.0 && y <= 1073741824.0 && y == double(int64_t(y)))) {
+        return std::fmod(x, y);
+    }
+    double r = x - double(int64_t(x / y)) * y;
+    if (x >= 0 ? r < 0 : r > 0) {
+        r += x >= 0 ? y : -y;
+    }
+    return r == 0 ? std::copysign(0.0, x) : r;
 }
 
 // Straight mix of two colours, t 0 (a) to 1 (b).

@@ -374,7 +374,7 @@ bool Doorway(double wx, double wy, int doorX, bool stone, SampleRgb* out)
     if (stone) {
         // Blocks of dressed stone, a keystone over the middle.
         const int course = int((wy - (top - frame - 4)) / 13);
-        const bool joint = std::fmod(wy - (top - frame - 4), 13.0) < 1.2 ||
+        const bool joint = SampleFmod(wy - (top - frame - 4), 13.0) < 1.2 ||
                            (wy < top && std::abs(wx - doorX) > 5 && std::abs(wx - doorX) < 6.5);
         SampleRgb block = SampleRgb_Mix({104, 104, 110}, {140, 138, 140}, (course % 2) * 0.6);
         if (wy < top && std::abs(wx - doorX) <= 5) {
@@ -432,10 +432,10 @@ bool StoryStoneSlab(double wx, double wy, SampleRgb* out)
     const double edge = std::min(wx - (x - half), x + half - wx);
     SampleRgb stone = SampleRgb_Mix({96, 100, 112}, {150, 152, 160}, std::clamp(edge / 8.0, 0.0, 1.0));
     // Four rows of signs, cut dark into the face.
-    const double row = std::fmod(wy - (top + 12), 10.0);
+    const double row = SampleFmod(wy - (top + 12), 10.0);
     const int sign = int((wx - (x - half + 6)) / 6);
     if (wy > top + 12 && wy < floor - 10 && std::abs(wx - x) < half - 6 && row < 4 &&
-        ((sign * 7 + int((wy - top) / 10) * 3) % 4) != 0 && std::fmod(wx - (x - half + 6), 6.0) < 3.5) {
+        ((sign * 7 + int((wy - top) / 10) * 3) % 4) != 0 && SampleFmod(wx - (x - half + 6), 6.0) < 3.5) {
         stone = {40, 38, 48};
     }
     *out = stone;
@@ -453,7 +453,7 @@ bool CarvedFace(double wx, double wy, SampleRgb* out)
     SampleRgb stone = {120, 110, 96};
     // Chisel marks: short diagonal grooves in a loose grid.
     const int gx = int((wx - x0) / 8), gy = int((wy - y0) / 6);
-    const double lx = std::fmod(wx - x0, 8.0), ly = std::fmod(wy - y0, 6.0);
+    const double lx = SampleFmod(wx - x0, 8.0), ly = SampleFmod(wy - y0, 6.0);
     if ((SampleNoise_Hash(77, gx, gy) & 3) == 0 && std::abs(lx - ly * 1.2) < 0.9) {
         stone = {96, 88, 78};
     }
@@ -520,7 +520,7 @@ bool Scaffold(double wx, double wy, double light, SampleRgb* out, double* shade)
         // Posts down to the floor below, every 80 units from the lip.
         const double below = f.y == 1420 ? sample::kMinesFloorY : 1420;
         if (wy >= f.y + 6 && wy < below) {
-            const double inPost = std::fmod(wx - (f.left + 4), 80.0);
+            const double inPost = SampleFmod(wx - (f.left + 4), 80.0);
             if (inPost >= 0 && inPost < 7) {
                 *out = SampleRgb_Scale(Wood(wx, wy, wx - inPost, wx - inPost + 7), light * 0.8);
                 return true;

@@ -52,7 +52,7 @@ SampleRgb PossessPixel(double wx, double wy)
     SampleRgb back = SampleRgb_Scale(rock, 0.7);
     if (wx >= kGasRoomLeft) {
         if (wx < kGasRoomLeft + 10) {
-            return std::fmod(wy, 20.0) < 10 ? SampleRgb{200, 170, 30} : SampleRgb{30, 30, 30};
+            return SampleFmod(wy, 20.0) < 10 ? SampleRgb{200, 170, 30} : SampleRgb{30, 30, 30};
         }
         back = SampleRgb_Mix(back, {70, 150, 60}, 0.35);
     }

@@ -193,7 +193,7 @@ SampleRgb CavePixel(double wx, double wy)
         return {18, 16, 16};
     }
     if (wx > kRocksBallZoneX - 10 && wx < kRocksBallZoneX + 30 && wy > 60 && wy < 70) {
-        return std::fmod(wx + wy, 10.0) < 5.0 ? SampleRgb{220, 190, 40} : SampleRgb{30, 28, 24};
+        return SampleFmod(wx + wy, 10.0) < 5.0 ? SampleRgb{220, 190, 40} : SampleRgb{30, 28, 24};
     }
     for (int tx : {kRocksBeaconTrapX, kRocksPowerTrapX}) {
         const double d = std::hypot(wx - tx, (wy - (kRocksFloorY - 25)) * 1.4);

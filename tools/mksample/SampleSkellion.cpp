@@ -58,7 +58,7 @@ SampleRgb CavePixel(double wx, double wy)
                                     : SampleRgb_Scale(rock, 0.9 - 0.4 * (wy - kCaveFloorY) / 40.0);
     }
     // Spikes from the roof every 60 units, of varied length.
-    const double cell = std::fmod(wx + 6000.0, 60.0);
+    const double cell = SampleFmod(wx + 6000.0, 60.0);
     const double length = 30 + 40 * SampleNoise_Value(89, std::floor((wx + 6000.0) / 60.0), 0.5);
     const double halfWidth = 10.0 * (1.0 - (wy - top - 20) / length);
     if (wy < top + 20 || (wy < top + 20 + length && std::abs(cell - 30) < halfWidth)) {
@@ -66,7 +66,7 @@ SampleRgb CavePixel(double wx, double wy)
     }
     SampleRgb back = SampleRgb_Scale(rock, 0.55);
     // Bones strewn at the back of the den in camera 2.
-    const double bx = std::fmod(wx + 6000.0, 47.0), by = wy - (kCaveFloorY - 8);
+    const double bx = SampleFmod(wx + 6000.0, 47.0), by = wy - (kCaveFloorY - 8);
     if (wx > kCellWidth && wx < 2 * kCellWidth && by > -4 && by < 2 && bx > 10 && bx < 30) {
         return {200, 190, 160};
     }

@@ -46,7 +46,7 @@ SampleRgb HallPixel(double wx, double wy)
         }
     }
     const int row = int(std::floor(wy / 12.0));
-    const double bx = std::fmod(wx + (row % 2 ? 12.0 : 0.0) + 1000.0, 24.0), by = std::fmod(wy, 12.0);
+    const double bx = SampleFmod(wx + (row % 2 ? 12.0 : 0.0) + 1000.0, 24.0), by = SampleFmod(wy, 12.0);
     const SampleRgb brick = bx < 1.0 || by < 1.0 ? SampleRgb{52, 40, 34} : SampleRgb_Mix({104, 58, 42}, {140, 84, 60}, n);
     double light = 0.35;
     for (const HallWorker& w : kHallWorkers) {

@@ -39,14 +39,14 @@ SampleRgb GatePixel(double wx, double wy)
         return SampleRgb_Mix({40, 36, 34}, {92, 84, 76}, n);
     }
     const int row = int(wy / 14.0);
-    const double bx = std::fmod(wx + (row % 2) * 16.0, 32.0), by = std::fmod(wy, 14.0);
+    const double bx = SampleFmod(wx + (row % 2) * 16.0, 32.0), by = SampleFmod(wy, 14.0);
     SampleRgb brick = SampleRgb_Mix({88, 44, 30}, {146, 78, 48}, n);
     if (bx < 1.5 || by < 1.5) {
         brick = {52, 40, 36};
     }
     // The hearth of the big fire: a low ring of dark stones.
     if (wy >= kWorksFloorY - 7 && std::abs(wx - kWorksFireX) < 20) {
-        const double sx = std::fmod(wx + 20.0, 10.0);
+        const double sx = SampleFmod(wx + 20.0, 10.0);
         return sx < 1.2 || wy < kWorksFloorY - 6 ? SampleRgb{30, 26, 24} : SampleRgb_Mix({58, 52, 50}, {96, 90, 84}, n);
     }
     const double soot = std::clamp(1.0 - wy / 120.0, 0.0, 1.0);

@@ -55,14 +55,14 @@ SampleRgb YardPixel(double wx, double wy)
         return SampleRgb_Mix({50, 40, 36}, {90, 74, 64}, n);
     }
     if (wy >= kYardFloorY) {
-        const bool joint = std::fmod(wx, 30.0) < 1.5 || std::fmod(wy - kYardFloorY, 14.0) < 1.2;
+        const bool joint = SampleFmod(wx, 30.0) < 1.5 || SampleFmod(wy - kYardFloorY, 14.0) < 1.2;
         return wy < kYardFloorY + 3 ? SampleRgb{150, 140, 120}
                                     : (joint ? SampleRgb{50, 48, 44} : SampleRgb_Mix({84, 80, 72}, {120, 114, 100}, n));
     }
     // Bricks: rows 10 high, every other row shifted half a brick.
     const int row = int(wy / 10.0);
     const double bx = wx + (row % 2 ? 12.0 : 0.0);
-    const bool mortar = std::fmod(wy, 10.0) < 1.2 || std::fmod(bx, 24.0) < 1.5;
+    const bool mortar = SampleFmod(wy, 10.0) < 1.2 || SampleFmod(bx, 24.0) < 1.5;
     SampleRgb back = mortar ? SampleRgb{70, 66, 60} : SampleRgb_Mix({96, 44, 34}, {150, 74, 52}, n);
     if (wy < 24) {
         back = SampleRgb_Scale(back, 0.55);
@@ -85,7 +85,7 @@ SampleRgb YardPixel(double wx, double wy)
     // The stone, a grey slab with carved rings, in a cone of light from above.
     const double sx = wx - kYardStoneX;
     if (std::abs(sx) < 16 && wy > kYardFloorY - 46) {
-        const double ring = std::fmod(std::hypot(sx, (wy - (kYardFloorY - 24)) * 1.2), 6.0);
+        const double ring = SampleFmod(std::hypot(sx, (wy - (kYardFloorY - 24)) * 1.2), 6.0);
         return ring < 1.2 ? SampleRgb{90, 96, 110} : SampleRgb_Mix({150, 156, 170}, {200, 206, 220}, n);
     }
     if (std::abs(sx) < 10 + (wy - 20) * 0.25 && wy > 20) {

@@ -285,7 +285,7 @@ SampleRgb PitPixel(double wx, double wy)
     // The walkway: a plank of riveted iron.
     if (wx >= kZubbleWalkwayLeft && wx <= kZubbleWalkwayRight && wy >= kZubbleWalkwayY &&
         wy < kZubbleWalkwayY + 8) {
-        const bool rivet = std::fmod(wx, 16.0) < 2.0 && wy > kZubbleWalkwayY + 2 && wy < kZubbleWalkwayY + 5;
+        const bool rivet = SampleFmod(wx, 16.0) < 2.0 && wy > kZubbleWalkwayY + 2 && wy < kZubbleWalkwayY + 5;
         return rivet ? SampleRgb{180, 170, 150} : SampleRgb_Mix({70, 74, 84}, {120, 124, 136}, n);
     }
     // Its posts.
@@ -304,7 +304,7 @@ SampleRgb PitPixel(double wx, double wy)
         return SampleRgb_Scale(SampleRgb_Mix({36, 34, 40}, {86, 82, 90}, n), 0.6);
     }
     const int row = int(wy / 14.0);
-    const double bx = std::fmod(wx + (row % 2) * 16.0, 32.0), by = std::fmod(wy, 14.0);
+    const double bx = SampleFmod(wx + (row % 2) * 16.0, 32.0), by = SampleFmod(wy, 14.0);
     SampleRgb brick = SampleRgb_Mix({60, 50, 78}, {104, 88, 126}, n);
     if (bx < 1.5 || by < 1.5) {
         brick = {40, 36, 48};
