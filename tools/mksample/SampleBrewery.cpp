@@ -87,10 +87,10 @@ bool VatPixel(const Vat& v, double wx, double wy, SampleRgb* out)
     const double grain = SampleNoise_Fractal(401, wx / 8.0, wy / 30.0, 2);
     SampleRgb c = CopperAt(s, grain);
     // Hoops with rivets, and the tap near the foot.
-    const double band = std::fmod(wy - domeY, 28.0);
+    const double band = SampleFmod(wy - domeY, 28.0);
     if (wy > domeY && band < 3.0) {
         c = SampleRgb_Scale(c, 0.62);
-        if (band >= 1.0 && band < 2.0 && std::fmod(wx + 200.0, 10.0) < 1.5) {
+        if (band >= 1.0 && band < 2.0 && SampleFmod(wx + 200.0, 10.0) < 1.5) {
             c = {250, 214, 150};
         }
     }
@@ -112,7 +112,7 @@ SampleRgb BreweryPixel(double wx, double wy)
         if (wy < kBreweryFloorY + 2) {
             return {176, 150, 110};
         }
-        const bool seam = std::fmod(wx, 30.0) < 1.0 || std::fmod(wy - kBreweryFloorY, 14.0) < 1.0;
+        const bool seam = SampleFmod(wx, 30.0) < 1.0 || SampleFmod(wy - kBreweryFloorY, 14.0) < 1.0;
         return seam ? SampleRgb{28, 22, 18} : SampleRgb_Mix({70, 42, 30}, {112, 70, 46}, n);
     }
     if (wy < 14) {
@@ -122,7 +122,7 @@ SampleRgb BreweryPixel(double wx, double wy)
     const double pipe = (wy - kPipeY) / 6.0;
     if (std::abs(pipe) < 1.0) {
         SampleRgb c = CopperAt(pipe, n);
-        return std::fmod(wx, 90.0) < 4.0 ? SampleRgb_Scale(c, 0.7) : c;
+        return SampleFmod(wx, 90.0) < 4.0 ? SampleRgb_Scale(c, 0.7) : c;
     }
     for (const Vat& v : kVats) {
         SampleRgb c;
@@ -143,7 +143,7 @@ SampleRgb BreweryPixel(double wx, double wy)
         return {92, 64, 40};
     }
     // The wall: dark green glazed tiles, warmed by the vats.
-    const double tx = std::fmod(wx, 24.0), ty = std::fmod(wy, 16.0);
+    const double tx = SampleFmod(wx, 24.0), ty = SampleFmod(wy, 16.0);
     SampleRgb tile = SampleRgb_Mix({26, 46, 40}, {52, 80, 66}, n);
     if (tx < 1.2 || ty < 1.2) {
         tile = {18, 24, 22};
@@ -291,7 +291,7 @@ SampleRgb DepotPixel(double wx, double wy)
     }
     // Yellow and black warning stripes along the foot of the wall.
     if (wy >= kDepotFloorY - 12) {
-        return std::fmod(wx + wy, 16.0) < 8.0 ? SampleRgb{210, 180, 30} : SampleRgb{24, 24, 20};
+        return SampleFmod(wx + wy, 16.0) < 8.0 ? SampleRgb{210, 180, 30} : SampleRgb{24, 24, 20};
     }
     return concrete;
 }

@@ -210,13 +210,13 @@ void PaintWalls(SamplePictureCanvas& c, const Room& r)
                 double t = n;
                 if (r.motif == Motif::Barracks) {
                     // Riveted plates: a seam every 40 units across and 50 down.
-                    const bool seam = std::fmod(ux, 40.0) < 1.2 || std::fmod(uy, 50.0) < 1.2;
+                    const bool seam = SampleFmod(ux, 40.0) < 1.2 || SampleFmod(uy, 50.0) < 1.2;
                     t = seam ? 0.05 : 0.55 + 0.15 * n;
                 } else if (r.motif == Motif::Tomb) {
                     // Dressed blocks, each row offset by half a block.
                     const int row = int(uy / 22.0);
-                    const double bx = std::fmod(ux + (row % 2) * 18.0, 36.0);
-                    t = (bx < 1.0 || std::fmod(uy, 22.0) < 1.0) ? 0.1 : 0.35 + 0.5 * n;
+                    const double bx = SampleFmod(ux + (row % 2) * 18.0, 36.0);
+                    t = (bx < 1.0 || SampleFmod(uy, 22.0) < 1.0) ? 0.1 : 0.35 + 0.5 * n;
                 }
                 p = SampleRgb_Scale(SampleRgb_Mix(r.dark, r.light, t), light);
             }
