@@ -65,8 +65,8 @@ constexpr PauseMenuItem Text(int16_t x, int16_t y, const char* text, uint8_t ali
 }
 constexpr PauseMenuItem kEnd = {0, 0, 0, 0, nullptr, 0, 0, 0, 0};
 
-const char* const kMainTexts[8] = {
-    "weiter", "quiksave", "steuerung", "status", "speichern", "laden", "pfad wieder anfangen", "verlassen"};
+const char* const kMainTexts[8] = {"weiter", "quiksave", "steuerung", "status", "speichern", "laden",
+                                   "pfad wieder anfangen", "verlassen"};
 
 const PauseMenuItem kQuitItems[] = {
     Key(184, 110, "WIRKLICH VERLASSEN?", 1),
@@ -105,31 +105,16 @@ struct WordPage
 constexpr int16_t kWordRows[4] = {104, 126, 148, 170};
 const char* const kWordCodes[8] = {"\x0b", "\x0c", "\x0d", "\x0e", "\x0f", "\x10", "\x11", "\x12"};
 const WordPage kWordPages[5] = {
-    {"Spielsprache",
-     "mehr",
-     {"hallo", "mitkommen!", "warte", "an die Arbeit", "wut", "ihr alle", "mitleid", "schluss damit"},
-     true},
-    {"Grel Sprache",
-     "mehr",
-     {"hi", "bei fuss!", "halt", "fass!",
-      "mehr bl\x94"
-      "dsinn",
-      "bl\x94"
-      "dsinn",
-      "pass auf", "lache"},
-     false},
-    {"Morbath Sprache",
-     "mehr",
-     {"hey!", "komm` her", "hier bleiben", "mach schon!", "mach' sie platt!", "ihr alle", "hilfe!", "lache"},
-     false},
-    {"Skellion Sprache",
-     "mehr",
-     {"howdy", "los!", "warte", "mach schon", "angreifen", "ihr alle!", nullptr, nullptr},
-     false},
-    {"Vorsk Sprache",
-     "verlassen",
-     {"wirbel kraft", "heulen", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-     false},
+    {"Spielsprache", "mehr", {"hallo", "mitkommen!", "warte", "an die Arbeit", "wut", "ihr alle", "mitleid",
+                              "schluss damit"}, true},
+    {"Grel Sprache", "mehr", {"hi", "bei fuss!", "halt", "fass!", "mehr bl\x94" "dsinn", "bl\x94" "dsinn",
+                              "pass auf", "lache"}, false},
+    {"Morbath Sprache", "mehr", {"hey!", "komm` her", "hier bleiben", "mach schon!", "mach' sie platt!",
+                                 "ihr alle", "hilfe!", "lache"}, false},
+    {"Skellion Sprache", "mehr", {"howdy", "los!", "warte", "mach schon", "angreifen", "ihr alle!", nullptr,
+                                  nullptr}, false},
+    {"Vorsk Sprache", "verlassen", {"wirbel kraft", "heulen", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr}, false},
 };
 
 struct HelpLists
@@ -634,6 +619,7 @@ void PauseMenu::DrawItems(uint32_t* orderingTable, const PauseMenuItem* items, i
             left = 16;
         }
         primitive = font.DrawText(orderingTable, text, left, item.y, 0, 1, 0, kMenuLayer, uint8_t(r > 255 ? 255 : r),
-                                  uint8_t(g > 255 ? 255 : g), uint8_t(b > 255 ? 255 : b), primitive, 0x10000, 640, 0);
+                                  uint8_t(g > 255 ? 255 : g), uint8_t(b > 255 ? 255 : b), primitive, 0x10000, 640,
+                                  0);
     }
 }

@@ -30,14 +30,14 @@ struct PauseMenuPage
     PauseUpdateFn update;
     PauseRenderFn render;
     const PauseMenuItem* items;
-    int16_t selected;         // -1 none
+    int16_t selected; // -1 none
     uint8_t red, green, blue; // of the subtracted fill
 };
 
 struct PauseFlag
 {
     enum : uint16_t {
-        Open = 0x1, // the modal loop runs
+        Open = 0x1,     // the modal loop runs
         Cleared2 = 0x2,
         FilePage = 0x4, // a save or load page is shown
         Cleared8 = 0x8,
@@ -77,7 +77,7 @@ public:
     int16_t mainItem = 0;
     int16_t pageNumber = 0;
     int16_t helpPage = 0;
-    int16_t saveState = 0;  // 0 typing the name, 4 writing, 8 asking to overwrite
+    int16_t saveState = 0; // 0 typing the name, 4 writing, 8 asking to overwrite
     char saveName[32] = {}; // the name, the cursor (code 3) and a zero
     int32_t primitive = 0;
     PauseMenuPage page = {};

@@ -24,7 +24,7 @@ constexpr int32_t kTextSlots = 5;
 
 // The top of the bar: an arc over 21 points, one more than the segments.
 constexpr BarCorner kOutline[kBarSegments + 1] = {
-    {0, 9},  {2, 7},  {4, 5},  {6, 4},  {8, 3},  {10, 2}, {13, 1}, {15, 1}, {17, 0}, {20, 0},  {22, 0},
+    {0, 9},  {2, 7},  {4, 5},  {6, 4},  {8, 3},  {10, 2}, {13, 1}, {15, 1}, {17, 0}, {20, 0}, {22, 0},
     {25, 0}, {27, 1}, {29, 1}, {32, 2}, {34, 3}, {36, 4}, {38, 5}, {40, 7}, {42, 9}, {44, 11},
 };
 
@@ -202,10 +202,11 @@ void BarMeter::Render(uint32_t* orderingTable)
         frames = frames < 0 ? 0 : frames > 9 * 1800 ? 9 * 1800 : frames;
         char text[8];
         std::snprintf(text, sizeof text, "%01d:%02d", int(frames / 1800), int(frames / 30 % 60));
-        font.DrawText(orderingTable, text, screenX + 1, screenY - 5, 0, 0, 0, kTextLayer, 127, 127, 127, 0, kFixedOne,
-                      640, Lcd_Jitter());
+        font.DrawText(orderingTable, text, screenX + 1, screenY - 5, 0, 0, 0, kTextLayer, 127, 127, 127, 0,
+                      kFixedOne, 640, Lcd_Jitter());
     }
     if (gCameraBackground) {
-        gCameraBackground->MarkDirty(ToPixels(screenX - 10), int16_t(screenY - 30), ToPixels(screenX + 100), screenY);
+        gCameraBackground->MarkDirty(ToPixels(screenX - 10), int16_t(screenY - 30), ToPixels(screenX + 100),
+                                     screenY);
     }
 }

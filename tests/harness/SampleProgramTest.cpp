@@ -32,8 +32,7 @@ void SampleProgramTest::SetUp()
     ASSERT_TRUE(SampleWorldCache_Fill(dir_, &error)) << error;
     if (demos_) {
         SampleFiles recorded;
-        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) &&
-                    SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
+        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) && SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
             << error;
     }
     std::filesystem::current_path(dir_);

@@ -117,7 +117,8 @@ protected:
             return nullptr;
         }
         const RouteDoorAt door = SampleRoute_Links().back().from;
-        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0), 1);
+        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0),
+                  1);
         RunFrames(40);
         SwitchTable_Set(SampleRoute_Links().back().fromSwitch, 1);
         hero->x = U(door.x);

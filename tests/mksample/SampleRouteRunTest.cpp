@@ -12,11 +12,11 @@
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleHeroPlaces.h"
 #include "tools/mksample/SampleMech3.h"
-#include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
-#include "tools/mksample/SampleRoute.h"
+#include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWorks.h"
+#include "tools/mksample/SampleRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +180,7 @@ TEST_F(SampleRouteRunTest, TheWorkshopsWheelBringsHimToTheGuardsBeat)
 TEST_F(SampleRouteRunTest, TheSwitchesTheFirstPlacesLeaveOnWakeNothingFurtherOn)
 {
     ASSERT_NE(Enter({1, 6, 3, 1080, 460}), nullptr);
-    for (int16_t id :
-         {kMinesDoorSwitch, kDeepWheelSwitch, kShopDoorSwitch, kShopWheelSwitch, kSampleStoryStoneSwitch}) {
+    for (int16_t id : {kMinesDoorSwitch, kDeepWheelSwitch, kShopDoorSwitch, kShopWheelSwitch, kSampleStoryStoneSwitch}) {
         SwitchTable_Set(id, 1);
     }
     struct Place
@@ -189,8 +188,7 @@ TEST_F(SampleRouteRunTest, TheSwitchesTheFirstPlacesLeaveOnWakeNothingFurtherOn)
         int16_t path, camera;
         ObjectType spawned;
     };
-    for (const Place& p :
-         {Place{6, 3, ObjectType::Grel}, Place{6, 3, ObjectType::Brak}, Place{5, 3, ObjectType::Vorsk}}) {
+    for (const Place& p : {Place{6, 3, ObjectType::Grel}, Place{6, 3, ObjectType::Brak}, Place{5, 3, ObjectType::Vorsk}}) {
         if (gMapManager.path != p.path || gMapManager.camera != p.camera) {
             ASSERT_EQ(gMapManager.RequestChange(1, p.path, p.camera, 0, 0, 0), 1);
         }

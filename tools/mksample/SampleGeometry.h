@@ -89,20 +89,20 @@ struct MinesArea
 inline constexpr int kMinesGalleryY = kMinesCellTop - 45; // 1255
 inline constexpr int kMinesGapLeft = 1700, kMinesGapRight = 1790;
 inline constexpr MinesFloor kMinesUpperFloors[] = {
-    {1905, kMinesRightWallX, 1420, true},                      // first scaffold, walked under from the tunnel
-    {2060, kMinesRightWallX, 1340, true},                      // second scaffold, under the shaft
-    {900, kMinesGapLeft, kMinesGalleryY, false},               // the gallery, left of the gap
+    {1905, kMinesRightWallX, 1420, true},                 // first scaffold, walked under from the tunnel
+    {2060, kMinesRightWallX, 1340, true},                 // second scaffold, under the shaft
+    {900, kMinesGapLeft, kMinesGalleryY, false},          // the gallery, left of the gap
     {kMinesGapRight, kMinesRightWallX, kMinesGalleryY, false}, // and right of it
-    {1128, 1200, 1420, true},                                  // the lookout plank over the guard's camera
+    {1128, 1200, 1420, true},                              // the lookout plank over the guard's camera
 };
 inline constexpr MinesLedge kMinesLedges[] = {
-    {false, 1905, 1420, 1935, 1500, 1, false},                    // onto the first scaffold (hang, climb)
-    {false, 2060, 1340, 2090, 1420, 1, false},                    // onto the second
-    {false, 2150, kMinesCellTop, 2190, 1340, 1, true},            // up the shaft: the camera above
+    {false, 1905, 1420, 1935, 1500, 1, false},                 // onto the first scaffold (hang, climb)
+    {false, 2060, 1340, 2090, 1420, 1, false},                 // onto the second
+    {false, 2150, kMinesCellTop, 2190, 1340, 1, true},         // up the shaft: the camera above
     {false, 2150, kMinesGalleryY, 2190, kMinesCellTop, 1, false}, // where that grab hangs
-    {true, kMinesGapLeft - 8, kMinesGalleryY, kMinesGapLeft + 8, kMinesGalleryY + 40, 0, false},   // the gap's
+    {true, kMinesGapLeft - 8, kMinesGalleryY, kMinesGapLeft + 8, kMinesGalleryY + 40, 0, false},  // the gap's
     {true, kMinesGapRight - 8, kMinesGalleryY, kMinesGapRight + 8, kMinesGalleryY + 40, 1, false}, // two lips
-    {false, 1130, 1420, 1196, 1500, 2, false}, // onto the lookout plank
+    {false, 1130, 1420, 1196, 1500, 2, false},                 // onto the lookout plank
 };
 // A gap in the tunnel's floor in camera 6, jumped from either side.
 inline constexpr int kMinesTunnelGapLeft = 1530, kMinesTunnelGapRight = 1578;

@@ -43,8 +43,8 @@ struct Onward
 {
     int16_t level, path, camera, doorId;
 };
-constexpr Onward kToTheMines{1, 6, 1, 241}; // the kennel's start, past the guard's beat
-constexpr Onward kToTheDepot{5, 2, 1, 273}; // the depot's workers' hall
+constexpr Onward kToTheMines{1, 6, 1, 241};  // the kennel's start, past the guard's beat
+constexpr Onward kToTheDepot{5, 2, 1, 273};  // the depot's workers' hall
 
 struct Room
 {
@@ -62,105 +62,22 @@ struct Room
 // The cells follow the list's places through each path's record origin (the engine's path table).
 constexpr Room kRooms[] = {
     {3, 1, 1, 0, 1, 110, false, Motif::Tomb, {34, 46, 40}, {90, 112, 98}, {150, 200, 170}, "ISHTAL", kToTheMines, 300},
-    {11,
-     13,
-     1,
-     1,
-     1,
-     62,
-     false,
-     Motif::Tomb,
-     {28, 40, 44},
-     {80, 104, 112},
-     {120, 220, 230},
-     "ISHTAL ENDE",
-     kToTheMines,
-     301},
-    {4, 6, 3, 2, 1, 86, false, Motif::Tomb, {58, 34, 26}, {130, 82, 60}, {230, 170, 90}, "PELLACORE", kToTheMines, 302},
-    {7,
-     9,
-     4,
-     1,
-     1,
-     100,
-     true,
-     Motif::Tomb,
-     {66, 30, 34},
-     {140, 72, 70},
-     {250, 130, 110},
-     "PELLACORE ENDE",
-     kToTheMines,
-     303},
-    {6,
-     1,
-     4,
-     1,
-     1,
-     62,
-     false,
-     Motif::Barracks,
-     {36, 42, 50},
-     {86, 96, 110},
-     {200, 170, 40},
-     "BARRACKS",
-     kToTheDepot,
-     304},
-    {13,
-     11,
-     5,
-     2,
-     1,
-     211,
-     false,
-     Motif::Barracks,
-     {44, 46, 40},
-     {100, 104, 88},
-     {210, 70, 50},
-     "BARRACKS ENDE",
-     kToTheDepot,
-     305},
-    {8,
-     1,
-     1,
-     2,
-     1,
-     63,
-     false,
-     Motif::Bones,
-     {52, 48, 40},
-     {120, 112, 96},
-     {226, 218, 196},
-     "OSSUVALE",
-     kToTheDepot,
-     306},
-    {14,
-     14,
-     10,
-     2,
-     2,
-     60,
-     false,
-     Motif::Bones,
-     {40, 36, 48},
-     {96, 90, 118},
-     {214, 208, 230},
-     "OSSUVALE ENDE",
-     kToTheDepot,
-     307},
-    {9,
-     16,
-     6,
-     2,
-     1,
-     87,
-     false,
-     Motif::Brewery,
-     {50, 36, 22},
-     {118, 86, 50},
-     {220, 140, 70},
-     "BRAUEREI",
-     kToTheDepot,
-     308},
+    {11, 13, 1, 1, 1, 62, false, Motif::Tomb, {28, 40, 44}, {80, 104, 112}, {120, 220, 230}, "ISHTAL ENDE",
+     kToTheMines, 301},
+    {4, 6, 3, 2, 1, 86, false, Motif::Tomb, {58, 34, 26}, {130, 82, 60}, {230, 170, 90}, "PELLACORE", kToTheMines,
+     302},
+    {7, 9, 4, 1, 1, 100, true, Motif::Tomb, {66, 30, 34}, {140, 72, 70}, {250, 130, 110}, "PELLACORE ENDE",
+     kToTheMines, 303},
+    {6, 1, 4, 1, 1, 62, false, Motif::Barracks, {36, 42, 50}, {86, 96, 110}, {200, 170, 40}, "BARRACKS",
+     kToTheDepot, 304},
+    {13, 11, 5, 2, 1, 211, false, Motif::Barracks, {44, 46, 40}, {100, 104, 88}, {210, 70, 50}, "BARRACKS ENDE",
+     kToTheDepot, 305},
+    {8, 1, 1, 2, 1, 63, false, Motif::Bones, {52, 48, 40}, {120, 112, 96}, {226, 218, 196}, "OSSUVALE",
+     kToTheDepot, 306},
+    {14, 14, 10, 2, 2, 60, false, Motif::Bones, {40, 36, 48}, {96, 90, 118}, {214, 208, 230}, "OSSUVALE ENDE",
+     kToTheDepot, 307},
+    {9, 16, 6, 2, 1, 87, false, Motif::Brewery, {50, 36, 22}, {118, 86, 50}, {220, 140, 70}, "BRAUEREI",
+     kToTheDepot, 308},
 };
 
 constexpr int kFloorFromTop = 200;
@@ -321,8 +238,8 @@ void PaintMotif(SamplePictureCanvas& c, const Room& r)
     c.FillRect(x0 - 10, 6, x0 + width + 10, 34, shadow, 0.85);
     c.FillRect(x0 - 10, 6, x0 + width + 10, 8, r.accent, 0.6);
     c.FillRect(x0 - 10, 32, x0 + width + 10, 34, r.accent, 0.6);
-    SampleFrontEnd_DrawCentredText(c, r.title, kPictureWidth / 2, 20, 1.5, 0.9,
-                                   SampleRgb_Mix(r.accent, {255, 255, 255}, 0.3), 1.0);
+    SampleFrontEnd_DrawCentredText(c, r.title, kPictureWidth / 2, 20, 1.5, 0.9, SampleRgb_Mix(r.accent, {255, 255, 255}, 0.3),
+                                   1.0);
 }
 
 // A timber frame with the dark way through and a lamp over the lintel, as the route's doors have; half size for
@@ -419,10 +336,11 @@ PathDescription RoomPath(const Room& r, int bundleLevel)
         return d;
     }
     const int landX = left + r.landX;
-    d.records.push_back(PathRecord_Plain(MapRecordType::Checkpoint, MapRect{int16_t(landX - 16), int16_t(floor - 60),
-                                                                            int16_t(landX + 16), int16_t(floor)})
-                            .S16(16, 0)
-                            .S16(18, 1));
+    d.records.push_back(
+        PathRecord_Plain(MapRecordType::Checkpoint,
+                         MapRect{int16_t(landX - 16), int16_t(floor - 60), int16_t(landX + 16), int16_t(floor)})
+            .S16(16, 0)
+            .S16(18, 1));
     DoorRecord door;
     door.destinationLevel = r.onward.level;
     door.destinationPath = r.onward.path;
@@ -433,8 +351,7 @@ PathDescription RoomPath(const Room& r, int bundleLevel)
     const int halfWidth = r.half ? 10 : 20, height = r.half ? 35 : 70;
     d.records.push_back(PathRecord_Of(
         MapRecordType::Door,
-        MapRect{int16_t(doorX - halfWidth), int16_t(floor - height), int16_t(doorX + halfWidth), int16_t(floor)},
-        door));
+        MapRect{int16_t(doorX - halfWidth), int16_t(floor - height), int16_t(doorX + halfWidth), int16_t(floor)}, door));
     return d;
 }
 
@@ -464,8 +381,8 @@ const std::vector<std::string>& SampleListPlaces_Files()
 bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sound, const SampleFiles& playArt,
                               std::vector<uint8_t>* out, std::string* error)
 {
-    const auto of =
-        std::find_if(std::begin(kArchives), std::end(kArchives), [&](const ArchiveOf& a) { return file == a.file; });
+    const auto of = std::find_if(std::begin(kArchives), std::end(kArchives),
+                                 [&](const ArchiveOf& a) { return file == a.file; });
     if (of == std::end(kArchives)) {
         return Fail(error, file + " is not an archive of the level list's places");
     }
