@@ -413,7 +413,7 @@ namespace {
 
 // Every field a frame depends on, as bytes. A field added to the body, its extra parts or the pose must be added
 // here too (the sizes below stop the build until it is).
-static_assert(sizeof(void*) != 8 || sizeof(RigPose) == 36 && sizeof(RigBody) == 104 && sizeof(RigExtraPart) == 12,
+static_assert(sizeof(void*) != 8 || (sizeof(RigPose) == 36 && sizeof(RigBody) == 104 && sizeof(RigExtraPart) == 12),
               "a field was added: put it into FrameKey");
 
 template <typename T> void Put(std::string& key, T v)
