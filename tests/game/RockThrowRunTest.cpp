@@ -30,12 +30,6 @@ protected:
         const auto rocks = Harness_ObjectsOfType(ObjectType::Rock);
         return rocks.size() == 1 ? static_cast<Rock*>(rocks[0]) : nullptr;
     }
-    void Press(uint32_t key, int frames)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
 };
 
 TEST_F(RockThrowRunTest, RocksFromTheSackThrownNearTheSleepingGuardWakeHim)

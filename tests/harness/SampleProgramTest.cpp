@@ -32,7 +32,8 @@ void SampleProgramTest::SetUp()
     ASSERT_TRUE(SampleWorldCache_Fill(dir_, &error)) << error;
     if (demos_) {
         SampleFiles recorded;
-        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) && SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
+        ASSERT_TRUE(SampleDemos_Record(dir_, &recorded, &error) &&
+                    SampleWorld_Write(dir_, &error, recorded, {"st.lvl"}))
             << error;
     }
     std::filesystem::current_path(dir_);
@@ -132,6 +133,13 @@ void SampleProgramTest::EnterMines(int16_t path, int16_t camera, int settleFrame
     EndMenus();
     ASSERT_EQ(gMapManager.RequestChange(1, path, camera, 0, 0, 0), 1);
     RunFrames(settleFrames);
+}
+
+void SampleProgramTest::Press(uint32_t key, int frames)
+{
+    host_.KeyDown(key);
+    RunFrames(frames);
+    host_.KeyUp(key);
 }
 
 void SampleProgramTest::DropOnto(Kiv* hero, int x, int floorY)

@@ -31,6 +31,8 @@ protected:
     void TearDown() override;
 
     void RunFrames(int n);
+    // The key held for that many frames, then let go.
+    void Press(uint32_t key, int frames = 3);
     // Frames one by one until the condition holds, at most limit of them; whether it holds at the end.
     template <class F> bool RunUntil(F condition, int limit)
     {

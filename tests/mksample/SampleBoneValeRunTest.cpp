@@ -75,12 +75,6 @@ protected:
         host_.KeyUp(VK_RIGHT);
         RunFrames(15);
     }
-    void Press(UINT key, int frames = 3)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
 };
 
 TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndTheCountTicksTillHeIsOut)

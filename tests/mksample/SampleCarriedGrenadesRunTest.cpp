@@ -31,12 +31,6 @@ protected:
         hero->SetMotionFall();
         RunFrames(40);
     }
-    void Press(uint32_t key, int frames)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
     static Grenade* OnlyGrenade()
     {
         const auto grenades = Harness_ObjectsOfType(ObjectType::Grenade);

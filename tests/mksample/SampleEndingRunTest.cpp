@@ -57,12 +57,6 @@ protected:
     {
         return gMapManager.level == level && gMapManager.path == path && gMapManager.camera == camera;
     }
-    void Press(int key, int frames)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
     // Runs frame by frame until the map manager shows that place, at most limit frames; the frames it took.
     int RunUntilAt(int16_t level, int16_t path, int16_t camera, int limit)
     {
@@ -117,8 +111,7 @@ protected:
             return nullptr;
         }
         const RouteDoorAt door = SampleRoute_Links().back().from;
-        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0),
-                  1);
+        EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0), 1);
         RunFrames(40);
         SwitchTable_Set(SampleRoute_Links().back().fromSwitch, 1);
         hero->x = U(door.x);

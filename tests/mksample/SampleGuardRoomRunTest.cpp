@@ -35,12 +35,6 @@ protected:
         }
         return done();
     }
-    void Press(uint32_t key, int frames = 3)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
     static std::vector<Grel*> Guards()
     {
         std::vector<Grel*> out;

@@ -47,12 +47,6 @@ protected:
         RunFrames(40);
         ASSERT_EQ(gMapManager.camera, camera);
     }
-    void Press(UINT key, int frames = 2)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
     template <class T> static T* Live(ObjectType type) { return FirstLiving<T>(type); }
     static bool Shown(const AnimatedObject* o) { return (o->anim.flags & AnimFlag::Visible) != 0; }
 };
@@ -79,7 +73,7 @@ TEST_F(SampleHazardsRunTest, SparksTheCloudInTheWallTheLeverThePadAndTheDrill)
 
     // A brew, and the cloud it makes; carried onto the live wall, it is struck once and goes up.
     PutOnFloor(hero, kHazardsBrewX, 1);
-    Press(VK_UP);
+    Press(VK_UP, 2);
     RunFrames(60);
     ASSERT_NE(hero->brewReady, 0) << "he took a brew";
     Press('X');
@@ -100,7 +94,7 @@ TEST_F(SampleHazardsRunTest, SparksTheCloudInTheWallTheLeverThePadAndTheDrill)
 
     // The lever cuts the wall's power; he walks through where it stood.
     PutOnFloor(hero, kHazardsWallLeverX - 25, 1);
-    Press(VK_CONTROL);
+    Press(VK_CONTROL, 2);
     RunFrames(30);
     EXPECT_EQ(SwitchTable_Get(kHazardsWallSwitch), 1);
     EXPECT_FALSE(Shown(wall));
@@ -115,7 +109,7 @@ TEST_F(SampleHazardsRunTest, SparksTheCloudInTheWallTheLeverThePadAndTheDrill)
     // The pad's lever carries him to the pad of camera 3.
     PutOnFloor(hero, kHazardsPadAX - 10, 2);
     ASSERT_TRUE(hero->IsStanding());
-    Press(VK_CONTROL);
+    Press(VK_CONTROL, 2);
     bool hidden = false, teleporting = false;
     for (int f = 0; f < 200 && gMapManager.camera != 3; ++f) {
         RunFrames(1);

@@ -55,12 +55,6 @@ protected:
         }
         return done();
     }
-    void Press(uint32_t key, int frames = 3)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
 };
 
 // One run, as it takes the sample world once: first the executives on their own, then the hero's turn.

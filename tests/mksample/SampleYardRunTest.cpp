@@ -49,12 +49,6 @@ protected:
         hero->SetMotionFall();
         RunFrames(40);
     }
-    void Press(uint32_t key, int frames)
-    {
-        host_.KeyDown(key);
-        RunFrames(frames);
-        host_.KeyUp(key);
-    }
     // Up held at the door he stands at, until he has come out at the other end; the transition made on the way
     // (its kind and point, read while it lives; kind -1: none was made).
     struct Change
