@@ -322,8 +322,11 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     hero->latchedReleased = Input_FromRecordedBits(r.latchedReleased);
     const int16_t hit = r.hitMotion;
     hero->hitMotion = hit >= -1 && hit < kKivMotionCount ? hit : int16_t(-1);
-    // Frames since the motion began, counted with wrap-around: a damaged record cannot overflow it.
-    hero->motionStartFrame = int32_t(uint32_t(gFrameCounter) - uint32_t(r.motionFrames));
+    // Frames since the motion began. A damaged record's count is held to what a motion can have lasted (over a
+    // year of frames), so that the motions' "frames since it began" cannot overflow.
+    constexpr int32_t kLongestMotion = 1 << 30;
+    const int32_t lasted = r.motionFrames < 0 ? 0 : r.motionFrames > kLongestMotion ? kLongestMotion : r.motionFrames;
+    hero->motionStartFrame = int32_t(uint32_t(gFrameCounter) - uint32_t(lasted));
     int32_t* links[8] = {&hero->fadeId,          &hero->irisId,     &hero->sparkleSwarmId, &hero->chantTargetId,
                          &hero->heldThrowableId, &hero->pullRingId, &hero->pickUpTargetId, &hero->workWheelId};
     for (size_t i = 0; i < r.links.size(); ++i) {

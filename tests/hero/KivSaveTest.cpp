@@ -4,6 +4,7 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/render/CreatureShadow.h"
 #include "engine/state/QuikSave.h"
+#include "hero/KivSave.h"
 #include "engine/world/PathData.h"
 #include "tests/hero/HeroFixture.h"
 #include "tests/harness/SaveBytes.h"
@@ -185,6 +186,24 @@ TEST_F(KivSaveTest, RoundTripInSeveralMotions)
         EXPECT_EQ(hero->faderId, -1);
         EXPECT_TRUE(hero->creatureFlags & CreatureFlag::JustRestored);
         EXPECT_EQ(hero->anim.resource, hero->SelectAnimSet(c.motion));
+    }
+}
+
+// A damaged record's count of frames since the motion began leaves his motions able to count on from it.
+TEST_F(KivSaveTest, ADamagedMotionCountCannotOverflowTheFramesSinceTheMotionBegan)
+{
+    Kiv* hero = DropHero(kFixedOne, 200, 180, 40);
+    const int32_t now = gFrameCounter;
+    for (int32_t frames : {int32_t(INT32_MIN), -1, 1 << 30, INT32_MAX}) {
+        SCOPED_TRACE(frames);
+        auto b = Write(hero);
+        KivSaveRecord r = SaveLayout_Read<KivSaveRecord>(b.data());
+        r.motionFrames = frames;
+        SaveLayout_Write(r, b.data());
+        ASSERT_EQ(Kiv_Restore(b.data(), b.size()), 216);
+        const int64_t since = int64_t(now) - hero->motionStartFrame;
+        EXPECT_GE(since, 0);
+        EXPECT_LE(since, int64_t(1) << 30);
     }
 }
 
