@@ -12,6 +12,7 @@
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleGuardRoom.h"
 #include "tools/mksample/SampleHazards.h"
+#include "tools/mksample/SampleListPlaces.h"
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMineCar.h"
@@ -71,7 +72,7 @@ const std::vector<SampleAttractLevel>& SampleAttract_Levels()
         {3, "attract/pv.lvl", 1, {4}, {}},        // the beasts' cave
         {4, "attract/sv.lvl", 1, {5, 7}, {}},     // the Vorsk's den, the vault
         {6, "attract/ba.lvl", 2, {1, 6}, {}},     // the crawlers' hall, the guard room and drill hall
-        {8, "attract/bw.lvl", 1, {6, 11}, {14}}, // the kennel, the car run
+        {8, "attract/bw.lvl", 1, {6, 11}, {14}, "bw.lvl"}, // the kennel, the car run and the bone vale
         {9, "attract/br.lvl", 1, {8, 9, 10, 12}, {}}, // the minefield, the guard's beat, the possession, the power works
     };
     return kLevels;
@@ -110,6 +111,18 @@ bool SampleAttract_Archive(const SampleAttractLevel& level, const SampleSoundSet
     }
     if (paths.size() != level.paths.size()) {
         return Fail(error, std::string(to.code) + ": a place to copy is not in the sample world");
+    }
+    if (level.listRooms) {
+        std::vector<PathDescription> rooms;
+        SampleFiles roomArt;
+        if (!SampleListPlaces_Rooms(level.listRooms, &rooms, &files, &roomArt, error)) {
+            return false;
+        }
+        for (PathDescription& d : rooms) {
+            SampleDemos_AddPlayerRecords(&d);
+            paths.push_back(std::move(d));
+        }
+        art.insert(art.end(), std::make_move_iterator(roomArt.begin()), std::make_move_iterator(roomArt.end()));
     }
     std::vector<uint8_t> bundle;
     if (!PathWriter_WriteBundle(level.level, paths, &bundle, error)) {

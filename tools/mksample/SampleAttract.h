@@ -17,6 +17,7 @@ struct SampleAttractLevel
     int source;               // the sample level whose places it copies (1 the mines, 2 the works)
     std::vector<int> paths;   // the copied places, each keeping its path number
     std::vector<int> alike;   // levels that play this archive's paths under sound names of their own
+    const char* listRooms = nullptr; // the data directory's archive of the level list's rooms also copied in
 };
 
 const std::vector<SampleAttractLevel>& SampleAttract_Levels();

@@ -78,8 +78,8 @@ struct WorkingDirectory
 
 const std::vector<SampleDemoScript>& SampleDemos_Scripts()
 {
-    // Along the route: the tunnel's start, the guard's camera, the gas room's lever, the gallery's bird portal
-    // and grenade machine, the deep mine's wheel, the workshop's well.
+    // Along the route: the tunnel's start, the guard's camera, the gas room's lever, the gallery's grenade
+    // machine, the deep mine's wheel, the workshop's well, the car run.
     using namespace sample;
     static const std::vector<SampleDemoScript> kScripts = {
         // The lever and the Tessuks: walk to the lever, greet, pull it, walk on.
@@ -97,12 +97,12 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The grenade machine: Up at its lamp, the arm's grenade and the sleeping guard.
         {4, 1, 1, 11, int16_t(kSampleMachineLeft - 40), int16_t(kMinesGalleryY - 10),
          "wait 15; hold Right 15; hold Up 20; wait 90; hold Left 20; wait 30"},
-        // The bird portal: chanted at from beyond the birds' reach, it opens; a running jump takes him in.
-        {5, 1, 1, int16_t(kMinesPortalCamera), int16_t(kMinesPortalX + 190), int16_t(kMinesGalleryY - 10),
-         "wait 15; hold Left 30; wait 15; hold Chant 90; wait 10; hold Left 15; hold Left+Jump 10; wait 25"},
         // The workshop: used, the well throws the hero up onto the ledge; he walks on and drops back down.
-        {6, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
+        {5, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
          "wait 15; hold Right 10; wait 15; hold Action 10; wait 80; hold Right 20; wait 30"},
+        // The car run: into the mine car and along its track.
+        {6, 1, int16_t(kCarPath), 1, int16_t(kCarParkX), int16_t(kCarFloorY - 10),
+         "wait 20; hold Up 10; wait 40; hold Right 20; wait 40"},
         // The rest of the list, each in a place the ones above do not show. Levels the sample world lacks play
         // from the attract folder's copies of the places (tools/mksample/SampleAttract.h).
         // The Zubble's pit: he walks up to the waiting Zubble, whose tongue lashes him.
@@ -139,9 +139,9 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The kennel: the guard dog sees him, runs at him and leaps.
         {18, 8, int16_t(kKennelPath), 2, int16_t(kKennelStartX + 345), int16_t(kKennelFloorY - 10),
          "wait 15; hold Right 30; wait 30; hold Left+Run 30; wait 30"},
-        // The car run: into the mine car and along its track.
-        {19, 14, int16_t(kCarPath), 1, int16_t(kCarParkX), int16_t(kCarFloorY - 10),
-         "wait 20; hold Up 10; wait 40; hold Right 20; wait 40"},
+        // The bone vale: the bag he walks into tosses out a bone; the lever past it starts the count down.
+        {19, 14, int16_t(kBoneValePath), 1, int16_t(kBoneValeArrivalX), int16_t(kBoneValeFloorY - 10),
+         "wait 15; hold Right 30; wait 70; hold Right 24; wait 15; hold Left 3; wait 15; hold Action 10; wait 90"},
         // The power works: a brew from the machine, and the cloud he steers into the live wall burns up.
         {22, 9, int16_t(kHazardsPath), 1, int16_t(kHazardsBrewX - 30), int16_t(kHazardsFloorY - 10),
          "wait 15; hold Right 8; wait 10; hold Action 10; wait 40; hold Fart 10; wait 10; hold Right 40; wait 60"},

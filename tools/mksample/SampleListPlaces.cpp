@@ -378,8 +378,8 @@ const std::vector<std::string>& SampleListPlaces_Files()
     return kFiles;
 }
 
-bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sound, const SampleFiles& playArt,
-                              std::vector<uint8_t>* out, std::string* error)
+bool SampleListPlaces_Rooms(const std::string& file, std::vector<PathDescription>* paths, SampleFiles* cameras,
+                            SampleFiles* art, std::string* error)
 {
     const auto of = std::find_if(std::begin(kArchives), std::end(kArchives),
                                  [&](const ArchiveOf& a) { return file == a.file; });
@@ -388,42 +388,61 @@ bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sou
     }
     const int bundleLevel = of->levels[0];
     const LevelInfo& info = kLevelInfo[bundleLevel];
-    std::vector<PathDescription> paths;
-    SampleFiles files;
+    const size_t first = cameras->size();
     for (const Room& r : kRooms) {
         if (r.level != of->levels[0] && r.level != of->levels[1]) {
             continue;
         }
-        paths.push_back(RoomPath(r, bundleLevel));
+        paths->push_back(RoomPath(r, bundleLevel));
         std::vector<uint8_t> bytes = CameraEncoder_CameraFile(RoomPicture(r), r.path, r.camera);
         if (bytes.empty()) {
             return Fail(error, std::string("the level list's room ") + r.title + " was not encoded");
         }
-        files.push_back({CameraEncoder_FileName(info.code, r.path, r.camera), std::move(bytes)});
+        cameras->push_back({CameraEncoder_FileName(info.code, r.path, r.camera), std::move(bytes)});
     }
-    if (!SampleRoute_PaintExits(bundleLevel, &files, error)) {
+    SampleFiles own(std::make_move_iterator(cameras->begin() + ptrdiff_t(first)),
+                    std::make_move_iterator(cameras->end()));
+    cameras->resize(first);
+    if (!SampleRoute_PaintExits(bundleLevel, &own, error)) {
         return false;
     }
+    cameras->insert(cameras->end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    // The tombs' doors read the works' sheet; the brewery, the barracks and the bone vale have their own.
+    if ((bundleLevel == 3 || bundleLevel == 4) && !SampleDoorSheets_Works(art, error)) {
+        return false;
+    }
+    if (bundleLevel == 9 && !SampleDoorSheets_Brewery(art, error)) {
+        return false;
+    }
+    if (bundleLevel == 6 && !SampleDoorSheets_Barracks(art, error)) {
+        return false;
+    }
+    if (bundleLevel == 8 &&
+        (!SampleDoorSheets_BoneVale(art, error) || !SampleRocks_FallingBonesArt(art, error))) {
+        return false;
+    }
+    return true;
+}
+
+bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sound, const SampleFiles& playArt,
+                              std::vector<uint8_t>* out, std::string* error)
+{
+    std::vector<PathDescription> paths;
+    SampleFiles files, art;
+    if (!SampleListPlaces_Rooms(file, &paths, &files, &art, error)) {
+        return false;
+    }
+    const ArchiveOf* of = std::find_if(std::begin(kArchives), std::end(kArchives),
+                                       [&](const ArchiveOf& a) { return file == a.file; });
+    const int bundleLevel = of->levels[0];
+    const LevelInfo& info = kLevelInfo[bundleLevel];
     std::vector<uint8_t> bundle;
     if (!PathWriter_WriteBundle(bundleLevel, paths, &bundle, error)) {
         return false;
     }
     files.push_back({info.pathBundle, std::move(bundle)});
     files.insert(files.end(), playArt.begin(), playArt.end());
-    // The tombs' doors read the works' sheet; the brewery, the barracks and the bone vale have their own.
-    if ((bundleLevel == 3 || bundleLevel == 4) && !SampleDoorSheets_Works(&files, error)) {
-        return false;
-    }
-    if (bundleLevel == 9 && !SampleDoorSheets_Brewery(&files, error)) {
-        return false;
-    }
-    if (bundleLevel == 6 && !SampleDoorSheets_Barracks(&files, error)) {
-        return false;
-    }
-    if (bundleLevel == 8 &&
-        (!SampleDoorSheets_BoneVale(&files, error) || !SampleRocks_FallingBonesArt(&files, error))) {
-        return false;
-    }
+    files.insert(files.end(), std::make_move_iterator(art.begin()), std::make_move_iterator(art.end()));
     // The mines' bank and tunes under each reading level's names; the shared bank once.
     const LevelInfo& mines = kLevelInfo[1];
     for (size_t i = 0; i < std::size(of->levels) && of->levels[i] != 0; ++i) {

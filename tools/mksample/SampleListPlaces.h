@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+struct PathDescription;
 struct SampleSoundSet;
 
 // The archives' file names in the data directory ("pv.lvl" ...).
 const std::vector<std::string>& SampleListPlaces_Files();
+
+// The rooms of the archive of that name: their paths (under the number of the archive's first level), their
+// cameras with the route's doors drawn in, and the art of their own (door sheets, falling rocks).
+bool SampleListPlaces_Rooms(const std::string& file, std::vector<PathDescription>* paths, SampleFiles* cameras,
+                            SampleFiles* art, std::string* error);
 
 // The archive of that name: the rooms' paths, their cameras, the play art and the mines' sounds under the names
 // of each level that reads the archive.
