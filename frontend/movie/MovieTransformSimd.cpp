@@ -1,6 +1,7 @@
-// The movie inverse transform on four or eight columns (first pass) or rows (second pass) at a time, in 32-bit
-// lanes that wrap (SSE4.1, or AVX2 where the processor and the system have it). A sum that wraps is still exact when
-// its final value fits 32 bits, so the lanes equal the plain transform's 64-bit sums wherever the final sums fit:
+// The movie inverse transform on four or eight columns (first pass) or rows (second pass) at a time (SSE4.1, or AVX2
+// where the processor and the system have it). With AVX2 a block goes first through 16-bit multiply-adds (see
+// TransformWords), else through 32-bit lanes that wrap. A sum that wraps is still exact when its final value fits
+// 32 bits, so the lanes equal the plain transform's 64-bit sums wherever the final sums fit:
 // - first pass: every output is a sum of 16-bit inputs times effective weights whose absolute values add up to
 //   at most 61,214 per output, so it stays below 61,214 x 32,768 < 2^31 for any block;
 // - second pass: the same weights over the first pass's results, so it fits while those are at most 35,081 in
