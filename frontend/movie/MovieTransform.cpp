@@ -136,9 +136,9 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         const uint64_t* w = pairs + r * 8;
         Idct8<uint64_t>([w](int i) { return w[i]; }, 1, sums, 1, 0);
         for (int c = 0; c < 8; ++c) {
-            const int32_t low = int32_t(uint32_t(sums[c]));
-            out[r * 8 + c] = low >> kShift;
-            out[(r + 4) * 8 + c] = int32_t(int64_t(sums[c] - uint64_t(int64_t(low))) >> (32 + kShift));
+            // Plus 2^31 the low lane lies in 0..2^32 - 1 and carries nothing into the high lane's floor.
+            out[r * 8 + c] = int32_t(uint32_t(sums[c])) >> kShift;
+            out[(r + 4) * 8 + c] = int32_t(int64_t(sums[c] + (kHigh >> 1)) >> (32 + kShift));
         }
     }
 }
