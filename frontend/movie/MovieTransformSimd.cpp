@@ -202,6 +202,19 @@ constexpr int32_t Weight(int j, int k)
     return int32_t(j < 4 ? even[j] + odd[j] : even[7 - j] - odd[7 - j]);
 }
 
+constexpr bool WeightsFitWords()
+{
+    for (int j = 0; j < 8; ++j) {
+        for (int k = 0; k < 8; ++k) {
+            if (Weight(j, k) < -32767 || Weight(j, k) > 32767) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(WeightsFitWords());
+
 // Weights of inputs k and k + 2 for output j, as the word pair that pmaddwd multiplies with (k, k + 2) pairs.
 constexpr int32_t WeightPair(int j, int k)
 {
