@@ -19,17 +19,18 @@ constexpr int64_t kFix0298 = 2446, kFix0390 = 3196, kFix0541 = 4433, kFix0765 = 
                   kFix3072 = 25172;
 
 // One 8-point inverse transform over in[0], in[step], ...; the sums are 64-bit so damaged input cannot overflow.
-template <class In> void Idct8(In in, int step, int64_t* out, int outStep, int shift)
+// With unsigned sums (which wrap) it also takes two 32-bit lanes in one word, see MOV_IDCT.
+template <class T = int64_t, class In> void Idct8(In in, int step, T* out, int outStep, int shift)
 {
-    int64_t z2 = in(2 * step), z3 = in(6 * step);
-    int64_t z1 = (z2 + z3) * kFix0541;
-    int64_t tmp2 = z1 - z3 * kFix1847;
-    int64_t tmp3 = z1 + z2 * kFix0765;
+    T z2 = in(2 * step), z3 = in(6 * step);
+    T z1 = (z2 + z3) * T(kFix0541);
+    T tmp2 = z1 - z3 * T(kFix1847);
+    T tmp3 = z1 + z2 * T(kFix0765);
     z2 = in(0);
     z3 = in(4 * step);
-    int64_t tmp0 = (z2 + z3) * (int64_t(1) << kConstBits);
-    int64_t tmp1 = (z2 - z3) * (int64_t(1) << kConstBits);
-    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    T tmp0 = (z2 + z3) * (T(1) << kConstBits);
+    T tmp1 = (z2 - z3) * (T(1) << kConstBits);
+    const T tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
 
     tmp0 = in(7 * step);
     tmp1 = in(5 * step);
@@ -38,16 +39,16 @@ template <class In> void Idct8(In in, int step, int64_t* out, int outStep, int s
     z1 = tmp0 + tmp3;
     z2 = tmp1 + tmp2;
     z3 = tmp0 + tmp2;
-    int64_t z4 = tmp1 + tmp3;
-    const int64_t z5 = (z3 + z4) * kFix1175;
-    tmp0 *= kFix0298;
-    tmp1 *= kFix2053;
-    tmp2 *= kFix3072;
-    tmp3 *= kFix1501;
-    z1 *= -kFix0899;
-    z2 *= -kFix2562;
-    z3 = z3 * -kFix1961 + z5;
-    z4 = z4 * -kFix0390 + z5;
+    T z4 = tmp1 + tmp3;
+    const T z5 = (z3 + z4) * T(kFix1175);
+    tmp0 *= T(kFix0298);
+    tmp1 *= T(kFix2053);
+    tmp2 *= T(kFix3072);
+    tmp3 *= T(kFix1501);
+    z1 *= T(-kFix0899);
+    z2 *= T(-kFix2562);
+    z3 = z3 * T(-kFix1961) + z5;
+    z4 = z4 * T(-kFix0390) + z5;
     tmp0 += z1 + z3;
     tmp1 += z2 + z4;
     tmp2 += z2 + z3;
@@ -63,9 +64,8 @@ template <class In> void Idct8(In in, int step, int64_t* out, int outStep, int s
     out[4 * outStep] = (tmp13 - tmp0) >> shift;
 }
 
-} // namespace
-
-void MOV_IDCT(const int32_t* coefficients, int32_t* out)
+// Both passes in 64-bit sums, for any block.
+void IdctWide(const int32_t* coefficients, int32_t* out)
 {
     int64_t ws[64];
     for (int c = 0; c < 8; ++c) {
@@ -89,6 +89,56 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         Idct8([w](int i) { return w[i]; }, 1, row, 1, kConstBits + kPass1Bits + 3);
         for (int c = 0; c < 8; ++c) {
             out[r * 8 + c] = int32_t(uint32_t(uint64_t(row[c])));
+        }
+    }
+}
+
+} // namespace
+
+void MOV_IDCT(const int32_t* coefficients, int32_t* out)
+{
+    // The first pass writes words holding rows r (low half) and r + 4 (high half) of a column, and the second pass
+    // transforms both rows at once in one word's wrapping sums: a lane's sum is exact when its final value fits
+    // 32 bits, and then the low lane is the word's low half and the high lane what remains. That holds while every
+    // first-pass result lies in -32768..32767 (each sum then stays below 61,214 x 32,768 < 2^31 in magnitude);
+    // other blocks (only damaged data makes them) go through the 64-bit sums.
+    constexpr uint64_t kHigh = uint64_t(1) << 32;
+    constexpr uint64_t kBias = 0x8000 * (kHigh + 1); // both lanes plus 2^15: within 16 bits while they fit
+    uint64_t pairs[32];                               // [r * 8 + column], r = 0..3
+    uint64_t spill = 0;
+    for (int c = 0; c < 8; ++c) {
+        const int32_t* col = coefficients + c;
+        // One test of the seven words (high bits included: they can only send a column the long way) mispredicts
+        // less than a test a word.
+        if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
+            const uint64_t dc = uint64_t(int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits)) * (kHigh + 1);
+            spill |= dc + kBias;
+            for (int r = 0; r < 4; ++r) {
+                pairs[r * 8 + c] = dc;
+            }
+            continue;
+        }
+        int64_t ws[8];
+        Idct8([col](int i) { return int64_t(int16_t(uint16_t(col[i]))); }, 8, ws, 1, kConstBits - kPass1Bits);
+        for (int r = 0; r < 4; ++r) {
+            const uint64_t p = uint64_t(ws[r]) + (uint64_t(ws[r + 4]) << 32);
+            spill |= p + kBias;
+            pairs[r * 8 + c] = p;
+        }
+    }
+    if (spill & 0xFFFF0000FFFF0000u) {
+        IdctWide(coefficients, out);
+        return;
+    }
+    constexpr int kShift = kConstBits + kPass1Bits + 3;
+    for (int r = 0; r < 4; ++r) {
+        uint64_t sums[8];
+        const uint64_t* w = pairs + r * 8;
+        Idct8<uint64_t>([w](int i) { return w[i]; }, 1, sums, 1, 0);
+        for (int c = 0; c < 8; ++c) {
+            // Plus 2^31 the low lane lies in 0..2^32 - 1 and carries nothing into the high lane's floor.
+            out[r * 8 + c] = int32_t(uint32_t(sums[c])) >> kShift;
+            out[(r + 4) * 8 + c] = int32_t(int64_t(sums[c] + (kHigh >> 1)) >> (32 + kShift));
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -20,10 +21,10 @@ namespace {
 
 // The accurate integer inverse DCT written out once more, column pass then row pass; round adds half before
 // every shift, as the JPEG library's islow transform does.
-void ReferenceIdct(const int32_t* in, int32_t* out, bool round)
+void ReferencePass(const int64_t* d, int64_t* o, int shift, bool round)
 {
     auto descale = [round](int64_t x, int n) { return (x + (round ? int64_t(1) << (n - 1) : 0)) >> n; };
-    auto pass = [&](const int64_t* d, int64_t* o, int shift) {
+    {
         const int64_t z1 = (d[2] + d[6]) * 4433;
         const int64_t t2 = z1 + d[6] * -15137, t3 = z1 + d[2] * 6270;
         const int64_t t0 = (d[0] + d[4]) * 8192, t1 = (d[0] - d[4]) * 8192;
@@ -47,7 +48,12 @@ void ReferenceIdct(const int32_t* in, int32_t* out, bool round)
         for (int i = 0; i < 8; ++i) {
             o[i] = descale(r[i], shift);
         }
-    };
+    }
+}
+
+void ReferenceIdct(const int32_t* in, int32_t* out, bool round)
+{
+    auto pass = [round](const int64_t* d, int64_t* o, int shift) { ReferencePass(d, o, shift, round); };
     int64_t ws[64];
     for (int c = 0; c < 8; ++c) {
         int64_t col[8], res[8];
@@ -184,6 +190,99 @@ TEST(MovieIdct, SimdEqualsThePlainTransformOnEveryKindOfBlock)
         MOV_IDCT(in, a);
         MOV_IDCT_SIMD(in, b);
         EXPECT_EQ(std::vector<int32_t>(b, b + 64), std::vector<int32_t>(a, a + 64));
+    }
+}
+
+// Blocks whose first-pass results reach exactly the bounds where the fast forms hand over to wider sums: 16 bits
+// (the multiply-adds, the plain transform's paired lanes) and 35,081 (the 32-bit lanes), and one past each. Every
+// column's results peak in the same row with the signs of one output's weights, so that output's second-pass sum
+// is as large as results of that size allow (past 2^31 from 35,082 on).
+TEST(MovieIdct, BlocksAtTheFirstPassBoundsEqualTheTranscription)
+{
+    const auto columnResults = [](const int32_t* block, int c, int64_t* res) {
+        int64_t col[8];
+        for (int r = 0; r < 8; ++r) {
+            col[r] = int16_t(uint16_t(block[r * 8 + c]));
+        }
+        ReferencePass(col, res, 11, false);
+    };
+    // Inputs in rows 0 and 1 of column 0 whose results peak at target: a row-0 input adds 8192 to every sum of its
+    // column, exactly 4 to every result, and the row-1 input sets the remainder.
+    struct Column
+    {
+        int32_t dc = 0, ac = 0;
+        int peak = -1;
+    };
+    const auto solve = [&](int64_t target) {
+        Column col;
+        for (int32_t a = 1; a < 4000 && col.peak < 0; ++a) {
+            int32_t probe[64] = {};
+            probe[8] = target > 0 ? a : -a;
+            int64_t res[8];
+            columnResults(probe, 0, res);
+            const int64_t* peak = target > 0 ? std::max_element(res, res + 8) : std::min_element(res, res + 8);
+            if ((target - *peak) % 4 == 0) {
+                col = {int32_t((target - *peak) / 4), probe[8], int(peak - res)};
+            }
+        }
+        return col;
+    };
+    const std::pair<int64_t, int64_t> cases[] = {{32767, -32768}, {32768, -32768}, {32767, -32769},
+                                                 {35081, -35081}, {35082, -35081}, {35081, -35082}};
+    for (const auto& [high, low] : cases) {
+        const Column up = solve(high), down = solve(low);
+        ASSERT_TRUE(up.peak >= 0 && down.peak == up.peak) << high << " " << low;
+        ASSERT_TRUE(up.dc >= -32768 && up.dc <= 32767 && down.dc >= -32768 && down.dc <= 32767);
+        for (int j = 0; j < 8; ++j) {
+            SCOPED_TRACE(::testing::Message() << "results " << high << " and " << low << ", output " << j);
+            int32_t in[64] = {};
+            for (int c = 0; c < 8; ++c) {
+                int64_t unit[8] = {}, weights[8];
+                unit[c] = 1;
+                ReferencePass(unit, weights, 0, false);
+                const Column& col = weights[j] < 0 ? down : up;
+                in[c] = col.dc;
+                in[8 + c] = col.ac;
+            }
+            for (int c = 0; c < 8; ++c) {
+                int64_t res[8];
+                columnResults(in, c, res);
+                ASSERT_EQ(*std::max_element(res, res + 8) == high || *std::min_element(res, res + 8) == low, true);
+                ASSERT_TRUE(*std::max_element(res, res + 8) <= high && *std::min_element(res, res + 8) >= low);
+            }
+            int32_t plain[64], ref[64];
+            MOV_IDCT(in, plain);
+            ReferenceIdct(in, ref, false);
+            ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
+            if (MOV_DetectSimd()) {
+                int32_t simd[64];
+                MOV_IDCT_SIMD(in, simd);
+                ASSERT_EQ(std::vector<int32_t>(simd, simd + 64), std::vector<int32_t>(ref, ref + 64));
+            }
+        }
+    }
+    // First rows alone (every first-pass result 4 x its column's word) with the signs of one output's weights:
+    // the second-pass sums are as large as results of that size allow, past 2^31 from 35,082 on.
+    for (int j = 0; j < 8; ++j) {
+        for (int32_t size : {8191, 8192, 8770, 8771, 12000, 32767}) {
+            SCOPED_TRACE(::testing::Message() << "output " << j << " size " << size);
+            int32_t in[64] = {};
+            for (int c = 0; c < 8; ++c) {
+                int64_t unit[8] = {}, weights[8];
+                unit[c] = 1;
+                ReferencePass(unit, weights, 0, false);
+                in[c] = weights[j] < 0 ? -size : size;
+            }
+            int32_t plain[64], ref[64];
+            MOV_IDCT(in, plain);
+            ReferenceIdct(in, ref, false);
+            ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
+            if (MOV_DetectSimd()) {
+                int32_t simd[64];
+                MOV_IDCT_SIMD(in, simd);
+                ASSERT_EQ(std::vector<int32_t>(simd, simd + 64), std::vector<int32_t>(ref, ref + 64));
+            }
+        }
     }
 }
 
