@@ -12,17 +12,28 @@
 
 void CameraBitWriter::Put(uint32_t bits, int count)
 {
-    // Most significant bit first, as many at a time as the current word has room for.
-    while (count > 0) {
-        const int used = int(bitCount_ % 16);
-        if (used == 0) {
-            words_.push_back(0);
+    // Most significant bit first: the part that fills the current word, then whole words, then the start of the
+    // next one.
+    if (count <= 0) {
+        return;
+    }
+    const uint64_t v = uint64_t(bits) & ((uint64_t(1) << count) - 1);
+    const int used = int(bitCount_ % 16);
+    bitCount_ += size_t(count);
+    if (used != 0) {
+        const int room = 16 - used;
+        if (count <= room) {
+            words_.back() = uint16_t(words_.back() | v << (room - count));
+            return;
         }
-        const int take = std::min(16 - used, count);
-        const uint32_t chunk = (bits >> (count - take)) & ((1u << take) - 1);
-        words_.back() = uint16_t(words_.back() | chunk << (16 - used - take));
-        bitCount_ += size_t(take);
-        count -= take;
+        words_.back() = uint16_t(words_.back() | v >> (count - room));
+        count -= room;
+    }
+    for (; count >= 16; count -= 16) {
+        words_.push_back(uint16_t(v >> (count - 16)));
+    }
+    if (count > 0) {
+        words_.push_back(uint16_t(v << (16 - count)));
     }
 }
 
