@@ -254,7 +254,9 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
 {
     const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
     const Reciprocals& r = ReciprocalsOf(m, luminance);
-    constexpr size_t kKept = 4096;
+    // Few enough to stay in the processor's near cache: the transform costs less than a miss to a larger table, and
+    // the still parts of a movie are caught before this, as repeats of the frame before.
+    constexpr size_t kKept = 256;
     thread_local std::vector<QuantisedBlock> kept(kKept);
     // The slot by the diagonal's samples (the full compare decides).
     uint64_t h = luminance ? 1 : 0;
