@@ -68,3 +68,26 @@ TEST(CameraEncoder, BitWriterPacksFieldsAsABitByBitModel)
     }
     EXPECT_EQ(out.Finish(), expected);
 }
+
+// The level-by-level quadtree gives the node-by-node reference's values: noise over the whole range, the extremes
+// (largest details), smooth ramps, at the first, a middle and the last strip.
+TEST(CameraEncoder, StripValuesMatchTheNodeByNodeReference)
+{
+    RgbPicture noise(kCameraImageWidth, kCameraImageHeight), ramps(kCameraImageWidth, kCameraImageHeight),
+        checker(kCameraImageWidth, kCameraImageHeight);
+    uint32_t s = 99;
+    for (int y = 0; y < kCameraImageHeight; ++y) {
+        for (int x = 0; x < kCameraImageWidth; ++x) {
+            s = s * 1664525u + 1013904223u;
+            noise.Set(x, y, uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8));
+            ramps.Set(x, y, uint8_t(x), uint8_t(y), uint8_t(x + y));
+            const uint8_t v = ((x ^ y) & 1) ? 255 : 0;
+            checker.Set(x, y, v, uint8_t(255 - v), v);
+        }
+    }
+    for (const RgbPicture* pic : {&noise, &ramps, &checker}) {
+        for (int x : {0, 16 * 7, kCameraImageWidth - 16}) {
+            EXPECT_EQ(CameraEncoder_StripValues(*pic, x), CameraEncoder_StripValuesReference(*pic, x)) << x;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,80 @@ void PutLiteral(CameraBitWriter& out, uint16_t word)
 
 } // namespace
 
+namespace {
+
+// Where each node's nine details go in a block's values, by level (nodes of 2, 4, 8 and 16 pixels) and place
+// in that level's grid: the order ForwardNode writes them in, depth first.
+struct NodePlaces
+{
+    uint16_t at[4][8][8];
+};
+
+void Place(NodePlaces& places, int n, int px, int py, size_t offset)
+{
+    const int level = std::countr_zero(unsigned(n)) - 1;
+    places.at[level][py / n][px / n] = uint16_t(offset);
+    if (n == 2) {
+        return;
+    }
+    const int h = n / 2;
+    const size_t sub = NodeCount(h) * 9;
+    for (int k = 0; k < 4; ++k) {
+        Place(places, h, px + (k & 1) * h, py + (k >> 1) * h, offset + 9 + size_t(k) * sub);
+    }
+}
+
+const NodePlaces& Places()
+{
+    static const NodePlaces places = [] {
+        NodePlaces p{};
+        Place(p, kCameraImageBlockSize, 0, 0, 3);
+        return p;
+    }();
+    return places;
+}
+
+} // namespace
+
 std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
+{
+    static_assert(kCameraImageBlockSize == 16);
+    // ForwardNode's steps a level at a time over each channel's grid, from the 2x2 nodes up: the start values of
+    // a level's nodes are the grid of the next, kept in place at the front of the same array.
+    std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
+    const NodePlaces& places = Places();
+    for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
+        int8_t* out = values.data() + size_t(block) * kCameraImageValuesPerBlock;
+        for (int c = 0; c < 3; ++c) {
+            int32_t grid[16 * 16];
+            for (int yy = 0; yy < 16; ++yy) {
+                const uint8_t* row = picture.At(x, block * 16 + yy) + c;
+                for (int xx = 0; xx < 16; ++xx) {
+                    grid[yy * 16 + xx] = row[3 * xx] >> 3;
+                }
+            }
+            for (int level = 0, w = 16; level < 4; ++level, w /= 2) {
+                const int half = w / 2;
+                for (int gy = 0; gy < half; ++gy) {
+                    for (int gx = 0; gx < half; ++gx) {
+                        const int32_t* q = grid + 2 * gy * w + 2 * gx;
+                        const auto f = CameraEncoder_ForwardStep(q[0], q[1], q[w], q[w + 1]);
+                        int8_t* details = out + places.at[level][gy][gx] + c * 3;
+                        details[0] = int8_t(f[1]);
+                        details[1] = int8_t(f[2]);
+                        details[2] = int8_t(f[3]);
+                        // Node k and those after it read from slot k on, so its start value can take slot k.
+                        grid[gy * half + gx] = f[0];
+                    }
+                }
+            }
+            out[c] = int8_t(grid[0]);
+        }
+    }
+    return values;
+}
+
+std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture, int x)
 {
     std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
     BlockChannels ch{};
