@@ -97,10 +97,16 @@ template <int n> std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int
     return start;
 }
 
+// A code and the bits after it put as one field (the two fit in 32 bits).
+void PutBoth(CameraBitWriter& out, uint32_t code, int length, uint32_t after, int afterLength)
+{
+    out.Put((code & ((1u << length) - 1)) << afterLength | (after & ((1u << afterLength) - 1)), length + afterLength);
+}
+
 void PutLiteral(CameraBitWriter& out, uint16_t word)
 {
-    out.Put(kCameraImageLiteralCode, kCameraImageLiteralLength);
-    out.Put(word, kCameraImageLiteralBits);
+    static_assert(kCameraImageLiteralLength + kCameraImageLiteralBits <= 32);
+    PutBoth(out, kCameraImageLiteralCode, kCameraImageLiteralLength, word, kCameraImageLiteralBits);
 }
 
 } // namespace
@@ -207,8 +213,7 @@ void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const Camer
     if (word == kCameraImageEndWord) {
         // A literal 1 would end the strip.
         const CameraImageCode& c = CameraImage_VlcTable[0][0];
-        out.Put(c.bits, c.length);
-        out.Put(0, 1);
+        PutBoth(out, c.bits, c.length, 0, 1);
         return;
     }
     if (options.literalsOnly) {
@@ -222,8 +227,7 @@ void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const Camer
     if (value != 0 && run < kCameraImageRuns && level <= kCameraImageLevels) {
         const CameraImageCode& c = CameraImage_VlcTable[size_t(run)][size_t(level - 1)];
         if (c.length) {
-            out.Put(c.bits, c.length);
-            out.Put(value < 0 ? 1 : 0, 1);
+            PutBoth(out, c.bits, c.length, value < 0 ? 1 : 0, 1);
             return;
         }
     }
