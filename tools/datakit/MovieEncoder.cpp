@@ -490,18 +490,17 @@ int CodeOf(uint16_t word)
 
 void MOV_VlcEncoder::Bits(uint32_t value, int n)
 {
-    // Most significant bit first, as many at a time as the pending word has room for.
-    while (n > 0) {
-        const int take = std::min(16 - count, n);
-        pending = pending << take | ((value >> (n - take)) & ((1u << take) - 1));
-        count += take;
-        n -= take;
-        if (count == 16) {
-            out.push_back(uint16_t(pending));
-            pending = 0;
-            count = 0;
-        }
+    // Most significant bit first: the pending bits and the new ones together, each whole word out.
+    if (n <= 0) {
+        return;
     }
+    const uint64_t all = uint64_t(pending) << n | (uint64_t(value) & ((uint64_t(1) << n) - 1));
+    int total = count + n;
+    for (; total >= 16; total -= 16) {
+        out.push_back(uint16_t(all >> (total - 16)));
+    }
+    pending = uint32_t(all & ((uint64_t(1) << total) - 1));
+    count = total;
 }
 
 int MOV_VlcEncoder::Length(uint16_t word)
@@ -525,8 +524,10 @@ void MOV_VlcEncoder::Words(const uint16_t* words, size_t n)
             Bits(kMovEndOfBlockCode, kMovEndOfBlockLength);
             atDc = true;
         } else if (const int code = CodeOf(w); code >= 0) {
-            Bits(kMovVlcCodes[size_t(code)].bits, kMovVlcCodes[size_t(code)].length);
-            Bits((w & 0x200) ? 1 : 0, 1);
+            // The code and its sign bit as one field.
+            const int length = kMovVlcCodes[size_t(code)].length;
+            Bits((uint32_t(kMovVlcCodes[size_t(code)].bits) & ((1u << length) - 1)) << 1 | ((w & 0x200) ? 1 : 0),
+                 length + 1);
         } else {
             Bits(kMovEscapeCode, kMovEscapeLength);
             Bits(w, 16);
