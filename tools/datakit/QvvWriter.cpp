@@ -72,12 +72,24 @@ bool SameBlock(const QvvPicture& other, int mx, int my, int b, const int32_t* sa
     } else {
         from = other.y.data() + size_t(my * 16 + ((b - 2) >> 1) * 8) * lw + size_t(mx * 16 + ((b - 2) & 1) * 8);
     }
+#ifdef __SSE2__
+    // All eight rows compared before one test: most blocks that differ differ in many rows.
+    __m128i same = _mm_set1_epi32(-1);
+    for (size_t r = 0; r < 8; ++r) {
+        const __m128i* mine = reinterpret_cast<const __m128i*>(samples + r * 8);
+        const __m128i* theirs = reinterpret_cast<const __m128i*>(from + r * stride);
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(mine), _mm_loadu_si128(theirs)));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(mine + 1), _mm_loadu_si128(theirs + 1)));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
     for (size_t r = 0; r < 8; ++r) {
         if (std::memcmp(samples + r * 8, from + r * stride, 8 * sizeof(int32_t)) != 0) {
             return false;
         }
     }
     return true;
+#endif
 }
 
 // before: the previous frame, whose blocks left their levels and DCs in levels and dcs.
