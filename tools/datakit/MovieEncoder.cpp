@@ -245,6 +245,21 @@ struct QuantisedBlock
     BlockLevels levels;
 };
 
+// Whether two blocks' 64 samples are equal: in registers, all compared before one test.
+bool SameSamples(const int32_t* a, const int32_t* b)
+{
+#ifdef __SSE2__
+    __m128i same = _mm_set1_epi32(-1);
+    for (int i = 0; i < 64; i += 4) {
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::equal(a, a + 64, b);
+#endif
+}
+
 BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
                           const Reciprocals& r);
 BlockLevels QuantiseBlockReference(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
@@ -258,15 +273,18 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
     // the still parts of a movie are caught before this, as repeats of the frame before.
     constexpr size_t kKept = 256;
     thread_local std::vector<QuantisedBlock> kept(kKept);
-    // The slot by the diagonal's samples (the full compare decides).
+    // The slot by the diagonal's samples, each with its own multiplier so that the products do not wait on one
+    // another (the full compare decides).
+    constexpr uint64_t kMix[8] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x85EBCA77C2B2AE63u,
+                                  0x27D4EB2F165667C5u, 0xFF51AFD7ED558CCDu, 0xC4CEB9FE1A85EC53u, 0x94D049BB133111EBu};
     uint64_t h = luminance ? 1 : 0;
-    for (int i = 0; i < 64; i += 9) {
-        h = h * 0x100000001B3u + uint32_t(samples[i]);
+    for (int i = 0; i < 8; ++i) {
+        h += uint64_t(uint32_t(samples[i * 9])) * kMix[i];
     }
+    h ^= h >> 29;
     h *= 0x9E3779B97F4A7C15u;
     QuantisedBlock& k = kept[(h >> 40) & (kKept - 1)];
-    if (k.valid && k.luminance == luminance && k.generation == r.generation &&
-        std::equal(samples, samples + 64, k.samples.begin())) {
+    if (k.valid && k.luminance == luminance && k.generation == r.generation && SameSamples(samples, k.samples.data())) {
         return k.levels;
     }
     k.valid = true;
