@@ -316,4 +316,35 @@ TEST_F(MovieBlock, EncoderFlatBlocksAndRefinementChoice)
     }
 }
 
+// The bit writer against a bit-by-bit model: fields of 0 to 32 bits at every offset in a word, bits above a field's
+// width ignored, whole words out as they fill and the rest kept pending.
+TEST(MovieBitstream, VlcBitWriterPacksFieldsAsABitByBitModel)
+{
+    MOV_VlcEncoder enc;
+    std::vector<bool> model;
+    std::mt19937 rng(61);
+    for (int n = 0; n < 3000; ++n) {
+        const int count = int(rng() % 33);
+        const uint32_t value = uint32_t(rng());
+        enc.Bits(value, count);
+        for (int b = count - 1; b >= 0; --b) {
+            model.push_back((value >> b) & 1);
+        }
+        ASSERT_EQ(enc.out.size(), model.size() / 16);
+        ASSERT_EQ(size_t(enc.count), model.size() % 16);
+    }
+    for (size_t w = 0; w < enc.out.size(); ++w) {
+        uint16_t word = 0;
+        for (size_t b = 0; b < 16; ++b) {
+            word = uint16_t(word << 1 | (model[w * 16 + b] ? 1 : 0));
+        }
+        ASSERT_EQ(enc.out[w], word) << w;
+    }
+    uint32_t pending = 0;
+    for (size_t b = enc.out.size() * 16; b < model.size(); ++b) {
+        pending = pending << 1 | (model[b] ? 1 : 0);
+    }
+    EXPECT_EQ(enc.pending, pending);
+}
+
 } // namespace

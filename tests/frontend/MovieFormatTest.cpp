@@ -141,3 +141,47 @@ TEST(QvvLayout, LargestPartsAreExactMaxima)
 }
 
 } // namespace
+
+// A movie written a frame at a time is the file QvvWriter_Write makes of the same frames: key and refined frames,
+// still and moving blocks, with and without sound, and frames given to a movie without pictures.
+TEST(QvvLayout, FrameAtATimeWriterMakesTheSameFile)
+{
+    for (bool video : {true, false}) {
+        for (bool audio : {true, false}) {
+            for (int keyInterval : {1, 3}) {
+                QvvMovieSpec spec;
+                spec.video = video;
+                spec.audio = audio;
+                spec.width = 40;
+                spec.height = 24;
+                spec.keyInterval = keyInterval;
+                spec.quant = 2;
+                spec.samplesPerFrame = 20;
+                spec.leadIn = audio ? 2 : 0;
+                std::vector<QvvPicture> pictures;
+                for (int f = 0; f < 7; ++f) {
+                    RgbPicture rgb(40, 24);
+                    for (int y = 0; y < 24; ++y) {
+                        for (int x = 0; x < 40; ++x) {
+                            // The left half still, the right half moving from frame to frame.
+                            const int t = x < 20 ? 0 : f;
+                            rgb.Set(x, y, uint8_t((x * 7 + t * 29) & 255), uint8_t((y * 11 + t * 13) & 255),
+                                    uint8_t((x * y + t) & 255));
+                        }
+                    }
+                    pictures.push_back(QvvPicture_FromRgb(rgb));
+                }
+                std::vector<int16_t> sound(size_t((7 + spec.leadIn) * 20));
+                for (size_t i = 0; i < sound.size(); ++i) {
+                    sound[i] = int16_t(i * 211 % 3000 - 1500);
+                }
+                QvvWriter writer(spec);
+                for (const QvvPicture& p : pictures) {
+                    writer.Add(p);
+                }
+                EXPECT_EQ(writer.Finish(sound), QvvWriter_Write(spec, pictures, sound))
+                    << video << audio << keyInterval;
+            }
+        }
+    }
+}

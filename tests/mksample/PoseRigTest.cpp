@@ -277,4 +277,35 @@ TEST(PoseRigTest, FaceExpressionsDrawDifferently)
     EXPECT_EQ(std::find(shut.begin(), shut.end(), kMouth), shut.end());
 }
 
+// The bar's division by its squared length, done by a multiply and a mend, against the clamped division: quotients
+// at and next to whole numbers, either side of 0 and 1024, small and large lengths, and numerators past 2^50.
+TEST(PoseRigTest, PartAlongABarEqualsTheClampedDivision)
+{
+    const auto check = [](int64_t n, int64_t d) {
+        ASSERT_EQ(PoseRig_Part1024(n, d, 1.0 / double(d)), std::clamp<int64_t>(n / d, 0, 1024)) << n << " / " << d;
+    };
+    uint64_t s = 77;
+    const auto next = [&] {
+        s = s * 6364136223846793005u + 1442695040888963407u;
+        return s >> 11;
+    };
+    for (int64_t d : {int64_t(1), int64_t(2), int64_t(3), int64_t(7), int64_t(255), int64_t(1) << 20,
+                      (int64_t(1) << 30) + 7, (int64_t(1) << 40) - 1}) {
+        for (int64_t k : {int64_t(0), int64_t(1), int64_t(2), int64_t(511), int64_t(1023), int64_t(1024),
+                          int64_t(1025)}) {
+            for (int64_t off : {int64_t(-1), int64_t(0), int64_t(1)}) {
+                check(k * d + off, d);
+                check(-(k * d + off), d);
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            check(int64_t(next() % uint64_t(1100 * d)) - 50 * d, d);
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t d = int64_t(next() % (uint64_t(1) << 36)) + 1;
+        check(int64_t(next() % uint64_t(1030 * d)), d);
+    }
+}
+
 } // namespace

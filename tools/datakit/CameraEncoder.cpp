@@ -6,23 +6,35 @@
 #include "tools/datakit/ResourceFileWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 void CameraBitWriter::Put(uint32_t bits, int count)
 {
-    // Most significant bit first, as many at a time as the current word has room for.
-    while (count > 0) {
-        const int used = int(bitCount_ % 16);
-        if (used == 0) {
-            words_.push_back(0);
+    // Most significant bit first: the part that fills the current word, then whole words, then the start of the
+    // next one.
+    if (count <= 0) {
+        return;
+    }
+    const uint64_t v = uint64_t(bits) & ((uint64_t(1) << count) - 1);
+    const int used = int(bitCount_ % 16);
+    bitCount_ += size_t(count);
+    if (used != 0) {
+        const int room = 16 - used;
+        if (count <= room) {
+            words_.back() = uint16_t(words_.back() | v << (room - count));
+            return;
         }
-        const int take = std::min(16 - used, count);
-        const uint32_t chunk = (bits >> (count - take)) & ((1u << take) - 1);
-        words_.back() = uint16_t(words_.back() | chunk << (16 - used - take));
-        bitCount_ += size_t(take);
-        count -= take;
+        words_.back() = uint16_t(words_.back() | v >> (count - room));
+        count -= room;
+    }
+    for (; count >= 16; count -= 16) {
+        words_.push_back(uint16_t(v >> (count - 16)));
+    }
+    if (count > 0) {
+        words_.push_back(uint16_t(v << (16 - count)));
     }
 }
 
@@ -85,15 +97,94 @@ template <int n> std::array<int32_t, 3> ForwardNode(const BlockChannels& ch, int
     return start;
 }
 
+// A code and the bits after it put as one field (the two fit in 32 bits).
+void PutBoth(CameraBitWriter& out, uint32_t code, int length, uint32_t after, int afterLength)
+{
+    out.Put((code & ((1u << length) - 1)) << afterLength | (after & ((1u << afterLength) - 1)), length + afterLength);
+}
+
 void PutLiteral(CameraBitWriter& out, uint16_t word)
 {
-    out.Put(kCameraImageLiteralCode, kCameraImageLiteralLength);
-    out.Put(word, kCameraImageLiteralBits);
+    static_assert(kCameraImageLiteralLength + kCameraImageLiteralBits <= 32);
+    PutBoth(out, kCameraImageLiteralCode, kCameraImageLiteralLength, word, kCameraImageLiteralBits);
+}
+
+} // namespace
+
+namespace {
+
+// Where each node's nine details go in a block's values, by level (nodes of 2, 4, 8 and 16 pixels) and place
+// in that level's grid: the order ForwardNode writes them in, depth first.
+struct NodePlaces
+{
+    uint16_t at[4][8][8];
+};
+
+void Place(NodePlaces& places, int n, int px, int py, size_t offset)
+{
+    const int level = std::countr_zero(unsigned(n)) - 1;
+    places.at[level][py / n][px / n] = uint16_t(offset);
+    if (n == 2) {
+        return;
+    }
+    const int h = n / 2;
+    const size_t sub = NodeCount(h) * 9;
+    for (int k = 0; k < 4; ++k) {
+        Place(places, h, px + (k & 1) * h, py + (k >> 1) * h, offset + 9 + size_t(k) * sub);
+    }
+}
+
+const NodePlaces& Places()
+{
+    static const NodePlaces places = [] {
+        NodePlaces p{};
+        Place(p, kCameraImageBlockSize, 0, 0, 3);
+        return p;
+    }();
+    return places;
 }
 
 } // namespace
 
 std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
+{
+    static_assert(kCameraImageBlockSize == 16);
+    // ForwardNode's steps a level at a time over each channel's grid, from the 2x2 nodes up: the start values of
+    // a level's nodes are the grid of the next, kept in place at the front of the same array.
+    std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
+    const NodePlaces& places = Places();
+    for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
+        int8_t* out = values.data() + size_t(block) * kCameraImageValuesPerBlock;
+        for (int c = 0; c < 3; ++c) {
+            int32_t grid[16 * 16];
+            for (int yy = 0; yy < 16; ++yy) {
+                const uint8_t* row = picture.At(x, block * 16 + yy) + c;
+                for (int xx = 0; xx < 16; ++xx) {
+                    grid[yy * 16 + xx] = row[3 * xx] >> 3;
+                }
+            }
+            for (int level = 0, w = 16; level < 4; ++level, w /= 2) {
+                const int half = w / 2;
+                for (int gy = 0; gy < half; ++gy) {
+                    for (int gx = 0; gx < half; ++gx) {
+                        const int32_t* q = grid + 2 * gy * w + 2 * gx;
+                        const auto f = CameraEncoder_ForwardStep(q[0], q[1], q[w], q[w + 1]);
+                        int8_t* details = out + places.at[level][gy][gx] + c * 3;
+                        details[0] = int8_t(f[1]);
+                        details[1] = int8_t(f[2]);
+                        details[2] = int8_t(f[3]);
+                        // Node k and those after it read from slot k on, so its start value can take slot k.
+                        grid[gy * half + gx] = f[0];
+                    }
+                }
+            }
+            out[c] = int8_t(grid[0]);
+        }
+    }
+    return values;
+}
+
+std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture, int x)
 {
     std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
     BlockChannels ch{};
@@ -122,8 +213,7 @@ void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const Camer
     if (word == kCameraImageEndWord) {
         // A literal 1 would end the strip.
         const CameraImageCode& c = CameraImage_VlcTable[0][0];
-        out.Put(c.bits, c.length);
-        out.Put(0, 1);
+        PutBoth(out, c.bits, c.length, 0, 1);
         return;
     }
     if (options.literalsOnly) {
@@ -137,8 +227,7 @@ void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const Camer
     if (value != 0 && run < kCameraImageRuns && level <= kCameraImageLevels) {
         const CameraImageCode& c = CameraImage_VlcTable[size_t(run)][size_t(level - 1)];
         if (c.length) {
-            out.Put(c.bits, c.length);
-            out.Put(value < 0 ? 1 : 0, 1);
+            PutBoth(out, c.bits, c.length, value < 0 ? 1 : 0, 1);
             return;
         }
     }

@@ -37,6 +37,8 @@ std::array<int32_t, 4> CameraEncoder_ForwardStep(int32_t q0, int32_t q1, int32_t
 // The 11,520 values of the strip at column x: for each 16x16 block its start values and its quadtree details,
 // depth first, from the picture's 5-bit components (the top five bits of each 8-bit one).
 std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x);
+// The same values node by node, depth first: the reference the level-by-level form is held to.
+std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture, int x);
 
 // One coefficient word (run zeros, then value) as its symbol: a run/level code with sign, the escape for
 // (63, 0), or a literal. run 0-63, value -64-63.

@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kConstBits = 13;
@@ -51,6 +55,124 @@ void Fdct8(const int64_t* d, int step, int64_t* out, int outStep, int evenShift,
     out[1 * outStep] = Descale(t7 + z1 + z4, oddShift);
 }
 
+#ifdef __SSE2__
+// Eight columns of int16 lanes transposed in place (lane i of row r goes to lane r of row i).
+inline void Transpose8(__m128i (&m)[8])
+{
+    const __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    m[0] = _mm_unpacklo_epi64(b0, b4);
+    m[1] = _mm_unpackhi_epi64(b0, b4);
+    m[2] = _mm_unpacklo_epi64(b1, b5);
+    m[3] = _mm_unpackhi_epi64(b1, b5);
+    m[4] = _mm_unpacklo_epi64(b2, b6);
+    m[5] = _mm_unpackhi_epi64(b2, b6);
+    m[6] = _mm_unpacklo_epi64(b3, b7);
+    m[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// a * ca + b * cb for each of eight lanes, as two halves of four 32-bit sums.
+struct Wide
+{
+    __m128i lo, hi;
+};
+inline Wide Madd(__m128i a, __m128i b, int16_t ca, int16_t cb)
+{
+    const __m128i k = _mm_set1_epi32(int32_t(uint32_t(uint16_t(ca)) | uint32_t(uint16_t(cb)) << 16));
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k)};
+}
+inline Wide Add(Wide x, Wide y)
+{
+    return {_mm_add_epi32(x.lo, y.lo), _mm_add_epi32(x.hi, y.hi)};
+}
+inline Wide Widen(__m128i a)
+{
+    return {_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16), _mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16)};
+}
+template <int kShift> inline Wide DescaleWide(Wide x)
+{
+    const __m128i half = _mm_set1_epi32(1 << (kShift - 1));
+    return {_mm_srai_epi32(_mm_add_epi32(x.lo, half), kShift), _mm_srai_epi32(_mm_add_epi32(x.hi, half), kShift)};
+}
+
+// Fdct8 on eight lanes at once. The odd and the mixed even outputs are Fdct8's sums of products multiplied out
+// (the same integers: every partial sum stays within 32 bits), each a pair of 16-bit multiply-adds.
+template <bool kFirst> void Fdct8Lanes(const __m128i (&d)[8], Wide (&out)[8])
+{
+    constexpr int kEven = kFirst ? 0 : kPass1Bits + 3, kOdd = kFirst ? kConstBits - kPass1Bits : kConstBits + kPass1Bits + 3;
+    const __m128i tmp0 = _mm_add_epi16(d[0], d[7]), tmp7 = _mm_sub_epi16(d[0], d[7]);
+    const __m128i tmp1 = _mm_add_epi16(d[1], d[6]), tmp6 = _mm_sub_epi16(d[1], d[6]);
+    const __m128i tmp2 = _mm_add_epi16(d[2], d[5]), tmp5 = _mm_sub_epi16(d[2], d[5]);
+    const __m128i tmp3 = _mm_add_epi16(d[3], d[4]), tmp4 = _mm_sub_epi16(d[3], d[4]);
+    const __m128i tmp10 = _mm_add_epi16(tmp0, tmp3), tmp13 = _mm_sub_epi16(tmp0, tmp3);
+    const __m128i tmp11 = _mm_add_epi16(tmp1, tmp2), tmp12 = _mm_sub_epi16(tmp1, tmp2);
+    const Wide w10 = Widen(tmp10), w11 = Widen(tmp11);
+    const Wide sum = {_mm_add_epi32(w10.lo, w11.lo), _mm_add_epi32(w10.hi, w11.hi)};
+    const Wide diff = {_mm_sub_epi32(w10.lo, w11.lo), _mm_sub_epi32(w10.hi, w11.hi)};
+    if constexpr (kFirst) {
+        out[0] = {_mm_slli_epi32(sum.lo, kPass1Bits), _mm_slli_epi32(sum.hi, kPass1Bits)};
+        out[4] = {_mm_slli_epi32(diff.lo, kPass1Bits), _mm_slli_epi32(diff.hi, kPass1Bits)};
+    } else {
+        out[0] = DescaleWide<kEven>(sum);
+        out[4] = DescaleWide<kEven>(diff);
+    }
+    out[2] = DescaleWide<kOdd>(Madd(tmp12, tmp13, 4433, 4433 + 6270));
+    out[6] = DescaleWide<kOdd>(Madd(tmp12, tmp13, 4433 - 15137, 4433));
+    out[7] = DescaleWide<kOdd>(Add(Madd(tmp4, tmp5, 2446 - 7373 - 16069 + 9633, 9633),
+                                   Madd(tmp6, tmp7, -16069 + 9633, -7373 + 9633)));
+    out[5] = DescaleWide<kOdd>(Add(Madd(tmp4, tmp5, 9633, 16819 - 20995 - 3196 + 9633),
+                                   Madd(tmp6, tmp7, -20995 + 9633, -3196 + 9633)));
+    out[3] = DescaleWide<kOdd>(Add(Madd(tmp4, tmp5, -16069 + 9633, -20995 + 9633),
+                                   Madd(tmp6, tmp7, 25172 - 20995 - 16069 + 9633, 9633)));
+    out[1] = DescaleWide<kOdd>(Add(Madd(tmp4, tmp5, -7373 + 9633, -3196 + 9633),
+                                   Madd(tmp6, tmp7, 9633, 12299 - 7373 - 3196 + 9633)));
+}
+
+// MOV_ForwardDCT of samples already centred, each within -128..127: the first pass's outputs stay within
+// +-4096, so both passes run on 16-bit lanes with 32-bit products. false (nothing written) for other samples.
+bool ForwardDctLanes(const int32_t* samples, int32_t offset, int32_t* coefficients)
+{
+    const __m128i shift = _mm_set1_epi32(offset);
+    __m128i m[8];
+    __m128i low = _mm_set1_epi16(127), high = _mm_set1_epi16(-128);
+    for (int r = 0; r < 8; ++r) {
+        const __m128i* row = reinterpret_cast<const __m128i*>(samples + r * 8);
+        const __m128i a = _mm_sub_epi32(_mm_loadu_si128(row), shift);
+        const __m128i b = _mm_sub_epi32(_mm_loadu_si128(row + 1), shift);
+        // Saturating packs: a sample beyond 16 bits still shows as out of range.
+        m[r] = _mm_packs_epi32(a, b);
+        low = _mm_min_epi16(low, m[r]);
+        high = _mm_max_epi16(high, m[r]);
+    }
+    const __m128i bad = _mm_or_si128(_mm_cmplt_epi16(low, _mm_set1_epi16(-128)), _mm_cmpgt_epi16(high, _mm_set1_epi16(127)));
+    if (_mm_movemask_epi8(bad) != 0) {
+        return false;
+    }
+    // Lanes are rows: column c of every row in m[c].
+    Transpose8(m);
+    Wide pass[8];
+    Fdct8Lanes<true>(m, pass);
+    // pass[k] holds output k of each row; as 16-bit rows again, then transposed so lanes are columns.
+    for (int k = 0; k < 8; ++k) {
+        m[k] = _mm_packs_epi32(pass[k].lo, pass[k].hi);
+    }
+    Transpose8(m);
+    Fdct8Lanes<false>(m, pass);
+    for (int k = 0; k < 8; ++k) {
+        __m128i* out = reinterpret_cast<__m128i*>(coefficients + k * 8);
+        _mm_storeu_si128(out, pass[k].lo);
+        _mm_storeu_si128(out + 1, pass[k].hi);
+    }
+    return true;
+}
+#endif
+
 int32_t Wrap10(int32_t v)
 {
     return int32_t(uint32_t(v) << 22) >> 22;
@@ -68,6 +190,10 @@ struct Reciprocals
 {
     std::array<int32_t, 64> of{};
     std::array<uint64_t, 64> m{};
+    // The divisors by natural (row-major) place, as floats: for divisors below 2^16 and numerators below 2^20 the
+    // rounded float quotient never crosses a whole number, so truncating it truncates the exact quotient.
+    alignas(16) std::array<float, 64> natural{};
+    bool small = false;
     bool exact = false;
     bool made = false;
     uint32_t generation = 0; // counts the changes of the divisors
@@ -82,6 +208,12 @@ const Reciprocals& ReciprocalsOf(const std::array<int32_t, 64>& divisors, bool l
         r.made = true;
         ++r.generation;
         r.exact = true;
+        r.small = true;
+        r.natural[0] = 1.0f;
+        for (size_t k = 1; k < 64; ++k) {
+            r.small = r.small && divisors[k] >= 1 && divisors[k] < 65536;
+            r.natural[kMovZigZag[k]] = float(divisors[k]);
+        }
         for (size_t k = 1; k < 64; ++k) {
             const int64_t d = divisors[k];
             if (d <= 0 || d >= (int64_t(1) << 25)) {
@@ -113,24 +245,46 @@ struct QuantisedBlock
     BlockLevels levels;
 };
 
+// Whether two blocks' 64 samples are equal: in registers, all compared before one test.
+bool SameSamples(const int32_t* a, const int32_t* b)
+{
+#ifdef __SSE2__
+    __m128i same = _mm_set1_epi32(-1);
+    for (int i = 0; i < 64; i += 4) {
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::equal(a, a + 64, b);
+#endif
+}
+
 BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
                           const Reciprocals& r);
+BlockLevels QuantiseBlockReference(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
+                                   const Reciprocals& r);
 
 BlockLevels Quantise(const int32_t* samples, bool luminance)
 {
     const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
     const Reciprocals& r = ReciprocalsOf(m, luminance);
-    constexpr size_t kKept = 4096;
+    // Few enough to stay in the processor's near cache: the transform costs less than a miss to a larger table, and
+    // the still parts of a movie are caught before this, as repeats of the frame before.
+    constexpr size_t kKept = 256;
     thread_local std::vector<QuantisedBlock> kept(kKept);
-    // The slot by the diagonal's samples (the full compare decides).
+    // The slot by the diagonal's samples, each with its own multiplier so that the products do not wait on one
+    // another (the full compare decides).
+    constexpr uint64_t kMix[8] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x85EBCA77C2B2AE63u,
+                                  0x27D4EB2F165667C5u, 0xFF51AFD7ED558CCDu, 0xC4CEB9FE1A85EC53u, 0x94D049BB133111EBu};
     uint64_t h = luminance ? 1 : 0;
-    for (int i = 0; i < 64; i += 9) {
-        h = h * 0x100000001B3u + uint32_t(samples[i]);
+    for (int i = 0; i < 8; ++i) {
+        h += uint64_t(uint32_t(samples[i * 9])) * kMix[i];
     }
+    h ^= h >> 29;
     h *= 0x9E3779B97F4A7C15u;
     QuantisedBlock& k = kept[(h >> 40) & (kKept - 1)];
-    if (k.valid && k.luminance == luminance && k.generation == r.generation &&
-        std::equal(samples, samples + 64, k.samples.begin())) {
+    if (k.valid && k.luminance == luminance && k.generation == r.generation && SameSamples(samples, k.samples.data())) {
         return k.levels;
     }
     k.valid = true;
@@ -143,6 +297,35 @@ BlockLevels Quantise(const int32_t* samples, bool luminance)
 
 BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
                           const Reciprocals& r)
+{
+#ifdef __SSE2__
+    alignas(16) int32_t lanes[64];
+    if (r.small && ForwardDctLanes(samples, luminance ? 128 : 0, lanes)) {
+        // The coefficients stay within +-2^11, so times 8 within 2^14.
+        BlockLevels b{};
+        b.dc = std::clamp(lanes[0], -1024, 1022);
+        for (int i = 0; i < 64; i += 8) {
+            __m128i q[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i n = _mm_slli_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes + i + 4 * h)), 3);
+                q[h] = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_load_ps(r.natural.data() + i + 4 * h)));
+            }
+            const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(q[0], q[1]), _mm_set1_epi16(-512)),
+                                            _mm_set1_epi16(511));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + i), _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + i + 4), _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16));
+        }
+        for (size_t k = 1; k < 64; ++k) {
+            b.zz[k] = lanes[kMovZigZag[k]];
+        }
+        return b;
+    }
+#endif
+    return QuantiseBlockReference(samples, luminance, m, r);
+}
+
+BlockLevels QuantiseBlockReference(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
+                                   const Reciprocals& r)
 {
     int32_t centred[64];
     for (int i = 0; i < 64; ++i) {
@@ -214,6 +397,30 @@ void MOV_ForwardDCT(const int32_t* samples, int32_t* coefficients)
             coefficients[r * 8 + c] = int32_t(out[r * 8]);
         }
     }
+}
+
+namespace {
+
+void QuantiseInto(const int32_t* samples, bool luminance, int32_t* levels, bool reference)
+{
+    const std::array<int32_t, 64>& m = luminance ? gMovQuant.luminance : gMovQuant.chrominance;
+    const Reciprocals& r = ReciprocalsOf(m, luminance);
+    const BlockLevels b =
+        reference ? QuantiseBlockReference(samples, luminance, m, r) : QuantiseBlock(samples, luminance, m, r);
+    std::copy(b.zz.begin(), b.zz.end(), levels);
+    levels[0] = b.dc;
+}
+
+} // namespace
+
+void MOV_QuantiseBlock(const int32_t* samples, bool luminance, int32_t* levels)
+{
+    QuantiseInto(samples, luminance, levels, false);
+}
+
+void MOV_QuantiseBlockReference(const int32_t* samples, bool luminance, int32_t* levels)
+{
+    QuantiseInto(samples, luminance, levels, true);
 }
 
 size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance,
@@ -301,18 +508,17 @@ int CodeOf(uint16_t word)
 
 void MOV_VlcEncoder::Bits(uint32_t value, int n)
 {
-    // Most significant bit first, as many at a time as the pending word has room for.
-    while (n > 0) {
-        const int take = std::min(16 - count, n);
-        pending = pending << take | ((value >> (n - take)) & ((1u << take) - 1));
-        count += take;
-        n -= take;
-        if (count == 16) {
-            out.push_back(uint16_t(pending));
-            pending = 0;
-            count = 0;
-        }
+    // Most significant bit first: the pending bits and the new ones together, each whole word out.
+    if (n <= 0) {
+        return;
     }
+    const uint64_t all = uint64_t(pending) << n | (uint64_t(value) & ((uint64_t(1) << n) - 1));
+    int total = count + n;
+    for (; total >= 16; total -= 16) {
+        out.push_back(uint16_t(all >> (total - 16)));
+    }
+    pending = uint32_t(all & ((uint64_t(1) << total) - 1));
+    count = total;
 }
 
 int MOV_VlcEncoder::Length(uint16_t word)
@@ -336,8 +542,10 @@ void MOV_VlcEncoder::Words(const uint16_t* words, size_t n)
             Bits(kMovEndOfBlockCode, kMovEndOfBlockLength);
             atDc = true;
         } else if (const int code = CodeOf(w); code >= 0) {
-            Bits(kMovVlcCodes[size_t(code)].bits, kMovVlcCodes[size_t(code)].length);
-            Bits((w & 0x200) ? 1 : 0, 1);
+            // The code and its sign bit as one field.
+            const int length = kMovVlcCodes[size_t(code)].length;
+            Bits((uint32_t(kMovVlcCodes[size_t(code)].bits) & ((1u << length) - 1)) << 1 | ((w & 0x200) ? 1 : 0),
+                 length + 1);
         } else {
             Bits(kMovEscapeCode, kMovEscapeLength);
             Bits(w, 16);

@@ -10,6 +10,11 @@
 // 64 samples (row-major) to 64 coefficients; a flat block of x gives the DC 8x.
 void MOV_ForwardDCT(const int32_t* samples, int32_t* coefficients);
 
+// One block's levels under the current gMovQuant: levels[0] the DC, levels[1-63] by zig-zag index. The fast form
+// transforms and divides eight lanes at a time where the samples allow; the reference works them out one by one.
+void MOV_QuantiseBlock(const int32_t* samples, bool luminance, int32_t* levels);
+void MOV_QuantiseBlockReference(const int32_t* samples, bool luminance, int32_t* levels);
+
 // Codes one block with the current gMovQuant: DC word, words of the non-zero levels, then the end of block.
 // levels (64, by zig-zag index) receive the block's levels. Returns the number of words appended.
 size_t MOV_EncodeBlocks(const int32_t* samples, std::vector<uint16_t>& words, int32_t* levels, bool luminance,

@@ -72,12 +72,24 @@ bool SameBlock(const QvvPicture& other, int mx, int my, int b, const int32_t* sa
     } else {
         from = other.y.data() + size_t(my * 16 + ((b - 2) >> 1) * 8) * lw + size_t(mx * 16 + ((b - 2) & 1) * 8);
     }
+#ifdef __SSE2__
+    // All eight rows compared before one test: most blocks that differ differ in many rows.
+    __m128i same = _mm_set1_epi32(-1);
+    for (size_t r = 0; r < 8; ++r) {
+        const __m128i* mine = reinterpret_cast<const __m128i*>(samples + r * 8);
+        const __m128i* theirs = reinterpret_cast<const __m128i*>(from + r * stride);
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(mine), _mm_loadu_si128(theirs)));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(mine + 1), _mm_loadu_si128(theirs + 1)));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
     for (size_t r = 0; r < 8; ++r) {
         if (std::memcmp(samples + r * 8, from + r * stride, 8 * sizeof(int32_t)) != 0) {
             return false;
         }
     }
     return true;
+#endif
 }
 
 // before: the previous frame, whose blocks left their levels and DCs in levels and dcs.
@@ -342,31 +354,51 @@ QvvPicture QvvPicture_Flat(int width, int height, int32_t y, int32_t u, int32_t 
     return p;
 }
 
-std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector<QvvPicture>& frames,
-                                     const std::vector<int16_t>& sound)
+QvvWriter::QvvWriter(const QvvMovieSpec& spec) : spec_(spec)
 {
+    if (spec_.video) {
+        const int mbs = ((spec_.width + 15) / 16) * ((spec_.height + 15) / 16);
+        levels_.assign(size_t(mbs) * 6 * 64, 0);
+        dcs_.assign(size_t(mbs) * 6, 0);
+    }
+}
+
+void QvvWriter::Code(const QvvPicture& picture, const QvvPicture* before)
+{
+    const int32_t f = frames_++;
+    if (!spec_.video) {
+        return;
+    }
+    const bool key = spec_.keyInterval <= 1 || f % spec_.keyInterval == 0;
+    CodedPicture coded = CodePicture(spec_, picture, before, key, levels_, dcs_);
+    largestVideo_ = std::max(largestVideo_, coded.part.size());
+    runWords_ = std::max(runWords_, coded.words);
+    pictures_.push_back(std::move(coded.part));
+}
+
+void QvvWriter::Add(QvvPicture picture)
+{
+    Code(picture, frames_ > 0 ? &previous_ : nullptr);
+    previous_ = std::move(picture);
+}
+
+std::vector<uint8_t> QvvWriter::Finish(const std::vector<int16_t>& sound)
+{
+    const QvvMovieSpec& spec = spec_;
     const int32_t leadIn = spec.audio ? spec.leadIn : 0;
     const size_t frameSamples = size_t(spec.samplesPerFrame) * size_t(spec.channels);
-    int32_t frameCount = int32_t(frames.size());
+    int32_t frameCount = frames_;
     if (!spec.video && spec.audio && frameSamples > 0) {
         frameCount = int32_t(sound.size() / frameSamples) - leadIn;
     }
     const int32_t records = frameCount + leadIn;
 
     std::vector<std::vector<uint8_t>> pictures(static_cast<size_t>(records)), sounds(static_cast<size_t>(records));
-    size_t largestVideo = 0, largestAudio = 0, runWords = 0;
-    if (spec.video && !frames.empty()) {
-        const int mbs = ((spec.width + 15) / 16) * ((spec.height + 15) / 16);
-        std::vector<int32_t> levels(size_t(mbs) * 6 * 64, 0), dcs(size_t(mbs) * 6, 0);
-        for (int32_t f = 0; f < frameCount; ++f) {
-            const bool key = spec.keyInterval <= 1 || f % spec.keyInterval == 0;
-            const QvvPicture* before = f > 0 ? &frames[size_t(f - 1)] : nullptr;
-            CodedPicture coded = CodePicture(spec, frames[size_t(f)], before, key, levels, dcs);
-            largestVideo = std::max(largestVideo, coded.part.size());
-            runWords = std::max(runWords, coded.words);
-            pictures[size_t(leadIn + f)] = std::move(coded.part);
-        }
+    for (size_t f = 0; f < pictures_.size(); ++f) {
+        pictures[size_t(leadIn) + f] = std::move(pictures_[f]);
     }
+    pictures_.clear();
+    size_t largestAudio = 0;
     if (spec.audio) {
         sounds = SoundRecords(spec, sound, records);
         for (const std::vector<uint8_t>& record : sounds) {
@@ -378,7 +410,7 @@ std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector
     w.Raw(kQvvMagic, 4);
     w.U32(1).U32((spec.video ? 1 : 0) | (spec.audio ? 2 : 0)).S32(spec.fps).S32(frameCount);
     if (spec.video) {
-        w.U32(0).S32(spec.width).S32(spec.height).U32(uint32_t(largestVideo)).U32(uint32_t(runWords));
+        w.U32(0).S32(spec.width).S32(spec.height).U32(uint32_t(largestVideo_)).U32(uint32_t(runWords_));
         w.S32(spec.keyInterval);
     }
     if (spec.audio) {
@@ -396,4 +428,14 @@ std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector
         w.Raw(pictures[size_t(r)]).Raw(sounds[size_t(r)]);
     }
     return w.Take();
+}
+
+std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector<QvvPicture>& frames,
+                                     const std::vector<int16_t>& sound)
+{
+    QvvWriter writer(spec);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        writer.Code(frames[f], f > 0 ? &frames[f - 1] : nullptr);
+    }
+    return writer.Finish(sound);
 }

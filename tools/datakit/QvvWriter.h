@@ -50,6 +50,29 @@ struct QvvMovieSpec
 std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec& spec, const std::vector<QvvPicture>& frames,
                                      const std::vector<int16_t>& sound);
 
+// The same file a frame at a time: each frame is coded as it is added (against the one before, which is kept
+// until the next), so a maker need not hold the whole movie's planes.
+class QvvWriter
+{
+public:
+    explicit QvvWriter(const QvvMovieSpec& spec);
+    void Add(QvvPicture picture);
+    // The whole file, with the sound QvvWriter_Write takes.
+    std::vector<uint8_t> Finish(const std::vector<int16_t>& sound);
+
+private:
+    friend std::vector<uint8_t> QvvWriter_Write(const QvvMovieSpec&, const std::vector<QvvPicture>&,
+                                                const std::vector<int16_t>&);
+    void Code(const QvvPicture& picture, const QvvPicture* before);
+
+    QvvMovieSpec spec_;
+    QvvPicture previous_;
+    int32_t frames_ = 0;
+    std::vector<std::vector<uint8_t>> pictures_;
+    std::vector<int32_t> levels_, dcs_;
+    size_t largestVideo_ = 0, runWords_ = 0;
+};
+
 // Offsets of the fields a fuzz seed or a test may want to change.
 inline constexpr size_t kQvvOffsetFps = 12;
 inline constexpr size_t kQvvOffsetFrames = 16;

@@ -73,6 +73,7 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     const int x0 = column(std::min(a.x, b.x) - rMax * kSub) - 2, x1 = column(std::max(a.x, b.x) + rMax * kSub) + 2;
     const int y0 = std::min(a.y, b.y) / kSub - rMax - 1, y1 = std::max(a.y, b.y) / kSub + rMax + 1;
     const int64_t vx = b.x - a.x, vy = b.y - a.y, len2 = vx * vx + vy * vy;
+    const double inverseLen2 = len2 > 0 ? 1.0 / double(len2) : 0.0;
     if (x1 < x0) {
         return;
     }
@@ -120,8 +121,7 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
         // Every pixel of the run is near enough to the line (side 0), so the run needs no test of its own.
         for (int x = from; x <= to; ++x) {
             const int64_t px = columns[size_t(x - x0)];
-            int64_t t = len2 > 0 ? (px * vx + py * vy) * 1024 / len2 : 0;
-            t = std::clamp<int64_t>(t, 0, 1024);
+            const int64_t t = len2 > 0 ? PoseRig_Part1024((px * vx + py * vy) * 1024, len2, inverseLen2) : 0;
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
             const int64_t rad = (int64_t(r0) * (1024 - t) + int64_t(r1) * t) * kSub / 1024 + kSub / 2;
             const int64_t d2 = dx * dx + dy * dy;

@@ -10,6 +10,28 @@
 #include <cstdint>
 #include <vector>
 
+// std::clamp(n / d, 0, 1024) for d > 0, without the division where n is below 2^50: n times inverse (1.0 / d)
+// is within 2^-40 of a quotient below 1024, so its whole part is the quotient or one off it, which one step mends.
+inline int64_t PoseRig_Part1024(int64_t n, int64_t d, double inverse)
+{
+    if (n <= 0) {
+        return 0;
+    }
+    if (n >= 1024 * d) {
+        return 1024;
+    }
+    if (n >= (int64_t(1) << 50)) {
+        return n / d;
+    }
+    int64_t q = int64_t(double(n) * inverse);
+    if (q * d > n) {
+        --q;
+    } else if ((q + 1) * d <= n) {
+        ++q;
+    }
+    return q;
+}
+
 // ---- Faces ----
 
 enum class RigMouth : uint8_t { Closed, Smile, Small, Wide, Round, Grin, Frown, Flat, Teeth };

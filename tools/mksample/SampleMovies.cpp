@@ -181,20 +181,20 @@ double SampleMovie_ToneHz(int second)
 
 SampleFile SampleMovie_PictureLogo()
 {
-    std::vector<QvvPicture> frames;
+    QvvWriter writer(LogoSpec());
     for (int f = 0; f < kLogoFrames; ++f) {
-        frames.push_back(QvvPicture_FromRgb(StudioFrame(f)));
+        writer.Add(QvvPicture_FromRgb(StudioFrame(f)));
     }
-    return {"PXNLOGO.qvv", QvvWriter_Write(LogoSpec(), frames, StudioSound())};
+    return {"PXNLOGO.qvv", writer.Finish(StudioSound())};
 }
 
 SampleFile SampleMovie_SoundLogo()
 {
-    std::vector<QvvPicture> frames;
+    QvvWriter writer(LogoSpec());
     for (int f = 0; f < kLogoFrames; ++f) {
-        frames.push_back(QvvPicture_FromRgb(TitleFrame(f)));
+        writer.Add(QvvPicture_FromRgb(TitleFrame(f)));
     }
-    return {"QVLOGO.qvv", QvvWriter_Write(LogoSpec(), frames, TitleSound())};
+    return {"QVLOGO.qvv", writer.Finish(TitleSound())};
 }
 
 SampleFile SampleMovie_StoryFilm()
@@ -313,13 +313,14 @@ SampleFile SampleMovie_Card(const std::string& stem)
         --digits;
     }
     const std::string line = digits < stem.size() ? "FILM " + std::to_string(std::stoi(stem.substr(digits))) : "FILM";
-    std::vector<QvvPicture> frames;
-    for (int f = 0; f < kCardFrames; ++f) {
-        frames.push_back(QvvPicture_FromRgb(CardFrame(stem, line, seed, f)));
-    }
     QvvMovieSpec spec = LogoSpec();
     spec.quant = 4;
     spec.fps = kCardFps;
     spec.samplesPerFrame = kCardPerFrame;
-    return {stem + ".qvv", QvvWriter_Write(spec, frames, CardSound(seed))};
+    // Each frame coded as soon as it is drawn, while its planes are still in the cache.
+    QvvWriter writer(spec);
+    for (int f = 0; f < kCardFrames; ++f) {
+        writer.Add(QvvPicture_FromRgb(CardFrame(stem, line, seed, f)));
+    }
+    return {stem + ".qvv", writer.Finish(CardSound(seed))};
 }

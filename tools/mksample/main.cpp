@@ -43,8 +43,15 @@ int main(int argc, char** argv)
     // anew.
     Game_Install();
     SampleFiles recorded;
+    // The engine that records the demos zeroes a 64 MiB arena of which it touches a part: from pages mapped for
+    // it, which come zeroed and cost only where touched, rather than from the heap, zeroed whole.
+    const auto mappedArena = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        malloc_trim(0);
+        return true;
+    };
     if (!SampleWorld_Write(dir, &error) ||
-        (demos && (!SampleDemos_Record(dir, &recorded, &error) ||
+        (demos && (!mappedArena() || !SampleDemos_Record(dir, &recorded, &error) ||
                    !SampleWorld_Write(dir, &error, recorded, {"st.lvl"})))) {
         std::fprintf(stderr, "mksample: %s\n", error.c_str());
         return 1;
