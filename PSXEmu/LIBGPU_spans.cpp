@@ -9,6 +9,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
+#define KIV_SSSE3 __attribute__((target("ssse3")))
 #endif
 
 bool gRasterVectorBlend = true;
@@ -244,6 +246,100 @@ template <int CM> inline uint16_t FetchInRow(const void* row, const uint16_t* cl
     }
 }
 
+// A 4-bit colour table as a call draws with it: the colour put (modulated when lit) and the raw entry, and the same
+// as byte tables for the 16-lane lookups: low and high bytes of the colour, 0xFF where the entry is transparent
+// (zero) and where it blends.
+struct Clut4Table
+{
+    alignas(16) uint8_t lo[16], hi[16], zero[16], blend[16];
+    uint16_t colour[16], raw[16];
+};
+
+// 8-bit colour table modulated by the polygon colour, made once for a large lit call.
+struct Clut8Table
+{
+    uint16_t colour[256];
+};
+
+#if defined(__SSE2__)
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+
+// Eight pixels of colour f drawn over those at d: z marks transparent texels (the pixel stays), s blended ones.
+template <class L, bool Semi, int Mode> inline __m128i PutPixels8(__m128i f, __m128i d, __m128i z, __m128i s)
+{
+    __m128i out = f;
+    if constexpr (Semi) {
+        const __m128i blended = BlendPixels8<L, Mode>(f, d);
+        out = _mm_or_si128(_mm_and_si128(s, blended), _mm_andnot_si128(s, f));
+    }
+    return _mm_or_si128(_mm_and_si128(z, d), _mm_andnot_si128(z, out));
+}
+
+// A row of a 4-bit page whose pixels take consecutive texels, c, c+1, ... (c even) or c, c-1, ... (c odd, Reverse),
+// 16 or 8 pixels at a time through byte lookups of the call's table. Returns the pixels drawn (a multiple of 8);
+// the texels must not lie under the pixels, and Semi needs the standard blend rule.
+template <class L, bool Semi, int Mode, bool Reverse>
+KIV_SSSE3 int32_t Row4Consecutive(uint16_t* p, int32_t count, const uint8_t* texRow, int32_t c, const Clut4Table& tb)
+{
+    const __m128i k0F = _mm_set1_epi8(0x0F);
+    const __m128i tLo = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.lo));
+    const __m128i tHi = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.hi));
+    const __m128i tZero = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.zero));
+    const __m128i tBlend = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.blend));
+    const __m128i rev16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i rev8 = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15);
+    auto indices = [&](__m128i bytes) {
+        const __m128i lo = _mm_and_si128(bytes, k0F), hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), k0F);
+        return _mm_unpacklo_epi8(lo, hi);
+    };
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        uint64_t word;
+        std::memcpy(&word, texRow + (Reverse ? (c - 15) >> 1 : c >> 1), 8);
+        __m128i idx = indices(_mm_cvtsi64_si128(int64_t(word)));
+        if constexpr (Reverse) {
+            idx = _mm_shuffle_epi8(idx, rev16);
+        }
+        const __m128i cl = _mm_shuffle_epi8(tLo, idx), ch = _mm_shuffle_epi8(tHi, idx);
+        const __m128i z = _mm_shuffle_epi8(tZero, idx);
+        const __m128i s = Semi ? _mm_shuffle_epi8(tBlend, idx) : _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(p + x);
+        _mm_storeu_si128(at, PutPixels8<L, Semi, Mode>(_mm_unpacklo_epi8(cl, ch), _mm_loadu_si128(at),
+                                                       _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
+        _mm_storeu_si128(at + 1, PutPixels8<L, Semi, Mode>(_mm_unpackhi_epi8(cl, ch), _mm_loadu_si128(at + 1),
+                                                           _mm_unpackhi_epi8(z, z), _mm_unpackhi_epi8(s, s)));
+        c += Reverse ? -16 : 16;
+    }
+    if (x + 8 <= count) {
+        uint32_t word;
+        std::memcpy(&word, texRow + (Reverse ? (c - 7) >> 1 : c >> 1), 4);
+        __m128i idx = indices(_mm_cvtsi32_si128(int32_t(word)));
+        if constexpr (Reverse) {
+            idx = _mm_shuffle_epi8(idx, rev8);
+        }
+        const __m128i cl = _mm_shuffle_epi8(tLo, idx), ch = _mm_shuffle_epi8(tHi, idx);
+        const __m128i z = _mm_shuffle_epi8(tZero, idx);
+        const __m128i s = Semi ? _mm_shuffle_epi8(tBlend, idx) : _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(p + x);
+        _mm_storeu_si128(at, PutPixels8<L, Semi, Mode>(_mm_unpacklo_epi8(cl, ch), _mm_loadu_si128(at),
+                                                       _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
+        x += 8;
+    }
+    return x;
+}
+#endif
+
+// Whether pixels 0..count-1 of a row starting at u take the consecutive texels (u >> 10) + k (dir 1) or - k
+// (dir -1). Texel minus dir * k is monotonic in k for any step, so its two ends decide.
+inline bool ConsecutiveTexels(int32_t u, int32_t du, int32_t count, int dir)
+{
+    if (count <= 0 || (dir > 0 ? du <= 0 : du >= 0)) {
+        return false;
+    }
+    const int64_t last = (int64_t(u) + int64_t(count - 1) * du) >> 10;
+    return last - (int64_t(u) >> 10) == int64_t(dir) * (count - 1);
+}
+
 // Textured spans: CM colour mode, Lit modulated by the polygon colour, Semi blended, Opaque15 a 15-bit page whose
 // zero texels are drawn. A row whose texels lie on one page row inside the memory (v constant along it, as on
 // every upright quad) reads them without the per-texel wrap; its steps are divided once for equal rows.
@@ -257,21 +353,58 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
     const uint16_t* mg = rs.modShifted[1];
     const uint16_t* mb = rs.modShifted[2];
     const uint16_t* clut = CM == 2 || clutIndex + (CM == 0 ? 16u : 256u) > kVramPixels ? nullptr : vram + clutIndex;
-    auto put = [=](uint16_t& d, uint16_t t) {
+    // t the texel, f the colour it puts (t modulated when lit).
+    auto put = [=](uint16_t& d, uint16_t t, uint16_t f) {
         if (!Opaque15 && t == 0) {
             return;
         }
         if constexpr (!Semi) {
-            d = Lit ? Modulate<L>(t, mr, mg, mb) : t;
-        } else if constexpr (Lit) {
-            const uint16_t m = Modulate<L>(t, mr, mg, mb);
-            d = (t & P::kMaskBit) ? Blend<L, Mode>(m, d) : m;
-        } else if constexpr (CM == 1) {
-            d = (t & P::kMaskBit) ? Blend<L, Mode>(t, d) : t;
+            d = f;
+        } else if constexpr (Lit || CM == 1) {
+            d = (t & P::kMaskBit) ? Blend<L, Mode>(f, d) : f;
         } else {
-            d = Blend<L, Mode>(t, d);
+            d = Blend<L, Mode>(f, d);
         }
     };
+    auto colour = [=](uint16_t t) { return Lit ? Modulate<L>(t, mr, mg, mb) : t; };
+    // The colour table as the call draws with it, made on first use; only where no row of the call lies over the
+    // table, so that it cannot change while the call draws.
+    const bool clutKept = [&] {
+        if (!clut) {
+            return false;
+        }
+        const uintptr_t lo = reinterpret_cast<uintptr_t>(clut), hi = lo + (CM == 0 ? 32 : 512);
+        const uintptr_t rowsLo = reinterpret_cast<uintptr_t>(row),
+                        rowsHi = rowsLo + uintptr_t(rows) * kVramWidth * 2;
+        return hi <= rowsLo || rowsHi <= lo;
+    }();
+    Clut4Table table4;
+    Clut8Table table8;
+    bool tableMade = false;
+    auto MakeTable = [&] {
+        if (tableMade) {
+            return;
+        }
+        tableMade = true;
+        if constexpr (CM == 0) {
+            for (int i = 0; i < 16; ++i) {
+                const uint16_t t = clut[i], f = colour(t);
+                const bool blends = Lit ? (t & P::kMaskBit) != 0 : true;
+                table4.raw[i] = t;
+                table4.colour[i] = f;
+                table4.lo[i] = uint8_t(f);
+                table4.hi[i] = uint8_t(f >> 8);
+                table4.zero[i] = t == 0 ? 0xFF : 0;
+                table4.blend[i] = blends ? 0xFF : 0;
+            }
+        } else if constexpr (CM == 1) {
+            for (int i = 0; i < 256; ++i) {
+                table8.colour[i] = colour(clut[i]);
+            }
+        }
+    };
+    // Lit 8-bit calls take the modulated table when they draw enough pixels to repay it.
+    const bool useTable8 = CM == 1 && Lit && clutKept && int64_t(rows) * ((rs.right.x - rs.left.x) >> 16) >= 512;
     int32_t lastDiv = 0, lastU = 0, lastV = 0, du = 0, dv = 0;
     // Whether the mode's blend table holds the standard rule, looked at once a call and only when a row needs it.
     int standard = -1;
@@ -306,24 +439,73 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                                              ? static_cast<const void*>(vram + first)
                                              : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
                     int32_t x = xs;
-#if defined(__SSE2__)
-                    // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop). The
-                    // texels are read before their pixels are written, so neither the page row nor the colour
-                    // table may lie under the span.
+                    // The texels are read before their pixels are written by the vector paths, so neither the page
+                    // row nor the colour table may lie under the span.
                     const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
                                     spanHi = reinterpret_cast<uintptr_t>(p + xe);
                     const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
                                     rowHi = rowLo + uintptr_t(lastUnit + 1) * (CM == 2 ? 2 : 1);
                     const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
-                    const bool apart =
+                    [[maybe_unused]] const bool apart =
                         (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
+                    const auto* bytes = static_cast<const uint8_t*>(texRow);
+                    if constexpr (CM == 0) {
+                        if (clutKept) {
+                            MakeTable();
+                            auto put4 = [&](int32_t at, int32_t uu) {
+                                const int32_t c = uu >> 10;
+                                const uint32_t i = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                                put(p[at], table4.raw[i], table4.colour[i]);
+                            };
+#if defined(__SSE2__)
+                            // Rows of consecutive texels (unscaled sprites) go 16 pixels at a time.
+                            if (kHasSsse3 && apart && xe - x >= 8 && (!Semi || VectorBlend())) {
+                                const int dir = du > 0 ? 1 : -1;
+                                if (!ConsecutiveTexels(u, du, xe - x, dir) &&
+                                    ConsecutiveTexels(u + du, du, xe - x - 1, dir)) {
+                                    put4(x++, u);
+                                    u += du;
+                                }
+                                if (ConsecutiveTexels(u, du, xe - x, dir)) {
+                                    // The groups start on a whole byte of texels.
+                                    if (((u >> 10) & 1) != (dir > 0 ? 0 : 1)) {
+                                        put4(x++, u);
+                                        u += du;
+                                    }
+                                    const int32_t done =
+                                        dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, xe - x, bytes, u >> 10,
+                                                                                         table4)
+                                                : Row4Consecutive<L, Semi, Mode, true>(p + x, xe - x, bytes, u >> 10,
+                                                                                        table4);
+                                    x += done;
+                                    u += done * du;
+                                }
+                            }
+#endif
+                            for (; x < xe; ++x, u += du) {
+                                put4(x, u);
+                            }
+                            return;
+                        }
+                    }
+#if defined(__SSE2__)
+                    // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop).
                     if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
+                        if (useTable8) {
+                            MakeTable();
+                        }
                         for (; x + 8 <= xe; x += 8) {
                             alignas(16) uint16_t tv[8], fv[8];
                             for (int j = 0; j < 8; ++j, u += du) {
-                                const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
-                                tv[j] = t;
-                                fv[j] = Lit ? Modulate<L>(t, mr, mg, mb) : t;
+                                if (CM == 1 && useTable8) {
+                                    const uint8_t i = bytes[u >> 10];
+                                    tv[j] = clut[i];
+                                    fv[j] = table8.colour[i];
+                                } else {
+                                    const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                                    tv[j] = t;
+                                    fv[j] = colour(t);
+                                }
                             }
                             const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tv));
                             const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fv));
@@ -348,14 +530,24 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                         }
                     }
 #endif
+                    if (CM == 1 && useTable8) {
+                        MakeTable();
+                        for (; x < xe; ++x, u += du) {
+                            const uint8_t i = bytes[u >> 10];
+                            put(p[x], clut[i], table8.colour[i]);
+                        }
+                        return;
+                    }
                     for (; x < xe; ++x, u += du) {
-                        put(p[x], FetchInRow<CM>(texRow, clut, u >> 10));
+                        const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                        put(p[x], t, colour(t));
                     }
                     return;
                 }
             }
             for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
-                put(p[x], Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255));
+                const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
+                put(p[x], t, colour(t));
             }
         });
 }
