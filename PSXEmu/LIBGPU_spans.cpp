@@ -449,12 +449,16 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                     [[maybe_unused]] const bool apart =
                         (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
                     const auto* bytes = static_cast<const uint8_t*>(texRow);
+                    // Colour-table index of the 4-bit texel at u.
+                    auto Nibble = [bytes](int32_t uu) {
+                        const int32_t c = uu >> 10;
+                        return (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                    };
                     if constexpr (CM == 0) {
                         if (clutKept) {
                             MakeTable();
                             auto put4 = [&](int32_t at, int32_t uu) {
-                                const int32_t c = uu >> 10;
-                                const uint32_t i = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                                const uint32_t i = Nibble(uu);
                                 put(p[at], table4.raw[i], table4.colour[i]);
                             };
 #if defined(__SSE2__)
@@ -482,10 +486,12 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                                 }
                             }
 #endif
-                            for (; x < xe; ++x, u += du) {
-                                put4(x, u);
+                            if (!Semi || xe - x < 8 || !apart || !VectorBlend()) {
+                                for (; x < xe; ++x, u += du) {
+                                    put4(x, u);
+                                }
+                                return;
                             }
-                            return;
                         }
                     }
 #if defined(__SSE2__)
@@ -497,7 +503,11 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                         for (; x + 8 <= xe; x += 8) {
                             alignas(16) uint16_t tv[8], fv[8];
                             for (int j = 0; j < 8; ++j, u += du) {
-                                if (CM == 1 && useTable8) {
+                                if (CM == 0 && clutKept) {
+                                    const uint32_t i = Nibble(u);
+                                    tv[j] = table4.raw[i];
+                                    fv[j] = table4.colour[i];
+                                } else if (CM == 1 && useTable8) {
                                     const uint8_t i = bytes[u >> 10];
                                     tv[j] = clut[i];
                                     fv[j] = table8.colour[i];
@@ -530,6 +540,13 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                         }
                     }
 #endif
+                    if (CM == 0 && clutKept) {
+                        for (; x < xe; ++x, u += du) {
+                            const uint32_t i = Nibble(u);
+                            put(p[x], table4.raw[i], table4.colour[i]);
+                        }
+                        return;
+                    }
                     if (CM == 1 && useTable8) {
                         MakeTable();
                         for (; x < xe; ++x, u += du) {

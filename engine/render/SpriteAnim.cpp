@@ -532,6 +532,7 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
     }
     if (!decodeBuffer) {
         decodeBuffer = ResourceHeap_Alloc(kDecodeBufferType, 0, uint32_t(std::max(decodeBufferSize, 8)));
+        decodedAt = -1;
         if (!decodeBuffer) {
             return false;
         }
@@ -542,6 +543,12 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
         return false;
     }
     uint8_t* buffer = ResourceHeap_Data(decodeBuffer);
+    // A held frame or a loop of one frame decodes the same image again: the buffer still holds it.
+    if (decodedAt == imageAt && decodedResource == resource) {
+        LoadImage(target, reinterpret_cast<const NativePixel*>(buffer));
+        return true;
+    }
+    decodedAt = -1;
     const uint8_t* in = ResourceHeap_Data(resource) + imageAt + 8;
     const FrameCodecResult result = FrameCodec_DecodeImage(image.info, std::span<const uint8_t>(in, data.Remaining()),
                                                            std::span<uint8_t>(buffer, bufferSize));
@@ -551,6 +558,8 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
     if (result.size < frameBytes) {
         std::memset(buffer + result.size, 0, frameBytes - result.size);
     }
+    decodedResource = resource;
+    decodedAt = imageAt;
     LoadImage(target, reinterpret_cast<const NativePixel*>(buffer));
     return true;
 }
@@ -615,6 +624,7 @@ int16_t SpriteAnim::SetAnimation(int32_t setOffset, ResourceHandle newResource)
     }
     if (newResource) {
         resource = newResource;
+        decodedAt = -1;
     }
     if (!resource) {
         NoteMissingSet(owner, nullptr, setOffset);
