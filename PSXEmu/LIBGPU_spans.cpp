@@ -414,159 +414,234 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
         }
         return standard == 1;
     };
-    ForEachRow<Fields::Texel>(
-        row, rows, [&](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
-            const int32_t div = std::max(n - 1, 1);
-            const int32_t spanU = r.u - l.u, spanV = r.v - l.v;
-            if (div != lastDiv || spanU != lastU || spanV != lastV) {
-                lastDiv = div;
-                lastU = spanU;
-                lastV = spanV;
-                du = spanU / div;
-                dv = spanV / div;
-            }
-            int32_t u = l.u, v = l.v;
-            if (dv == 0 && (CM == 2 || clut)) {
-                const int64_t uLast = int64_t(u) + int64_t(xe - xs - 1) * du;
-                const int64_t lo = std::min<int64_t>(u, uLast), hi = std::max<int64_t>(u, uLast);
-                const uint32_t pageRow = uint32_t((v >> 10) & 255);
-                const uint32_t first =
-                    CM == 2 ? texelIndex + pageRow * kVramWidth : texelIndex * 2 + pageRow * kVramPitch;
-                const uint64_t limit = CM == 2 ? kVramPixels : uint64_t(kVramPixels) * 2;
-                const uint64_t lastUnit = uint64_t(hi >> 10) >> (CM == 0 ? 1 : 0);
-                if (lo >= 0 && hi <= INT32_MAX && first + lastUnit < limit) {
-                    const void* texRow = CM == 2
-                                             ? static_cast<const void*>(vram + first)
-                                             : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
-                    int32_t x = xs;
-                    // The texels are read before their pixels are written by the vector paths, so neither the page
-                    // row nor the colour table may lie under the span.
-                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
-                                    spanHi = reinterpret_cast<uintptr_t>(p + xe);
-                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
-                                    rowHi = rowLo + uintptr_t(lastUnit + 1) * (CM == 2 ? 2 : 1);
-                    const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
-                    [[maybe_unused]] const bool apart =
-                        (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
-                    const auto* bytes = static_cast<const uint8_t*>(texRow);
-                    // Colour-table index of the 4-bit texel at u.
-                    auto Nibble = [bytes](int32_t uu) {
-                        const int32_t c = uu >> 10;
-                        return (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
-                    };
-                    if constexpr (CM == 0) {
-                        if (clutKept) {
-                            MakeTable();
-                            auto put4 = [&](int32_t at, int32_t uu) {
-                                const uint32_t i = Nibble(uu);
-                                put(p[at], table4.raw[i], table4.colour[i]);
-                            };
+    auto rowBody = [&](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
+        const int32_t div = std::max(n - 1, 1);
+        const int32_t spanU = r.u - l.u, spanV = r.v - l.v;
+        if (div != lastDiv || spanU != lastU || spanV != lastV) {
+            lastDiv = div;
+            lastU = spanU;
+            lastV = spanV;
+            du = spanU / div;
+            dv = spanV / div;
+        }
+        int32_t u = l.u, v = l.v;
+        if (dv == 0 && (CM == 2 || clut)) {
+            const int64_t uLast = int64_t(u) + int64_t(xe - xs - 1) * du;
+            const int64_t lo = std::min<int64_t>(u, uLast), hi = std::max<int64_t>(u, uLast);
+            const uint32_t pageRow = uint32_t((v >> 10) & 255);
+            const uint32_t first =
+                CM == 2 ? texelIndex + pageRow * kVramWidth : texelIndex * 2 + pageRow * kVramPitch;
+            const uint64_t limit = CM == 2 ? kVramPixels : uint64_t(kVramPixels) * 2;
+            const uint64_t lastUnit = uint64_t(hi >> 10) >> (CM == 0 ? 1 : 0);
+            if (lo >= 0 && hi <= INT32_MAX && first + lastUnit < limit) {
+                const void* texRow = CM == 2
+                                         ? static_cast<const void*>(vram + first)
+                                         : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
+                int32_t x = xs;
+                // The texels are read before their pixels are written by the vector paths, so neither the page
+                // row nor the colour table may lie under the span.
+                const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
+                                spanHi = reinterpret_cast<uintptr_t>(p + xe);
+                const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
+                                rowHi = rowLo + uintptr_t(lastUnit + 1) * (CM == 2 ? 2 : 1);
+                const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
+                [[maybe_unused]] const bool apart =
+                    (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
+                const auto* bytes = static_cast<const uint8_t*>(texRow);
+                // Colour-table index of the 4-bit texel at u.
+                auto Nibble = [bytes](int32_t uu) {
+                    const int32_t c = uu >> 10;
+                    return (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                };
+                if constexpr (CM == 0) {
+                    if (clutKept) {
+                        MakeTable();
+                        auto put4 = [&](int32_t at, int32_t uu) {
+                            const uint32_t i = Nibble(uu);
+                            put(p[at], table4.raw[i], table4.colour[i]);
+                        };
 #if defined(__SSE2__)
-                            // Rows of consecutive texels (unscaled sprites) go 16 pixels at a time.
-                            if (kHasSsse3 && apart && xe - x >= 8 && (!Semi || VectorBlend())) {
-                                const int dir = du > 0 ? 1 : -1;
-                                if (!ConsecutiveTexels(u, du, xe - x, dir) &&
-                                    ConsecutiveTexels(u + du, du, xe - x - 1, dir)) {
+                        // Rows of consecutive texels (unscaled sprites) go 16 pixels at a time.
+                        if (kHasSsse3 && apart && xe - x >= 8 && (!Semi || VectorBlend())) {
+                            const int dir = du > 0 ? 1 : -1;
+                            if (!ConsecutiveTexels(u, du, xe - x, dir) &&
+                                ConsecutiveTexels(u + du, du, xe - x - 1, dir)) {
+                                put4(x++, u);
+                                u += du;
+                            }
+                            if (ConsecutiveTexels(u, du, xe - x, dir)) {
+                                // The groups start on a whole byte of texels.
+                                if (((u >> 10) & 1) != (dir > 0 ? 0 : 1)) {
                                     put4(x++, u);
                                     u += du;
                                 }
-                                if (ConsecutiveTexels(u, du, xe - x, dir)) {
-                                    // The groups start on a whole byte of texels.
-                                    if (((u >> 10) & 1) != (dir > 0 ? 0 : 1)) {
-                                        put4(x++, u);
-                                        u += du;
-                                    }
-                                    const int32_t done =
-                                        dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, xe - x, bytes, u >> 10,
-                                                                                         table4)
-                                                : Row4Consecutive<L, Semi, Mode, true>(p + x, xe - x, bytes, u >> 10,
-                                                                                        table4);
-                                    x += done;
-                                    u += done * du;
-                                }
-                            }
-#endif
-                            if (!Semi || xe - x < 8 || !apart || !VectorBlend()) {
-                                for (; x < xe; ++x, u += du) {
-                                    put4(x, u);
-                                }
-                                return;
+                                const int32_t done =
+                                    dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, xe - x, bytes, u >> 10,
+                                                                                     table4)
+                                            : Row4Consecutive<L, Semi, Mode, true>(p + x, xe - x, bytes, u >> 10,
+                                                                                    table4);
+                                x += done;
+                                u += done * du;
                             }
                         }
+#endif
+                        if (!Semi || xe - x < 8 || !apart || !VectorBlend()) {
+                            for (; x < xe; ++x, u += du) {
+                                put4(x, u);
+                            }
+                            return;
+                        }
                     }
+                }
 #if defined(__SSE2__)
-                    // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop).
-                    if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
-                        if (useTable8) {
-                            MakeTable();
-                        }
-                        for (; x + 8 <= xe; x += 8) {
-                            alignas(16) uint16_t tv[8], fv[8];
-                            for (int j = 0; j < 8; ++j, u += du) {
-                                if (CM == 0 && clutKept) {
-                                    const uint32_t i = Nibble(u);
-                                    tv[j] = table4.raw[i];
-                                    fv[j] = table4.colour[i];
-                                } else if (CM == 1 && useTable8) {
-                                    const uint8_t i = bytes[u >> 10];
-                                    tv[j] = clut[i];
-                                    fv[j] = table8.colour[i];
-                                } else {
-                                    const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
-                                    tv[j] = t;
-                                    fv[j] = colour(t);
-                                }
-                            }
-                            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tv));
-                            const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fv));
-                            auto* at = reinterpret_cast<__m128i*>(p + x);
-                            const __m128i b = _mm_loadu_si128(at);
-                            __m128i out = f;
-                            if constexpr (Semi) {
-                                const __m128i blended = BlendPixels8<L, Mode>(f, b);
-                                if constexpr (Lit || CM == 1) {
-                                    const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
-                                    const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
-                                    out = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, f));
-                                } else {
-                                    out = blended;
-                                }
-                            }
-                            if constexpr (!Opaque15) {
-                                const __m128i zero = _mm_cmpeq_epi16(t, _mm_setzero_si128());
-                                out = _mm_or_si128(_mm_and_si128(zero, b), _mm_andnot_si128(zero, out));
-                            }
-                            _mm_storeu_si128(at, out);
-                        }
-                    }
-#endif
-                    if (CM == 0 && clutKept) {
-                        for (; x < xe; ++x, u += du) {
-                            const uint32_t i = Nibble(u);
-                            put(p[x], table4.raw[i], table4.colour[i]);
-                        }
-                        return;
-                    }
-                    if (CM == 1 && useTable8) {
+                // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop).
+                if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
+                    if (useTable8) {
                         MakeTable();
-                        for (; x < xe; ++x, u += du) {
-                            const uint8_t i = bytes[u >> 10];
-                            put(p[x], clut[i], table8.colour[i]);
-                        }
-                        return;
                     }
+                    for (; x + 8 <= xe; x += 8) {
+                        alignas(16) uint16_t tv[8], fv[8];
+                        for (int j = 0; j < 8; ++j, u += du) {
+                            if (CM == 0 && clutKept) {
+                                const uint32_t i = Nibble(u);
+                                tv[j] = table4.raw[i];
+                                fv[j] = table4.colour[i];
+                            } else if (CM == 1 && useTable8) {
+                                const uint8_t i = bytes[u >> 10];
+                                tv[j] = clut[i];
+                                fv[j] = table8.colour[i];
+                            } else {
+                                const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                                tv[j] = t;
+                                fv[j] = colour(t);
+                            }
+                        }
+                        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tv));
+                        const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fv));
+                        auto* at = reinterpret_cast<__m128i*>(p + x);
+                        const __m128i b = _mm_loadu_si128(at);
+                        __m128i out = f;
+                        if constexpr (Semi) {
+                            const __m128i blended = BlendPixels8<L, Mode>(f, b);
+                            if constexpr (Lit || CM == 1) {
+                                const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
+                                const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
+                                out = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, f));
+                            } else {
+                                out = blended;
+                            }
+                        }
+                        if constexpr (!Opaque15) {
+                            const __m128i zero = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+                            out = _mm_or_si128(_mm_and_si128(zero, b), _mm_andnot_si128(zero, out));
+                        }
+                        _mm_storeu_si128(at, out);
+                    }
+                }
+#endif
+                if (CM == 0 && clutKept) {
                     for (; x < xe; ++x, u += du) {
-                        const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
-                        put(p[x], t, colour(t));
+                        const uint32_t i = Nibble(u);
+                        put(p[x], table4.raw[i], table4.colour[i]);
                     }
                     return;
                 }
+                if (CM == 1 && useTable8) {
+                    MakeTable();
+                    for (; x < xe; ++x, u += du) {
+                        const uint8_t i = bytes[u >> 10];
+                        put(p[x], clut[i], table8.colour[i]);
+                    }
+                    return;
+                }
+                for (; x < xe; ++x, u += du) {
+                    const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                    put(p[x], t, colour(t));
+                }
+                return;
             }
-            for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
-                const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
-                put(p[x], t, colour(t));
+        }
+        for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
+            const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
+            put(p[x], t, colour(t));
+        }
+    };
+#if defined(__SSE2__)
+    // A call of upright rows (edges that step neither x nor u, v equal across) whose texels are consecutive: the
+    // row's plan is made once and each row only finds its page row.
+    if constexpr (CM == 0) {
+        RasterState& state = gRaster;
+        EdgeState a = state.left, b = state.right;
+        const EdgeStep sa = state.leftStep, sb = state.rightStep;
+        const bool upright = sa.x == 0 && sb.x == 0 && sa.u == 0 && sb.u == 0 && sa.v == sb.v && a.v == b.v;
+        if (upright && clutKept && kHasSsse3 && (!Semi || VectorBlend())) {
+            const bool swap = b.x < a.x;
+            const EdgeState& l0 = swap ? b : a;
+            const EdgeState& r0 = swap ? a : b;
+            const int32_t xs = l0.x >> 16, xe = r0.x >> 16, n = xe - xs;
+            const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth)), count = ce - cs;
+            const int32_t stepU = n > 0 ? (r0.u - l0.u) / std::max(n - 1, 1) : 0;
+            const int32_t u0 = l0.u;
+            const int dir = stepU > 0 ? 1 : -1;
+            const int64_t uEnd = int64_t(u0) + int64_t(count - 1) * stepU;
+            int32_t pre = 0;
+            bool planned = n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 &&
+                           std::max<int64_t>(u0, uEnd) <= INT32_MAX;
+            if (planned) {
+                if (!ConsecutiveTexels(u0, stepU, count, dir) && ConsecutiveTexels(u0 + stepU, stepU, count - 1, dir)) {
+                    pre = 1;
+                }
+                planned = ConsecutiveTexels(u0 + pre * stepU, stepU, count - pre, dir);
+                // The groups start on a whole byte of texels.
+                if (planned && (((u0 + pre * stepU) >> 10) & 1) != (dir > 0 ? 0 : 1)) {
+                    ++pre;
+                }
+                planned = planned && count - pre >= 8;
             }
-        });
+            if (planned) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10) >> 1;
+                const int32_t c0 = (u0 + pre * stepU) >> 10;
+                const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
+                MakeTable();
+                uint16_t* p = row;
+                for (int i = 0; i < rows; ++i, p += kVramWidth) {
+                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
+                    const uint8_t* bytes = vram8 + first;
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+                    if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
+                        auto put4 = [&](int32_t at, int32_t uu) {
+                            const int32_t c = uu >> 10;
+                            const uint32_t k = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                            put(p[at], table4.raw[k], table4.colour[k]);
+                        };
+                        int32_t x = cs, u = u0;
+                        for (; x < cs + pre; ++x, u += stepU) {
+                            put4(x, u);
+                        }
+                        const int32_t done =
+                            dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, ce - x, bytes, c0, table4)
+                                    : Row4Consecutive<L, Semi, Mode, true>(p + x, ce - x, bytes, c0, table4);
+                        x += done;
+                        u += done * stepU;
+                        for (; x < ce; ++x, u += stepU) {
+                            put4(x, u);
+                        }
+                    } else {
+                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
+                    }
+                    StepEdge<Fields::Texel>(a, sa);
+                    StepEdge<Fields::Texel>(b, sb);
+                }
+                state.left = a;
+                state.right = b;
+                return;
+            }
+        }
+    }
+#endif
+    ForEachRow<Fields::Texel>(row, rows, rowBody);
 }
 
 void SpanNopT(uint16_t*, int) {}
