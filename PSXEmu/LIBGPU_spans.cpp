@@ -327,6 +327,33 @@ KIV_SSSE3 int32_t Row4Consecutive(uint16_t* p, int32_t count, const uint8_t* tex
     }
     return x;
 }
+
+// Groups of eight pixels of a 4-bit row whose texels each lie in a window of 16: the window's 8 bytes at
+// base[g], the pixel's place in it by ctrl[g] (scaled sprites, whose columns are the same on every row).
+template <class L, bool Semi, int Mode>
+KIV_SSSE3 void Row4Mapped(uint16_t* p, int32_t groups, const uint8_t* texRow, const int32_t* base,
+                          const uint8_t (*ctrl)[16], const Clut4Table& tb)
+{
+    const __m128i k0F = _mm_set1_epi8(0x0F);
+    const __m128i tLo = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.lo));
+    const __m128i tHi = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.hi));
+    const __m128i tZero = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.zero));
+    const __m128i tBlend = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.blend));
+    for (int32_t g = 0; g < groups; ++g) {
+        uint64_t word;
+        std::memcpy(&word, texRow + base[g], 8);
+        const __m128i bytes = _mm_cvtsi64_si128(int64_t(word));
+        const __m128i lo = _mm_and_si128(bytes, k0F), hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), k0F);
+        const __m128i idx = _mm_shuffle_epi8(_mm_unpacklo_epi8(lo, hi),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(ctrl[g])));
+        const __m128i cl = _mm_shuffle_epi8(tLo, idx), ch = _mm_shuffle_epi8(tHi, idx);
+        const __m128i z = _mm_shuffle_epi8(tZero, idx);
+        const __m128i s = Semi ? _mm_shuffle_epi8(tBlend, idx) : _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(p + 8 * g);
+        _mm_storeu_si128(at, PutPixels8<L, Semi, Mode>(_mm_unpacklo_epi8(cl, ch), _mm_loadu_si128(at),
+                                                       _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
+    }
+}
 #endif
 
 // Whether pixels 0..count-1 of a row starting at u take the consecutive texels (u >> 10) + k (dir 1) or - k
@@ -597,6 +624,66 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                     ++pre;
                 }
                 planned = planned && count - pre >= 8;
+            }
+            // Otherwise each group of eight may still read its texels from a window of 16 (scaled up, or down by
+            // less than two), the same columns on every row.
+            const bool ranged =
+                n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 && std::max<int64_t>(u0, uEnd) <= INT32_MAX;
+            int32_t groups = 0, readEnd = 0;
+            alignas(16) uint8_t ctrl[kVramWidth / 8][16];
+            int32_t base[kVramWidth / 8];
+            if (!planned && ranged && rows >= 2) {
+                groups = count / 8;
+                for (int32_t g = 0; g < groups && groups > 0; ++g) {
+                    int32_t cols[8];
+                    int32_t lo = INT32_MAX, hi = 0;
+                    for (int j = 0; j < 8; ++j) {
+                        cols[j] = int32_t((int64_t(u0) + int64_t(8 * g + j) * stepU) >> 10);
+                        lo = std::min(lo, cols[j]);
+                        hi = std::max(hi, cols[j]);
+                    }
+                    lo &= ~1;
+                    if (hi - lo > 15) {
+                        groups = 0;
+                        break;
+                    }
+                    base[g] = lo >> 1;
+                    readEnd = std::max(readEnd, base[g] + 8);
+                    for (int j = 0; j < 16; ++j) {
+                        ctrl[g][j] = j < 8 ? uint8_t(cols[j] - lo) : uint8_t(0x80);
+                    }
+                }
+            }
+            if (!planned && groups > 0) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10) >> 1;
+                const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
+                MakeTable();
+                uint16_t* p = row;
+                for (int i = 0; i < rows; ++i, p += kVramWidth) {
+                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
+                    const uint8_t* bytes = vram8 + first;
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+                    const uint64_t limit = uint64_t(kVramPixels) * 2;
+                    if (first + lastUnit < limit && first + uint64_t(readEnd) <= limit &&
+                        (rowHi <= spanLo || spanHi <= rowLo)) {
+                        Row4Mapped<L, Semi, Mode>(p + cs, groups, bytes, base, ctrl, table4);
+                        int32_t u = int32_t(u0 + int64_t(8 * groups) * stepU);
+                        for (int32_t x = cs + 8 * groups; x < ce; ++x, u += stepU) {
+                            const int32_t c = u >> 10;
+                            const uint32_t k = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                            put(p[x], table4.raw[k], table4.colour[k]);
+                        }
+                    } else {
+                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
+                    }
+                    StepEdge<Fields::Texel>(a, sa);
+                    StepEdge<Fields::Texel>(b, sb);
+                }
+                state.left = a;
+                state.right = b;
+                return;
             }
             if (planned) {
                 const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10) >> 1;
