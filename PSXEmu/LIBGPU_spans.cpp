@@ -354,6 +354,42 @@ KIV_SSSE3 void Row4Mapped(uint16_t* p, int32_t groups, const uint8_t* texRow, co
                                                        _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
     }
 }
+
+// A blended row of an 8-bit page whose pixels take consecutive texels, c, c+1, ... or c, c-1, ... (Reverse),
+// eight at a time: the texels' bytes in one load, their raw entries and colours (modulated from the call's table
+// when lit) gathered into lanes. Returns the pixels drawn (a multiple of 8); the texels must not lie under the
+// pixels, and the blend must follow the standard rule.
+template <class L, bool Lit, int Mode, bool Reverse>
+int32_t Row8Consecutive(uint16_t* p, int32_t count, const uint8_t* texRow, int32_t c, const uint16_t* clut,
+                        const uint16_t* colours)
+{
+    using P = Pix<L>;
+    const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, texRow + (Reverse ? c - 7 : c), 8);
+        uint8_t k[8];
+        for (int j = 0; j < 8; ++j) {
+            k[j] = uint8_t(word >> (8 * (Reverse ? 7 - j : j)));
+        }
+        const __m128i t = _mm_setr_epi16(int16_t(clut[k[0]]), int16_t(clut[k[1]]), int16_t(clut[k[2]]),
+                                         int16_t(clut[k[3]]), int16_t(clut[k[4]]), int16_t(clut[k[5]]),
+                                         int16_t(clut[k[6]]), int16_t(clut[k[7]]));
+        const __m128i f =
+            Lit ? _mm_setr_epi16(int16_t(colours[k[0]]), int16_t(colours[k[1]]), int16_t(colours[k[2]]),
+                                 int16_t(colours[k[3]]), int16_t(colours[k[4]]), int16_t(colours[k[5]]),
+                                 int16_t(colours[k[6]]), int16_t(colours[k[7]]))
+                : t;
+        auto* at = reinterpret_cast<__m128i*>(p + x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i z = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
+        _mm_storeu_si128(at, PutPixels8<L, true, Mode>(f, d, z, semi));
+        c += Reverse ? -8 : 8;
+    }
+    return x;
+}
 #endif
 
 // Whether pixels 0..count-1 of a row starting at u take the consecutive texels (u >> 10) + k (dir 1) or - k
@@ -714,6 +750,76 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                         u += done * stepU;
                         for (; x < ce; ++x, u += stepU) {
                             put4(x, u);
+                        }
+                    } else {
+                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
+                    }
+                    StepEdge<Fields::Texel>(a, sa);
+                    StepEdge<Fields::Texel>(b, sb);
+                }
+                state.left = a;
+                state.right = b;
+                return;
+            }
+        }
+    }
+#endif
+#if defined(__SSE2__)
+    // The same for blended 8-bit calls of consecutive texels: one plan a call, each row finds its page row.
+    if constexpr (CM == 1 && Semi) {
+        RasterState& state = gRaster;
+        EdgeState a = state.left, b = state.right;
+        const EdgeStep sa = state.leftStep, sb = state.rightStep;
+        const bool upright = sa.x == 0 && sb.x == 0 && sa.u == 0 && sb.u == 0 && sa.v == sb.v && a.v == b.v;
+        if (upright && clutKept && (!Lit || useTable8) && VectorBlend()) {
+            const bool swap = b.x < a.x;
+            const EdgeState& l0 = swap ? b : a;
+            const EdgeState& r0 = swap ? a : b;
+            const int32_t xs = l0.x >> 16, xe = r0.x >> 16, n = xe - xs;
+            const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth)), count = ce - cs;
+            const int32_t stepU = n > 0 ? (r0.u - l0.u) / std::max(n - 1, 1) : 0;
+            const int32_t u0 = l0.u;
+            const int dir = stepU > 0 ? 1 : -1;
+            const int64_t uEnd = int64_t(u0) + int64_t(count - 1) * stepU;
+            int32_t pre = 0;
+            bool planned = n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 &&
+                           std::max<int64_t>(u0, uEnd) <= INT32_MAX;
+            if (planned) {
+                if (!ConsecutiveTexels(u0, stepU, count, dir) && ConsecutiveTexels(u0 + stepU, stepU, count - 1, dir)) {
+                    pre = 1;
+                }
+                planned = ConsecutiveTexels(u0 + pre * stepU, stepU, count - pre, dir) && count - pre >= 8;
+            }
+            if (planned) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10);
+                const int32_t c0 = (u0 + pre * stepU) >> 10;
+                const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
+                if (Lit) {
+                    MakeTable();
+                }
+                uint16_t* p = row;
+                for (int i = 0; i < rows; ++i, p += kVramWidth) {
+                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
+                    const uint8_t* bytes = vram8 + first;
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+                    if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
+                        auto put8 = [&](int32_t at, int32_t uu) {
+                            const uint8_t k = bytes[uu >> 10];
+                            put(p[at], clut[k], Lit ? table8.colour[k] : clut[k]);
+                        };
+                        int32_t x = cs, u = u0;
+                        for (; x < cs + pre; ++x, u += stepU) {
+                            put8(x, u);
+                        }
+                        const int32_t done =
+                            dir > 0 ? Row8Consecutive<L, Lit, Mode, false>(p + x, ce - x, bytes, c0, clut, table8.colour)
+                                    : Row8Consecutive<L, Lit, Mode, true>(p + x, ce - x, bytes, c0, clut, table8.colour);
+                        x += done;
+                        u += done * stepU;
+                        for (; x < ce; ++x, u += stepU) {
+                            put8(x, u);
                         }
                     } else {
                         rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
