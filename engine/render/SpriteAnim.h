@@ -140,8 +140,10 @@ public:
     ResourceHandle resource = nullptr;
     ResourceHandle decodeBuffer = nullptr;
     int32_t decodeBufferSize = 0;
-    // The frame the work buffer holds decoded (resource and image offset): uploading it again copies the buffer.
+    // The frame the work buffer holds decoded (resource, where its data lay, image offset): uploading it again
+    // copies the buffer.
     ResourceHandle decodedResource = nullptr;
+    const uint8_t* decodedFrom = nullptr;
     int64_t decodedAt = -1;
     ArenaAddr prims = 0; // two PolyFT4, one per buffer set
     VramSlotRect vramRect;
