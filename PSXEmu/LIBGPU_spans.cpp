@@ -328,6 +328,19 @@ KIV_SSSE3 int32_t Row4Consecutive(uint16_t* p, int32_t count, const uint8_t* tex
     return x;
 }
 
+// Whole rows of consecutive 4-bit texels, count a multiple of 8, each row's texels on the page row of v (stepped
+// by dv a row) from texBase; the caller has checked that every page row lies inside the memory and apart from
+// the rows drawn. Returns v after the rows.
+template <class L, bool Semi, int Mode, bool Reverse>
+KIV_SSSE3 int32_t Rows4Consecutive(uint16_t* p, int rows, int32_t count, const uint8_t* texBase, int32_t v,
+                                   int32_t dv, int32_t c, const Clut4Table& tb)
+{
+    for (int i = 0; i < rows; ++i, p += kVramWidth, v += dv) {
+        Row4Consecutive<L, Semi, Mode, Reverse>(p, count, texBase + uint32_t((v >> 10) & 255) * kVramPitch, c, tb);
+    }
+    return v;
+}
+
 // Groups of eight pixels of a 4-bit row whose texels each lie in a window of 16: the window's 8 bytes at
 // base[g], the pixel's place in it by ctrl[g] (scaled sprites, whose columns are the same on every row).
 template <class L, bool Semi, int Mode>
@@ -726,6 +739,26 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                 const int32_t c0 = (u0 + pre * stepU) >> 10;
                 const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
                 MakeTable();
+                // Rows of whole groups whose page, all 256 rows of it, lies inside the memory and apart from the
+                // rows drawn go in one piece.
+                const uint32_t pageFirst = texelIndex * 2;
+                const uintptr_t pageLo = reinterpret_cast<uintptr_t>(vram8 + pageFirst),
+                                pageHi = pageLo + 255 * uintptr_t(kVramPitch) + uintptr_t(lastUnit + 1);
+                const uintptr_t rowsLo = reinterpret_cast<uintptr_t>(row),
+                                rowsHi = rowsLo + uintptr_t(rows) * kVramWidth * 2;
+                if (pre == 0 && (count & 7) == 0 &&
+                    pageFirst + 255 * uint64_t(kVramPitch) + lastUnit < uint64_t(kVramPixels) * 2 &&
+                    (pageHi <= rowsLo || rowsHi <= pageLo)) {
+                    const int32_t v = dir > 0 ? Rows4Consecutive<L, Semi, Mode, false>(
+                                                    row + cs, rows, count, vram8 + pageFirst, a.v, sa.v, c0, table4)
+                                              : Rows4Consecutive<L, Semi, Mode, true>(
+                                                    row + cs, rows, count, vram8 + pageFirst, a.v, sa.v, c0, table4);
+                    a.v = v;
+                    b.v = v;
+                    state.left = a;
+                    state.right = b;
+                    return;
+                }
                 uint16_t* p = row;
                 for (int i = 0; i < rows; ++i, p += kVramWidth) {
                     const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
@@ -814,8 +847,9 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                             put8(x, u);
                         }
                         const int32_t done =
-                            dir > 0 ? Row8Consecutive<L, Lit, Mode, false>(p + x, ce - x, bytes, c0, clut, table8.colour)
-                                    : Row8Consecutive<L, Lit, Mode, true>(p + x, ce - x, bytes, c0, clut, table8.colour);
+                            dir > 0
+                                ? Row8Consecutive<L, Lit, Mode, false>(p + x, ce - x, bytes, c0, clut, table8.colour)
+                                : Row8Consecutive<L, Lit, Mode, true>(p + x, ce - x, bytes, c0, clut, table8.colour);
                         x += done;
                         u += done * stepU;
                         for (; x < ce; ++x, u += stepU) {
