@@ -740,15 +740,18 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                 const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
                 MakeTable();
                 // Rows of whole groups whose page, all 256 rows of it, lies inside the memory and apart from the
-                // rows drawn go in one piece.
+                // rows drawn (other memory rows, or other columns of them) go in one piece.
                 const uint32_t pageFirst = texelIndex * 2;
                 const uintptr_t pageLo = reinterpret_cast<uintptr_t>(vram8 + pageFirst),
                                 pageHi = pageLo + 255 * uintptr_t(kVramPitch) + uintptr_t(lastUnit + 1);
                 const uintptr_t rowsLo = reinterpret_cast<uintptr_t>(row),
                                 rowsHi = rowsLo + uintptr_t(rows) * kVramWidth * 2;
+                const uint64_t columnLo = pageFirst % kVramPitch, columnHi = columnLo + lastUnit + 1;
+                const bool columnsApart =
+                    columnHi <= kVramPitch && (columnHi <= uint64_t(cs) * 2 || uint64_t(ce) * 2 <= columnLo);
                 if (pre == 0 && (count & 7) == 0 &&
                     pageFirst + 255 * uint64_t(kVramPitch) + lastUnit < uint64_t(kVramPixels) * 2 &&
-                    (pageHi <= rowsLo || rowsHi <= pageLo)) {
+                    (pageHi <= rowsLo || rowsHi <= pageLo || columnsApart)) {
                     const int32_t v = dir > 0 ? Rows4Consecutive<L, Semi, Mode, false>(
                                                     row + cs, rows, count, vram8 + pageFirst, a.v, sa.v, c0, table4)
                                               : Rows4Consecutive<L, Semi, Mode, true>(
