@@ -9,6 +9,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
+#define KIV_SSSE3 __attribute__((target("ssse3")))
 #endif
 
 bool gRasterVectorBlend = true;
@@ -244,6 +246,176 @@ template <int CM> inline uint16_t FetchInRow(const void* row, const uint16_t* cl
     }
 }
 
+// A 4-bit colour table as a call draws with it: the colour put (modulated when lit) and the raw entry, and the same
+// as byte tables for the 16-lane lookups: low and high bytes of the colour, 0xFF where the entry is transparent
+// (zero) and where it blends.
+struct Clut4Table
+{
+    alignas(16) uint8_t lo[16], hi[16], zero[16], blend[16];
+    uint16_t colour[16], raw[16];
+};
+
+// 8-bit colour table modulated by the polygon colour, made once for a large lit call.
+struct Clut8Table
+{
+    uint16_t colour[256];
+};
+
+#if defined(__SSE2__)
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+
+// Eight pixels of colour f drawn over those at d: z marks transparent texels (the pixel stays), s blended ones.
+template <class L, bool Semi, int Mode> inline __m128i PutPixels8(__m128i f, __m128i d, __m128i z, __m128i s)
+{
+    __m128i out = f;
+    if constexpr (Semi) {
+        const __m128i blended = BlendPixels8<L, Mode>(f, d);
+        out = _mm_or_si128(_mm_and_si128(s, blended), _mm_andnot_si128(s, f));
+    }
+    return _mm_or_si128(_mm_and_si128(z, d), _mm_andnot_si128(z, out));
+}
+
+// A row of a 4-bit page whose pixels take consecutive texels, c, c+1, ... (c even) or c, c-1, ... (c odd, Reverse),
+// 16 or 8 pixels at a time through byte lookups of the call's table. Returns the pixels drawn (a multiple of 8);
+// the texels must not lie under the pixels, and Semi needs the standard blend rule.
+template <class L, bool Semi, int Mode, bool Reverse>
+KIV_SSSE3 int32_t Row4Consecutive(uint16_t* p, int32_t count, const uint8_t* texRow, int32_t c, const Clut4Table& tb)
+{
+    const __m128i k0F = _mm_set1_epi8(0x0F);
+    const __m128i tLo = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.lo));
+    const __m128i tHi = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.hi));
+    const __m128i tZero = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.zero));
+    const __m128i tBlend = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.blend));
+    const __m128i rev16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i rev8 = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15);
+    auto indices = [&](__m128i bytes) {
+        const __m128i lo = _mm_and_si128(bytes, k0F), hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), k0F);
+        return _mm_unpacklo_epi8(lo, hi);
+    };
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        uint64_t word;
+        std::memcpy(&word, texRow + (Reverse ? (c - 15) >> 1 : c >> 1), 8);
+        __m128i idx = indices(_mm_cvtsi64_si128(int64_t(word)));
+        if constexpr (Reverse) {
+            idx = _mm_shuffle_epi8(idx, rev16);
+        }
+        const __m128i cl = _mm_shuffle_epi8(tLo, idx), ch = _mm_shuffle_epi8(tHi, idx);
+        const __m128i z = _mm_shuffle_epi8(tZero, idx);
+        const __m128i s = Semi ? _mm_shuffle_epi8(tBlend, idx) : _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(p + x);
+        _mm_storeu_si128(at, PutPixels8<L, Semi, Mode>(_mm_unpacklo_epi8(cl, ch), _mm_loadu_si128(at),
+                                                       _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
+        _mm_storeu_si128(at + 1, PutPixels8<L, Semi, Mode>(_mm_unpackhi_epi8(cl, ch), _mm_loadu_si128(at + 1),
+                                                           _mm_unpackhi_epi8(z, z), _mm_unpackhi_epi8(s, s)));
+        c += Reverse ? -16 : 16;
+    }
+    if (x + 8 <= count) {
+        uint32_t word;
+        std::memcpy(&word, texRow + (Reverse ? (c - 7) >> 1 : c >> 1), 4);
+        __m128i idx = indices(_mm_cvtsi32_si128(int32_t(word)));
+        if constexpr (Reverse) {
+            idx = _mm_shuffle_epi8(idx, rev8);
+        }
+        const __m128i cl = _mm_shuffle_epi8(tLo, idx), ch = _mm_shuffle_epi8(tHi, idx);
+        const __m128i z = _mm_shuffle_epi8(tZero, idx);
+        const __m128i s = Semi ? _mm_shuffle_epi8(tBlend, idx) : _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(p + x);
+        _mm_storeu_si128(at, PutPixels8<L, Semi, Mode>(_mm_unpacklo_epi8(cl, ch), _mm_loadu_si128(at),
+                                                       _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
+        x += 8;
+    }
+    return x;
+}
+
+// Whole rows of consecutive 4-bit texels, count a multiple of 8, each row's texels on the page row of v (stepped
+// by dv a row) from texBase; the caller has checked that every page row lies inside the memory and apart from
+// the rows drawn. Returns v after the rows.
+template <class L, bool Semi, int Mode, bool Reverse>
+KIV_SSSE3 int32_t Rows4Consecutive(uint16_t* p, int rows, int32_t count, const uint8_t* texBase, int32_t v,
+                                   int32_t dv, int32_t c, const Clut4Table& tb)
+{
+    for (int i = 0; i < rows; ++i, p += kVramWidth, v += dv) {
+        Row4Consecutive<L, Semi, Mode, Reverse>(p, count, texBase + uint32_t((v >> 10) & 255) * kVramPitch, c, tb);
+    }
+    return v;
+}
+
+// Groups of eight pixels of a 4-bit row whose texels each lie in a window of 16: the window's 8 bytes at
+// base[g], the pixel's place in it by ctrl[g] (scaled sprites, whose columns are the same on every row).
+template <class L, bool Semi, int Mode>
+KIV_SSSE3 void Row4Mapped(uint16_t* p, int32_t groups, const uint8_t* texRow, const int32_t* base,
+                          const uint8_t (*ctrl)[16], const Clut4Table& tb)
+{
+    const __m128i k0F = _mm_set1_epi8(0x0F);
+    const __m128i tLo = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.lo));
+    const __m128i tHi = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.hi));
+    const __m128i tZero = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.zero));
+    const __m128i tBlend = _mm_load_si128(reinterpret_cast<const __m128i*>(tb.blend));
+    for (int32_t g = 0; g < groups; ++g) {
+        uint64_t word;
+        std::memcpy(&word, texRow + base[g], 8);
+        const __m128i bytes = _mm_cvtsi64_si128(int64_t(word));
+        const __m128i lo = _mm_and_si128(bytes, k0F), hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), k0F);
+        const __m128i idx = _mm_shuffle_epi8(_mm_unpacklo_epi8(lo, hi),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(ctrl[g])));
+        const __m128i cl = _mm_shuffle_epi8(tLo, idx), ch = _mm_shuffle_epi8(tHi, idx);
+        const __m128i z = _mm_shuffle_epi8(tZero, idx);
+        const __m128i s = Semi ? _mm_shuffle_epi8(tBlend, idx) : _mm_setzero_si128();
+        auto* at = reinterpret_cast<__m128i*>(p + 8 * g);
+        _mm_storeu_si128(at, PutPixels8<L, Semi, Mode>(_mm_unpacklo_epi8(cl, ch), _mm_loadu_si128(at),
+                                                       _mm_unpacklo_epi8(z, z), _mm_unpacklo_epi8(s, s)));
+    }
+}
+
+// A blended row of an 8-bit page whose pixels take consecutive texels, c, c+1, ... or c, c-1, ... (Reverse),
+// eight at a time: the texels' bytes in one load, their raw entries and colours (modulated from the call's table
+// when lit) gathered into lanes. Returns the pixels drawn (a multiple of 8); the texels must not lie under the
+// pixels, and the blend must follow the standard rule.
+template <class L, bool Lit, int Mode, bool Reverse>
+int32_t Row8Consecutive(uint16_t* p, int32_t count, const uint8_t* texRow, int32_t c, const uint16_t* clut,
+                        const uint16_t* colours)
+{
+    using P = Pix<L>;
+    const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        uint64_t word;
+        std::memcpy(&word, texRow + (Reverse ? c - 7 : c), 8);
+        uint8_t k[8];
+        for (int j = 0; j < 8; ++j) {
+            k[j] = uint8_t(word >> (8 * (Reverse ? 7 - j : j)));
+        }
+        const __m128i t = _mm_setr_epi16(int16_t(clut[k[0]]), int16_t(clut[k[1]]), int16_t(clut[k[2]]),
+                                         int16_t(clut[k[3]]), int16_t(clut[k[4]]), int16_t(clut[k[5]]),
+                                         int16_t(clut[k[6]]), int16_t(clut[k[7]]));
+        const __m128i f =
+            Lit ? _mm_setr_epi16(int16_t(colours[k[0]]), int16_t(colours[k[1]]), int16_t(colours[k[2]]),
+                                 int16_t(colours[k[3]]), int16_t(colours[k[4]]), int16_t(colours[k[5]]),
+                                 int16_t(colours[k[6]]), int16_t(colours[k[7]]))
+                : t;
+        auto* at = reinterpret_cast<__m128i*>(p + x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i z = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+        const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
+        _mm_storeu_si128(at, PutPixels8<L, true, Mode>(f, d, z, semi));
+        c += Reverse ? -8 : 8;
+    }
+    return x;
+}
+#endif
+
+// Whether pixels 0..count-1 of a row starting at u take the consecutive texels (u >> 10) + k (dir 1) or - k
+// (dir -1). Texel minus dir * k is monotonic in k for any step, so its two ends decide.
+inline bool ConsecutiveTexels(int32_t u, int32_t du, int32_t count, int dir)
+{
+    if (count <= 0 || (dir > 0 ? du <= 0 : du >= 0)) {
+        return false;
+    }
+    const int64_t last = (int64_t(u) + int64_t(count - 1) * du) >> 10;
+    return last - (int64_t(u) >> 10) == int64_t(dir) * (count - 1);
+}
+
 // Textured spans: CM colour mode, Lit modulated by the polygon colour, Semi blended, Opaque15 a 15-bit page whose
 // zero texels are drawn. A row whose texels lie on one page row inside the memory (v constant along it, as on
 // every upright quad) reads them without the per-texel wrap; its steps are divided once for equal rows.
@@ -257,21 +429,58 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
     const uint16_t* mg = rs.modShifted[1];
     const uint16_t* mb = rs.modShifted[2];
     const uint16_t* clut = CM == 2 || clutIndex + (CM == 0 ? 16u : 256u) > kVramPixels ? nullptr : vram + clutIndex;
-    auto put = [=](uint16_t& d, uint16_t t) {
+    // t the texel, f the colour it puts (t modulated when lit).
+    auto put = [=](uint16_t& d, uint16_t t, uint16_t f) {
         if (!Opaque15 && t == 0) {
             return;
         }
         if constexpr (!Semi) {
-            d = Lit ? Modulate<L>(t, mr, mg, mb) : t;
-        } else if constexpr (Lit) {
-            const uint16_t m = Modulate<L>(t, mr, mg, mb);
-            d = (t & P::kMaskBit) ? Blend<L, Mode>(m, d) : m;
-        } else if constexpr (CM == 1) {
-            d = (t & P::kMaskBit) ? Blend<L, Mode>(t, d) : t;
+            d = f;
+        } else if constexpr (Lit || CM == 1) {
+            d = (t & P::kMaskBit) ? Blend<L, Mode>(f, d) : f;
         } else {
-            d = Blend<L, Mode>(t, d);
+            d = Blend<L, Mode>(f, d);
         }
     };
+    auto colour = [=](uint16_t t) { return Lit ? Modulate<L>(t, mr, mg, mb) : t; };
+    // The colour table as the call draws with it, made on first use; only where no row of the call lies over the
+    // table, so that it cannot change while the call draws.
+    const bool clutKept = [&] {
+        if (!clut) {
+            return false;
+        }
+        const uintptr_t lo = reinterpret_cast<uintptr_t>(clut), hi = lo + (CM == 0 ? 32 : 512);
+        const uintptr_t rowsLo = reinterpret_cast<uintptr_t>(row),
+                        rowsHi = rowsLo + uintptr_t(rows) * kVramWidth * 2;
+        return hi <= rowsLo || rowsHi <= lo;
+    }();
+    Clut4Table table4;
+    Clut8Table table8;
+    bool tableMade = false;
+    auto MakeTable = [&] {
+        if (tableMade) {
+            return;
+        }
+        tableMade = true;
+        if constexpr (CM == 0) {
+            for (int i = 0; i < 16; ++i) {
+                const uint16_t t = clut[i], f = colour(t);
+                const bool blends = Lit ? (t & P::kMaskBit) != 0 : true;
+                table4.raw[i] = t;
+                table4.colour[i] = f;
+                table4.lo[i] = uint8_t(f);
+                table4.hi[i] = uint8_t(f >> 8);
+                table4.zero[i] = t == 0 ? 0xFF : 0;
+                table4.blend[i] = blends ? 0xFF : 0;
+            }
+        } else if constexpr (CM == 1) {
+            for (int i = 0; i < 256; ++i) {
+                table8.colour[i] = colour(clut[i]);
+            }
+        }
+    };
+    // Lit 8-bit calls take the modulated table when they draw enough pixels to repay it.
+    const bool useTable8 = CM == 1 && Lit && clutKept && int64_t(rows) * ((rs.right.x - rs.left.x) >> 16) >= 512;
     int32_t lastDiv = 0, lastU = 0, lastV = 0, du = 0, dv = 0;
     // Whether the mode's blend table holds the standard rule, looked at once a call and only when a row needs it.
     int standard = -1;
@@ -281,83 +490,388 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
         }
         return standard == 1;
     };
-    ForEachRow<Fields::Texel>(
-        row, rows, [&](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
-            const int32_t div = std::max(n - 1, 1);
-            const int32_t spanU = r.u - l.u, spanV = r.v - l.v;
-            if (div != lastDiv || spanU != lastU || spanV != lastV) {
-                lastDiv = div;
-                lastU = spanU;
-                lastV = spanV;
-                du = spanU / div;
-                dv = spanV / div;
-            }
-            int32_t u = l.u, v = l.v;
-            if (dv == 0 && (CM == 2 || clut)) {
-                const int64_t uLast = int64_t(u) + int64_t(xe - xs - 1) * du;
-                const int64_t lo = std::min<int64_t>(u, uLast), hi = std::max<int64_t>(u, uLast);
-                const uint32_t pageRow = uint32_t((v >> 10) & 255);
-                const uint32_t first =
-                    CM == 2 ? texelIndex + pageRow * kVramWidth : texelIndex * 2 + pageRow * kVramPitch;
-                const uint64_t limit = CM == 2 ? kVramPixels : uint64_t(kVramPixels) * 2;
-                const uint64_t lastUnit = uint64_t(hi >> 10) >> (CM == 0 ? 1 : 0);
-                if (lo >= 0 && hi <= INT32_MAX && first + lastUnit < limit) {
-                    const void* texRow = CM == 2
-                                             ? static_cast<const void*>(vram + first)
-                                             : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
-                    int32_t x = xs;
+    auto rowBody = [&](uint16_t* p, int32_t xs, int32_t xe, int32_t n, const EdgeState& l, const EdgeState& r) {
+        const int32_t div = std::max(n - 1, 1);
+        const int32_t spanU = r.u - l.u, spanV = r.v - l.v;
+        if (div != lastDiv || spanU != lastU || spanV != lastV) {
+            lastDiv = div;
+            lastU = spanU;
+            lastV = spanV;
+            du = spanU / div;
+            dv = spanV / div;
+        }
+        int32_t u = l.u, v = l.v;
+        if (dv == 0 && (CM == 2 || clut)) {
+            const int64_t uLast = int64_t(u) + int64_t(xe - xs - 1) * du;
+            const int64_t lo = std::min<int64_t>(u, uLast), hi = std::max<int64_t>(u, uLast);
+            const uint32_t pageRow = uint32_t((v >> 10) & 255);
+            const uint32_t first =
+                CM == 2 ? texelIndex + pageRow * kVramWidth : texelIndex * 2 + pageRow * kVramPitch;
+            const uint64_t limit = CM == 2 ? kVramPixels : uint64_t(kVramPixels) * 2;
+            const uint64_t lastUnit = uint64_t(hi >> 10) >> (CM == 0 ? 1 : 0);
+            if (lo >= 0 && hi <= INT32_MAX && first + lastUnit < limit) {
+                const void* texRow = CM == 2
+                                         ? static_cast<const void*>(vram + first)
+                                         : static_cast<const void*>(reinterpret_cast<const uint8_t*>(vram) + first);
+                int32_t x = xs;
+                // The texels are read before their pixels are written by the vector paths, so neither the page
+                // row nor the colour table may lie under the span.
+                const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
+                                spanHi = reinterpret_cast<uintptr_t>(p + xe);
+                const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
+                                rowHi = rowLo + uintptr_t(lastUnit + 1) * (CM == 2 ? 2 : 1);
+                const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
+                [[maybe_unused]] const bool apart =
+                    (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
+                const auto* bytes = static_cast<const uint8_t*>(texRow);
+                // Colour-table index of the 4-bit texel at u.
+                auto Nibble = [bytes](int32_t uu) {
+                    const int32_t c = uu >> 10;
+                    return (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                };
+                if constexpr (CM == 0) {
+                    if (clutKept) {
+                        MakeTable();
+                        auto put4 = [&](int32_t at, int32_t uu) {
+                            const uint32_t i = Nibble(uu);
+                            put(p[at], table4.raw[i], table4.colour[i]);
+                        };
 #if defined(__SSE2__)
-                    // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop). The
-                    // texels are read before their pixels are written, so neither the page row nor the colour
-                    // table may lie under the span.
-                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + xs),
-                                    spanHi = reinterpret_cast<uintptr_t>(p + xe);
-                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(texRow),
-                                    rowHi = rowLo + uintptr_t(lastUnit + 1) * (CM == 2 ? 2 : 1);
-                    const uintptr_t clutLo = reinterpret_cast<uintptr_t>(clut), clutHi = clutLo + (CM == 0 ? 32 : 512);
-                    const bool apart =
-                        (rowHi <= spanLo || spanHi <= rowLo) && (CM == 2 || clutHi <= spanLo || spanHi <= clutLo);
-                    if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
-                        for (; x + 8 <= xe; x += 8) {
-                            alignas(16) uint16_t tv[8], fv[8];
-                            for (int j = 0; j < 8; ++j, u += du) {
-                                const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
-                                tv[j] = t;
-                                fv[j] = Lit ? Modulate<L>(t, mr, mg, mb) : t;
+                        // Rows of consecutive texels (unscaled sprites) go 16 pixels at a time.
+                        if (kHasSsse3 && apart && xe - x >= 8 && (!Semi || VectorBlend())) {
+                            const int dir = du > 0 ? 1 : -1;
+                            if (!ConsecutiveTexels(u, du, xe - x, dir) &&
+                                ConsecutiveTexels(u + du, du, xe - x - 1, dir)) {
+                                put4(x++, u);
+                                u += du;
                             }
-                            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tv));
-                            const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fv));
-                            auto* at = reinterpret_cast<__m128i*>(p + x);
-                            const __m128i b = _mm_loadu_si128(at);
-                            __m128i out = f;
-                            if constexpr (Semi) {
-                                const __m128i blended = BlendPixels8<L, Mode>(f, b);
-                                if constexpr (Lit || CM == 1) {
-                                    const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
-                                    const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
-                                    out = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, f));
-                                } else {
-                                    out = blended;
+                            if (ConsecutiveTexels(u, du, xe - x, dir)) {
+                                // The groups start on a whole byte of texels.
+                                if (((u >> 10) & 1) != (dir > 0 ? 0 : 1)) {
+                                    put4(x++, u);
+                                    u += du;
                                 }
+                                const int32_t done =
+                                    dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, xe - x, bytes, u >> 10,
+                                                                                     table4)
+                                            : Row4Consecutive<L, Semi, Mode, true>(p + x, xe - x, bytes, u >> 10,
+                                                                                    table4);
+                                x += done;
+                                u += done * du;
                             }
-                            if constexpr (!Opaque15) {
-                                const __m128i zero = _mm_cmpeq_epi16(t, _mm_setzero_si128());
-                                out = _mm_or_si128(_mm_and_si128(zero, b), _mm_andnot_si128(zero, out));
+                        }
+#endif
+                        if (!Semi || xe - x < 8 || !apart || !VectorBlend()) {
+                            for (; x < xe; ++x, u += du) {
+                                put4(x, u);
                             }
-                            _mm_storeu_si128(at, out);
+                            return;
                         }
                     }
+                }
+#if defined(__SSE2__)
+                // Blended rows go eight texels at a time (opaque ones gain nothing over the plain loop).
+                if (Semi && xe - xs >= 8 && apart && VectorBlend()) {
+                    if (useTable8) {
+                        MakeTable();
+                    }
+                    for (; x + 8 <= xe; x += 8) {
+                        alignas(16) uint16_t tv[8], fv[8];
+                        for (int j = 0; j < 8; ++j, u += du) {
+                            if (CM == 0 && clutKept) {
+                                const uint32_t i = Nibble(u);
+                                tv[j] = table4.raw[i];
+                                fv[j] = table4.colour[i];
+                            } else if (CM == 1 && useTable8) {
+                                const uint8_t i = bytes[u >> 10];
+                                tv[j] = clut[i];
+                                fv[j] = table8.colour[i];
+                            } else {
+                                const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                                tv[j] = t;
+                                fv[j] = colour(t);
+                            }
+                        }
+                        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tv));
+                        const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fv));
+                        auto* at = reinterpret_cast<__m128i*>(p + x);
+                        const __m128i b = _mm_loadu_si128(at);
+                        __m128i out = f;
+                        if constexpr (Semi) {
+                            const __m128i blended = BlendPixels8<L, Mode>(f, b);
+                            if constexpr (Lit || CM == 1) {
+                                const __m128i bit = _mm_set1_epi16(int16_t(P::kMaskBit));
+                                const __m128i semi = _mm_cmpeq_epi16(_mm_and_si128(t, bit), bit);
+                                out = _mm_or_si128(_mm_and_si128(semi, blended), _mm_andnot_si128(semi, f));
+                            } else {
+                                out = blended;
+                            }
+                        }
+                        if constexpr (!Opaque15) {
+                            const __m128i zero = _mm_cmpeq_epi16(t, _mm_setzero_si128());
+                            out = _mm_or_si128(_mm_and_si128(zero, b), _mm_andnot_si128(zero, out));
+                        }
+                        _mm_storeu_si128(at, out);
+                    }
+                }
 #endif
+                if (CM == 0 && clutKept) {
                     for (; x < xe; ++x, u += du) {
-                        put(p[x], FetchInRow<CM>(texRow, clut, u >> 10));
+                        const uint32_t i = Nibble(u);
+                        put(p[x], table4.raw[i], table4.colour[i]);
                     }
                     return;
                 }
+                if (CM == 1 && useTable8) {
+                    MakeTable();
+                    for (; x < xe; ++x, u += du) {
+                        const uint8_t i = bytes[u >> 10];
+                        put(p[x], clut[i], table8.colour[i]);
+                    }
+                    return;
+                }
+                for (; x < xe; ++x, u += du) {
+                    const uint16_t t = FetchInRow<CM>(texRow, clut, u >> 10);
+                    put(p[x], t, colour(t));
+                }
+                return;
             }
-            for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
-                put(p[x], Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255));
+        }
+        for (int32_t x = xs; x < xe; ++x, u += du, v += dv) {
+            const uint16_t t = Fetch<CM>(vram, texelIndex, clutIndex, u >> 10, (v >> 10) & 255);
+            put(p[x], t, colour(t));
+        }
+    };
+#if defined(__SSE2__)
+    // A call of upright rows (edges that step neither x nor u, v equal across) whose texels are consecutive: the
+    // row's plan is made once and each row only finds its page row.
+    if constexpr (CM == 0) {
+        RasterState& state = gRaster;
+        EdgeState a = state.left, b = state.right;
+        const EdgeStep sa = state.leftStep, sb = state.rightStep;
+        const bool upright = sa.x == 0 && sb.x == 0 && sa.u == 0 && sb.u == 0 && sa.v == sb.v && a.v == b.v;
+        if (upright && clutKept && kHasSsse3 && (!Semi || VectorBlend())) {
+            const bool swap = b.x < a.x;
+            const EdgeState& l0 = swap ? b : a;
+            const EdgeState& r0 = swap ? a : b;
+            const int32_t xs = l0.x >> 16, xe = r0.x >> 16, n = xe - xs;
+            const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth)), count = ce - cs;
+            const int32_t stepU = n > 0 ? (r0.u - l0.u) / std::max(n - 1, 1) : 0;
+            const int32_t u0 = l0.u;
+            const int dir = stepU > 0 ? 1 : -1;
+            const int64_t uEnd = int64_t(u0) + int64_t(count - 1) * stepU;
+            int32_t pre = 0;
+            bool planned = n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 &&
+                           std::max<int64_t>(u0, uEnd) <= INT32_MAX;
+            if (planned) {
+                if (!ConsecutiveTexels(u0, stepU, count, dir) && ConsecutiveTexels(u0 + stepU, stepU, count - 1, dir)) {
+                    pre = 1;
+                }
+                planned = ConsecutiveTexels(u0 + pre * stepU, stepU, count - pre, dir);
+                // The groups start on a whole byte of texels.
+                if (planned && (((u0 + pre * stepU) >> 10) & 1) != (dir > 0 ? 0 : 1)) {
+                    ++pre;
+                }
+                planned = planned && count - pre >= 8;
             }
-        });
+            // Otherwise each group of eight may still read its texels from a window of 16 (scaled up, or down by
+            // less than two), the same columns on every row.
+            const bool ranged =
+                n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 && std::max<int64_t>(u0, uEnd) <= INT32_MAX;
+            int32_t groups = 0, readEnd = 0;
+            alignas(16) uint8_t ctrl[kVramWidth / 8][16];
+            int32_t base[kVramWidth / 8];
+            if (!planned && ranged && rows >= 2) {
+                groups = count / 8;
+                for (int32_t g = 0; g < groups && groups > 0; ++g) {
+                    int32_t cols[8];
+                    int32_t lo = INT32_MAX, hi = 0;
+                    for (int j = 0; j < 8; ++j) {
+                        cols[j] = int32_t((int64_t(u0) + int64_t(8 * g + j) * stepU) >> 10);
+                        lo = std::min(lo, cols[j]);
+                        hi = std::max(hi, cols[j]);
+                    }
+                    lo &= ~1;
+                    if (hi - lo > 15) {
+                        groups = 0;
+                        break;
+                    }
+                    base[g] = lo >> 1;
+                    readEnd = std::max(readEnd, base[g] + 8);
+                    for (int j = 0; j < 16; ++j) {
+                        ctrl[g][j] = j < 8 ? uint8_t(cols[j] - lo) : uint8_t(0x80);
+                    }
+                }
+            }
+            if (!planned && groups > 0) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10) >> 1;
+                const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
+                MakeTable();
+                uint16_t* p = row;
+                for (int i = 0; i < rows; ++i, p += kVramWidth) {
+                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
+                    const uint8_t* bytes = vram8 + first;
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+                    const uint64_t limit = uint64_t(kVramPixels) * 2;
+                    if (first + lastUnit < limit && first + uint64_t(readEnd) <= limit &&
+                        (rowHi <= spanLo || spanHi <= rowLo)) {
+                        Row4Mapped<L, Semi, Mode>(p + cs, groups, bytes, base, ctrl, table4);
+                        int32_t u = int32_t(u0 + int64_t(8 * groups) * stepU);
+                        for (int32_t x = cs + 8 * groups; x < ce; ++x, u += stepU) {
+                            const int32_t c = u >> 10;
+                            const uint32_t k = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                            put(p[x], table4.raw[k], table4.colour[k]);
+                        }
+                    } else {
+                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
+                    }
+                    StepEdge<Fields::Texel>(a, sa);
+                    StepEdge<Fields::Texel>(b, sb);
+                }
+                state.left = a;
+                state.right = b;
+                return;
+            }
+            if (planned) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10) >> 1;
+                const int32_t c0 = (u0 + pre * stepU) >> 10;
+                const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
+                MakeTable();
+                // Rows of whole groups whose page, all 256 rows of it, lies inside the memory and apart from the
+                // rows drawn (other memory rows, or other columns of them) go in one piece.
+                const uint32_t pageFirst = texelIndex * 2;
+                const uintptr_t pageLo = reinterpret_cast<uintptr_t>(vram8 + pageFirst),
+                                pageHi = pageLo + 255 * uintptr_t(kVramPitch) + uintptr_t(lastUnit + 1);
+                const uintptr_t rowsLo = reinterpret_cast<uintptr_t>(row),
+                                rowsHi = rowsLo + uintptr_t(rows) * kVramWidth * 2;
+                const uint64_t columnLo = pageFirst % kVramPitch, columnHi = columnLo + lastUnit + 1;
+                const bool columnsApart =
+                    columnHi <= kVramPitch && (columnHi <= uint64_t(cs) * 2 || uint64_t(ce) * 2 <= columnLo);
+                if (pre == 0 && (count & 7) == 0 &&
+                    pageFirst + 255 * uint64_t(kVramPitch) + lastUnit < uint64_t(kVramPixels) * 2 &&
+                    (pageHi <= rowsLo || rowsHi <= pageLo || columnsApart)) {
+                    const int32_t v = dir > 0 ? Rows4Consecutive<L, Semi, Mode, false>(
+                                                    row + cs, rows, count, vram8 + pageFirst, a.v, sa.v, c0, table4)
+                                              : Rows4Consecutive<L, Semi, Mode, true>(
+                                                    row + cs, rows, count, vram8 + pageFirst, a.v, sa.v, c0, table4);
+                    a.v = v;
+                    b.v = v;
+                    state.left = a;
+                    state.right = b;
+                    return;
+                }
+                uint16_t* p = row;
+                for (int i = 0; i < rows; ++i, p += kVramWidth) {
+                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
+                    const uint8_t* bytes = vram8 + first;
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+                    if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
+                        auto put4 = [&](int32_t at, int32_t uu) {
+                            const int32_t c = uu >> 10;
+                            const uint32_t k = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                            put(p[at], table4.raw[k], table4.colour[k]);
+                        };
+                        int32_t x = cs, u = u0;
+                        for (; x < cs + pre; ++x, u += stepU) {
+                            put4(x, u);
+                        }
+                        const int32_t done =
+                            dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, ce - x, bytes, c0, table4)
+                                    : Row4Consecutive<L, Semi, Mode, true>(p + x, ce - x, bytes, c0, table4);
+                        x += done;
+                        u += done * stepU;
+                        for (; x < ce; ++x, u += stepU) {
+                            put4(x, u);
+                        }
+                    } else {
+                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
+                    }
+                    StepEdge<Fields::Texel>(a, sa);
+                    StepEdge<Fields::Texel>(b, sb);
+                }
+                state.left = a;
+                state.right = b;
+                return;
+            }
+        }
+    }
+#endif
+#if defined(__SSE2__)
+    // The same for blended 8-bit calls of consecutive texels: one plan a call, each row finds its page row.
+    if constexpr (CM == 1 && Semi) {
+        RasterState& state = gRaster;
+        EdgeState a = state.left, b = state.right;
+        const EdgeStep sa = state.leftStep, sb = state.rightStep;
+        const bool upright = sa.x == 0 && sb.x == 0 && sa.u == 0 && sb.u == 0 && sa.v == sb.v && a.v == b.v;
+        if (upright && clutKept && (!Lit || useTable8) && VectorBlend()) {
+            const bool swap = b.x < a.x;
+            const EdgeState& l0 = swap ? b : a;
+            const EdgeState& r0 = swap ? a : b;
+            const int32_t xs = l0.x >> 16, xe = r0.x >> 16, n = xe - xs;
+            const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth)), count = ce - cs;
+            const int32_t stepU = n > 0 ? (r0.u - l0.u) / std::max(n - 1, 1) : 0;
+            const int32_t u0 = l0.u;
+            const int dir = stepU > 0 ? 1 : -1;
+            const int64_t uEnd = int64_t(u0) + int64_t(count - 1) * stepU;
+            int32_t pre = 0;
+            bool planned = n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 &&
+                           std::max<int64_t>(u0, uEnd) <= INT32_MAX;
+            if (planned) {
+                if (!ConsecutiveTexels(u0, stepU, count, dir) && ConsecutiveTexels(u0 + stepU, stepU, count - 1, dir)) {
+                    pre = 1;
+                }
+                planned = ConsecutiveTexels(u0 + pre * stepU, stepU, count - pre, dir) && count - pre >= 8;
+            }
+            if (planned) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10);
+                const int32_t c0 = (u0 + pre * stepU) >> 10;
+                const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
+                if (Lit) {
+                    MakeTable();
+                }
+                uint16_t* p = row;
+                for (int i = 0; i < rows; ++i, p += kVramWidth) {
+                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
+                    const uint8_t* bytes = vram8 + first;
+                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
+                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
+                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+                    if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
+                        auto put8 = [&](int32_t at, int32_t uu) {
+                            const uint8_t k = bytes[uu >> 10];
+                            put(p[at], clut[k], Lit ? table8.colour[k] : clut[k]);
+                        };
+                        int32_t x = cs, u = u0;
+                        for (; x < cs + pre; ++x, u += stepU) {
+                            put8(x, u);
+                        }
+                        const int32_t done =
+                            dir > 0
+                                ? Row8Consecutive<L, Lit, Mode, false>(p + x, ce - x, bytes, c0, clut, table8.colour)
+                                : Row8Consecutive<L, Lit, Mode, true>(p + x, ce - x, bytes, c0, clut, table8.colour);
+                        x += done;
+                        u += done * stepU;
+                        for (; x < ce; ++x, u += stepU) {
+                            put8(x, u);
+                        }
+                    } else {
+                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
+                    }
+                    StepEdge<Fields::Texel>(a, sa);
+                    StepEdge<Fields::Texel>(b, sb);
+                }
+                state.left = a;
+                state.right = b;
+                return;
+            }
+        }
+    }
+#endif
+    ForEachRow<Fields::Texel>(row, rows, rowBody);
 }
 
 void SpanNopT(uint16_t*, int) {}

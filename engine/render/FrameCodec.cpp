@@ -289,52 +289,84 @@ FrameCodecResult FrameCodec_LzOutputSize(std::span<const uint8_t> block)
     return {FrameCodecStatus::Ok, length};
 }
 
+namespace {
+
+// n bytes from a source apart from the destination, in whole 8- and 4-byte pieces (the last piece overlapping
+// the one before it).
+inline void CopyApart(uint8_t* to, const uint8_t* from, size_t n)
+{
+    if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(to + i, from + i, 8);
+        }
+        if (i < n) {
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        }
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
+} // namespace
+
 FrameCodecResult FrameCodec_DecompressLz(std::span<const uint8_t> block, std::span<uint8_t> output)
 {
-    ByteReader in(block.data(), block.size());
-    const uint32_t length = in.U32();
-    if (!in.Ok()) {
+    ByteReader head(block.data(), block.size());
+    const uint32_t length = head.U32();
+    if (!head.Ok()) {
         return Fail(FrameCodecStatus::InputEnds, 0);
     }
     if (length > output.size()) {
         return Fail(FrameCodecStatus::OutputFull, 0);
     }
+    const uint8_t* in = block.data() + 4;
+    const uint8_t* const end = block.data() + block.size();
     uint8_t* dst = output.data();
     size_t out = 0;
     while (out < length) {
-        uint8_t c = in.U8();
-        if (!in.Ok()) {
+        if (in == end) {
             return Fail(FrameCodecStatus::InputEnds, out);
         }
+        const uint8_t c = *in++;
         if (c < 0x80) {
-            // A run that passes the output length is cut there, so only the bytes used must be present.
-            size_t n = std::min<size_t>(size_t(c) + 1, length - out);
-            if (!in.Bytes(dst + out, n)) {
+            // A run that passes the output length is cut there, so only the bytes used must be present; a run
+            // the input cannot fill is left zero.
+            const size_t n = std::min<size_t>(size_t(c) + 1, length - out);
+            if (size_t(end - in) < n) {
+                std::memset(dst + out, 0, n);
                 return Fail(FrameCodecStatus::InputEnds, out);
             }
+            CopyApart(dst + out, in, n);
+            in += n;
             out += n;
         } else {
-            uint8_t d = in.U8();
-            if (!in.Ok()) {
+            if (in == end) {
                 return Fail(FrameCodecStatus::InputEnds, out);
             }
-            size_t distance = size_t(c & 3) * 256 + d + 1;
-            size_t n = std::min<size_t>(((c >> 2) & 31) + 3, length - out);
+            const uint8_t d = *in++;
+            const size_t distance = size_t(c & 3) * 256 + d + 1;
+            const size_t n = std::min<size_t>(((c >> 2) & 31) + 3, length - out);
             if (distance > out) {
                 return Fail(FrameCodecStatus::BadReference, out);
             }
-            // An overlapping copy repeats the pattern, so it goes byte by byte; from 8 bytes back each 8-byte
-            // piece is read whole before it is written.
+            // An overlapping copy repeats the pattern; from 8 bytes back each 8-byte piece reads bytes already
+            // final, so it may be read whole before it is written.
             uint8_t* to = dst + out;
             const uint8_t* from = to - distance;
-            size_t i = 0;
             if (distance >= 8) {
-                for (; i + 8 <= n; i += 8) {
-                    std::memcpy(to + i, from + i, 8);
+                CopyApart(to, from, n);
+            } else if (distance == 1) {
+                std::memset(to, from[0], n);
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    to[i] = from[i];
                 }
-            }
-            for (; i < n; ++i) {
-                to[i] = from[i];
             }
             out += n;
         }

@@ -532,6 +532,7 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
     }
     if (!decodeBuffer) {
         decodeBuffer = ResourceHeap_Alloc(kDecodeBufferType, 0, uint32_t(std::max(decodeBufferSize, 8)));
+        decodedAt = -1;
         if (!decodeBuffer) {
             return false;
         }
@@ -542,7 +543,13 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
         return false;
     }
     uint8_t* buffer = ResourceHeap_Data(decodeBuffer);
+    // A held frame or a loop of one frame decodes the same image again: the buffer still holds it.
     const uint8_t* in = ResourceHeap_Data(resource) + imageAt + 8;
+    if (decodedAt == imageAt && decodedResource == resource && decodedFrom == in) {
+        LoadImage(target, reinterpret_cast<const NativePixel*>(buffer));
+        return true;
+    }
+    decodedAt = -1;
     const FrameCodecResult result = FrameCodec_DecodeImage(image.info, std::span<const uint8_t>(in, data.Remaining()),
                                                            std::span<uint8_t>(buffer, bufferSize));
     if (!result.Ok()) {
@@ -551,6 +558,9 @@ bool SpriteAnim::Upload(int64_t imageAt, const VramSlotRect& rect, bool sharedIm
     if (result.size < frameBytes) {
         std::memset(buffer + result.size, 0, frameBytes - result.size);
     }
+    decodedResource = resource;
+    decodedFrom = in;
+    decodedAt = imageAt;
     LoadImage(target, reinterpret_cast<const NativePixel*>(buffer));
     return true;
 }
@@ -613,8 +623,9 @@ int16_t SpriteAnim::SetAnimation(int32_t setOffset, ResourceHandle newResource)
     if ((state & AnimState::SharedImage) && newResource && newResource != resource) {
         return 0;
     }
-    if (newResource) {
+    if (newResource && newResource != resource) {
         resource = newResource;
+        decodedAt = -1;
     }
     if (!resource) {
         NoteMissingSet(owner, nullptr, setOffset);

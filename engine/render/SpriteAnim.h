@@ -140,6 +140,11 @@ public:
     ResourceHandle resource = nullptr;
     ResourceHandle decodeBuffer = nullptr;
     int32_t decodeBufferSize = 0;
+    // The frame the work buffer holds decoded (resource, where its data lay, image offset): uploading it again
+    // copies the buffer.
+    ResourceHandle decodedResource = nullptr;
+    const uint8_t* decodedFrom = nullptr;
+    int64_t decodedAt = -1;
     ArenaAddr prims = 0; // two PolyFT4, one per buffer set
     VramSlotRect vramRect;
     PaletteSlot paletteSlot;

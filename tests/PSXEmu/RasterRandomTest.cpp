@@ -47,8 +47,9 @@ struct Gen
 };
 
 // One random primitive into p (zeroed, 64 bytes). Returns a short name for failure messages. Upright: textured
-// quads are rectangles with v equal along their rows, u and v either way round, as the game draws its sprites.
-std::string MakeRandomPrim(Gen& g, uint8_t* p, bool upright = false)
+// quads are rectangles with v equal along their rows, u and v either way round, as the game draws its sprites;
+// unscaled ones also take as many texels across as pixels, starting on odd and even texels.
+std::string MakeRandomPrim(Gen& g, uint8_t* p, bool upright = false, bool unscaled = false)
 {
     const int cx = g.Int(-60, 700), cy = g.Int(-50, 290), spread = g.Int(1, g.Chance(10) ? 300 : 90);
     auto X = [&] { return cx + g.Int(-spread, spread); };
@@ -83,7 +84,11 @@ std::string MakeRandomPrim(Gen& g, uint8_t* p, bool upright = false)
         }
         if (textured && quad && upright) {
             const int x0 = X(), y0 = Y(), x1 = X(), y1 = Y();
-            const int u0 = g.Int(0, 255), u1 = g.Chance(30) ? u0 + g.Int(-3, 3) : g.Int(0, 255);
+            const int u0 = g.Int(0, 255);
+            int u1 = g.Chance(30) ? u0 + g.Int(-3, 3) : g.Int(0, 255);
+            if (unscaled) {
+                u1 = u0 + (g.Chance(70) ? 1 : -1) * (x1 - x0) + g.Int(-1, 1);
+            }
             const int v0 = g.Int(0, 255), v1 = g.Int(0, 255);
             for (int i = 0; i < 4; ++i) {
                 uint8_t* v = p + 12 + stride * i;
@@ -176,7 +181,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Layouts, RasterRandomTest, testing::Values(TestLayout::L555, TestLayout::L565),
                          LayoutParamName);
 
-void DrawRandomBatchesAgainstTheReference(TestLayout layout, uint32_t seed, bool upright)
+void DrawRandomBatchesAgainstTheReference(TestLayout layout, uint32_t seed, bool upright, bool unscaled = false)
 {
     constexpr int kBatches = 300, kPerBatch = 10;
     FillTexturePattern(layout == TestLayout::L555 ? 11 : 12);
@@ -211,7 +216,7 @@ void DrawRandomBatchesAgainstTheReference(TestLayout layout, uint32_t seed, bool
         std::vector<std::string> names;
         for (int k = 0; k < kPerBatch; ++k) {
             auto* p = static_cast<uint8_t*>(ot.Alloc(64));
-            names.push_back(MakeRandomPrim(g, p, upright));
+            names.push_back(MakeRandomPrim(g, p, upright, unscaled));
             prims.push_back(p);
         }
         // Later additions to a layer are drawn first.
@@ -254,6 +259,12 @@ TEST_P(RasterRandomTest, FastRasteriserMatchesTheReferenceOnRandomPrimitives)
 TEST_P(RasterRandomTest, UprightTexturedQuadsMatchTheReference)
 {
     DrawRandomBatchesAgainstTheReference(GetParam(), GetParam() == TestLayout::L555 ? 55 : 56, true);
+}
+
+// Unscaled upright quads, mirrored or not, take rows of consecutive texels, which go sixteen at a time.
+TEST_P(RasterRandomTest, UnscaledUprightTexturedQuadsMatchTheReference)
+{
+    DrawRandomBatchesAgainstTheReference(GetParam(), GetParam() == TestLayout::L555 ? 77 : 78, true, true);
 }
 
 } // namespace

@@ -313,6 +313,83 @@ TEST_P(SpriteAnimTest, EveryKindIsUploadedOrDrawnFromItsRuns)
     }
 }
 
+// An image uploaded again (a held frame) is copied from the work buffer that holds it decoded: the slot shows it
+// again whatever wrote there since, and a new frame or another resource at the same offset is decoded anew.
+TEST_P(SpriteAnimTest, AFrameUploadedAgainShowsItsImageWhateverWroteTheSlot)
+{
+    const int w = 20, h = 10;
+    auto make = [&](int seed, std::vector<uint8_t>* first, std::vector<uint8_t>* second) {
+        *first = Pixels(w, h, 8, 63, seed);
+        *second = Pixels(w, h, 8, 63, seed + 1);
+        AnimWriter wr;
+        EXPECT_TRUE(wr.ReserveSet(kSet, 4));
+        const uint32_t pal = wr.AddPalette(Colours(64));
+        const uint32_t a = wr.AddImage(pal, w, h, 8, FrameCompression::Lz, *first);
+        const uint32_t b = wr.AddImage(pal, w, h, 8, FrameCompression::Lz, *second);
+        std::vector<AnimWriterFrame> frames(4);
+        const uint32_t images[4] = {a, a, b, a};
+        for (size_t f = 0; f < 4; ++f) {
+            frames[f].image = images[f];
+            frames[f].points = {{0, 0}, {0, 0}, {0, 0}};
+        }
+        EXPECT_TRUE(wr.AddSet(kSet, 1, 0, true, frames));
+        return ToHeap(wr.Bytes(), uint32_t(seed));
+    };
+    std::vector<uint8_t> a1, b1, a2, b2;
+    ResourceHandle res1 = make(1, &a1, &b1);
+    ResourceHandle res2 = make(7, &a2, &b2);
+    ASSERT_TRUE(res1 && res2);
+    SpriteAnim anim;
+    ASSERT_EQ(anim.Init(kSet, nullptr, 24, 12, res1, 1), 1);
+    const VramSlotRect rect = anim.vramRect;
+    ASSERT_NE(rect.unitWidth, 0);
+    const int units = int(FrameCodec_RowBytes(w, 8) / 2);
+    auto shows = [&](const std::vector<uint8_t>& px) {
+        for (int y = 0; y < h; ++y) {
+            if (std::memcmp(&Video()[size_t(rect.y + y) * kVramWidth + size_t(rect.x)],
+                            &px[size_t(y) * size_t(units) * 2], size_t(units) * 2) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const VramRect slot{rect.x, rect.y, int16_t(units), int16_t(h)};
+    EXPECT_TRUE(shows(a1));
+    struct Step
+    {
+        const char* what;
+        int writer; // 0 none, 1 a fill, 2 a move from elsewhere, 3 an upload of other pixels
+        const std::vector<uint8_t>* expected;
+    };
+    const std::vector<uint8_t> other(size_t(units) * 2 * h, 0x5A);
+    const Step steps[] = {
+        {"frame 0 over a fill", 1, &a1},
+        {"frame 1 holds frame 0's image over a move", 2, &a1},
+        {"frame 2, another image", 0, &b1},
+        {"frame 3, the first image again", 0, &a1},
+        {"frame 0 holds it over an upload", 3, &a1},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.what);
+        if (k.writer == 1) {
+            FillImage(slot, 200, 10, 90);
+        } else if (k.writer == 2) {
+            MoveImage(VramRect{0, 0, int16_t(units), int16_t(h)}, slot.x, slot.y);
+        } else if (k.writer == 3) {
+            LoadImage(slot, reinterpret_cast<const NativePixel*>(other.data()));
+        }
+        ASSERT_FALSE(shows(*k.expected));
+        SpriteAnim_TickAll(gAnimationList);
+        EXPECT_TRUE(shows(*k.expected));
+    }
+    // Another resource with the same layout: its frame 0 lies at the same offset.
+    ASSERT_EQ(anim.SetAnimation(kSet, res2), 1);
+    EXPECT_TRUE(shows(a2));
+    anim.Release();
+    ResourceHeap_Release(res1);
+    ResourceHeap_Release(res2);
+}
+
 TEST_P(SpriteAnimTest, QuadsAreScaledMirroredAndStretched)
 {
     AnimWriter wr;
