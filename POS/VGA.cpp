@@ -12,6 +12,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KIV_VGA_AVX2 1
+#include <immintrin.h>
+#else
+#define KIV_VGA_AVX2 0
+#endif
 
 BMP_t VGA_Front;
 BMP_t VGA_Back;
@@ -23,6 +29,14 @@ uint32_t VGA_DirtyColumns[kVgaBandCount] = {};
 uint8_t VGA_PaletteMap[65536];
 uint32_t VGA_FlashWord = 0;
 int32_t VGA_DoubleLines = 1;
+#if KIV_VGA_AVX2
+bool VGA_WideStores = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool VGA_WideStores = false;
+#endif
 
 namespace {
 
@@ -171,13 +185,86 @@ int CopyAndAverageBlocks(uint16_t* even, uint16_t* odd, const uint16_t* a, const
     return i;
 }
 
+#if KIV_VGA_AVX2
+// The same sixteen pixels at a time. The first eight go alone when that brings the even line's stores to a 32-byte
+// boundary, so that none of the wide stores splits a cache line (the odd line shares the alignment on screens
+// whose pitch is a multiple of 32 bytes).
+template <bool Flash>
+__attribute__((target("avx2"))) int CopyAndAverageWide(uint16_t* even, uint16_t* odd, const uint16_t* a,
+                                                       const uint16_t* b, int n, uint32_t mask, uint32_t flash)
+{
+    int i = 0;
+    if ((reinterpret_cast<uintptr_t>(even) & 31) == 16 && n >= 8) {
+        i = CopyAndAverageBlocks<Flash>(even, odd, a, b, 8, mask, flash);
+    }
+    const __m256i m = _mm256_set1_epi32(int(mask));
+    const __m256i f = _mm256_set1_epi32(int(flash));
+    for (; i + 16 <= n; i += 16) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i x = _mm256_and_si256(pa, m), y = _mm256_and_si256(pb, m);
+        __m256i r = _mm256_add_epi32(_mm256_and_si256(x, y), _mm256_srli_epi32(_mm256_xor_si256(x, y), 1));
+        if constexpr (Flash) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + i), _mm256_or_si256(pa, f));
+            r = _mm256_or_si256(r, f);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + i), pa);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + i), r);
+    }
+    return i + CopyAndAverageBlocks<Flash>(even + i, odd + i, a + i, b + i, n - i, mask, flash);
+}
+#endif
+
+#if KIV_VGA_AVX2
+// A frame line to one screen line (Twice false) or to both of its pair from one read: 32-byte stores from the
+// even line's 32-byte boundary on.
+template <bool Twice>
+__attribute__((target("avx2"))) void CopyRowWide(uint16_t* even, uint16_t* odd, const uint16_t* src, int n,
+                                                 uint32_t flash)
+{
+    int i = 0;
+    const __m256i f = _mm256_set1_epi32(int(flash));
+    if ((reinterpret_cast<uintptr_t>(even) & 31) == 16 && n >= 8) {
+        const __m128i v =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), _mm256_castsi256_si128(f));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(even), v);
+        if constexpr (Twice) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(odd), v);
+        }
+        i = 8;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), f);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + i), v);
+        if constexpr (Twice) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + i), v);
+        }
+    }
+    for (; i < n; ++i) {
+        even[i] = uint16_t(src[i] | flash);
+        if constexpr (Twice) {
+            odd[i] = even[i];
+        }
+    }
+}
+#endif
+
 void CopyAndAverageRow(uint16_t* even, uint16_t* odd, const uint16_t* a, const uint16_t* b, int n, uint32_t mask,
                        uint32_t flash, int column)
 {
     int i = 0;
     if (!(column & 1)) {
-        i = flash ? CopyAndAverageBlocks<true>(even, odd, a, b, n, mask, flash)
-                  : CopyAndAverageBlocks<false>(even, odd, a, b, n, mask, flash);
+#if KIV_VGA_AVX2
+        if (VGA_WideStores && n >= 32) {
+            i = flash ? CopyAndAverageWide<true>(even, odd, a, b, n, mask, flash)
+                      : CopyAndAverageWide<false>(even, odd, a, b, n, mask, flash);
+        } else
+#endif
+        {
+            i = flash ? CopyAndAverageBlocks<true>(even, odd, a, b, n, mask, flash)
+                      : CopyAndAverageBlocks<false>(even, odd, a, b, n, mask, flash);
+        }
     }
     if (i < n) {
         CopyRow(even + i, a + i, n - i, flash);
@@ -322,6 +409,18 @@ void PutLinePair(const Target& t, uint8_t* even, uint8_t* odd, const uint16_t* s
                           AverageMaskOf(t.sourceType), flash, column);
         return;
     }
+#if KIV_VGA_AVX2
+    if (t.sink == Sink::Same16 && VGA_WideStores && n >= 32) {
+        if (mode == 1 || !odd) {
+            CopyRowWide<false>(reinterpret_cast<uint16_t*>(even), nullptr, src, n, flash);
+            return;
+        }
+        if (mode != 2 || !next) {
+            CopyRowWide<true>(reinterpret_cast<uint16_t*>(even), reinterpret_cast<uint16_t*>(odd), src, n, flash);
+            return;
+        }
+    }
+#endif
     PutRow(t, even, src, n, flash);
     if (mode == 1 || !odd) {
         return;

@@ -40,6 +40,9 @@ inline uint32_t (&VGA_FlashRGB)[3] = gPsxSeamFlashRGB;
 // The flash word of the last dirty presentation: one pixel in the video memory's layout, in both halves.
 extern uint32_t VGA_FlashWord;
 extern int32_t VGA_DoubleLines;
+// Whether the interpolating line copy takes 32-byte vectors (AVX2, chosen by the processor test); false keeps the
+// 16-byte ones. The pixels are the same either way.
+extern bool VGA_WideStores;
 
 // Display set-up.
 int VGA_FullScreenSet(uint8_t on);

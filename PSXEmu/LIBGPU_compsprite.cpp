@@ -15,6 +15,7 @@
 
 int32_t gSemiTransEnabled = 1;
 bool gCompSpriteVectorBlend = true;
+bool gCompSpriteWordDecode = true;
 
 namespace {
 
@@ -438,7 +439,8 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols,
     const int32_t* start = cols.start;
     const int16_t* texel = cols.texel;
     const int32_t skipL = k.skipL;
-    NativePixel pix[64];
+    // A group's texels, eight more for the eight-at-a-time decode's last word.
+    NativePixel pix[64 + 8];
     int32_t s = 0;
     int32_t d = 0;
     while (s <= k.lastTexel) {
@@ -455,8 +457,19 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols,
         if (first < last) {
             // pix[i] is the texel of the group's code t0 + i; texel[c - skipL] - t0 picks it for column c.
             const int32_t t0 = texel[first - skipL], t1 = texel[last - 1 - skipL];
-            for (int32_t i = t0; i <= t1; ++i) {
-                pix[i - t0] = k.table[in.At(at + uint64_t(i - s))];
+            if (gCompSpriteWordDecode && in.Fast(uint64_t(t1 - s) + 1)) {
+                // Every code below the fast bound: eight from each unchecked word.
+                const uint64_t from = at + uint64_t(t0 - s);
+                for (int32_t i = 0; i <= t1 - t0; i += 8) {
+                    const uint64_t w = in.Word(from + uint64_t(i));
+                    for (int j = 0; j < 8; ++j) {
+                        pix[i + j] = k.table[(w >> (Bits * j)) & RunReader<Bits>::kMax];
+                    }
+                }
+            } else {
+                for (int32_t i = t0; i <= t1; ++i) {
+                    pix[i - t0] = k.table[in.At(at + uint64_t(i - s))];
+                }
             }
             const int16_t* map = texel + (first - skipL);
             const int32_t n = last - first;

@@ -14,6 +14,10 @@ extern int32_t gSemiTransEnabled;
 // sends every pixel through the blend tables, the reference the vector paths are checked against.
 extern bool gCompSpriteVectorBlend;
 
+// Whether scaled rows decode a group's codes eight from each unchecked word where the whole group lies below the
+// reader's fast bound (the same codes); false reads every code on its own, the reference for that path.
+extern bool gCompSpriteWordDecode;
+
 // Pixel layouts of the members, in the order of their dispatch.
 enum class CompSpriteLayout : uint8_t { Red565, Red555, Blue565, Blue555 };
 inline constexpr int kCompSpriteLayouts = 4;

@@ -100,6 +100,10 @@ inline int32_t MulShift16(int32_t a, int32_t b)
 // false sends every blended texel through the tables.
 extern bool gRasterVectorBlend;
 
+// Whether long flat fills use 32-byte stores (AVX2, chosen by the processor test); false keeps the 16-byte ones.
+// The pixels are the same either way.
+extern bool gRasterWideStores;
+
 // The span and sprite members of one layout.
 SpanRoutineTable Raster_SpanTable(bool is565);
 

@@ -12,8 +12,23 @@
 #include <tmmintrin.h>
 #define KIV_SSSE3 __attribute__((target("ssse3")))
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KIV_RASTER_AVX2 1
+#include <immintrin.h>
+#else
+#define KIV_RASTER_AVX2 0
+#endif
 
 bool gRasterVectorBlend = true;
+
+#if KIV_RASTER_AVX2
+bool gRasterWideStores = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool gRasterWideStores = false;
+#endif
 
 namespace {
 
@@ -36,6 +51,34 @@ inline void FillPixels(uint16_t* p, int32_t n, uint16_t value)
         *p++ = value;
     }
 }
+
+#if KIV_RASTER_AVX2
+// The same in 32-byte stores: a long fill is bound by the number of stores, and these write a row in half as
+// many. Short spans keep the 16-byte stores (the wider ones measured slower there). From 64 pixels on: one
+// unaligned store at each end, aligned ones between (so none splits a cache line); the overlaps write the same
+// value again.
+__attribute__((target("avx2"), always_inline)) inline void FillPixelsWide(uint16_t* p, int32_t n, uint16_t value)
+{
+    if (n < 64) {
+        FillPixels(p, n, value);
+        return;
+    }
+    const __m256i v = _mm256_set1_epi16(int16_t(value));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    auto* q = reinterpret_cast<__m256i*>((reinterpret_cast<uintptr_t>(p) + 32) & ~uintptr_t(31));
+    auto* const last = reinterpret_cast<__m256i*>(p + n - 16);
+    for (; q + 4 <= last; q += 4) {
+        _mm256_store_si256(q, v);
+        _mm256_store_si256(q + 1, v);
+        _mm256_store_si256(q + 2, v);
+        _mm256_store_si256(q + 3, v);
+    }
+    for (; q < last; ++q) {
+        _mm256_store_si256(q, v);
+    }
+    _mm256_storeu_si256(last, v);
+}
+#endif
 
 template <class L> struct Pix
 {
@@ -102,8 +145,9 @@ template <Fields F> inline void StepEdge(EdgeState& e, const EdgeStep& s)
 }
 
 // The row loop every span routine shares: the edge with the smaller x is left for the row; pixels xs..xe-1 are
-// drawn; body(row, xs, xe, n, left, right) with n the unclamped width.
-template <Fields F, class Body> inline void ForEachRow(uint16_t* row, int rows, Body&& body)
+// drawn; body(row, xs, xe, n, left, right) with n the unclamped width. Always inlined, so that a body with
+// another instruction set than the default is inlined into its caller of the same set.
+template <Fields F, class Body> __attribute__((always_inline)) inline void ForEachRow(uint16_t* row, int rows, Body&& body)
 {
     // Local copies: the pixel stores may alias anything, the edges then stay in registers.
     RasterState& rs = gRaster;
@@ -129,9 +173,24 @@ template <Fields F, class Body> inline void ForEachRow(uint16_t* row, int rows, 
     rs.right = b;
 }
 
+#if KIV_RASTER_AVX2
+__attribute__((target("avx2"))) void SpanFlatWide(uint16_t* row, int rows, uint16_t pixel)
+{
+    ForEachRow<Fields::X>(row, rows, [pixel](uint16_t* p, int32_t xs, int32_t xe) __attribute__((target("avx2"))) {
+        FillPixelsWide(p + xs, xe - xs, pixel);
+    });
+}
+#endif
+
 template <class L> void SpanFlatT(uint16_t* row, int rows)
 {
     const uint16_t pixel = gRaster.flat;
+#if KIV_RASTER_AVX2
+    if (gRasterWideStores) {
+        SpanFlatWide(row, rows, pixel);
+        return;
+    }
+#endif
     ForEachRow<Fields::X>(row, rows,
                           [pixel](uint16_t* p, int32_t xs, int32_t xe) { FillPixels(p + xs, xe - xs, pixel); });
 }
@@ -1163,8 +1222,23 @@ constexpr FillFn kFillBlendLarge[2][4] = {
      FillRectBlendLargeT<Layout565, 3>},
 };
 
+#if KIV_RASTER_AVX2
+__attribute__((target("avx2"))) void FillOpaqueWide(uint16_t* p, int32_t w, int32_t h, uint16_t pixel)
+{
+    for (int32_t i = 0; i < h; ++i, p += kVramWidth) {
+        FillPixelsWide(p, w, pixel);
+    }
+}
+#endif
+
 void FillOpaque(uint16_t* p, int32_t w, int32_t h, uint16_t pixel)
 {
+#if KIV_RASTER_AVX2
+    if (gRasterWideStores) {
+        FillOpaqueWide(p, w, h, pixel);
+        return;
+    }
+#endif
     for (int32_t i = 0; i < h; ++i, p += kVramWidth) {
         FillPixels(p, w, pixel);
     }

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,67 @@ TEST_F(VgaTest, FlashOrsEveryPixelAndEffectsForceAWholeCopyInTheNextFrameToo)
     VGA_PresentDirty(&_psxemu_videomem, 0, 0, 640, 240);
     f = Shown();
     EXPECT_EQ(At(f, 320, 100), kMarker);
+}
+
+// The 32-byte line copies against the 16-byte ones, in every mode and both layouts: whole frames and random marked
+// tiles, with shakes (odd columns too) and flashes, and the full-area copies of random rectangles. The shown
+// screens must be equal.
+TEST_F(VgaTest, WideLineCopiesEqualTheNarrowOnes)
+{
+    if (!VGA_WideStores) {
+        GTEST_SKIP() << "no 32-byte vectors on this processor";
+    }
+    for (const Layout* layout : {&k565, &k555}) {
+        Screen(*layout);
+        for (int mode = 0; mode < 3; ++mode) {
+            std::mt19937 rng(uint32_t(mode * 7 + (layout == &k565 ? 1 : 2)));
+            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            for (int round = 0; round < 16; ++round) {
+                const bool whole = round % 4 == 0;
+                const int shakeX = round % 3 == 0 ? pick(-9, 9) : 0, shakeY = round % 5 == 1 ? pick(-4, 4) : 0;
+                const uint8_t flash = round % 4 == 2 ? uint8_t(pick(8, 255)) : 0;
+                std::vector<RECT> marks;
+                for (int k = pick(1, 12); k > 0; --k) {
+                    marks.push_back(RECT{pick(0, 620), pick(0, 230), pick(1, 300), pick(1, 60)});
+                }
+                const RECT area{pick(0, 300), pick(0, 120), pick(301, 640), pick(121, 240)};
+                std::vector<uint8_t> screens[2];
+                for (int wide = 0; wide < 2; ++wide) {
+                    VGA_WideStores = wide != 0;
+                    // A presentation without effects first, so no whole copy owed from the round before.
+                    VGA_ShakeX = VGA_ShakeY = 0;
+                    VGA_PresentDirty(&_psxemu_videomem, 0, 0, 640, 240);
+                    VGA_ClearDirty();
+                    FillScreen(kMarker);
+                    VGA_SetCopyMode(mode);
+                    if (round % 8 == 7) {
+                        VGA_CopyToFrontMode(&_psxemu_videomem, &area, mode);
+                    } else {
+                        VGA_ShakeX = shakeX;
+                        VGA_ShakeY = shakeY;
+                        VGA_FlashRGB[1] = flash;
+                        for (const RECT& r : marks) {
+                            VGA_MarkDirty(r.left, r.top, r.right, r.bottom);
+                        }
+                        if (whole) {
+                            VGA_MarkDirty(0, 0, 640, 240);
+                        }
+                        VGA_PresentDirty(&_psxemu_videomem, 0, 0, 640, 240);
+                        VGA_ClearDirty();
+                    }
+                    screens[wide] = Shown().pixels;
+                }
+                VGA_WideStores = true;
+                VGA_ShakeX = VGA_ShakeY = 0;
+                ASSERT_EQ(screens[0].size(), size_t(640 * 480 * 2));
+                ASSERT_TRUE(screens[0] == screens[1])
+                    << layout->name << " mode " << mode << " round " << round << " shake " << shakeX << "," << shakeY
+                    << " flash " << int(flash);
+            }
+        }
+        VGA_Release();
+        PSXEMU_VideoRelease();
+    }
 }
 
 TEST_F(VgaTest, ModeRequestsFallBackWithTheirBoxes)

@@ -291,6 +291,76 @@ TEST_P(CompSpriteRefTest, VectorBlendsEqualTheTablePath)
     EXPECT_GT(changed, 120); // the cases drew, most of them
 }
 
+// Scaled rows decoding eight codes from each word give the pixels of the code-at-a-time reads, over seeded random
+// frames and scales (up and down, mirrors, clips, opaque and blended, colour tables with zero entries), with the
+// streams at the arena's end as well, where the last groups take the checked reads.
+TEST_P(CompSpriteRefTest, ScaledWordDecodeEqualsTheCodeAtATimeReads)
+{
+    std::mt19937 rng(91);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    int changed = 0;
+    for (int round = 0; round < 160; ++round) {
+        const int bits = round % 2 ? 4 : 6;
+        const int w = pick(3, 90), h = pick(2, 40);
+        Quad q;
+        q.texW = w - 1;
+        q.texH = h - 1;
+        q.W = std::max(1, q.texW * pick(1, 7) / pick(1, 4));
+        q.H = std::max(1, q.texH * pick(1, 7) / pick(1, 4));
+        if (q.W == q.texW && q.H == q.texH) {
+            ++q.W;
+        }
+        q.x0 = pick(-40, 600);
+        q.y0 = pick(-30, 200);
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.r = uint8_t(pick(0, 255));
+        q.g = uint8_t(pick(0, 255));
+        q.b = uint8_t(pick(0, 255));
+        q.semi = pick(0, 2) == 0;
+        q.blend = pick(0, 3);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " to "
+                                        << q.W << "x" << q.H << " at " << q.x0 << "," << q.y0);
+        const int entries = 1 << bits;
+        FillClut(entries, uint32_t(round) + 7);
+        if (round % 3 == 0) {
+            VramSet(kClutX + pick(1, entries - 1), kClutY, 0);
+        }
+        const std::vector<uint8_t> frame = MakeFrame(w, h, bits, uint32_t(round) + 300);
+        const std::vector<uint8_t> stream = Encode(w, h, bits, frame);
+        // Every fourth stream ends at the arena's last byte.
+        ArenaAddr runs = 0, block = 0;
+        if (round % 4 == 3) {
+            runs = ArenaAddr(Arena_Size() - stream.size());
+            std::memcpy(Arena_Ptr(runs), stream.data(), stream.size());
+        } else {
+            block = runs = InArena(stream);
+        }
+        std::vector<uint16_t> before(480 * size_t(kVramWidth));
+        for (uint16_t& v : before) {
+            v = uint16_t(rng());
+        }
+        std::vector<uint16_t> drawn[2];
+        for (int words = 0; words < 2; ++words) {
+            std::copy(before.begin(), before.end(), Vram());
+            gCompSpriteWordDecode = words != 0;
+            TestOT ot;
+            ot.Add(0, MakeQuad(q, bits, runs));
+            ot.Draw();
+            drawn[words].assign(Vram(), Vram() + before.size());
+        }
+        gCompSpriteWordDecode = true;
+        if (block) {
+            Arena_Free(block);
+        }
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end()) << "first at pixel " << (diff.first - drawn[0].begin());
+        changed += drawn[0] != before ? 1 : 0;
+    }
+    EXPECT_GT(changed, 120);
+}
+
 TEST_P(CompSpriteRefTest, GoldenImages)
 {
     struct Golden

@@ -267,4 +267,79 @@ TEST_P(RasterRandomTest, UnscaledUprightTexturedQuadsMatchTheReference)
     DrawRandomBatchesAgainstTheReference(GetParam(), GetParam() == TestLayout::L555 ? 77 : 78, true, true);
 }
 
+// Flat fills of every width from 1 to past a row, at every start offset within 32 bytes: flat quads (upright and
+// slanted, so rows change width), opaque tiles and fill primitives, drawn with the 32-byte stores and with the
+// 16-byte ones, over the same background. Both must write the reference's pixels and nothing else.
+TEST_P(RasterRandomTest, WideFlatFillsEqualTheNarrowStoresAndTheReference)
+{
+    if (!gRasterWideStores) {
+        GTEST_SKIP() << "no 32-byte stores on this processor";
+    }
+    for (uint32_t i = 0; i < 256u * kVramWidth; ++i) {
+        Vram()[i] = uint16_t(i * 2654435761u >> 16);
+    }
+    const std::vector<uint16_t> background(Vram(), Vram() + kVramPixels);
+    DrawEnv env;
+    PutDrawEnv(SetDefDrawEnv(&env, 0, 0, 640, 240));
+    RefRaster ref;
+    ref.vram = background;
+    ref.is565 = GetParam() == TestLayout::L565;
+    ref.SetDrawArea(0, 0, 640, 240);
+    Gen g(GetParam() == TestLayout::L555 ? 77 : 78);
+    std::vector<std::vector<uint8_t>> prims;
+    for (int w = 1; w <= 700; w += (w < 80 ? 1 : 37)) {
+        for (int k = 0; k < 3; ++k) {
+            std::vector<uint8_t> p(64, 0);
+            const int x = g.Int(-20, 40), y = g.Int(0, 230), h = g.Int(1, 9);
+            p[8] = g.Colour();
+            p[9] = g.Colour();
+            p[10] = g.Colour();
+            if (k == 0) {
+                const int skew = g.Chance(50) ? 0 : g.Int(-40, 40);
+                p[11] = 0x28;
+                g.Put16(p.data(), 12, x);
+                g.Put16(p.data(), 14, y);
+                g.Put16(p.data(), 16, x + w);
+                g.Put16(p.data(), 18, y);
+                g.Put16(p.data(), 20, x + skew);
+                g.Put16(p.data(), 22, y + h);
+                g.Put16(p.data(), 24, x + w + skew);
+                g.Put16(p.data(), 26, y + h);
+            } else {
+                p[11] = k == 1 ? 0x60 : PRIM_FILL;
+                g.Put16(p.data(), 12, k == 1 ? x : std::max(x, 0));
+                g.Put16(p.data(), 14, y);
+                g.Put16(p.data(), 16, w);
+                g.Put16(p.data(), 18, h);
+            }
+            prims.push_back(std::move(p));
+        }
+    }
+    auto draw = [&](bool wide) {
+        std::memcpy(Vram(), background.data(), kVramPixels * 2);
+        gRasterWideStores = wide;
+        for (std::vector<uint8_t>& p : prims) {
+            TestOT ot(1);
+            auto* q = static_cast<uint8_t*>(ot.Alloc(64));
+            std::memcpy(q, p.data(), 64);
+            AddPrimToList(&ot.Table()[0], q);
+            ot.Draw();
+        }
+        gRasterWideStores = true;
+        return std::vector<uint16_t>(Vram(), Vram() + kVramPixels);
+    };
+    const std::vector<uint16_t> wide = draw(true), narrow = draw(false);
+    ref.lastWord = 0xFFFF;
+    for (std::vector<uint8_t>& p : prims) {
+        ref.Draw(p.data());
+    }
+    uint64_t changed = 0;
+    for (uint32_t i = 0; i < kVramPixels; ++i) {
+        changed += wide[i] != background[i];
+    }
+    EXPECT_GT(changed, 50000u);
+    EXPECT_TRUE(wide == narrow);
+    EXPECT_TRUE(wide == ref.vram);
+}
+
 } // namespace
