@@ -475,6 +475,83 @@ inline bool ConsecutiveTexels(int32_t u, int32_t du, int32_t count, int dir)
     return last - (int64_t(u) >> 10) == int64_t(dir) * (count - 1);
 }
 
+#if defined(__SSE2__)
+// A call of upright rows, planned once: the rows' ends on screen, u's step along them, and whether the texels are
+// consecutive from pixel `pre` on (the pixels before it go one at a time). `wholeBytes`: 4-bit groups must start on
+// a whole byte of texels.
+struct UprightRowPlan
+{
+    bool swap;
+    int32_t n, cs, ce, count, stepU, u0, dir, pre;
+    int64_t uEnd;
+    bool ranged, planned;
+};
+
+inline UprightRowPlan PlanUprightRows(const EdgeState& a, const EdgeState& b, bool wholeBytes)
+{
+    UprightRowPlan r{};
+    r.swap = b.x < a.x;
+    const EdgeState& l0 = r.swap ? b : a;
+    const EdgeState& r0 = r.swap ? a : b;
+    const int32_t xs = l0.x >> 16, xe = r0.x >> 16;
+    r.n = xe - xs;
+    r.cs = std::max(xs, 0);
+    r.ce = std::min(xe, int32_t(kVramWidth));
+    r.count = r.ce - r.cs;
+    r.stepU = r.n > 0 ? (r0.u - l0.u) / std::max(r.n - 1, 1) : 0;
+    r.u0 = l0.u;
+    r.dir = r.stepU > 0 ? 1 : -1;
+    r.uEnd = int64_t(r.u0) + int64_t(r.count - 1) * r.stepU;
+    r.ranged = r.n > 0 && r.count >= 8 && std::min<int64_t>(r.u0, r.uEnd) >= 0 &&
+               std::max<int64_t>(r.u0, r.uEnd) <= INT32_MAX;
+    if (r.ranged) {
+        if (!ConsecutiveTexels(r.u0, r.stepU, r.count, r.dir) &&
+            ConsecutiveTexels(r.u0 + r.stepU, r.stepU, r.count - 1, r.dir)) {
+            r.pre = 1;
+        }
+        r.planned = ConsecutiveTexels(r.u0 + r.pre * r.stepU, r.stepU, r.count - r.pre, r.dir);
+        if (wholeBytes && r.planned && (((r.u0 + r.pre * r.stepU) >> 10) & 1) != (r.dir > 0 ? 0 : 1)) {
+            ++r.pre;
+        }
+        r.planned = r.planned && r.count - r.pre >= 8;
+    }
+    return r;
+}
+
+// The rows of a planned upright call: each finds its page row (pageFirst plus v's row), `run` takes the consecutive
+// texels from pixel `pre` on and returns how many it drew, `put` the pixels around them; a row whose page row leaves
+// the memory or overlaps the pixels it draws goes through `body`. The edges step as the rows go.
+template <class Put, class Run, class Body>
+inline void DrawUprightRows(uint16_t* row, int rows, const uint8_t* vram8, uint32_t pageFirst, uint64_t lastUnit,
+                            const UprightRowPlan& r, EdgeState& a, EdgeState& b, const EdgeStep& sa,
+                            const EdgeStep& sb, Put put, Run run, Body body)
+{
+    uint16_t* p = row;
+    for (int i = 0; i < rows; ++i, p += kVramWidth) {
+        const uint32_t first = pageFirst + uint32_t((a.v >> 10) & 255) * kVramPitch;
+        const uint8_t* bytes = vram8 + first;
+        const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + r.cs), spanHi = reinterpret_cast<uintptr_t>(p + r.ce);
+        const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
+        if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
+            int32_t x = r.cs, u = r.u0;
+            for (; x < r.cs + r.pre; ++x, u += r.stepU) {
+                put(p, bytes, x, u);
+            }
+            const int32_t done = run(p + x, r.ce - x, bytes);
+            x += done;
+            u += done * r.stepU;
+            for (; x < r.ce; ++x, u += r.stepU) {
+                put(p, bytes, x, u);
+            }
+        } else {
+            body(p, r.cs, r.ce, r.n, r.swap ? b : a, r.swap ? a : b);
+        }
+        StepEdge<Fields::Texel>(a, sa);
+        StepEdge<Fields::Texel>(b, sb);
+    }
+}
+#endif
+
 // Textured spans: CM colour mode, Lit modulated by the polygon colour, Semi blended, Opaque15 a 15-bit page whose
 // zero texels are drawn. A row whose texels lie on one page row inside the memory (v constant along it, as on
 // every upright quad) reads them without the per-texel wrap; its steps are divided once for equal rows.
@@ -710,33 +787,13 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
         const EdgeStep sa = state.leftStep, sb = state.rightStep;
         const bool upright = sa.x == 0 && sb.x == 0 && sa.u == 0 && sb.u == 0 && sa.v == sb.v && a.v == b.v;
         if (upright && clutKept && kHasSsse3 && (!Semi || VectorBlend())) {
-            const bool swap = b.x < a.x;
-            const EdgeState& l0 = swap ? b : a;
-            const EdgeState& r0 = swap ? a : b;
-            const int32_t xs = l0.x >> 16, xe = r0.x >> 16, n = xe - xs;
-            const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth)), count = ce - cs;
-            const int32_t stepU = n > 0 ? (r0.u - l0.u) / std::max(n - 1, 1) : 0;
-            const int32_t u0 = l0.u;
-            const int dir = stepU > 0 ? 1 : -1;
-            const int64_t uEnd = int64_t(u0) + int64_t(count - 1) * stepU;
-            int32_t pre = 0;
-            bool planned = n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 &&
-                           std::max<int64_t>(u0, uEnd) <= INT32_MAX;
-            if (planned) {
-                if (!ConsecutiveTexels(u0, stepU, count, dir) && ConsecutiveTexels(u0 + stepU, stepU, count - 1, dir)) {
-                    pre = 1;
-                }
-                planned = ConsecutiveTexels(u0 + pre * stepU, stepU, count - pre, dir);
-                // The groups start on a whole byte of texels.
-                if (planned && (((u0 + pre * stepU) >> 10) & 1) != (dir > 0 ? 0 : 1)) {
-                    ++pre;
-                }
-                planned = planned && count - pre >= 8;
-            }
+            const UprightRowPlan plan = PlanUprightRows(a, b, true);
+            const bool swap = plan.swap, ranged = plan.ranged, planned = plan.planned;
+            const int32_t n = plan.n, cs = plan.cs, ce = plan.ce, count = plan.count, stepU = plan.stepU,
+                          u0 = plan.u0, dir = plan.dir, pre = plan.pre;
+            const int64_t uEnd = plan.uEnd;
             // Otherwise each group of eight may still read its texels from a window of 16 (scaled up, or down by
             // less than two), the same columns on every row.
-            const bool ranged =
-                n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 && std::max<int64_t>(u0, uEnd) <= INT32_MAX;
             int32_t groups = 0, readEnd = 0;
             alignas(16) uint8_t ctrl[kVramWidth / 8][16];
             int32_t base[kVramWidth / 8];
@@ -821,37 +878,18 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
                     state.right = b;
                     return;
                 }
-                uint16_t* p = row;
-                for (int i = 0; i < rows; ++i, p += kVramWidth) {
-                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
-                    const uint8_t* bytes = vram8 + first;
-                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
-                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
-                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
-                    if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
-                        auto put4 = [&](int32_t at, int32_t uu) {
-                            const int32_t c = uu >> 10;
-                            const uint32_t k = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
-                            put(p[at], table4.raw[k], table4.colour[k]);
-                        };
-                        int32_t x = cs, u = u0;
-                        for (; x < cs + pre; ++x, u += stepU) {
-                            put4(x, u);
-                        }
-                        const int32_t done =
-                            dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(p + x, ce - x, bytes, c0, table4)
-                                    : Row4Consecutive<L, Semi, Mode, true>(p + x, ce - x, bytes, c0, table4);
-                        x += done;
-                        u += done * stepU;
-                        for (; x < ce; ++x, u += stepU) {
-                            put4(x, u);
-                        }
-                    } else {
-                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
-                    }
-                    StepEdge<Fields::Texel>(a, sa);
-                    StepEdge<Fields::Texel>(b, sb);
-                }
+                DrawUprightRows(
+                    row, rows, vram8, pageFirst, lastUnit, plan, a, b, sa, sb,
+                    [&](uint16_t* p, const uint8_t* bytes, int32_t at, int32_t uu) {
+                        const int32_t c = uu >> 10;
+                        const uint32_t k = (c & 1) ? uint32_t(bytes[c >> 1] >> 4) : uint32_t(bytes[c >> 1] & 15);
+                        put(p[at], table4.raw[k], table4.colour[k]);
+                    },
+                    [&](uint16_t* at, int32_t width, const uint8_t* bytes) {
+                        return dir > 0 ? Row4Consecutive<L, Semi, Mode, false>(at, width, bytes, c0, table4)
+                                       : Row4Consecutive<L, Semi, Mode, true>(at, width, bytes, c0, table4);
+                    },
+                    rowBody);
                 state.left = a;
                 state.right = b;
                 return;
@@ -867,62 +905,26 @@ template <class L, int CM, bool Lit, bool Semi, int Mode, bool Opaque15> void Sp
         const EdgeStep sa = state.leftStep, sb = state.rightStep;
         const bool upright = sa.x == 0 && sb.x == 0 && sa.u == 0 && sb.u == 0 && sa.v == sb.v && a.v == b.v;
         if (upright && clutKept && (!Lit || useTable8) && VectorBlend()) {
-            const bool swap = b.x < a.x;
-            const EdgeState& l0 = swap ? b : a;
-            const EdgeState& r0 = swap ? a : b;
-            const int32_t xs = l0.x >> 16, xe = r0.x >> 16, n = xe - xs;
-            const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth)), count = ce - cs;
-            const int32_t stepU = n > 0 ? (r0.u - l0.u) / std::max(n - 1, 1) : 0;
-            const int32_t u0 = l0.u;
-            const int dir = stepU > 0 ? 1 : -1;
-            const int64_t uEnd = int64_t(u0) + int64_t(count - 1) * stepU;
-            int32_t pre = 0;
-            bool planned = n > 0 && count >= 8 && std::min<int64_t>(u0, uEnd) >= 0 &&
-                           std::max<int64_t>(u0, uEnd) <= INT32_MAX;
-            if (planned) {
-                if (!ConsecutiveTexels(u0, stepU, count, dir) && ConsecutiveTexels(u0 + stepU, stepU, count - 1, dir)) {
-                    pre = 1;
-                }
-                planned = ConsecutiveTexels(u0 + pre * stepU, stepU, count - pre, dir) && count - pre >= 8;
-            }
-            if (planned) {
-                const uint64_t lastUnit = uint64_t(std::max<int64_t>(u0, uEnd) >> 10);
-                const int32_t c0 = (u0 + pre * stepU) >> 10;
+            const UprightRowPlan plan = PlanUprightRows(a, b, false);
+            if (plan.planned) {
+                const uint64_t lastUnit = uint64_t(std::max<int64_t>(plan.u0, plan.uEnd) >> 10);
+                const int32_t c0 = (plan.u0 + plan.pre * plan.stepU) >> 10;
                 const auto* vram8 = reinterpret_cast<const uint8_t*>(vram);
                 if (Lit) {
                     MakeTable();
                 }
-                uint16_t* p = row;
-                for (int i = 0; i < rows; ++i, p += kVramWidth) {
-                    const uint32_t first = texelIndex * 2 + uint32_t((a.v >> 10) & 255) * kVramPitch;
-                    const uint8_t* bytes = vram8 + first;
-                    const uintptr_t spanLo = reinterpret_cast<uintptr_t>(p + cs),
-                                    spanHi = reinterpret_cast<uintptr_t>(p + ce);
-                    const uintptr_t rowLo = reinterpret_cast<uintptr_t>(bytes), rowHi = rowLo + uintptr_t(lastUnit + 1);
-                    if (first + lastUnit < uint64_t(kVramPixels) * 2 && (rowHi <= spanLo || spanHi <= rowLo)) {
-                        auto put8 = [&](int32_t at, int32_t uu) {
-                            const uint8_t k = bytes[uu >> 10];
-                            put(p[at], clut[k], Lit ? table8.colour[k] : clut[k]);
-                        };
-                        int32_t x = cs, u = u0;
-                        for (; x < cs + pre; ++x, u += stepU) {
-                            put8(x, u);
-                        }
-                        const int32_t done =
-                            dir > 0
-                                ? Row8Consecutive<L, Lit, Mode, false>(p + x, ce - x, bytes, c0, clut, table8.colour)
-                                : Row8Consecutive<L, Lit, Mode, true>(p + x, ce - x, bytes, c0, clut, table8.colour);
-                        x += done;
-                        u += done * stepU;
-                        for (; x < ce; ++x, u += stepU) {
-                            put8(x, u);
-                        }
-                    } else {
-                        rowBody(p, cs, ce, n, swap ? b : a, swap ? a : b);
-                    }
-                    StepEdge<Fields::Texel>(a, sa);
-                    StepEdge<Fields::Texel>(b, sb);
-                }
+                DrawUprightRows(
+                    row, rows, vram8, texelIndex * 2, lastUnit, plan, a, b, sa, sb,
+                    [&](uint16_t* p, const uint8_t* bytes, int32_t at, int32_t uu) {
+                        const uint8_t k = bytes[uu >> 10];
+                        put(p[at], clut[k], Lit ? table8.colour[k] : clut[k]);
+                    },
+                    [&](uint16_t* at, int32_t width, const uint8_t* bytes) {
+                        return plan.dir > 0
+                                   ? Row8Consecutive<L, Lit, Mode, false>(at, width, bytes, c0, clut, table8.colour)
+                                   : Row8Consecutive<L, Lit, Mode, true>(at, width, bytes, c0, clut, table8.colour);
+                    },
+                    rowBody);
                 state.left = a;
                 state.right = b;
                 return;

@@ -206,6 +206,17 @@ TEST(MovieIdct, BlocksAtTheFirstPassBoundsEqualTheTranscription)
         }
         ReferencePass(col, res, 11, false);
     };
+    const auto bothEqualTheTranscription = [](const int32_t (&in)[64]) {
+        int32_t plain[64], ref[64];
+        MOV_IDCT(in, plain);
+        ReferenceIdct(in, ref, false);
+        ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
+        if (MOV_DetectSimd()) {
+            int32_t simd[64];
+            MOV_IDCT_SIMD(in, simd);
+            ASSERT_EQ(std::vector<int32_t>(simd, simd + 64), std::vector<int32_t>(ref, ref + 64));
+        }
+    };
     // Inputs in rows 0 and 1 of column 0 whose results peak at target: a row-0 input adds 8192 to every sum of its
     // column, exactly 4 to every result, and the row-1 input sets the remainder.
     struct Column
@@ -250,15 +261,7 @@ TEST(MovieIdct, BlocksAtTheFirstPassBoundsEqualTheTranscription)
                 ASSERT_EQ(*std::max_element(res, res + 8) == high || *std::min_element(res, res + 8) == low, true);
                 ASSERT_TRUE(*std::max_element(res, res + 8) <= high && *std::min_element(res, res + 8) >= low);
             }
-            int32_t plain[64], ref[64];
-            MOV_IDCT(in, plain);
-            ReferenceIdct(in, ref, false);
-            ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
-            if (MOV_DetectSimd()) {
-                int32_t simd[64];
-                MOV_IDCT_SIMD(in, simd);
-                ASSERT_EQ(std::vector<int32_t>(simd, simd + 64), std::vector<int32_t>(ref, ref + 64));
-            }
+            ASSERT_NO_FATAL_FAILURE(bothEqualTheTranscription(in));
         }
     }
     // First rows alone (every first-pass result 4 x its column's word) with the signs of one output's weights:
@@ -273,15 +276,7 @@ TEST(MovieIdct, BlocksAtTheFirstPassBoundsEqualTheTranscription)
                 ReferencePass(unit, weights, 0, false);
                 in[c] = weights[j] < 0 ? -size : size;
             }
-            int32_t plain[64], ref[64];
-            MOV_IDCT(in, plain);
-            ReferenceIdct(in, ref, false);
-            ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
-            if (MOV_DetectSimd()) {
-                int32_t simd[64];
-                MOV_IDCT_SIMD(in, simd);
-                ASSERT_EQ(std::vector<int32_t>(simd, simd + 64), std::vector<int32_t>(ref, ref + 64));
-            }
+            ASSERT_NO_FATAL_FAILURE(bothEqualTheTranscription(in));
         }
     }
 }
