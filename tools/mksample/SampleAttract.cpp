@@ -8,6 +8,7 @@
 #include "tools/mksample/SampleBrak.h"
 #include "tools/mksample/SampleCrawlingGrel.h"
 #include "tools/mksample/SampleFrontEnd.h"
+#include "tools/mksample/SampleFlyingGrel.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
 #include "tools/mksample/SampleGrel3.h"
 #include "tools/mksample/SampleGuardRoom.h"
@@ -16,8 +17,8 @@
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMineCar.h"
+#include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SamplePossess.h"
-#include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleSound.h"
 #include "tools/mksample/SampleVorsk.h"
 
@@ -42,7 +43,6 @@ struct Place
 };
 
 const Place kPlaces[] = {
-    {1, SampleSkellion_CavePath, SampleSkellion_AddCameras, nullptr},
     {1, SampleVorsk_DenPath, SampleVorsk_AddCameras, nullptr},
     {1, SampleBrak_KennelPath, SampleBrak_AddCameras, nullptr},
     {1, SampleMech4_VaultPath, SampleMech4_AddCameras, nullptr},
@@ -53,6 +53,8 @@ const Place kPlaces[] = {
     {1, SampleHazards_Path, SampleHazards_AddCameras, nullptr},
     {2, SampleCrawlingGrel_Path, SampleCrawlingGrel_Cameras, SampleCrawlingGrel_Art},
     {2, SampleGuardRoom_Path, SampleGuardRoom_Cameras, SampleGuardRoom_Art},
+    {2, SampleFlyingGrel_Path, SampleFlyingGrel_Cameras, SampleFlyingGrel_Art},
+    {2, SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
 };
 
 // "MIP04C01.CAM" of the source level becomes "PVP04C01.CAM"; other files keep their names.
@@ -69,7 +71,7 @@ std::string Renamed(const std::string& name, const char* from, const char* to)
 const std::vector<SampleAttractLevel>& SampleAttract_Levels()
 {
     static const std::vector<SampleAttractLevel> kLevels = {
-        {3, "attract/pv.lvl", 1, {4}, {}},        // the beasts' cave
+        {3, "attract/pv.lvl", 2, {2, 3}, {}},     // the flyers' hall, the executives' office
         {4, "attract/sv.lvl", 1, {5, 7}, {}},     // the Vorsk's den, the vault
         {6, "attract/ba.lvl", 2, {1, 6}, {}},     // the crawlers' hall, the guard room and drill hall
         {8, "attract/bw.lvl", 1, {6, 11}, {14}, "bw.lvl"}, // the kennel, the car run and the bone vale

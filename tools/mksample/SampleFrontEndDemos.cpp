@@ -28,8 +28,8 @@
 #include "tools/mksample/SampleMech4.h"
 #include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SampleMineCar.h"
+#include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SamplePossess.h"
-#include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWorkers.h"
 #include "tools/mksample/SampleYard.h"
@@ -108,12 +108,6 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The Zubble's pit: he walks up to the waiting Zubble, whose tongue lashes him.
         {7, 2, int16_t(kZubblePath), 1, int16_t(kZubbleStartX), int16_t(kZubbleFloorY - 10),
          "wait 15; hold Right 60; wait 90; hold Left 20; wait 30"},
-        // The beasts' cave: into the den, where the pack sees him and hunts him down.
-        {8, 3, int16_t(kCavePath), 2, int16_t(kCaveShelfEdgeX + 15), int16_t(kCaveFloorY - 10),
-         "wait 15; hold Right 30; wait 100; hold Left 10; wait 30"},
-        // The cave's far end: the floor plate lets a beast down from the roof on its web strand.
-        {27, 3, int16_t(kCavePath), 3, int16_t(kCavePlateX - 60), int16_t(kCaveFloorY - 10),
-         "wait 15; hold Right 35; wait 100; hold Left 20; wait 30"},
         // The Vorsk's den: the Plimps of the crack, then the patrolling Vorsk that goes for him.
         {9, 4, int16_t(kDenPath), 1, int16_t(kDenStartX + 200), int16_t(kDenFloorY - 10),
          "wait 15; hold Right 40; wait 30; hold Left+Run 40; wait 30"},
@@ -151,6 +145,12 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The minefield's end: the greeter robot's beam catches him walking; it greets him and charges.
         {25, 9, int16_t(kFieldPath), 3, int16_t(kFieldPatternMineX + 40), int16_t(kFieldFloorY - 10),
          "wait 15; hold Right 20; wait 120; hold Left 20; wait 40"},
+        // The flyers' hall: the flying guard chanted over before it sets off, and flown a little way right.
+        {8, 3, int16_t(kFlyerPath), 1, int16_t(kFlyerStartX), int16_t(kFlyerFloorY - 10),
+         "wait 10; hold Chant 90; wait 20; hold Right 25; wait 40"},
+        // The executives' office: the hero chants among the pacing executives and walks on right to the secret door.
+        {27, 3, int16_t(kOfficePath), 1, int16_t(kOfficeHeroX), int16_t(kOfficeFloorY - 10),
+         "wait 15; hold Chant 90; wait 20; hold Right 80; wait 30"},
         // The high ledge: a chant takes the guard below over, and the arrows walk it into the gap. Made last: the
         // guard he holds would go with him into the next take's place.
         {24, 9, int16_t(kPossessPath), 1, int16_t(kPossessLedgeRight - 60), int16_t(kPossessLedgeY - 10),
