@@ -4,6 +4,7 @@
 
 #include "POS/MYDDRAW.h"
 #include "POS/SYS.h"
+#include "platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,10 +31,7 @@ uint8_t VGA_PaletteMap[65536];
 uint32_t VGA_FlashWord = 0;
 int32_t VGA_DoubleLines = 1;
 #if KIV_VGA_AVX2
-bool VGA_WideStores = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+bool VGA_WideStores = Cpu_HasAvx2();
 #else
 bool VGA_WideStores = false;
 #endif

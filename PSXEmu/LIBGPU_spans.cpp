@@ -2,6 +2,7 @@
 // blend mode and texel kind, chosen once per call through constant function tables.
 #include "PSXEmu/LIBGPU_raster.h"
 #include "PSXEmu/PSXEMU_seams.h"
+#include "platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -22,10 +23,7 @@
 bool gRasterVectorBlend = true;
 
 #if KIV_RASTER_AVX2
-bool gRasterWideStores = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+bool gRasterWideStores = Cpu_HasAvx2();
 #else
 bool gRasterWideStores = false;
 #endif
@@ -321,7 +319,7 @@ struct Clut8Table
 };
 
 #if defined(__SSE2__)
-const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+const bool kHasSsse3 = Cpu_HasSsse3();
 
 // Eight pixels of colour f drawn over those at d: z marks transparent texels (the pixel stays), s blended ones.
 template <class L, bool Semi, int Mode> inline __m128i PutPixels8(__m128i f, __m128i d, __m128i z, __m128i s)

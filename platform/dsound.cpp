@@ -1,6 +1,7 @@
 // DirectSound stand-in: buffers over shared sample memory, cursors driven by the mixer, and the mixer itself.
 #include "platform/dsound.h"
 
+#include "platform/CpuFeatures.h"
 #include "platform/faults.h"
 #include "platform/host/Host.h"
 
@@ -155,10 +156,7 @@ __attribute__((target("sse4.1"))) uint64_t MixMono16StereoGroups(const uint8_t* 
 }
 
 // Asked at start-up, before any constructor of ours could mix.
-const bool gMixSse41 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse4.1") != 0;
-}();
+const bool gMixSse41 = Cpu_HasSse41();
 #endif
 
 // One voice into the int32 accumulator: fetch, linear interpolation at the pitch step, gain and pan, accumulate.
