@@ -92,8 +92,8 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    // A fresh engine with the hero standing at the new game's start in the mines.
-    void StartInTheMines()
+    // A fresh engine with the hero standing at the new game's start in the mines, or at a place of theirs.
+    void StartInTheMines(int16_t path = 1, int16_t camera = 4, int16_t x = 837, int16_t y = 1300)
     {
         if (booted) {
             Harness_Shutdown();
@@ -101,11 +101,11 @@ protected:
         ASSERT_TRUE(Harness_Boot());
         booted = true;
         std::string error;
-        ASSERT_TRUE(DemoRecorder_EnterPlace(1, 1, 4, &error)) << error;
+        ASSERT_TRUE(DemoRecorder_EnterPlace(1, path, camera, &error)) << error;
         ASSERT_NE(HeroArt_MakeSet(0), nullptr);
         ASSERT_NE(HeroArt_MakeSet(1), nullptr);
         bool artMissing = false;
-        ASSERT_TRUE(DemoRecorder_PlaceHero(837, 1300, &artMissing, &error)) << error;
+        ASSERT_TRUE(DemoRecorder_PlaceHero(x, y, &artMissing, &error)) << error;
     }
 
     std::filesystem::path dir, home;
@@ -147,6 +147,35 @@ TEST_F(DemoRecorderTest, RecordedDemoPlayedBackReproducesTheRun)
     ASSERT_NO_FATAL_FAILURE(StartInTheMines());
     std::vector<DemoTraceRow> replay;
     ASSERT_TRUE(DemoRecorder_Play(block, demo, &replay, &error)) << error;
+    ASSERT_EQ(replay.size(), take.trace.size());
+    for (size_t i = 0; i < replay.size(); ++i) {
+        ASSERT_EQ(replay[i], take.trace[i]) << "frame " << i << " of the demo";
+    }
+}
+
+// The engine's frame counter stands still while the next camera loads, and the demo's commands count its frames:
+// a take that walks into the next camera and back plays back the same (it fell behind by the load's steps).
+TEST_F(DemoRecorderTest, TakeThroughACameraChangePlaysBackTheSame)
+{
+    // The beasts' cave: the floor of camera 1 runs on up a slope into camera 2.
+    ASSERT_NO_FATAL_FAILURE(StartInTheMines(4, 1, 35, 450));
+    DemoTake take;
+    std::string error;
+    ASSERT_TRUE(DemoRecorder_Record(PadScript_Parse("wait 10; hold Right 140; wait 10; hold Left 30; wait 30"), &take,
+                                    &error))
+        << error;
+    int32_t rightmost = 0, stood = 0;
+    for (size_t i = 0; i < take.trace.size(); ++i) {
+        rightmost = std::max(rightmost, take.trace[i].x);
+        stood += i > 0 && take.trace[i].frame == take.trace[i - 1].frame;
+    }
+    ASSERT_GT(stood, 0) << "no camera change in the take";
+    EXPECT_GT(rightmost, 380 * 65536) << "never in camera 2";
+    EXPECT_TRUE(take.trace.back().facesLeft);
+
+    ASSERT_NO_FATAL_FAILURE(StartInTheMines(4, 1, 35, 450));
+    std::vector<DemoTraceRow> replay;
+    ASSERT_TRUE(DemoRecorder_Play(take.block, take.demo, &replay, &error)) << error;
     ASSERT_EQ(replay.size(), take.trace.size());
     for (size_t i = 0; i < replay.size(); ++i) {
         ASSERT_EQ(replay[i], take.trace[i]) << "frame " << i << " of the demo";

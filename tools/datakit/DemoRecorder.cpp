@@ -236,14 +236,21 @@ bool DemoRecorder_Record(const std::vector<uint32_t>& held, DemoTake* out, std::
     if (!StartAttractDemo(out->block, PadScript_DemoData(held), error)) {
         return false;
     }
+    // The demo's commands last frames of the engine's counter, which stands still while a camera loads: a frame
+    // read over several steps is recorded once, or the playback would fall behind the take after each change.
+    int32_t readAt = gFrameCounter - 1;
     while (gPadInput.IsDemoPlaying()) {
+        const int32_t frame = gFrameCounter;
         if (!Step()) {
             break;
         }
         if (!gPadInput.IsDemoPlaying()) {
             break;
         }
-        out->recorded.push_back(Input_ToRecordedBits(gPadInput.pads[0].held));
+        if (frame != readAt) {
+            out->recorded.push_back(Input_ToRecordedBits(gPadInput.pads[0].held));
+        }
+        readAt = frame;
         out->trace.push_back(TraceRow());
     }
     EndDemoPlayer();

@@ -18,9 +18,10 @@
 #include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleMorbath.h"
-#include "tools/mksample/SamplePossess.h"
+#include "tools/mksample/SampleRocks.h"
 #include "tools/mksample/SampleSound.h"
 #include "tools/mksample/SampleVorsk.h"
+#include "tools/mksample/SampleWorks.h"
 
 #include <algorithm>
 
@@ -48,13 +49,14 @@ const Place kPlaces[] = {
     {1, SampleMech4_VaultPath, SampleMech4_AddCameras, nullptr},
     {1, SampleBombs_FieldPath, SampleBombs_AddCameras, nullptr},
     {1, SampleGrel3_BeatPath, SampleGrel3_AddCameras, nullptr},
-    {1, SamplePossess_Path, SamplePossess_AddCameras, nullptr},
     {1, SampleMineCar_Path, SampleMineCar_AddCameras, nullptr},
     {1, SampleHazards_Path, SampleHazards_AddCameras, nullptr},
     {2, SampleCrawlingGrel_Path, SampleCrawlingGrel_Cameras, SampleCrawlingGrel_Art},
     {2, SampleGuardRoom_Path, SampleGuardRoom_Cameras, SampleGuardRoom_Art},
     {2, SampleFlyingGrel_Path, SampleFlyingGrel_Cameras, SampleFlyingGrel_Art},
     {2, SampleMorbath_Path, SampleMorbath_Cameras, SampleMorbath_Art},
+    {2, SampleWorks_GatePath, SampleWorks_GateCameras, SampleWorks_GateArt},
+    {2, SampleRocks_Path, SampleRocks_Cameras, SampleRocks_Art},
 };
 
 // "MIP04C01.CAM" of the source level becomes "PVP04C01.CAM"; other files keep their names.
@@ -72,10 +74,10 @@ const std::vector<SampleAttractLevel>& SampleAttract_Levels()
 {
     static const std::vector<SampleAttractLevel> kLevels = {
         {3, "attract/pv.lvl", 2, {2, 3}, {}},     // the flyers' hall, the executives' office
-        {4, "attract/sv.lvl", 1, {5, 7}, {}},     // the Vorsk's den, the vault
+        {4, "attract/sv.lvl", 2, {7, 5}, {}},     // the works' gate hall, the cave of stones
         {6, "attract/ba.lvl", 2, {1, 6}, {}},     // the crawlers' hall, the guard room and drill hall
         {8, "attract/bw.lvl", 1, {6, 11}, {14}, "bw.lvl"}, // the kennel, the car run and the bone vale
-        {9, "attract/br.lvl", 1, {8, 9, 10, 12}, {}}, // the minefield, the guard's beat, the possession, the power works
+        {9, "attract/br.lvl", 1, {7, 8, 9, 12}, {}}, // the vault, the minefield, the guard's beat, the power works
     };
     return kLevels;
 }

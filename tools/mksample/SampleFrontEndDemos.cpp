@@ -30,8 +30,11 @@
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleMorbath.h"
 #include "tools/mksample/SamplePossess.h"
+#include "tools/mksample/SampleRocks.h"
+#include "tools/mksample/SampleSkellion.h"
 #include "tools/mksample/SampleVorsk.h"
 #include "tools/mksample/SampleWorkers.h"
+#include "tools/mksample/SampleWorks.h"
 #include "tools/mksample/SampleYard.h"
 #include "tools/mksample/SampleZubble.h"
 
@@ -78,25 +81,27 @@ struct WorkingDirectory
 
 const std::vector<SampleDemoScript>& SampleDemos_Scripts()
 {
-    // Along the route: the tunnel's start, the guard's camera, the gas room's lever, the gallery's grenade
-    // machine, the deep mine's wheel, the workshop's well, the car run.
+    // The mines' own places first: the tunnel's start, the beasts' cave, the gas room's lever, the deep mine's
+    // wheel, the Vorsk's den, the workshop's well, the car run.
     using namespace sample;
     static const std::vector<SampleDemoScript> kScripts = {
         // The lever and the Tessuks: walk to the lever, greet, pull it, walk on.
         {0, 1, 1, 4, kNewGameHeroX, kNewGameHeroY,
          "wait 15; hold Right 45; wait 20; tap Word1 at 85; wait 25; hold Action 10; wait 45; hold Right 40; wait 30"},
-        // The guard's camera: sneak along the dark alcove behind the guard's back, wait there, sneak back.
-        {1, 1, 1, 5, int16_t(MinesCellLeft(5) + 90), int16_t(kMinesFloorY - 10),
-         "wait 15; hold Right+Sneak 25; wait 50; hold Left+Sneak 30; wait 30"},
+        // The beasts' cave: a jump at the sack tosses out its meat, which he picks up, carries up onto the shelf
+        // and throws down to the pack.
+        {1, 1, int16_t(kCavePath), 1, int16_t(kCaveLeftWallX + 15), int16_t(kCaveFloorY - 10),
+         "wait 20; hold Right 22; wait 15; hold Up 3; wait 45; hold Right 6; wait 20; hold Down 4; wait 40; "
+         "hold Up 3; wait 15; hold Right 96; wait 15; hold Throw 2; hold Throw+Down 10; wait 150"},
         // The gas room's far end: he walks to the lever that stops the room's gas clock and pulls it.
         {2, 1, int16_t(kPossessPath), 3, int16_t(kPossessLeverX - 180), int16_t(kPossessFloorY - 10),
-         "wait 15; hold Right 71; wait 15; hold Action 10; wait 50"},
+         "wait 15; hold Right 52; wait 15; hold Action 10; wait 50"},
         // The deep mine: walk to the work wheel and turn it until the door opens.
         {3, 1, int16_t(kDeepPath), 2, int16_t(kDeepWheelX - 80), int16_t(kDeepFloorY - 10),
          "wait 15; hold Right 30; hold Up 70; wait 40; hold Right 20; wait 30"},
-        // The grenade machine: Up at its lamp, the arm's grenade and the sleeping guard.
-        {4, 1, 1, 11, int16_t(kSampleMachineLeft - 40), int16_t(kMinesGalleryY - 10),
-         "wait 15; hold Right 15; hold Up 20; wait 90; hold Left 20; wait 30"},
+        // The Vorsk's den: the Plimps of the crack, then the patrolling Vorsk that goes for him.
+        {4, 1, int16_t(kDenPath), 1, int16_t(kDenStartX + 200), int16_t(kDenFloorY - 10),
+         "wait 15; hold Right 40; wait 30; hold Left+Run 40; wait 30"},
         // The workshop: used, the well throws the hero up onto the ledge; he walks on and drops back down.
         {5, 1, int16_t(kShopPath), 2, int16_t(kShopWellX - 40), int16_t(kShopFloorY - 10),
          "wait 15; hold Right 10; wait 15; hold Action 10; wait 80; hold Right 20; wait 30"},
@@ -108,12 +113,13 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The Zubble's pit: he walks up to the waiting Zubble, whose tongue lashes him.
         {7, 2, int16_t(kZubblePath), 1, int16_t(kZubbleStartX), int16_t(kZubbleFloorY - 10),
          "wait 15; hold Right 60; wait 90; hold Left 20; wait 30"},
-        // The Vorsk's den: the Plimps of the crack, then the patrolling Vorsk that goes for him.
-        {9, 4, int16_t(kDenPath), 1, int16_t(kDenStartX + 200), int16_t(kDenFloorY - 10),
-         "wait 15; hold Right 40; wait 30; hold Left+Run 40; wait 30"},
-        // The vault: the plate under the screen drops the lock bar and stills the motion detector.
-        {10, 4, int16_t(kVaultPath), 1, int16_t(kVaultPlateX - 60), int16_t(kVaultFloorY - 10),
-         "wait 15; hold Right 25; wait 60; hold Right 40; wait 40"},
+        // The works' gate hall: the lever lights the small fire and its flare and lifts the gate by the right wall.
+        {9, 4, int16_t(kWorksGatePath), 1, 70, int16_t(kWorksFloorY - 10),
+         "wait 15; hold Right 14; wait 15; hold Action 10; wait 90; hold Right 40; wait 30"},
+        // The cave of stones: the two ghost traps slapped, and the power the second gives spent on a chant.
+        {10, 4, int16_t(kRocksPath), 1, int16_t(kRocksBeaconTrapX - 50), int16_t(kRocksFloorY - 10),
+         "wait 15; press Word5 at 15 for 3; wait 60; hold Right 34; wait 15; press Word5 at 122 for 3; wait 90; "
+         "hold Chant 60; wait 40; hold Right 50; wait 30"},
         // The workers' hall: greeted one after another, each worker answers in its own mood.
         {12, int16_t(kHallLevel), int16_t(kHallPath), 1, int16_t(kHallStartX), int16_t(kHallFloorY - 10),
          "wait 15; hold Right 30; tap Word1 at 50; wait 40; hold Right 40; tap Word1 at 135; wait 60"},
@@ -151,10 +157,9 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The executives' office: the hero chants among the pacing executives and walks on right to the secret door.
         {27, 3, int16_t(kOfficePath), 1, int16_t(kOfficeHeroX), int16_t(kOfficeFloorY - 10),
          "wait 15; hold Chant 90; wait 20; hold Right 80; wait 30"},
-        // The high ledge: a chant takes the guard below over, and the arrows walk it into the gap. Made last: the
-        // guard he holds would go with him into the next take's place.
-        {24, 9, int16_t(kPossessPath), 1, int16_t(kPossessLedgeRight - 60), int16_t(kPossessLedgeY - 10),
-         "wait 15; hold Chant 90; wait 20; hold Right 90; wait 60"},
+        // The vault: the plate under the screen drops the lock bar and stills the motion detector.
+        {24, 9, int16_t(kVaultPath), 1, int16_t(kVaultPlateX - 60), int16_t(kVaultFloorY - 10),
+         "wait 15; hold Right 25; wait 60; hold Right 40; wait 40"},
     };
     return kScripts;
 }
