@@ -18,7 +18,12 @@
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/FrontEndRunTest.h"
 #include "tools/mksample/SampleFrontEndDemos.h"
+#include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleMech4.h"
+#include "tools/mksample/SampleMechanisms.h"
 #include "tools/mksample/SamplePossess.h"
+#include "tools/mksample/SampleRocks.h"
+#include "tools/mksample/SampleWorks.h"
 
 #include <gtest/gtest.h>
 
@@ -94,25 +99,45 @@ TEST_F(AttractCycleRunTest, EveryDemoOfTheListPlaysToItsEndAndTheCycleStartsAgai
     }
 }
 
-TEST_F(AttractCycleRunTest, TheGasRoomsDemoWalksToTheClocksLeverAndPullsIt)
+// The demos that work a lever, a wheel, a plate or a trap: each one's switch is thrown before it ends, with the
+// hero alive (a take whose start drifted walks past its lever and shrugs there).
+TEST_F(AttractCycleRunTest, DemosThatWorkAThingThrowItsSwitch)
 {
+    struct Case
+    {
+        int entry;
+        int16_t switchId;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, sample::kMinesDoorSwitch, "the tunnel's worker pulls the lever"},
+        {2, sample::kPossessGasStopSwitch, "the gas room's lever"},
+        {5, sample::kDeepWheelSwitch, "the deep mine's wheel"},
+        {10, int16_t(sample::kWorksLeverSwitch), "the gate hall's lever"},
+        {11, int16_t(sample::kRocksBeaconSwitch), "the beacon's ghost trap"},
+        {18, sample::kBoneValeSwitch, "the bone vale's lever"},
+        {21, sample::kVaultPlateSwitch, "the vault's plate"},
+    };
     ASSERT_TRUE(RunUntil(OnMainMenu, 1500)) << "the main menu after the introduction";
-    // The cycle's next demo is that of entry 2.
-    gAttractCounter = 2;
-    ASSERT_EQ(kDemoList[2].value, 2);
-    Menu()->idleFrames = 1500;
-    ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200)) << "the demo did not start";
-    ASSERT_EQ(gMapManager.path, sample::kPossessPath);
-    for (int frames = 0; gPadInput.IsDemoPlaying() && frames < 1000; ++frames) {
-        RunFrames(1);
-        const Kiv* hero = Kiv_Get();
-        ASSERT_TRUE(hero && hero->health > 0 && !(hero->kivFlags & KivFlag::Dying)) << frames << " frames in";
-        if (SwitchTable_Get(sample::kPossessGasStopSwitch) != 0) {
-            break;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunUntil(OnMainMenu, 600)) << c.what << ": not back on the main menu";
+        gAttractCounter = int16_t(c.entry);
+        Menu()->idleFrames = 1500;
+        ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200)) << c.what << ": no demo";
+        ASSERT_EQ(gMapManager.path, ScriptOf(kDemoList[size_t(c.entry)].value)->path) << c.what;
+        bool thrown = false;
+        for (int frames = 0; gPadInput.IsDemoPlaying() && frames < 1000; ++frames) {
+            RunFrames(1);
+            const Kiv* hero = Kiv_Get();
+            ASSERT_TRUE(hero && hero->health > 0 && !(hero->kivFlags & KivFlag::Dying))
+                << c.what << ": " << frames << " frames in";
+            thrown = thrown || SwitchTable_Get(c.switchId) != 0;
+        }
+        EXPECT_TRUE(thrown) << c.what << ": the switch was not thrown";
+        if (c.entry == 2) {
+            EXPECT_EQ(gGasReleased, 0);
         }
     }
-    EXPECT_EQ(SwitchTable_Get(sample::kPossessGasStopSwitch), 1) << "the lever was not pulled";
-    EXPECT_EQ(gGasReleased, 0);
 }
 
 // A key ends a demo and the menu comes back. The pause menu the demo's start made lives on through the change that

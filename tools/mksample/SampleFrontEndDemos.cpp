@@ -85,9 +85,10 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
     // wheel, the Vorsk's den, the workshop's well, the car run.
     using namespace sample;
     static const std::vector<SampleDemoScript> kScripts = {
-        // The lever and the Tessuks: walk to the lever, greet, pull it, walk on.
+        // The lever and the Tessuks: he greets the worker scrubbing by the lever and has it work: it pulls it.
         {0, 1, 1, 4, kNewGameHeroX, kNewGameHeroY,
-         "wait 15; hold Right 45; wait 20; tap Word1 at 85; wait 25; hold Action 10; wait 45; hold Right 40; wait 30"},
+         "wait 15; hold Right 58; wait 20; tap Word1 at 85; wait 25; press Word4 at 125 for 3; wait 55; "
+         "hold Right 40; wait 30"},
         // The beasts' cave: a jump at the sack tosses out its meat, which he picks up, carries up onto the shelf
         // and throws down to the pack.
         {1, 1, int16_t(kCavePath), 1, int16_t(kCaveLeftWallX + 15), int16_t(kCaveFloorY - 10),
@@ -142,9 +143,11 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The bone vale: the bag he walks into tosses out a bone; the lever past it starts the count down.
         {19, 14, int16_t(kBoneValePath), 1, int16_t(kBoneValeArrivalX), int16_t(kBoneValeFloorY - 10),
          "wait 15; hold Right 30; wait 70; hold Right 24; wait 15; hold Left 3; wait 15; hold Action 10; wait 90"},
-        // The power works: a brew from the machine, and the cloud he steers into the live wall burns up.
-        {22, 9, int16_t(kHazardsPath), 1, int16_t(kHazardsBrewX - 30), int16_t(kHazardsFloorY - 10),
-         "wait 15; hold Right 8; wait 10; hold Action 10; wait 40; hold Fart 10; wait 10; hold Right 40; wait 60"},
+        // The power works: a brew from the machine's button, its cloud let out, chanted over and steered into the
+        // live wall, which burns it up.
+        {22, 9, int16_t(kHazardsPath), 1, int16_t(kHazardsStartX), int16_t(kHazardsFloorY - 10),
+         "wait 15; hold Right 14; wait 10; hold Up 3; wait 60; hold Fart 3; wait 25; hold Chant 150; wait 10; "
+         "hold Right 60; wait 60"},
         // The guard's beat: he sneaks out of the dark recess along the dark passage behind the guard.
         {23, 9, int16_t(kBeatPath), 1, int16_t(kBeatBoundLeftX - 60), int16_t(kBeatFloorY - 10),
          "wait 30; hold Right+Sneak 80; wait 40; hold Right+Sneak 40; wait 30"},
