@@ -55,13 +55,33 @@ const SampleDemoScript* ScriptOf(int number)
     return nullptr;
 }
 
+// The whole cycle in its order, as the main menu left alone plays it, and once more round to entry 1. Every demo
+// plays in its place and moves the hero or what he took over; the demos that work a lever, a wheel, a plate or a
+// trap throw its switch with the hero alive (a take whose start drifted walks past its lever and
+// shrugs there).
 TEST_F(AttractCycleRunTest, EveryDemoOfTheListPlaysToItsEndAndTheCycleStartsAgain)
 {
+    struct Worked
+    {
+        int entry;
+        int16_t switchId;
+        const char* what;
+    };
+    const Worked worked[] = {
+        {0, sample::kMinesDoorSwitch, "the tunnel's worker pulls the lever"},
+        {2, sample::kPossessGasStopSwitch, "the gas room's lever"},
+        {5, sample::kDeepWheelSwitch, "the deep mine's wheel"},
+        {10, int16_t(sample::kWorksLeverSwitch), "the gate hall's lever"},
+        {11, int16_t(sample::kRocksBeaconSwitch), "the beacon's ghost trap"},
+        {18, sample::kBoneValeSwitch, "the bone vale's lever"},
+        {21, sample::kVaultPlateSwitch, "the vault's plate"},
+    };
     ASSERT_TRUE(RunUntil(OnMainMenu, 1500)) << "the main menu after the introduction";
-    // From entry 7 on, then the two turns of entry 0 (counter 24, then 1) and entry 1.
-    gAttractCounter = 6;
-    for (int counter : {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1, 2}) {
-        const int index = counter - 1 < int(kDemoList.size()) ? counter - 1 : 0;
+    // Entries 0 to 22 (counters 1 to 23), the two turns of entry 0 (counter 24, then 1) and entry 1.
+    gAttractCounter = 0;
+    for (int counter = 1; counter <= 26; ++counter) {
+        const int turn = counter <= 24 ? counter : counter - 24;
+        const int index = turn - 1 < int(kDemoList.size()) ? turn - 1 : 0;
         const SampleDemoScript* script = ScriptOf(kDemoList[size_t(index)].value);
         ASSERT_NE(script, nullptr) << "no demo recorded for entry " << index;
         ASSERT_TRUE(RunUntil(OnMainMenu, 600)) << "entry " << index << ": not back on the main menu";
@@ -69,10 +89,15 @@ TEST_F(AttractCycleRunTest, EveryDemoOfTheListPlaysToItsEndAndTheCycleStartsAgai
         Menu()->idleFrames = gAttractChain ? 300 : 1500;
         ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200))
             << "entry " << index << " (demo " << script->number << ") did not start";
-        EXPECT_EQ(gAttractCounter, counter);
+        EXPECT_EQ(gAttractCounter, turn);
         EXPECT_EQ(gMapManager.level, script->level) << "demo " << script->number;
         EXPECT_EQ(gMapManager.path, script->path) << "demo " << script->number;
+        const Worked* work = nullptr;
+        for (const Worked& w : worked) {
+            work = w.entry == index && counter <= 23 ? &w : work;
+        }
         int lowX = 1 << 30, highX = -(1 << 30), frames = 0;
+        bool thrown = false;
         while (gPadInput.IsDemoPlaying() && frames < 1000) {
             RunFrames(1);
             ++frames;
@@ -92,50 +117,19 @@ TEST_F(AttractCycleRunTest, EveryDemoOfTheListPlaysToItsEndAndTheCycleStartsAgai
                 lowX = std::min(lowX, moved->x >> 16);
                 highX = std::max(highX, moved->x >> 16);
             }
+            if (work && gPadInput.IsDemoPlaying()) {
+                const Kiv* hero = Kiv_Get();
+                ASSERT_TRUE(hero && hero->health > 0 && !(hero->kivFlags & KivFlag::Dying))
+                    << work->what << ": " << frames << " frames in";
+                thrown = thrown || SwitchTable_Get(work->switchId) != 0;
+                EXPECT_EQ(gGasReleased, 0) << work->what;
+            }
         }
         EXPECT_LT(frames, 1000) << "demo " << script->number << " did not end";
         EXPECT_GT(highX - lowX, 10) << "demo " << script->number
                                     << ": neither the hero nor a creature he took over moved";
-    }
-}
-
-// The demos that work a lever, a wheel, a plate or a trap: each one's switch is thrown before it ends, with the
-// hero alive (a take whose start drifted walks past its lever and shrugs there).
-TEST_F(AttractCycleRunTest, DemosThatWorkAThingThrowItsSwitch)
-{
-    struct Case
-    {
-        int entry;
-        int16_t switchId;
-        const char* what;
-    };
-    const Case cases[] = {
-        {0, sample::kMinesDoorSwitch, "the tunnel's worker pulls the lever"},
-        {2, sample::kPossessGasStopSwitch, "the gas room's lever"},
-        {5, sample::kDeepWheelSwitch, "the deep mine's wheel"},
-        {10, int16_t(sample::kWorksLeverSwitch), "the gate hall's lever"},
-        {11, int16_t(sample::kRocksBeaconSwitch), "the beacon's ghost trap"},
-        {18, sample::kBoneValeSwitch, "the bone vale's lever"},
-        {21, sample::kVaultPlateSwitch, "the vault's plate"},
-    };
-    ASSERT_TRUE(RunUntil(OnMainMenu, 1500)) << "the main menu after the introduction";
-    for (const Case& c : cases) {
-        ASSERT_TRUE(RunUntil(OnMainMenu, 600)) << c.what << ": not back on the main menu";
-        gAttractCounter = int16_t(c.entry);
-        Menu()->idleFrames = 1500;
-        ASSERT_TRUE(RunUntil([] { return gPadInput.IsDemoPlaying() != 0; }, 200)) << c.what << ": no demo";
-        ASSERT_EQ(gMapManager.path, ScriptOf(kDemoList[size_t(c.entry)].value)->path) << c.what;
-        bool thrown = false;
-        for (int frames = 0; gPadInput.IsDemoPlaying() && frames < 1000; ++frames) {
-            RunFrames(1);
-            const Kiv* hero = Kiv_Get();
-            ASSERT_TRUE(hero && hero->health > 0 && !(hero->kivFlags & KivFlag::Dying))
-                << c.what << ": " << frames << " frames in";
-            thrown = thrown || SwitchTable_Get(c.switchId) != 0;
-        }
-        EXPECT_TRUE(thrown) << c.what << ": the switch was not thrown";
-        if (c.entry == 2) {
-            EXPECT_EQ(gGasReleased, 0);
+        if (work) {
+            EXPECT_TRUE(thrown) << work->what << ": the switch was not thrown";
         }
     }
 }

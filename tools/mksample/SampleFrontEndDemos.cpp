@@ -9,6 +9,7 @@
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
 #include "hero/Kiv.h"
+#include "hero/items/ThrowableInventory.h"
 #include "platform/host/Host.h"
 #include "platform/host/headless.h"
 #include "tools/datakit/DemoRecorder.h"
@@ -127,16 +128,18 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         // The depot: out of the hall to its gate, which stands open to the mines.
         {14, int16_t(kDepotLevel), int16_t(kDepotPath), int16_t(kDepotCamera), int16_t(kDepotStartX),
          int16_t(kDepotFloorY - 10), "wait 15; hold Right 50; wait 40; hold Left 30; wait 30"},
-        // The store yard: a rock from the sack, picked up and thrown.
+        // The store yard: a jump at the sack tosses out a rock, which he picks up and throws.
         {15, 12, int16_t(kYardPath), 1, int16_t(kYardStartX), int16_t(kYardFloorY - 10),
-         "wait 15; hold Right 30; hold Down 25; wait 20; hold Throw+Right 15; wait 50; hold Left 20; wait 20"},
+         "wait 15; hold Right 40; wait 15; hold Up 3; wait 45; hold Right 6; wait 20; hold Down 4; wait 40; "
+         "hold Up 3; wait 20; hold Throw 2; hold Throw+Right 10; wait 60; hold Left 20; wait 20"},
         // The guard room: the executive chanted over, and "ihr alle" and "komm her" bring its guards.
         {16, 6, int16_t(kGuardRoomPath), 1, int16_t(kGuardRoomHeroX), int16_t(kGuardRoomFloorY - 10),
          "wait 15; hold Chant 90; wait 20; tap Word6 at 140; wait 30; tap Word2 at 165; wait 20; hold Left 40; wait "
          "40"},
-        // The crawlers' hall: the crawling Grel chanted over crawls right into the next camera.
+        // The crawlers' hall: the crawling Grel chanted over crawls right into the next camera and presses the wall
+        // button there, which wakes the sleeper.
         {17, 6, int16_t(kCrawlPath), 1, int16_t(kCrawlHeroX), int16_t(kCrawlFloorY - 10),
-         "wait 15; hold Chant 90; wait 20; hold Right 90; wait 30"},
+         "wait 10; hold Chant 120; wait 40; hold Right 117; wait 30; hold Up 3; wait 60"},
         // The kennel: the guard dog sees him, runs at him and leaps.
         {18, 8, int16_t(kKennelPath), 2, int16_t(kKennelStartX + 345), int16_t(kKennelFloorY - 10),
          "wait 15; hold Right 30; wait 30; hold Left+Run 30; wait 30"},
@@ -248,6 +251,10 @@ bool SampleDemos_Record(const std::filesystem::path& directory, SampleFiles* out
             if (auto* kiv = gHero != kNoHero ? dynamic_cast<Kiv*>(gHero) : nullptr) {
                 kiv->chantTargetId = -1;
             }
+        }
+        // Nor does he carry what an earlier take gave him: a sack gives only to empty hands.
+        if (gThrowableInventory && gThrowableInventory->count > 0) {
+            gThrowableInventory->Remove(gThrowableInventory->count);
         }
         // A take starts with a live hero; its playback starts from whatever the take left, as the front end's does.
         // The block does not hold the random table's place: take and check start from the same one. In the
