@@ -192,6 +192,25 @@ __attribute__((target("avx2"))) uint64_t MixMono16StereoWide(const uint8_t* base
     return at;
 }
 
+// The 16-bit mono voice at the output rate into stereo, eight frames at a time (AVX2): the frames of the run from
+// src on. Returns how many it mixed.
+__attribute__((target("avx2"))) uint32_t MixMono16StereoUnitWide(const uint8_t* src, int32_t* a, uint32_t run,
+                                                                  int32_t gL, int32_t gR)
+{
+    const __m256i gains = _mm256_setr_epi32(gL, gR, gL, gR, gL, gR, gL, gR);
+    uint32_t j = 0;
+    for (; j + 8 <= run; j += 8, a += 16) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(j) * 2)));
+        const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi32(v, v), gains), 15);
+        const __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi32(v, v), gains), 15);
+        auto* out = reinterpret_cast<__m256i*>(a);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+        _mm256_storeu_si256(out + 1,
+                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+    }
+    return j;
+}
+
 // Asked at start-up, before any constructor of ours could mix: 2 with AVX2, 1 with SSE4.1, 0 without either.
 const int gMixVectorsOffered = Cpu_HasAvx2() ? 2 : (Cpu_HasSse41() ? 1 : 0);
 int gMixVectors = gMixVectorsOffered;
@@ -247,6 +266,13 @@ void MixVoice(IDirectSoundBuffer* b, uint32_t step, int32_t* acc, uint32_t n)
                     at = MixMono16StereoGroups(base, at, step, a, run - j, gL, gR, &groups);
                     a += size_t(groups) * kOut;
                     j += groups;
+                }
+            }
+            if constexpr (Bits16 && !SrcStereo && OutStereo && !Interp) {
+                if (gMixVectors == 2) {
+                    j = MixMono16StereoUnitWide(base + size_t(at >> 16) * 2, a, run, gL, gR);
+                    a += size_t(j) * kOut;
+                    at += uint64_t(j) * step;
                 }
             }
 #endif

@@ -264,10 +264,11 @@ TEST_F(DSoundTest, PitchedVoicesOverManyFramesFollowTheInterpolationRule)
     EXPECT_EQ(Mix(frames), want);
 }
 
-// The vector forms of the pitched mono voices (four frames in SSE4.1, eight in AVX2 through a window of eight
-// samples) against the plain loop, bit for bit: steps up to and just past the window's bound and faster than the
-// output, buffers shorter than a window and one-shots ending inside one, full-scale samples at full gain so that
-// the sums clamp, stereo and mono output, mixed in uneven pieces across the mixer's chunks.
+// The vector forms of the 16-bit mono voices (pitched: four frames in SSE4.1, eight in AVX2 through a window of
+// eight samples; at the output rate: eight in AVX2) against the plain loop, bit for bit: steps up to and just past
+// the window's bound, the unit step and faster than the output, buffers shorter than a window and one-shots ending
+// inside one, full-scale samples at full gain so that the sums clamp, stereo and mono output, mixed in uneven
+// pieces across the mixer's chunks.
 TEST_F(DSoundTest, VectorMixesEqualThePlainLoop)
 {
     struct Voice
@@ -288,6 +289,8 @@ TEST_F(DSoundTest, VectorMixesEqualThePlainLoop)
         {30000, 500, true, 0, 0},       // faster than the output
         {22049, 64, true, -50, -50},    // just under the unit step
         {11025, 9, false, 0, 0},
+        {22050, 3001, true, -200, 700}, // the output rate: no interpolation
+        {22050, 11, false, 0, 0},
     };
     std::vector<std::vector<int16_t>> data;
     uint32_t seed = 77;
