@@ -59,7 +59,6 @@ struct VgaState
     int lockedBuffer = 0;
     int32_t fullRedraw = 0;
     int32_t copyMode = 0;
-    bool linesUp = false; // the last band copy of modes 0 and 1 went from its bottom line up
 };
 VgaState gVga;
 
@@ -534,19 +533,10 @@ void CopyFrameImpl(const VGA_Source* source, const uint16_t* srcPixels, const RE
     const uint32_t flash = VGA_FlashWord;
 #if KIV_VGA_AVX2
     if (doubled && mode != 2 && t.sink == Sink::Same16 && VGA_WideStores && n >= 32) {
-        // Every line of modes 0 and 1 is copied alike: the band in one call. Each copy walks the lines the other way
-        // from the one before, so it starts where that one ended, on the lines most likely still in the caches (the
-        // frame and the front buffer together come near the second-level cache).
+        // Every line of modes 0 and 1 is copied alike: the band in one call.
         const uint16_t* row = srcPixels + ptrdiff_t(srcLine) * srcStride + srcCol;
         uint8_t* even = LineAt(t, 2 * destLine, destCol);
-        ptrdiff_t step = 2 * ptrdiff_t(t.pitch), srcStep = srcStride;
-        gVga.linesUp = !gVga.linesUp;
-        if (gVga.linesUp) {
-            even += step * (lines - 1);
-            row += srcStep * (lines - 1);
-            step = -step;
-            srcStep = -srcStep;
-        }
+        const ptrdiff_t step = 2 * ptrdiff_t(t.pitch), srcStep = srcStride;
         if (mode == 1) {
             CopyLinesWide<false>(even, t.pitch, step, row, srcStep, n, lines, flash);
         } else {

@@ -424,10 +424,8 @@ TEST_F(VgaTest, WideLineCopiesEqualTheNarrowOnes)
     }
 }
 
-// Modes 0 and 1 copy a band's lines in one call, from the top or the bottom line by turns. Each case is presented
-// three times wide, with one single-band presentation before the third, so that its first band goes the other way
-// from the first time's; every screen must equal the 16-byte copy's.
-TEST_F(VgaTest, WideBandCopiesEqualTheNarrowOnesInBothLineOrders)
+// Modes 0 and 1 copy a band's lines in one call; every screen must equal the 16-byte copy's.
+TEST_F(VgaTest, WideBandCopiesEqualTheNarrowOnes)
 {
     if (!VGA_WideStores) {
         GTEST_SKIP() << "no 32-byte vectors on this processor";
@@ -471,13 +469,8 @@ TEST_F(VgaTest, WideBandCopiesEqualTheNarrowOnesInBothLineOrders)
                 VGA_WideStores = false;
                 const std::vector<uint8_t> reference = present(c.marks, c.shakeX, c.shakeY, c.flash);
                 VGA_WideStores = true;
-                for (int time = 0; time < 3; ++time) {
-                    if (time == 2) {
-                        present({{0, 0, 32, 8}}, 0, 0, 0);
-                    }
-                    EXPECT_TRUE(present(c.marks, c.shakeX, c.shakeY, c.flash) == reference)
-                        << layout->name << " mode " << mode << ": " << c.name << ", time " << time;
-                }
+                EXPECT_TRUE(present(c.marks, c.shakeX, c.shakeY, c.flash) == reference)
+                    << layout->name << " mode " << mode << ": " << c.name;
             }
         }
         VGA_Release();
