@@ -246,6 +246,45 @@ __attribute__((target("avx2"))) void CopyRowWide(uint16_t* even, uint16_t* odd, 
         }
     }
 }
+
+// Modes 0 and 1 over a whole band of at least 32 pixels a line: the lines of CopyRowWide in one loop, the last
+// vector of each line ending at its end (it writes some pixels again with the same values). step and srcStep go
+// from one line (pair) to the next, either way; the odd line lies pitch bytes below the even one.
+template <bool Twice>
+__attribute__((target("avx2"))) void CopyLinesWide(uint8_t* even, ptrdiff_t pitch, ptrdiff_t step, const uint16_t* src,
+                                                   ptrdiff_t srcStep, int n, int lines, uint32_t flash)
+{
+    const __m256i f = _mm256_set1_epi32(int(flash));
+    for (int y = 0; y < lines; ++y, even += step, src += srcStep) {
+        auto* e = reinterpret_cast<uint16_t*>(even);
+        auto* o = reinterpret_cast<uint16_t*>(even + pitch);
+        int i = 0;
+        if ((reinterpret_cast<uintptr_t>(e) & 31) == 16) {
+            const __m128i v =
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), _mm256_castsi256_si128(f));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(e), v);
+            if constexpr (Twice) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            }
+            i = 8;
+        }
+        for (; i + 16 <= n; i += 16) {
+            const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), f);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(e + i), v);
+            if constexpr (Twice) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), v);
+            }
+        }
+        if (i < n) {
+            i = n - 16;
+            const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), f);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(e + i), v);
+            if constexpr (Twice) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), v);
+            }
+        }
+    }
+}
 #endif
 
 void CopyAndAverageRow(uint16_t* even, uint16_t* odd, const uint16_t* a, const uint16_t* b, int n, uint32_t mask,
@@ -492,6 +531,20 @@ void CopyFrameImpl(const VGA_Source* source, const uint16_t* srcPixels, const RE
     const int srcStride = source->pitch / 2;
     const bool lastDoubled = mode == 2 && frame.bottom >= frameLines;
     const uint32_t flash = VGA_FlashWord;
+#if KIV_VGA_AVX2
+    if (doubled && mode != 2 && t.sink == Sink::Same16 && VGA_WideStores && n >= 32) {
+        // Every line of modes 0 and 1 is copied alike: the band in one call.
+        const uint16_t* row = srcPixels + ptrdiff_t(srcLine) * srcStride + srcCol;
+        uint8_t* even = LineAt(t, 2 * destLine, destCol);
+        const ptrdiff_t step = 2 * ptrdiff_t(t.pitch), srcStep = srcStride;
+        if (mode == 1) {
+            CopyLinesWide<false>(even, t.pitch, step, row, srcStep, n, lines, flash);
+        } else {
+            CopyLinesWide<true>(even, t.pitch, step, row, srcStep, n, lines, flash);
+        }
+        return;
+    }
+#endif
     for (int i = 0; i < lines; ++i) {
         const int s = srcLine + i, d = destLine + i;
         const uint16_t* row = srcPixels + ptrdiff_t(s) * srcStride + srcCol;

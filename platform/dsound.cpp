@@ -155,8 +155,65 @@ __attribute__((target("sse4.1"))) uint64_t MixMono16StereoGroups(const uint8_t* 
     return at;
 }
 
-// Asked at start-up, before any constructor of ours could mix.
-const bool gMixSse41 = Cpu_HasSse41();
+// Eight output frames at a time while their eight frames and the ones after them lie in one window of eight
+// samples inside the buffer (steps up to 6/7 of a frame, so the last lane's next frame is the window's last): the
+// window is widened to 32 bits once and each frame's pair taken from it by a permute. The same products and shifts
+// as the plain loop.
+constexpr uint32_t kWideMaxStep = (6u << 16) / 7;
+
+__attribute__((target("avx2"))) uint64_t MixMono16StereoWide(const uint8_t* base, uint64_t at, uint32_t step,
+                                                              uint32_t count, int32_t* a, uint32_t run, int32_t gL,
+                                                              int32_t gR, uint32_t* done)
+{
+    const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(step)));
+    const __m256i gains = _mm256_setr_epi32(gL, gR, gL, gR, gL, gR, gL, gR);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i fraction = _mm256_set1_epi32(0xFFFF);
+    const uint64_t stride = uint64_t(step) * 8;
+    uint32_t j = 0;
+    for (; j + 8 <= run && (at >> 16) + 8 <= count; j += 8, a += 16, at += stride) {
+        const __m256i window =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + size_t(at >> 16) * 2)));
+        const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int(at & 0xFFFF)), lanes);
+        const __m256i index = _mm256_srli_epi32(rel, 16);
+        const __m256i f = _mm256_srli_epi32(_mm256_and_si256(rel, fraction), 1);
+        const __m256i l = _mm256_permutevar8x32_epi32(window, index);
+        const __m256i q = _mm256_permutevar8x32_epi32(window, _mm256_add_epi32(index, one));
+        const __m256i v = _mm256_add_epi32(l, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, l), f), 15));
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7, each twice: the halves are put back in order for the stores.
+        const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi32(v, v), gains), 15);
+        const __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi32(v, v), gains), 15);
+        auto* out = reinterpret_cast<__m256i*>(a);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+        _mm256_storeu_si256(out + 1,
+                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+    }
+    *done = j;
+    return at;
+}
+
+// The 16-bit mono voice at the output rate into stereo, eight frames at a time (AVX2): the frames of the run from
+// src on. Returns how many it mixed.
+__attribute__((target("avx2"))) uint32_t MixMono16StereoUnitWide(const uint8_t* src, int32_t* a, uint32_t run,
+                                                                  int32_t gL, int32_t gR)
+{
+    const __m256i gains = _mm256_setr_epi32(gL, gR, gL, gR, gL, gR, gL, gR);
+    uint32_t j = 0;
+    for (; j + 8 <= run; j += 8, a += 16) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(j) * 2)));
+        const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi32(v, v), gains), 15);
+        const __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi32(v, v), gains), 15);
+        auto* out = reinterpret_cast<__m256i*>(a);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+        _mm256_storeu_si256(out + 1,
+                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+    }
+    return j;
+}
+
+// Asked at start-up, before any constructor of ours could mix: 2 with AVX2, 1 with SSE4.1, 0 without either.
+const int gMixVectorsOffered = Cpu_HasAvx2() ? 2 : (Cpu_HasSse41() ? 1 : 0);
+int gMixVectors = gMixVectorsOffered;
 #endif
 
 // One voice into the int32 accumulator: fetch, linear interpolation at the pitch step, gain and pan, accumulate.
@@ -200,9 +257,22 @@ void MixVoice(IDirectSoundBuffer* b, uint32_t step, int32_t* acc, uint32_t n)
             uint32_t j = 0;
 #if defined(KIV_MIX_SSE41)
             if constexpr (Bits16 && !SrcStereo && OutStereo && Interp) {
-                if (gMixSse41) {
-                    at = MixMono16StereoGroups(base, at, step, a, run, gL, gR, &j);
+                if (gMixVectors == 2 && step <= kWideMaxStep) {
+                    at = MixMono16StereoWide(base, at, step, count, a, run, gL, gR, &j);
                     a += size_t(j) * kOut;
+                }
+                if (gMixVectors >= 1) {
+                    uint32_t groups = 0;
+                    at = MixMono16StereoGroups(base, at, step, a, run - j, gL, gR, &groups);
+                    a += size_t(groups) * kOut;
+                    j += groups;
+                }
+            }
+            if constexpr (Bits16 && !SrcStereo && OutStereo && !Interp) {
+                if (gMixVectors == 2) {
+                    j = MixMono16StereoUnitWide(base + size_t(at >> 16) * 2, a, run, gL, gR);
+                    a += size_t(j) * kOut;
+                    at += uint64_t(j) * step;
                 }
             }
 #endif
@@ -299,7 +369,18 @@ public:
             // fuzz builds, where this function is left out of coverage but the library template is not.
             const uint32_t samples = n * channels;
             if (out16) {
-                for (uint32_t i = 0; i < samples; ++i) {
+                uint32_t i = 0;
+#if defined(KIV_MIX_SSE41) && defined(__SSE2__)
+                // The saturating pack is the same clamp.
+                if (gMixVectors >= 1) {
+                    for (; i + 8 <= samples; i += 8) {
+                        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc_ + i));
+                        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc_ + i + 4));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o16 + i), _mm_packs_epi32(x, y));
+                    }
+                }
+#endif
+                for (; i < samples; ++i) {
                     o16[i] = int16_t(Clamp16(acc_[i]));
                 }
                 o16 += samples;
@@ -998,6 +1079,18 @@ void DSound_SetStalled(bool stalled)
 {
     AudioGuard guard;
     gDev.stalled = stalled;
+}
+
+int DSound_SetMixVectors(int form)
+{
+    AudioGuard guard;
+#if defined(KIV_MIX_SSE41)
+    gMixVectors = std::clamp(form, 0, gMixVectorsOffered);
+    return gMixVectors;
+#else
+    (void)form;
+    return 0;
+#endif
 }
 
 HostAudioSource* DSound_Mixer()

@@ -227,6 +227,10 @@ void DSound_LoseBuffers();
 void DSound_SetBufferLost(LPDIRECTSOUNDBUFFER buffer, bool lost);
 // The device stops advancing: the mixer gives silence and no cursor moves.
 void DSound_SetStalled(bool stalled);
+// The vectors 16-bit mono voices are mixed with into stereo: 0 none (the plain loop), 1 pitched ones four frames at
+// a time (SSE4.1), 2 also eight at a time (AVX2), pitched or not; at most what the processor has (the default).
+// Returns the form now in force.
+int DSound_SetMixVectors(int form);
 // The mixer the host pulls (always the same object).
 HostAudioSource* DSound_Mixer();
 // The primary (output) format in force.

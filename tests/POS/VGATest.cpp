@@ -424,6 +424,60 @@ TEST_F(VgaTest, WideLineCopiesEqualTheNarrowOnes)
     }
 }
 
+// Modes 0 and 1 copy a band's lines in one call; every screen must equal the 16-byte copy's.
+TEST_F(VgaTest, WideBandCopiesEqualTheNarrowOnes)
+{
+    if (!VGA_WideStores) {
+        GTEST_SKIP() << "no 32-byte vectors on this processor";
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<RECT> marks; // x, y, width, height
+        int shakeX, shakeY;
+        uint8_t flash;
+    };
+    const Case cases[] = {
+        {"whole frame", {{0, 0, 640, 240}}, 0, 0, 0},
+        {"whole frame shaken left: odd widths", {{0, 0, 640, 240}}, -5, 0, 0},
+        {"whole frame shaken right and down: odd columns", {{0, 0, 640, 240}}, 7, 3, 0},
+        {"whole frame shaken up, flashed", {{0, 0, 640, 240}}, 0, -2, 200},
+        {"tiles of several bands", {{32, 0, 64, 16}, {96, 40, 200, 9}, {600, 200, 40, 40}, {0, 232, 33, 8}}, 0, 0, 0},
+        {"one band of one tile", {{320, 100, 32, 8}}, 0, 0, 0},
+    };
+    for (const Layout* layout : {&k565, &k555}) {
+        Screen(*layout);
+        for (int mode = 0; mode < 2; ++mode) {
+            for (const Case& c : cases) {
+                auto present = [&](const std::vector<RECT>& marks, int shakeX, int shakeY, uint8_t flash) {
+                    VGA_ShakeX = VGA_ShakeY = 0;
+                    VGA_PresentDirty(&_psxemu_videomem, 0, 0, 640, 240); // pays any whole copy owed
+                    VGA_ClearDirty();
+                    FillScreen(kMarker);
+                    VGA_SetCopyMode(mode);
+                    VGA_ShakeX = shakeX;
+                    VGA_ShakeY = shakeY;
+                    VGA_FlashRGB[0] = flash;
+                    for (const RECT& r : marks) {
+                        VGA_MarkDirty(r.left, r.top, r.right, r.bottom);
+                    }
+                    VGA_PresentDirty(&_psxemu_videomem, 0, 0, 640, 240);
+                    VGA_ClearDirty();
+                    VGA_ShakeX = VGA_ShakeY = 0;
+                    return Shown().pixels;
+                };
+                VGA_WideStores = false;
+                const std::vector<uint8_t> reference = present(c.marks, c.shakeX, c.shakeY, c.flash);
+                VGA_WideStores = true;
+                EXPECT_TRUE(present(c.marks, c.shakeX, c.shakeY, c.flash) == reference)
+                    << layout->name << " mode " << mode << ": " << c.name;
+            }
+        }
+        VGA_Release();
+        PSXEMU_VideoRelease();
+    }
+}
+
 TEST_F(VgaTest, ModeRequestsFallBackWithTheirBoxes)
 {
     struct Case

@@ -56,6 +56,7 @@ protected:
         }
         primary_->Release();
         EXPECT_EQ(ds_->Release(), 0u);
+        DSound_SetMixVectors(2);
         Fault_DisarmAll();
         Host_Set(nullptr);
     }
@@ -261,6 +262,80 @@ TEST_F(DSoundTest, PitchedVoicesOverManyFramesFollowTheInterpolationRule)
         want.push_back(int16_t(std::clamp<int64_t>(right[k], -32768, 32767)));
     }
     EXPECT_EQ(Mix(frames), want);
+}
+
+// The vector forms of the 16-bit mono voices (pitched: four frames in SSE4.1, eight in AVX2 through a window of
+// eight samples; at the output rate: eight in AVX2) against the plain loop, bit for bit: steps up to and just past
+// the window's bound, the unit step and faster than the output, buffers shorter than a window and one-shots ending
+// inside one, full-scale samples at full gain so that the sums clamp, stereo and mono output, mixed in uneven
+// pieces across the mixer's chunks.
+TEST_F(DSoundTest, VectorMixesEqualThePlainLoop)
+{
+    struct Voice
+    {
+        DWORD rate;
+        size_t frames;
+        bool loop;
+        LONG volume, pan;
+    };
+    const Voice voices[] = {
+        {11025, 20000, true, 0, 0},     // step 1/2
+        {18900, 997, true, -300, 1500}, // step 56,173: the last the window takes
+        {18901, 1003, true, 0, -2000},  // 56,176: four frames at a time
+        {19178, 1500, true, 0, 0},      // 57,000: eight frames would span nine samples at most fractions
+        {8000, 5, true, 0, 0},          // shorter than the window
+        {21000, 13, false, -100, 300},  // a one-shot ending inside a window
+        {4000, 777, false, 0, 10000},
+        {30000, 500, true, 0, 0},       // faster than the output
+        {22049, 64, true, -50, -50},    // just under the unit step
+        {11025, 9, false, 0, 0},
+        {22050, 3001, true, -200, 700}, // the output rate: no interpolation
+        {22050, 11, false, 0, 0},
+    };
+    std::vector<std::vector<int16_t>> data;
+    uint32_t seed = 77;
+    for (const Voice& v : voices) {
+        std::vector<int16_t> s(v.frames);
+        for (size_t i = 0; i < s.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            s[i] = i % 5 == 0 ? int16_t(seed & 0x8000 ? 32767 : -32768) : int16_t(seed >> 16);
+        }
+        data.push_back(s);
+    }
+    const uint32_t pieces[] = {1, 7, 1024, 1500, 3001, 333, 8, 2049};
+    const int top = DSound_SetMixVectors(2);
+    std::vector<int16_t> plain;
+    for (int form = 0; form <= top; ++form) {
+        ASSERT_EQ(DSound_SetMixVectors(form), form);
+        SetOutput(Pcm(22050, 16, 2));
+        std::vector<IDirectSoundBuffer*> playing;
+        for (size_t v = 0; v < std::size(voices); ++v) {
+            IDirectSoundBuffer* b = Mono16(data[v], voices[v].rate);
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(b->SetVolume(voices[v].volume), DS_OK);
+            ASSERT_EQ(b->SetPan(voices[v].pan), DS_OK);
+            ASSERT_EQ(b->Play(0, 0, voices[v].loop ? DSBPLAY_LOOPING : 0), DS_OK);
+            playing.push_back(b);
+        }
+        std::vector<int16_t> out;
+        for (uint32_t n : pieces) {
+            const std::vector<int16_t> part = Mix(n);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        SetOutput(Pcm(22050, 16, 1));
+        for (uint32_t n : pieces) {
+            const std::vector<int16_t> part = Mix(n, 1);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        for (IDirectSoundBuffer* b : playing) {
+            ASSERT_EQ(b->Stop(), DS_OK);
+        }
+        if (form == 0) {
+            plain = out;
+        } else {
+            EXPECT_TRUE(out == plain) << "form " << form;
+        }
+    }
 }
 
 TEST_F(DSoundTest, FrequencyOutsideTheRangeIsRefused)
