@@ -83,10 +83,9 @@ double Crystal(double wx, double wy)
     return glow;
 }
 
-SampleRgb DeepPixel(double wx, double wy)
+SampleRgb DeepPixel(double wx, double wy, double n)
 {
     const int top = kDeepRow * kCellHeight;
-    const double n = SampleNoise_Fractal(53, wx / 40.0, wy / 28.0, 3);
     SampleRgb rock = SampleRgb_Mix({34, 40, 56}, {78, 88, 110}, std::floor(n * 5.0) / 4.0);
     if (wx < kDeepLeftWallX || wx >= kDeepRightWallX) {
         return SampleRgb_Scale(rock, 1.2);
@@ -129,7 +128,7 @@ SampleRgb DeepPixel(double wx, double wy)
 
 RgbPicture DeepPicture(int camera)
 {
-    return SampleCamera_Picture(DeepCellLeft(camera), kDeepRow * kCellHeight, DeepPixel);
+    return SampleCamera_Picture(DeepCellLeft(camera), kDeepRow * kCellHeight, {53, 40.0, 28.0, 3}, DeepPixel);
 }
 
 // ---- Art ----
