@@ -252,15 +252,25 @@ struct alignas(32) RowCell
 bool RowCells(uint32_t seed, const double* xs, int count, double y, int octaves, std::vector<RowCell>& cells,
               int (&first)[4], size_t (&offset)[4], double (&ty)[4])
 {
-    double lo = xs[0], hi = xs[0];
-    for (int i = 0; i < count; ++i) {
-        if (!(std::abs(xs[i]) < 65536.0)) {
-            return false;
-        }
-        lo = std::min(lo, xs[i]);
-        hi = std::max(hi, xs[i]);
+    // Two points at a time; a NaN fails the bound (and its place in the least and greatest does not matter then).
+    __m128d low = _mm_set1_pd(xs[0]), high = low, inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    const __m128d bound = _mm_set1_pd(65536.0), negativeBound = _mm_set1_pd(-65536.0);
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d v = _mm_loadu_pd(xs + i);
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+        inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmplt_pd(v, bound), _mm_cmpgt_pd(v, negativeBound)));
     }
-    if (!(std::abs(y) < 65536.0)) {
+    for (; i < count; ++i) {
+        const __m128d v = _mm_set1_pd(xs[i]);
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+        inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmplt_pd(v, bound), _mm_cmpgt_pd(v, negativeBound)));
+    }
+    const double lo = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+    const double hi = std::max(_mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+    if (_mm_movemask_pd(inside) != 3 || !(std::abs(y) < 65536.0)) {
         return false;
     }
     cells.clear();
@@ -482,13 +492,19 @@ __attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* colu
             continue;
         }
         const __m256d whole = _mm256_cmp_pd(alpha, one, _CMP_GE_OQ);
-        // Pixel k's alpha and flags spread over its three lanes: 0 0 0 1, 1 1 2 2, 2 3 3 3.
+        // Pixel k's alpha and flags spread over its three lanes: 0 0 0 1, 1 1 2 2, 2 3 3 3; the flags as 32-bit
+        // lanes (the low halves of the 64-bit masks).
         const __m256d alphas[3] = {_mm256_permute4x64_pd(alpha, 0x40), _mm256_permute4x64_pd(alpha, 0xA5),
                                    _mm256_permute4x64_pd(alpha, 0xFE)};
-        const __m256d lits[3] = {_mm256_permute4x64_pd(lit, 0x40), _mm256_permute4x64_pd(lit, 0xA5),
-                                 _mm256_permute4x64_pd(lit, 0xFE)};
-        const __m256d wholes[3] = {_mm256_permute4x64_pd(whole, 0x40), _mm256_permute4x64_pd(whole, 0xA5),
-                                   _mm256_permute4x64_pd(whole, 0xFE)};
+        const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m128i litLanes =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(lit), narrow));
+        const __m128i wholeLanes =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(whole), narrow));
+        const __m128i lits[3] = {_mm_shuffle_epi32(litLanes, 0x40), _mm_shuffle_epi32(litLanes, 0xA5),
+                                 _mm_shuffle_epi32(litLanes, 0xFE)};
+        const __m128i wholes[3] = {_mm_shuffle_epi32(wholeLanes, 0x40), _mm_shuffle_epi32(wholeLanes, 0xA5),
+                                   _mm_shuffle_epi32(wholeLanes, 0xFE)};
         uint8_t* p = row + 3 * x;
         __m128i out[3];
         for (int g = 0; g < 3; ++g) {
@@ -501,11 +517,7 @@ __attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* colu
             const __m256d trunc = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
             const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, trunc), half, _CMP_GE_OQ), one);
             const __m128i mixed = _mm256_cvttpd_epi32(_mm256_add_pd(trunc, up));
-            // The 64-bit lane masks narrowed to 32-bit lanes.
-            const __m128i isLit = _mm256_cvtpd_epi32(_mm256_and_pd(lits[g], one));
-            const __m128i isWhole = _mm256_cvtpd_epi32(_mm256_and_pd(wholes[g], one));
-            const __m128i blended = _mm_blendv_epi8(mixed, full[g], _mm_cmpeq_epi32(isWhole, _mm_set1_epi32(1)));
-            out[g] = _mm_blendv_epi8(bytes, blended, _mm_cmpeq_epi32(isLit, _mm_set1_epi32(1)));
+            out[g] = _mm_blendv_epi8(bytes, _mm_blendv_epi8(mixed, full[g], wholes[g]), lits[g]);
         }
         const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(out[0], out[1]), _mm_packus_epi32(out[2], out[2]));
         alignas(16) uint8_t twelve[16];
