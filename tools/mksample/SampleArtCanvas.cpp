@@ -2,6 +2,7 @@
 #include "tools/mksample/SampleArtCanvas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 SampleCanvas::SampleCanvas(int width, int height)
@@ -24,9 +25,14 @@ void SampleCanvas::Clear()
 
 void SampleCanvas::Rect(int x0, int y0, int x1, int y1, uint8_t index)
 {
+    const int from = std::max(x0, 0), to = std::min(x1, width_ - 1);
+    if (from > to) {
+        return;
+    }
     for (int y = std::max(y0, 0); y <= std::min(y1, height_ - 1); ++y) {
-        for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x) {
-            Put(x, y, index);
+        std::memset(Row(y) + from, index, size_t(to - from + 1));
+        if (index != 0) {
+            Touched(from, to, y);
         }
     }
 }
