@@ -312,18 +312,29 @@ __attribute__((target("avx2"))) void FractalRowWide(const double* xs, int count,
             const __m256d fx = _mm256_floor_pd(x);
             const __m256d tx = _mm256_sub_pd(x, fx);
             const __m256d sx = _mm256_mul_pd(_mm256_mul_pd(tx, tx), _mm256_sub_pd(three, _mm256_mul_pd(two, tx)));
-            alignas(16) int32_t index[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                            _mm_sub_epi32(_mm256_cvttpd_epi32(fx), _mm_set1_epi32(first[o])));
+            const __m128i cell = _mm_sub_epi32(_mm256_cvttpd_epi32(fx), _mm_set1_epi32(first[o]));
             const RowCell* row = cells + offset[o];
-            const __m256d r0 = _mm256_load_pd(&row[index[0]].top), r1 = _mm256_load_pd(&row[index[1]].top);
-            const __m256d r2 = _mm256_load_pd(&row[index[2]].top), r3 = _mm256_load_pd(&row[index[3]].top);
-            const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
-            const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
-            const __m256d top = _mm256_permute2f128_pd(lo01, lo23, 0x20);
-            const __m256d bottom = _mm256_permute2f128_pd(lo01, lo23, 0x31);
-            const __m256d topStep = _mm256_permute2f128_pd(hi01, hi23, 0x20);
-            const __m256d bottomStep = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+            __m256d top, bottom, topStep, bottomStep;
+            const int one = _mm_cvtsi128_si32(cell);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(cell, _mm_set1_epi32(one))) == 0xFFFF) {
+                // All four in one cell, as most are: its values spread to the lanes.
+                const RowCell& c = row[one];
+                top = _mm256_set1_pd(c.top);
+                topStep = _mm256_set1_pd(c.topStep);
+                bottom = _mm256_set1_pd(c.bottom);
+                bottomStep = _mm256_set1_pd(c.bottomStep);
+            } else {
+                alignas(16) int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), cell);
+                const __m256d r0 = _mm256_load_pd(&row[index[0]].top), r1 = _mm256_load_pd(&row[index[1]].top);
+                const __m256d r2 = _mm256_load_pd(&row[index[2]].top), r3 = _mm256_load_pd(&row[index[3]].top);
+                const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+                const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+                top = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+                bottom = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+                topStep = _mm256_permute2f128_pd(hi01, hi23, 0x20);
+                bottomStep = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+            }
             const __m256d upper = _mm256_add_pd(top, _mm256_mul_pd(topStep, sx));
             const __m256d lower = _mm256_add_pd(bottom, _mm256_mul_pd(bottomStep, sx));
             const __m256d v =
