@@ -84,6 +84,9 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     for (int x = x0; x <= x1; ++x) {
         columns[size_t(x - x0)] = (int64_t(x - r.ax) * kSub + kSub / 2) * 16 / r.stretch - a.x;
     }
+    // The inverse of the last radius the shading divided by: along a bar of one radius it does not change.
+    int64_t lastRad = 0;
+    double inverseRad = 0;
     const __int128 reach = int64_t(std::max(std::abs(r0), std::abs(r1))) * kSub + kSub / 2 + 2;
     const __int128 farCross = reach * reach * len2;
     // Rows and columns off the canvas are left out as Put would leave them; the box of coloured pixels grows once a
@@ -134,7 +137,12 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             }
             // Facing the light (-1, -1) brightens; the rim darkens a step.
             const int64_t lit = (-dx - dy) * 724 / 1024;
-            int shade = int((lit * 1024 / rad + 1024) * shades / 2048);
+            if (rad != lastRad) {
+                lastRad = rad;
+                inverseRad = rad > 0 ? 1.0 / double(rad) : 0.0;
+            }
+            const int64_t facing = rad > 0 ? PoseRig_Quotient(lit * 1024, rad, inverseRad) : lit * 1024 / rad;
+            int shade = int((facing + 1024) * shades / 2048);
             if (d2 * 100 > rad * rad * 70) {
                 --shade;
             }
