@@ -15,38 +15,14 @@
 #include <emmintrin.h>
 #endif
 
-void CameraBitWriter::Put(uint32_t bits, int count)
-{
-    // Most significant bit first: the part that fills the current word, then whole words, then the start of the
-    // next one.
-    if (count <= 0) {
-        return;
-    }
-    const uint64_t v = uint64_t(bits) & ((uint64_t(1) << count) - 1);
-    const int used = int(bitCount_ % 16);
-    bitCount_ += size_t(count);
-    if (used != 0) {
-        const int room = 16 - used;
-        if (count <= room) {
-            words_.back() = uint16_t(words_.back() | v << (room - count));
-            return;
-        }
-        words_.back() = uint16_t(words_.back() | v >> (count - room));
-        count -= room;
-    }
-    for (; count >= 16; count -= 16) {
-        words_.push_back(uint16_t(v >> (count - 16)));
-    }
-    if (count > 0) {
-        words_.push_back(uint16_t(v << (16 - count)));
-    }
-}
-
 std::vector<uint8_t> CameraBitWriter::Finish() const
 {
     ByteWriter w;
     for (uint16_t word : words_) {
         w.U16(word);
+    }
+    if (pendingBits_ > 0) {
+        w.U16(uint16_t(pending_ << (16 - pendingBits_)));
     }
     return w.Take();
 }
