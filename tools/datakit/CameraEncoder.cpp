@@ -328,7 +328,10 @@ std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture
     return values;
 }
 
-void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
+namespace {
+
+// CameraEncoder_PutWord, inline in the strip coder's loop.
+inline void PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
 {
     const uint16_t word = uint16_t((run << 7) | (value & 0x7F));
     const int level = std::abs(value);
@@ -354,6 +357,13 @@ void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const Camer
         }
     }
     PutLiteral(out, word);
+}
+
+} // namespace
+
+void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
+{
+    PutWord(out, run, value, options);
 }
 
 void CameraEncoder_PutEnd(CameraBitWriter& out)
@@ -383,15 +393,15 @@ std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, 
         }
         size_t zeros = size_t(next - at);
         for (; zeros >= 64; zeros -= 64) {
-            CameraEncoder_PutWord(out, 63, 0, options);
+            PutWord(out, 63, 0, options);
         }
         if (next == end) {
             if (zeros > 0) {
-                CameraEncoder_PutWord(out, int(zeros) - 1, 0, options);
+                PutWord(out, int(zeros) - 1, 0, options);
             }
             break;
         }
-        CameraEncoder_PutWord(out, int(zeros), *next, options);
+        PutWord(out, int(zeros), *next, options);
         at = next + 1;
     }
     CameraEncoder_PutEnd(out);
