@@ -331,7 +331,8 @@ std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture
 namespace {
 
 // CameraEncoder_PutWord, inline in the strip coder's loop.
-inline void PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
+[[gnu::always_inline]] inline void PutWord(CameraBitWriter& out, int run, int value,
+                                           const CameraEncoderOptions& options)
 {
     const uint16_t word = uint16_t((run << 7) | (value & 0x7F));
     const int level = std::abs(value);
@@ -374,6 +375,7 @@ void CameraEncoder_PutEnd(CameraBitWriter& out)
 std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, const CameraEncoderOptions& options)
 {
     CameraBitWriter out;
+    out.Reserve(values.size() / 4);
     // Each run of zeros goes out as words of 64 zeros and the rest with the value after it (or, at the end, as a
     // word of the rest alone); runs are found eight values at a time.
     const int8_t* at = values.data();

@@ -37,6 +37,8 @@ public:
         }
     }
     size_t BitCount() const { return bitCount_; }
+    // Room for words of 16 bits without growing.
+    void Reserve(size_t words) { words_.reserve(words); }
     // The stream so far, padded with zero bits to a whole word.
     std::vector<uint8_t> Finish() const;
 
