@@ -308,4 +308,34 @@ TEST(PoseRigTest, PartAlongABarEqualsTheClampedDivision)
     }
 }
 
+// The shading's truncating division by a multiply and a mend, against the division operator: quotients at and next
+// to whole numbers on both sides of 0, the radii the bars take, and numerators past 2^50.
+TEST(PoseRigTest, QuotientEqualsTheTruncatingDivision)
+{
+    const auto check = [](int64_t n, int64_t d) {
+        ASSERT_EQ(PoseRig_Quotient(n, d, 1.0 / double(d)), n / d) << n << " / " << d;
+    };
+    uint64_t s = 91;
+    const auto next = [&] {
+        s = s * 6364136223846793005u + 1442695040888963407u;
+        return s >> 11;
+    };
+    for (int64_t d : {int64_t(1), int64_t(3), int64_t(8), int64_t(24), int64_t(200), int64_t(1023),
+                      (int64_t(1) << 30) + 7}) {
+        for (int64_t k : {int64_t(0), int64_t(1), int64_t(2), int64_t(1023), int64_t(1024), int64_t(1) << 30}) {
+            for (int64_t off : {int64_t(-1), int64_t(0), int64_t(1)}) {
+                check(k * d + off, d);
+                check(-(k * d + off), d);
+            }
+        }
+        for (int i = 0; i < 2000; ++i) {
+            check(int64_t(next() % uint64_t(4096 * d)) - 2048 * d, d);
+        }
+    }
+    for (int64_t n : {(int64_t(1) << 50) - 1, int64_t(1) << 50, (int64_t(1) << 62) + 5}) {
+        check(n, 7);
+        check(-n, 7);
+    }
+}
+
 } // namespace

@@ -68,6 +68,51 @@ TEST(SampleCanvasFastPath, FractalEqualsTheFreshlyHashedFractal)
     }
 }
 
+TEST(SampleCanvasFastPath, FractalRowEqualsTheFreshlyHashedFractal)
+{
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<double> at(-3000, 3000), jitter(-0.5, 0.5);
+    const auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, 8);
+        return b;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t seed = rng() % 9;
+        const int octaves = int(rng() % 7);
+        const int count = i < 20 ? i : int(rng() % 700);
+        const double x0 = at(rng), scale = 1.0 + rng() % 90, y = at(rng) / (1.0 + rng() % 40);
+        std::vector<double> xs(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            switch (i % 5) {
+            case 0: // a camera row: whole cells and their edges
+                xs[size_t(k)] = (x0 + k) / scale;
+                break;
+            case 1: // right to left, across zero
+                xs[size_t(k)] = (40.0 - k) / scale;
+                break;
+            case 2: // scattered
+                xs[size_t(k)] = at(rng) / scale;
+                break;
+            case 3: // on lattice lines and either side of them, signed zeros among them
+                xs[size_t(k)] = std::nextafter(std::round(x0 / scale) + k / 4, (rng() % 3) * 10.0 - 10.0);
+                xs[size_t(k)] = k % 7 == 0 ? (k % 2 ? -0.0 : 0.0) : xs[size_t(k)];
+                break;
+            default: // so far apart that the row's cells are too many, or beyond the lattice's integers
+                xs[size_t(k)] = k % 2 ? x0 * 40 + jitter(rng) : (k == 5 ? 1e12 : x0 / 100);
+                break;
+            }
+        }
+        std::vector<double> out(size_t(count) + 1, -1.0);
+        SampleNoise_FractalRow(seed, xs.data(), count, y, octaves, out.data());
+        for (int k = 0; k < count; ++k) {
+            ASSERT_EQ(bits(out[size_t(k)]), bits(SampleNoise_FractalReference(seed, xs[size_t(k)], y, octaves)))
+                << i << " " << seed << " " << xs[size_t(k)] << " " << y << " " << octaves;
+        }
+        ASSERT_EQ(out[size_t(count)], -1.0) << "written past the row";
+    }
+}
+
 TEST(SampleCanvasFastPath, FmodEqualsTheLibraryFmod)
 {
     std::mt19937_64 rng(60);

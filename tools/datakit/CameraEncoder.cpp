@@ -11,38 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
-void CameraBitWriter::Put(uint32_t bits, int count)
-{
-    // Most significant bit first: the part that fills the current word, then whole words, then the start of the
-    // next one.
-    if (count <= 0) {
-        return;
-    }
-    const uint64_t v = uint64_t(bits) & ((uint64_t(1) << count) - 1);
-    const int used = int(bitCount_ % 16);
-    bitCount_ += size_t(count);
-    if (used != 0) {
-        const int room = 16 - used;
-        if (count <= room) {
-            words_.back() = uint16_t(words_.back() | v << (room - count));
-            return;
-        }
-        words_.back() = uint16_t(words_.back() | v >> (count - room));
-        count -= room;
-    }
-    for (; count >= 16; count -= 16) {
-        words_.push_back(uint16_t(v >> (count - 16)));
-    }
-    if (count > 0) {
-        words_.push_back(uint16_t(v << (16 - count)));
-    }
-}
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 std::vector<uint8_t> CameraBitWriter::Finish() const
 {
     ByteWriter w;
     for (uint16_t word : words_) {
         w.U16(word);
+    }
+    if (pendingBits_ > 0) {
+        w.U16(uint16_t(pending_ << (16 - pendingBits_)));
     }
     return w.Take();
 }
@@ -146,9 +126,150 @@ const NodePlaces& Places()
 
 } // namespace
 
+#ifdef __SSE2__
+namespace {
+
+// Sixteen pixels' 48 bytes split into their R, G and B bytes: four perfect shuffles of the 48 bytes take byte
+// 3p + c to 16c + p (2^4 (3p + c) = 16c + p modulo 47).
+inline void SplitPixels(const uint8_t* at, __m128i (&rgb)[3])
+{
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    for (int i = 0; i < 4; ++i) {
+        const __m128i t0 = _mm_unpacklo_epi8(s0, _mm_srli_si128(s1, 8));
+        const __m128i t1 = _mm_unpackhi_epi8(s0, _mm_slli_si128(s2, 8));
+        const __m128i t2 = _mm_unpacklo_epi8(s1, _mm_srli_si128(s2, 8));
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+    }
+    rgb[0] = s0;
+    rgb[1] = s1;
+    rgb[2] = s2;
+}
+
+// CameraEncoder_ForwardStep on eight 16-bit or four 32-bit lanes of 2x2 nodes.
+struct StepLanes
+{
+    __m128i s, d1, d2, d3;
+};
+template <bool kWide> inline StepLanes ForwardLanes(__m128i q0, __m128i q1, __m128i q2, __m128i q3)
+{
+    const auto add = [](__m128i a, __m128i b) { return kWide ? _mm_add_epi32(a, b) : _mm_add_epi16(a, b); };
+    const auto sub = [](__m128i a, __m128i b) { return kWide ? _mm_sub_epi32(a, b) : _mm_sub_epi16(a, b); };
+    const auto half = [](__m128i a) { return kWide ? _mm_srai_epi32(a, 1) : _mm_srai_epi16(a, 1); };
+    const __m128i d3p = sub(q1, q0);
+    const __m128i t = add(q0, half(d3p));
+    const __m128i d1 = sub(sub(q3, q2), d3p);
+    const __m128i d2 = add(sub(q2, t), half(add(d1, d3p)));
+    return {add(t, half(d2)), d1, d2, add(d3p, half(d1))};
+}
+
+// The low bytes of eight 16-bit lanes, as int8_t() of each keeps them.
+inline void StoreLowBytes(int8_t* to, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
+                     _mm_packus_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_setzero_si128()));
+}
+
+// A block's values with the picture's channels split sixteen pixels at a time, the 2x2 nodes eight at a time in
+// 16-bit lanes (their values stay far inside 16 bits) and the 4x4 nodes four at a time; the two top levels and the
+// placing of the details as the level-by-level form does them.
+void BlockValues(const RgbPicture& picture, int x, int block, const NodePlaces& places, int8_t* out)
+{
+    alignas(16) uint8_t ch[3][16][16];
+    for (int yy = 0; yy < 16; ++yy) {
+        __m128i rgb[3];
+        SplitPixels(picture.At(x, block * 16 + yy), rgb);
+        for (int c = 0; c < 3; ++c) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(ch[c][yy]),
+                            _mm_and_si128(_mm_srli_epi16(rgb[c], 3), _mm_set1_epi8(0x1F)));
+        }
+    }
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    alignas(16) int16_t starts1[3][8][8];
+    alignas(16) int8_t details0[3][3][8][8];
+    alignas(16) int32_t starts2[3][4][4];
+    alignas(16) int32_t details1[3][3][4][4];
+    for (int c = 0; c < 3; ++c) {
+        for (int gy = 0; gy < 8; ++gy) {
+            const __m128i top = _mm_load_si128(reinterpret_cast<const __m128i*>(ch[c][2 * gy]));
+            const __m128i bottom = _mm_load_si128(reinterpret_cast<const __m128i*>(ch[c][2 * gy + 1]));
+            const StepLanes f = ForwardLanes<false>(_mm_and_si128(top, lowBytes), _mm_srli_epi16(top, 8),
+                                                    _mm_and_si128(bottom, lowBytes), _mm_srli_epi16(bottom, 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(starts1[c][gy]), f.s);
+            StoreLowBytes(details0[c][0][gy], f.d1);
+            StoreLowBytes(details0[c][1][gy], f.d2);
+            StoreLowBytes(details0[c][2][gy], f.d3);
+        }
+        for (int gy = 0; gy < 4; ++gy) {
+            const __m128i top = _mm_load_si128(reinterpret_cast<const __m128i*>(starts1[c][2 * gy]));
+            const __m128i bottom = _mm_load_si128(reinterpret_cast<const __m128i*>(starts1[c][2 * gy + 1]));
+            const auto even = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+            const StepLanes f = ForwardLanes<true>(even(top), _mm_srai_epi32(top, 16), even(bottom),
+                                                   _mm_srai_epi32(bottom, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(starts2[c][gy]), f.s);
+            _mm_store_si128(reinterpret_cast<__m128i*>(details1[c][0][gy]), f.d1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(details1[c][1][gy]), f.d2);
+            _mm_store_si128(reinterpret_cast<__m128i*>(details1[c][2][gy]), f.d3);
+        }
+    }
+    for (int gy = 0; gy < 8; ++gy) {
+        for (int gx = 0; gx < 8; ++gx) {
+            int8_t* d = out + places.at[0][gy][gx];
+            for (int c = 0; c < 3; ++c) {
+                d[3 * c + 0] = details0[c][0][gy][gx];
+                d[3 * c + 1] = details0[c][1][gy][gx];
+                d[3 * c + 2] = details0[c][2][gy][gx];
+            }
+        }
+    }
+    for (int gy = 0; gy < 4; ++gy) {
+        for (int gx = 0; gx < 4; ++gx) {
+            int8_t* d = out + places.at[1][gy][gx];
+            for (int c = 0; c < 3; ++c) {
+                d[3 * c + 0] = int8_t(details1[c][0][gy][gx]);
+                d[3 * c + 1] = int8_t(details1[c][1][gy][gx]);
+                d[3 * c + 2] = int8_t(details1[c][2][gy][gx]);
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        int32_t grid[16];
+        std::memcpy(grid, starts2[c], sizeof grid);
+        for (int level = 2, w = 4; level < 4; ++level, w /= 2) {
+            const int half = w / 2;
+            for (int gy = 0; gy < half; ++gy) {
+                for (int gx = 0; gx < half; ++gx) {
+                    const int32_t* q = grid + 2 * gy * w + 2 * gx;
+                    const auto f = CameraEncoder_ForwardStep(q[0], q[1], q[w], q[w + 1]);
+                    int8_t* details = out + places.at[level][gy][gx] + c * 3;
+                    details[0] = int8_t(f[1]);
+                    details[1] = int8_t(f[2]);
+                    details[2] = int8_t(f[3]);
+                    grid[gy * half + gx] = f[0];
+                }
+            }
+        }
+        out[c] = int8_t(grid[0]);
+    }
+}
+
+} // namespace
+#endif
+
 std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
 {
     static_assert(kCameraImageBlockSize == 16);
+#ifdef __SSE2__
+    std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
+    const NodePlaces& places = Places();
+    for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
+        BlockValues(picture, x, block, places, values.data() + size_t(block) * kCameraImageValuesPerBlock);
+    }
+    return values;
+#else
     // ForwardNode's steps a level at a time over each channel's grid, from the 2x2 nodes up: the start values of
     // a level's nodes are the grid of the next, kept in place at the front of the same array.
     std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
@@ -182,6 +303,7 @@ std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
         }
     }
     return values;
+#endif
 }
 
 std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture, int x)
@@ -206,7 +328,11 @@ std::vector<int8_t> CameraEncoder_StripValuesReference(const RgbPicture& picture
     return values;
 }
 
-void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
+namespace {
+
+// CameraEncoder_PutWord, inline in the strip coder's loop.
+[[gnu::always_inline]] inline void PutWord(CameraBitWriter& out, int run, int value,
+                                           const CameraEncoderOptions& options)
 {
     const uint16_t word = uint16_t((run << 7) | (value & 0x7F));
     const int level = std::abs(value);
@@ -234,6 +360,13 @@ void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const Camer
     PutLiteral(out, word);
 }
 
+} // namespace
+
+void CameraEncoder_PutWord(CameraBitWriter& out, int run, int value, const CameraEncoderOptions& options)
+{
+    PutWord(out, run, value, options);
+}
+
 void CameraEncoder_PutEnd(CameraBitWriter& out)
 {
     PutLiteral(out, kCameraImageEndWord);
@@ -242,6 +375,7 @@ void CameraEncoder_PutEnd(CameraBitWriter& out)
 std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, const CameraEncoderOptions& options)
 {
     CameraBitWriter out;
+    out.Reserve(values.size() / 4);
     // Each run of zeros goes out as words of 64 zeros and the rest with the value after it (or, at the end, as a
     // word of the rest alone); runs are found eight values at a time.
     const int8_t* at = values.data();
@@ -261,15 +395,15 @@ std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, 
         }
         size_t zeros = size_t(next - at);
         for (; zeros >= 64; zeros -= 64) {
-            CameraEncoder_PutWord(out, 63, 0, options);
+            PutWord(out, 63, 0, options);
         }
         if (next == end) {
             if (zeros > 0) {
-                CameraEncoder_PutWord(out, int(zeros) - 1, 0, options);
+                PutWord(out, int(zeros) - 1, 0, options);
             }
             break;
         }
-        CameraEncoder_PutWord(out, int(zeros), *next, options);
+        PutWord(out, int(zeros), *next, options);
         at = next + 1;
     }
     CameraEncoder_PutEnd(out);

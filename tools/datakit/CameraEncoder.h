@@ -14,13 +14,38 @@
 class CameraBitWriter
 {
 public:
-    void Put(uint32_t bits, int count);
+    // The low count bits of bits, most significant first.
+    void Put(uint32_t bits, int count)
+    {
+        if (count <= 0) {
+            return;
+        }
+        if (count > 32) {
+            // The bits above the 32 given are zeros.
+            Put(0, count - 32);
+            count = 32;
+        }
+        // The bits not yet in whole words sit at the bottom of a 64-bit register, fewer than 16 of them between
+        // calls; the register's higher bits are never read.
+        const uint64_t v = uint64_t(bits) & ((uint64_t(1) << count) - 1);
+        pending_ = (pending_ << count) | v;
+        pendingBits_ += count;
+        bitCount_ += size_t(count);
+        while (pendingBits_ >= 16) {
+            pendingBits_ -= 16;
+            words_.push_back(uint16_t(pending_ >> pendingBits_));
+        }
+    }
     size_t BitCount() const { return bitCount_; }
+    // Room for words of 16 bits without growing.
+    void Reserve(size_t words) { words_.reserve(words); }
     // The stream so far, padded with zero bits to a whole word.
     std::vector<uint8_t> Finish() const;
 
 private:
     std::vector<uint16_t> words_;
+    uint64_t pending_ = 0;
+    int pendingBits_ = 0;
     size_t bitCount_ = 0;
 };
 

@@ -199,11 +199,30 @@ struct Reciprocals
     uint32_t generation = 0; // counts the changes of the divisors
 };
 
+// Whether a[from..63] equals b[from..63], from 0 to 4: in registers, all compared before one test (the library's
+// compare is a call a block).
+bool SameFrom(const int32_t* a, const int32_t* b, int from)
+{
+#ifdef __SSE2__
+    // Lanes before from count as equal.
+    __m128i same = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(from));
+    same = _mm_or_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    for (int i = 4; i < 64; i += 4) {
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    }
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::equal(a + from, a + 64, b + from);
+#endif
+}
+
 const Reciprocals& ReciprocalsOf(const std::array<int32_t, 64>& divisors, bool luminance)
 {
     thread_local Reciprocals tables[2];
     Reciprocals& r = tables[luminance ? 1 : 0];
-    if (!r.made || r.of != divisors) {
+    if (!r.made || !SameFrom(r.of.data(), divisors.data(), 0)) {
         r.of = divisors;
         r.made = true;
         ++r.generation;
@@ -245,19 +264,10 @@ struct QuantisedBlock
     BlockLevels levels;
 };
 
-// Whether two blocks' 64 samples are equal: in registers, all compared before one test.
+// Whether two blocks' 64 samples are equal.
 bool SameSamples(const int32_t* a, const int32_t* b)
 {
-#ifdef __SSE2__
-    __m128i same = _mm_set1_epi32(-1);
-    for (int i = 0; i < 64; i += 4) {
-        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
-    }
-    return _mm_movemask_epi8(same) == 0xFFFF;
-#else
-    return std::equal(a, a + 64, b);
-#endif
+    return SameFrom(a, b, 0);
 }
 
 BlockLevels QuantiseBlock(const int32_t* samples, bool luminance, const std::array<int32_t, 64>& m,
@@ -447,7 +457,7 @@ size_t MOV_EncodeBlocksRefine(const int32_t* samples, std::vector<uint16_t>& wor
     }
     // With the refine bit set, a DC of 1022 would give the end-of-frame word.
     b.dc = std::min(b.dc, 1020);
-    if (std::equal(b.zz.begin() + 1, b.zz.end(), levels + 1)) {
+    if (SameFrom(b.zz.data(), levels, 1)) {
         // Nothing to refine: the DC word and the end of block, shorter than the standalone words unless the block
         // has no levels at all (a tie, which the standalone words win).
         const bool any = std::any_of(b.zz.begin() + 1, b.zz.end(), [](int32_t l) { return l != 0; });

@@ -42,20 +42,34 @@ struct CodedPicture
     size_t words = 0;
 };
 
-// The six blocks of macroblock (mx, my): U, V, then the four luminance blocks, their rows copied whole.
+// Eight samples of a plane row widened to the encoder's 32 bits.
+inline void Widen8(const int16_t* from, int32_t* to)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+#else
+    for (int i = 0; i < 8; ++i) {
+        to[i] = from[i];
+    }
+#endif
+}
+
+// The six blocks of macroblock (mx, my): U, V, then the four luminance blocks, a row at a time.
 void GatherBlocks(const QvvPicture& pic, int mx, int my, int32_t (&samples)[6][64])
 {
     const size_t lw = size_t(pic.lumaWidth), cw = lw / 2;
-    const int32_t* u = pic.u.data() + size_t(my * 8) * cw + size_t(mx * 8);
-    const int32_t* v = pic.v.data() + size_t(my * 8) * cw + size_t(mx * 8);
-    const int32_t* y = pic.y.data() + size_t(my * 16) * lw + size_t(mx * 16);
+    const int16_t* u = pic.u.data() + size_t(my * 8) * cw + size_t(mx * 8);
+    const int16_t* v = pic.v.data() + size_t(my * 8) * cw + size_t(mx * 8);
+    const int16_t* y = pic.y.data() + size_t(my * 16) * lw + size_t(mx * 16);
     for (size_t r = 0; r < 8; ++r) {
-        std::memcpy(samples[0] + r * 8, u + r * cw, 8 * sizeof(int32_t));
-        std::memcpy(samples[1] + r * 8, v + r * cw, 8 * sizeof(int32_t));
-        std::memcpy(samples[2] + r * 8, y + r * lw, 8 * sizeof(int32_t));
-        std::memcpy(samples[3] + r * 8, y + r * lw + 8, 8 * sizeof(int32_t));
-        std::memcpy(samples[4] + r * 8, y + (r + 8) * lw, 8 * sizeof(int32_t));
-        std::memcpy(samples[5] + r * 8, y + (r + 8) * lw + 8, 8 * sizeof(int32_t));
+        Widen8(u + r * cw, samples[0] + r * 8);
+        Widen8(v + r * cw, samples[1] + r * 8);
+        Widen8(y + r * lw, samples[2] + r * 8);
+        Widen8(y + r * lw + 8, samples[3] + r * 8);
+        Widen8(y + (r + 8) * lw, samples[4] + r * 8);
+        Widen8(y + (r + 8) * lw + 8, samples[5] + r * 8);
     }
 }
 
@@ -64,7 +78,7 @@ void GatherBlocks(const QvvPicture& pic, int mx, int my, int32_t (&samples)[6][6
 bool SameBlock(const QvvPicture& other, int mx, int my, int b, const int32_t* samples)
 {
     const size_t lw = size_t(other.lumaWidth), cw = lw / 2;
-    const int32_t* from = nullptr;
+    const int16_t* from = nullptr;
     size_t stride = lw;
     if (b < 2) {
         from = (b == 0 ? other.u.data() : other.v.data()) + size_t(my * 8) * cw + size_t(mx * 8);
@@ -73,19 +87,22 @@ bool SameBlock(const QvvPicture& other, int mx, int my, int b, const int32_t* sa
         from = other.y.data() + size_t(my * 16 + ((b - 2) >> 1) * 8) * lw + size_t(mx * 16 + ((b - 2) & 1) * 8);
     }
 #ifdef __SSE2__
-    // All eight rows compared before one test: most blocks that differ differ in many rows.
+    // All eight rows compared before one test: most blocks that differ differ in many rows. The gathered samples
+    // came from a plane, so they narrow back to 16 bits exactly.
     __m128i same = _mm_set1_epi32(-1);
     for (size_t r = 0; r < 8; ++r) {
         const __m128i* mine = reinterpret_cast<const __m128i*>(samples + r * 8);
-        const __m128i* theirs = reinterpret_cast<const __m128i*>(from + r * stride);
-        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(mine), _mm_loadu_si128(theirs)));
-        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(mine + 1), _mm_loadu_si128(theirs + 1)));
+        const __m128i narrow = _mm_packs_epi32(_mm_loadu_si128(mine), _mm_loadu_si128(mine + 1));
+        const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + r * stride));
+        same = _mm_and_si128(same, _mm_cmpeq_epi16(narrow, theirs));
     }
     return _mm_movemask_epi8(same) == 0xFFFF;
 #else
     for (size_t r = 0; r < 8; ++r) {
-        if (std::memcmp(samples + r * 8, from + r * stride, 8 * sizeof(int32_t)) != 0) {
-            return false;
+        for (size_t i = 0; i < 8; ++i) {
+            if (samples[r * 8 + i] != from[r * stride + i]) {
+                return false;
+            }
         }
     }
     return true;
@@ -178,8 +195,8 @@ std::vector<std::vector<uint8_t>> SoundRecords(const QvvMovieSpec& spec, const s
 
 // The colour differences of chroma sample x: pixels at columns x0 and x1 of both rows (the last column repeated past
 // the picture's edge) against the luminance of the group's own places.
-void GroupChroma(const uint8_t* const rows[2], const int32_t* const lumas[2], int x, int x0, int x1, int32_t* u,
-                 int32_t* v)
+void GroupChroma(const uint8_t* const rows[2], const int16_t* const lumas[2], int x, int x0, int x1, int16_t* u,
+                 int16_t* v)
 {
     const int xs[2] = {x0, x1};
     int32_t su = 0, sv = 0;
@@ -189,8 +206,8 @@ void GroupChroma(const uint8_t* const rows[2], const int32_t* const lumas[2], in
         su += (c[2] - l) / 2;
         sv += (c[0] - l) / 2;
     }
-    *u = std::clamp(su / 4, -127, 127);
-    *v = std::clamp(sv / 4, -127, 127);
+    *u = int16_t(std::clamp(su / 4, -127, 127));
+    *v = int16_t(std::clamp(sv / 4, -127, 127));
 }
 
 } // namespace
@@ -206,9 +223,9 @@ QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
     // Luminance, the last column and row repeated into the padding; it never leaves 0-255.
     for (int y = 0; y < p.lumaHeight; ++y) {
         const uint8_t* row = rgb.At(0, std::min(y, h - 1));
-        int32_t* out = p.y.data() + size_t(y) * size_t(p.lumaWidth);
+        int16_t* out = p.y.data() + size_t(y) * size_t(p.lumaWidth);
         for (int x = 0; x < w; ++x) {
-            out[x] = luma(row + 3 * x);
+            out[x] = int16_t(luma(row + 3 * x));
         }
         std::fill(out + w, out + p.lumaWidth, out[w - 1]);
     }
@@ -216,10 +233,10 @@ QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
     const int cw = p.lumaWidth / 2;
     for (int y = 0; y < p.lumaHeight / 2; ++y) {
         const uint8_t* rows[2] = {rgb.At(0, std::min(2 * y, h - 1)), rgb.At(0, std::min(2 * y + 1, h - 1))};
-        const int32_t* lumas[2] = {p.y.data() + size_t(2 * y) * size_t(p.lumaWidth),
+        const int16_t* lumas[2] = {p.y.data() + size_t(2 * y) * size_t(p.lumaWidth),
                                    p.y.data() + size_t(2 * y + 1) * size_t(p.lumaWidth)};
-        int32_t* outU = p.u.data() + size_t(y) * size_t(cw);
-        int32_t* outV = p.v.data() + size_t(y) * size_t(cw);
+        int16_t* outU = p.u.data() + size_t(y) * size_t(cw);
+        int16_t* outV = p.v.data() + size_t(y) * size_t(cw);
         // Groups whose both columns lie inside the picture, then the ones that repeat its last column.
         const int inside = std::min(cw, w / 2);
         for (int x = 0; x < inside; ++x) {
@@ -257,7 +274,7 @@ inline void SplitPixels(const uint8_t* at, __m128i* r, __m128i* g, __m128i* b)
 
 // One row of the picture padded to the planes' width (its last pixel repeated), as luminance and the differences
 // B - Y and R - Y; pad holds lw pixels.
-void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int32_t* luma, int16_t* du, int16_t* dv)
+void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int16_t* luma, int16_t* du, int16_t* dv)
 {
     if (w < lw) {
         std::memcpy(pad, row, size_t(w) * 3);
@@ -278,8 +295,7 @@ void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int32_t* luma, int
             const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(vr, 1), _mm_slli_epi16(vg, 2)), vb);
             const __m128i l = _mm_mulhi_epu16(sum, seventh);
             const int at = x + 8 * half;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at), _mm_unpacklo_epi16(l, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at + 4), _mm_unpackhi_epi16(l, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + at), l);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(du + at), _mm_sub_epi16(vb, l));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dv + at), _mm_sub_epi16(vr, l));
         }
@@ -294,7 +310,7 @@ inline __m128i Half(__m128i d)
 
 // The colour differences of a row of 2x2 groups from the differences of its two rows: each pixel's halved, summed
 // over the group, then a quarter of that truncated toward zero (it stays within -127..127).
-void ChromaRow(const int16_t* top, const int16_t* bottom, int cw, int32_t* out)
+void ChromaRow(const int16_t* top, const int16_t* bottom, int cw, int16_t* out)
 {
     const __m128i ones = _mm_set1_epi16(1);
     for (int x = 0; x < cw; x += 4) {
@@ -303,7 +319,7 @@ void ChromaRow(const int16_t* top, const int16_t* bottom, int cw, int32_t* out)
         const __m128i su = _mm_madd_epi16(_mm_add_epi16(t, b), ones);
         const __m128i q =
             _mm_srai_epi32(_mm_add_epi32(su, _mm_and_si128(_mm_srai_epi32(su, 31), _mm_set1_epi32(3))), 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), q);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(q, q));
     }
 }
 
@@ -325,12 +341,12 @@ QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
     int16_t* du[2] = {scratch.data(), scratch.data() + lw};
     int16_t* dv[2] = {scratch.data() + 2 * lw, scratch.data() + 3 * lw};
     for (int y = 0; y < p.lumaHeight; ++y) {
-        int32_t* luma = p.y.data() + size_t(y) * size_t(lw);
+        int16_t* luma = p.y.data() + size_t(y) * size_t(lw);
         const int k = y & 1;
         if (y < h) {
             LumaRow(rgb.At(0, y), w, lw, pad.data(), luma, du[k], dv[k]);
         } else {
-            std::memcpy(luma, luma - lw, size_t(lw) * sizeof(int32_t));
+            std::memcpy(luma, luma - lw, size_t(lw) * sizeof(int16_t));
             std::memcpy(du[k], du[k ^ 1], size_t(lw) * sizeof(int16_t));
             std::memcpy(dv[k], dv[k ^ 1], size_t(lw) * sizeof(int16_t));
         }
@@ -348,9 +364,9 @@ QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
 QvvPicture QvvPicture_Flat(int width, int height, int32_t y, int32_t u, int32_t v)
 {
     QvvPicture p = Blank(width, height);
-    std::fill(p.y.begin(), p.y.end(), y);
-    std::fill(p.u.begin(), p.u.end(), u);
-    std::fill(p.v.begin(), p.v.end(), v);
+    std::fill(p.y.begin(), p.y.end(), int16_t(y));
+    std::fill(p.u.begin(), p.u.end(), int16_t(u));
+    std::fill(p.v.begin(), p.v.end(), int16_t(v));
     return p;
 }
 

@@ -15,7 +15,7 @@ struct QvvPicture
     int height = 0;
     int lumaWidth = 0; // padded
     int lumaHeight = 0;
-    std::vector<int32_t> y, u, v;
+    std::vector<int16_t> y, u, v; // luminance 0-255, colour differences -127..127
 
     int32_t Y(int x, int yy) const { return y[size_t(yy) * size_t(lumaWidth) + size_t(x)]; }
     int32_t U(int x, int yy) const { return u[size_t(yy) * size_t(lumaWidth / 2) + size_t(x)]; }

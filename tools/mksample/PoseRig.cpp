@@ -84,9 +84,14 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     for (int x = x0; x <= x1; ++x) {
         columns[size_t(x - x0)] = (int64_t(x - r.ax) * kSub + kSub / 2) * 16 / r.stretch - a.x;
     }
+    // The inverse of the last radius the shading divided by: along a bar of one radius it does not change.
+    int64_t lastRad = 0;
+    double inverseRad = 0;
     const __int128 reach = int64_t(std::max(std::abs(r0), std::abs(r1))) * kSub + kSub / 2 + 2;
     const __int128 farCross = reach * reach * len2;
-    for (int y = y0; y <= y1; ++y) {
+    // Rows and columns off the canvas are left out as Put would leave them; the box of coloured pixels grows once a
+    // row.
+    for (int y = std::max(y0, 0); y <= std::min(y1, r.c.Height() - 1); ++y) {
         const int64_t py = int64_t(y) * kSub + kSub / 2 - a.y;
         // The columns' offsets rise with x, so the cross product moves one way along the row and the pixels near
         // enough to the line are one run: its ends are found by halving instead of testing every pixel.
@@ -119,7 +124,9 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             to = lo - 1;
         }
         // Every pixel of the run is near enough to the line (side 0), so the run needs no test of its own.
-        for (int x = from; x <= to; ++x) {
+        uint8_t* row = r.c.Row(y);
+        int lo = r.c.Width(), hi = -1;
+        for (int x = std::max(from, 0); x <= std::min(to, r.c.Width() - 1); ++x) {
             const int64_t px = columns[size_t(x - x0)];
             const int64_t t = len2 > 0 ? PoseRig_Part1024((px * vx + py * vy) * 1024, len2, inverseLen2) : 0;
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
@@ -130,12 +137,25 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
             }
             // Facing the light (-1, -1) brightens; the rim darkens a step.
             const int64_t lit = (-dx - dy) * 724 / 1024;
-            int shade = int((lit * 1024 / rad + 1024) * shades / 2048);
+            if (rad != lastRad) {
+                lastRad = rad;
+                inverseRad = rad > 0 ? 1.0 / double(rad) : 0.0;
+            }
+            const int64_t facing = rad > 0 ? PoseRig_Quotient(lit * 1024, rad, inverseRad) : lit * 1024 / rad;
+            int shade = int((facing + 1024) * shades / 2048);
             if (d2 * 100 > rad * rad * 70) {
                 --shade;
             }
             shade = std::clamp(shade - darken, 0, shades - 1);
-            r.c.Put(x, y, uint8_t(first + shade));
+            const uint8_t index = uint8_t(first + shade);
+            row[x] = index;
+            if (index != 0) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+        if (lo <= hi) {
+            r.c.Touched(lo, hi, y);
         }
     }
 }

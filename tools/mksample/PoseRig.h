@@ -32,6 +32,24 @@ inline int64_t PoseRig_Part1024(int64_t n, int64_t d, double inverse)
     return q;
 }
 
+// n / d truncated toward zero for d > 0, without the division where |n| is below 2^50: |n| times inverse
+// (1.0 / d) is within one of the quotient of |n|, which one step mends.
+inline int64_t PoseRig_Quotient(int64_t n, int64_t d, double inverse)
+{
+    const bool negative = n < 0;
+    const int64_t a = negative ? -n : n;
+    if (a >= (int64_t(1) << 50)) {
+        return n / d;
+    }
+    int64_t q = int64_t(double(a) * inverse);
+    if (q * d > a) {
+        --q;
+    } else if ((q + 1) * d <= a) {
+        ++q;
+    }
+    return negative ? -q : q;
+}
+
 // ---- Faces ----
 
 enum class RigMouth : uint8_t { Closed, Smile, Small, Wide, Round, Grin, Frown, Flat, Teeth };

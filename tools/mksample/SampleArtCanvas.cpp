@@ -2,6 +2,7 @@
 #include "tools/mksample/SampleArtCanvas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 SampleCanvas::SampleCanvas(int width, int height)
@@ -24,9 +25,14 @@ void SampleCanvas::Clear()
 
 void SampleCanvas::Rect(int x0, int y0, int x1, int y1, uint8_t index)
 {
+    const int from = std::max(x0, 0), to = std::min(x1, width_ - 1);
+    if (from > to) {
+        return;
+    }
     for (int y = std::max(y0, 0); y <= std::min(y1, height_ - 1); ++y) {
-        for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x) {
-            Put(x, y, index);
+        std::memset(Row(y) + from, index, size_t(to - from + 1));
+        if (index != 0) {
+            Touched(from, to, y);
         }
     }
 }
@@ -46,16 +52,27 @@ void SampleCanvas::ShadedEllipse(int cx, int cy, int rx, int ry, uint8_t first, 
     const int hx = cx - rx / 3, hy = cy - ry / 3;
     const int64_t far =
         (int64_t(rx) * 4 / 3) * (int64_t(rx) * 4 / 3) * ry2 + (int64_t(ry) * 4 / 3) * (int64_t(ry) * 4 / 3) * rx2 + 1;
-    for (int y = cy - ry; y <= cy + ry; ++y) {
-        for (int x = cx - rx; x <= cx + rx; ++x) {
+    // As Put would, clipped to the canvas, the box grown once a row.
+    for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, height_ - 1); ++y) {
+        uint8_t* row = Row(y);
+        int lo = width_, hi = -1;
+        for (int x = std::max(cx - rx, 0); x <= std::min(cx + rx, width_ - 1); ++x) {
             const int64_t dx = x - cx, dy = y - cy;
             if (dx * dx * ry2 + dy * dy * rx2 > limit) {
                 continue;
             }
             const int64_t lx = x - hx, ly = y - hy;
             const int64_t d = lx * lx * ry2 + ly * ly * rx2;
-            const int step = int(std::min<int64_t>(shades - 1, d * shades / far));
-            Put(x, y, uint8_t(first + shades - 1 - step));
+            const int step = shades == 1 ? 0 : int(std::min<int64_t>(shades - 1, d * shades / far));
+            const uint8_t index = uint8_t(first + shades - 1 - step);
+            row[x] = index;
+            if (index != 0) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+        if (lo <= hi) {
+            Touched(lo, hi, y);
         }
     }
 }

@@ -28,6 +28,16 @@ public:
             }
         }
     }
+    // Row y (inside the canvas) for painters that write a row's pixels themselves, then tell the box of the
+    // coloured ones with Touched: a byte store may alias the box, so a painter that grows it pixel by pixel
+    // waits on it at every pixel.
+    uint8_t* Row(int y) { return pixels_.data() + size_t(y) * size_t(width_); }
+    // Grows the box by coloured pixels from x0 to x1 (x0 <= x1) of row y.
+    void Touched(int x0, int x1, int y)
+    {
+        Touch(x0, y);
+        Touch(x1, y);
+    }
     // Every pixel clear again (only the drawn part is touched), so that one canvas serves many drawings.
     void Clear();
 

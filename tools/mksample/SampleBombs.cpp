@@ -81,10 +81,9 @@ std::vector<uint8_t> SecondColours()
 // ---- The field's pictures ----
 
 // Rough rock walls over a trodden earth floor; warning stripes on the wall above each mine.
-SampleRgb FieldPixel(double wx, double wy)
+SampleRgb FieldPixel(double wx, double wy, double n)
 {
     const int top = kFieldRow * kCellHeight;
-    const double n = SampleNoise_Fractal(91, wx / 30.0, wy / 20.0, 3);
     const SampleRgb rock = SampleRgb_Mix({44, 42, 38}, {96, 92, 80}, std::floor(n * 5.0) / 4.0);
     if (wx < kFieldLeftWallX || wx >= kFieldRightWallX) {
         return SampleRgb_Scale(rock, 1.1);
@@ -107,7 +106,7 @@ SampleRgb FieldPixel(double wx, double wy)
 
 RgbPicture FieldPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kFieldRow, FieldPixel);
+    return SampleCamera_RowPicture(camera, kFieldRow, {91, 30.0, 20.0, 3}, FieldPixel);
 }
 
 } // namespace

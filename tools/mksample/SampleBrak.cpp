@@ -241,10 +241,9 @@ bool AddDogFile(SampleFiles* out, const char* name, const std::vector<int>& slot
 // ---- The kennel's pictures ----
 
 // Planked walls over a straw floor; a dog house in camera 2, a red alarm panel in camera 3.
-SampleRgb KennelPixel(double wx, double wy)
+SampleRgb KennelPixel(double wx, double wy, double n)
 {
     const int top = kKennelRow * kCellHeight;
-    const double n = SampleNoise_Fractal(83, wx / 30.0, wy / 20.0, 3);
     const SampleRgb rock = SampleRgb_Mix({48, 40, 34}, {98, 84, 70}, std::floor(n * 5.0) / 4.0);
     if (wx < kKennelLeftWallX || wx >= kKennelRightWallX) {
         return SampleRgb_Scale(rock, 1.1);
@@ -282,7 +281,7 @@ SampleRgb KennelPixel(double wx, double wy)
 
 RgbPicture KennelPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kKennelRow, KennelPixel);
+    return SampleCamera_RowPicture(camera, kKennelRow, {83, 30.0, 20.0, 3}, KennelPixel);
 }
 
 } // namespace

@@ -227,9 +227,8 @@ bool LockerArt(SampleFiles* out, std::string* error)
 // ---- The hall ----
 
 // Soot-dark brick above a riveted iron floor, a steel pillar at each end, and the wall plate the button sits on.
-SampleRgb HallPixel(double wx, double wy)
+SampleRgb HallPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(317, wx / 22.0, wy / 22.0, 3);
     if (wy >= kCrawlFloorY) {
         const SampleRgb iron = SampleRgb_Mix({34, 34, 38}, {72, 70, 70}, n);
         const bool rivet = SampleFmod(wx, 40.0) < 3 && wy > kCrawlFloorY + 6 && wy < kCrawlFloorY + 9;
@@ -257,7 +256,7 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow, HallPixel);
+    return SampleCamera_RowPicture(camera, kRow, {317, 22.0, 22.0, 3}, HallPixel);
 }
 
 } // namespace

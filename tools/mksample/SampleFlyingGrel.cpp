@@ -224,9 +224,8 @@ bool AddPuffFile(SampleFiles* out, std::string* error)
 // ---- The hall ----
 
 // Sooty iron plates on a high hall, gantry girders where the flight lines run, and an iron floor.
-SampleRgb HallPixel(double wx, double wy)
+SampleRgb HallPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(307, wx / 30.0, wy / 20.0, 3);
     if (wy >= kFlyerFloorY) {
         const SampleRgb iron = SampleRgb_Mix({34, 34, 38}, {70, 70, 76}, n);
         return wy < kFlyerFloorY + 3 ? SampleRgb{126, 122, 118} : iron;
@@ -252,7 +251,7 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow, HallPixel);
+    return SampleCamera_RowPicture(camera, kRow, {307, 30.0, 20.0, 3}, HallPixel);
 }
 
 } // namespace

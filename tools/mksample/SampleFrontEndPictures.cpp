@@ -14,6 +14,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,12 @@ void DrawText(SamplePictureCanvas& c, std::string_view text, double x, int y, do
               double alpha = 1.0)
 {
     const FontSheetImage& sheet = MenuFont();
+    // The alpha of each sheet level, and each glyph's sheet columns, worked out once rather than a pixel at a time.
+    double levels[16];
+    for (int v = 0; v < 16; ++v) {
+        levels[v] = alpha * v / 15.0;
+    }
+    std::vector<int> columns;
     for (char ch : text) {
         const int entry = Font_GlyphIndex(uint8_t(ch));
         if (entry < 0) {
@@ -53,13 +60,16 @@ void DrawText(SamplePictureCanvas& c, std::string_view text, double x, int y, do
         const GlyphRect& g = FontGlyphTable1[size_t(entry)];
         const int w = int(std::lround(g.width * sx)), h = int(std::lround(g.height * sy));
         const int x0 = int(std::lround(x));
+        columns.resize(size_t(std::max(w, 0)));
+        for (int tx = 0; tx < w; ++tx) {
+            columns[size_t(tx)] = std::min(g.width - 1, int((tx + 0.5) / sx));
+        }
         for (int ty = 0; ty < h; ++ty) {
+            const int gy = std::min(g.height - 1, int((ty + 0.5) / sy));
             for (int tx = 0; tx < w; ++tx) {
-                const int gx = std::min(g.width - 1, int((tx + 0.5) / sx));
-                const int gy = std::min(g.height - 1, int((ty + 0.5) / sy));
-                const uint8_t v = sheet.At(g.u + gx, g.v + gy);
+                const uint8_t v = sheet.At(g.u + columns[size_t(tx)], g.v + gy);
                 if (v != 0) {
-                    c.Plot(x0 + tx, y + ty, colour, alpha * v / 15.0);
+                    c.Plot(x0 + tx, y + ty, colour, v < 16 ? levels[v] : alpha * v / 15.0);
                 }
             }
         }

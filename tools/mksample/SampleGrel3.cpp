@@ -21,10 +21,9 @@ constexpr int kPassageTop = kBeatFloorY - 110;
 constexpr int kRecessRight = 95;
 
 // Brown rock with timber props; the passage along the floor darker, the recess nearly black.
-SampleRgb BeatPixel(double wx, double wy)
+SampleRgb BeatPixel(double wx, double wy, double n)
 {
     const int top = kBeatRow * kCellHeight;
-    const double n = SampleNoise_Fractal(71, wx / 36.0, wy / 24.0, 3);
     const SampleRgb rock = SampleRgb_Mix({52, 38, 26}, {112, 86, 60}, std::floor(n * 5.0) / 4.0);
     if (wx < kBeatLeftWallX || wx >= kBeatRightWallX) {
         return SampleRgb_Scale(rock, 1.15);
@@ -59,7 +58,7 @@ SampleRgb BeatPixel(double wx, double wy)
 
 RgbPicture BeatPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kBeatRow, BeatPixel);
+    return SampleCamera_RowPicture(camera, kBeatRow, {71, 36.0, 24.0, 3}, BeatPixel);
 }
 
 } // namespace

@@ -28,9 +28,8 @@ constexpr int kDrillWallRight = 2 * kCellWidth + kViewWidth - 24;
 constexpr int kDrillGroup = 61;
 
 // Grey-green stone blocks under a row of barred windows, a plank floor, and racks of batons on the back wall.
-SampleRgb GuardRoomPixel(double wx, double wy)
+SampleRgb GuardRoomPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(419, wx / 18.0, wy / 18.0, 3);
     const bool drill = wy >= kDrillRow * kCellHeight;
     const double floorY = drill ? kDrillFloorY : kGuardRoomFloorY;
     if (drill) {
@@ -81,7 +80,7 @@ SampleRgb GuardRoomPixel(double wx, double wy)
 RgbPicture GuardRoomPicture(int camera)
 {
     return SampleCamera_Picture(((camera - 1) % 3) * kCellWidth, (camera > 3 ? kDrillRow : kRow) * kCellHeight,
-                                GuardRoomPixel);
+                                {419, 18.0, 18.0, 3}, GuardRoomPixel);
 }
 
 GrelRecord GuardFields(int16_t startKind, int16_t facing)

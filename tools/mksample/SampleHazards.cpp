@@ -136,10 +136,9 @@ bool NearPad(double wx, double wy, int padX)
 
 // Concrete walls with cable runs over a steel-plate floor; a slot in the ceiling over the drill, a hole in the
 // right wall for the other, glowing pads for the teleporters and hazard stripes before the electric wall.
-SampleRgb HazardsPixel(double wx, double wy)
+SampleRgb HazardsPixel(double wx, double wy, double n)
 {
     const int top = kHazardsRow * kCellHeight;
-    const double n = SampleNoise_Fractal(131, wx / 40.0, wy / 25.0, 3);
     const SampleRgb wall = SampleRgb_Mix({58, 60, 64}, {110, 112, 116}, std::floor(n * 5.0) / 4.0);
     if (wx < kHazardsLeftWallX || wx >= kHazardsRightWallX) {
         const bool hole = wx >= kHazardsRightWallX && wy >= kHazardsFloorY - 30 && wy < kHazardsFloorY - 2;
@@ -175,7 +174,7 @@ SampleRgb HazardsPixel(double wx, double wy)
 
 RgbPicture HazardsPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kHazardsRow, HazardsPixel);
+    return SampleCamera_RowPicture(camera, kHazardsRow, {131, 40.0, 25.0, 3}, HazardsPixel);
 }
 
 } // namespace

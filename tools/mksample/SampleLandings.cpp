@@ -29,9 +29,8 @@ constexpr int kFloorFromTop = 200; // the floor's height in the cell
 constexpr int kWallInset = 20;
 
 // Rough rock round a lit end wall, a plank floor.
-SampleRgb RoomPixel(const Landing& l, double x, double y)
+SampleRgb RoomPixel(const Landing& l, double x, double y, double n)
 {
-    const double n = SampleNoise_Fractal(211 + uint32_t(l.camera), x / 36.0, y / 28.0, 3);
     if (y >= kFloorFromTop) {
         return y < kFloorFromTop + 2 ? SampleRgb{176, 150, 110} : SampleRgb_Mix({70, 52, 36}, {104, 80, 56}, n);
     }
@@ -45,7 +44,8 @@ SampleRgb RoomPixel(const Landing& l, double x, double y)
 
 RgbPicture RoomPicture(const Landing& l)
 {
-    return SampleCamera_Picture(0, 0, [&l](double x, double y) { return RoomPixel(l, x, y); });
+    return SampleCamera_Picture(0, 0, {211 + uint32_t(l.camera), 36.0, 28.0, 3},
+                                [&l](double x, double y, double n) { return RoomPixel(l, x, y, n); });
 }
 
 } // namespace

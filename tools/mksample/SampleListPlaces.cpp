@@ -111,10 +111,15 @@ int Px(double unitsFromLeft)
 void PaintWalls(SamplePictureCanvas& c, const Room& r)
 {
     const uint32_t seed = 400 + uint32_t(r.level * 32 + r.path);
+    double xs[kPictureWidth], noise[kPictureWidth];
+    for (int x = 0; x < kPictureWidth; ++x) {
+        xs[x] = (x + 0.5) / kPixelsPerUnit / 30.0;
+    }
     for (int y = 0; y < kPictureHeight; ++y) {
+        SampleNoise_FractalRow(seed, xs, kPictureWidth, (y + 0.5) / 24.0, 3, noise);
         for (int x = 0; x < kPictureWidth; ++x) {
             const double ux = (x + 0.5) / kPixelsPerUnit, uy = y + 0.5;
-            const double n = SampleNoise_Fractal(seed, ux / 30.0, uy / 24.0, 3);
+            const double n = noise[x];
             SampleRgb p;
             if (uy >= kFloorFromTop) {
                 p = uy < kFloorFromTop + 2 ? SampleRgb_Mix(r.light, r.accent, 0.5)

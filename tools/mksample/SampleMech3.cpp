@@ -60,7 +60,7 @@ int CellLeft(int camera)
 
 // ---- Pictures: warm plank walls over a stone floor ----
 
-SampleRgb ShopPixel(double wx, double wy)
+SampleRgb ShopPixel(double wx, double wy, double grain, double rock)
 {
     // Brass foot plates on the floor a block either side of the lever, where he stands to reach it; in front of
     // the door frame beside them.
@@ -70,7 +70,6 @@ SampleRgb ShopPixel(double wx, double wy)
         }
     }
     const int top = kShopRow * kCellHeight;
-    const double grain = SampleNoise_Fractal(71, wx / 90.0, wy / 6.0, 3);
     const int plank = int(std::floor(wy / 18.0));
     SampleRgb wood = SampleRgb_Mix({70, 44, 24}, {128, 86, 48}, grain);
     if (plank % 2) {
@@ -79,7 +78,7 @@ SampleRgb ShopPixel(double wx, double wy)
     if (SampleFmod(wy, 18.0) < 1.0) {
         wood = SampleRgb_Scale(wood, 0.6); // the seams
     }
-    const SampleRgb stone = SampleRgb_Mix({60, 58, 56}, {110, 104, 96}, SampleNoise_Fractal(73, wx / 30.0, wy / 20.0, 2));
+    const SampleRgb stone = SampleRgb_Mix({60, 58, 56}, {110, 104, 96}, rock);
     if (wx < kShopLeftWallX || wx >= kShopRightWallX) {
         return stone;
     }
@@ -123,7 +122,8 @@ SampleRgb ShopPixel(double wx, double wy)
 
 RgbPicture ShopPicture(int camera)
 {
-    return SampleCamera_Picture(CellLeft(camera), kShopRow * kCellHeight, ShopPixel);
+    return SampleCamera_Picture(CellLeft(camera), kShopRow * kCellHeight, {71, 90.0, 6.0, 3}, {73, 30.0, 20.0, 2},
+                                ShopPixel);
 }
 
 } // namespace

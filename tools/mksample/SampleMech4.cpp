@@ -41,9 +41,8 @@ constexpr int kTrackTop = 40;
 constexpr int kLcdLeft = 150, kLcdRight = 330, kLcdTop = 30, kLcdBottom = 60;
 
 // Grey steel plates with rivets; a dark pit under the trap door; the LCD's frame black.
-SampleRgb VaultPixel(double wx, double wy)
+SampleRgb VaultPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(97, wx / 30.0, wy / 30.0, 3);
     const SampleRgb steel = SampleRgb_Mix({44, 48, 58}, {96, 104, 120}, std::floor(n * 4.0) / 3.0);
     if (wy >= kVaultFloorY) {
         if (wx >= kVaultTrapLeft && wx < kVaultTrapRight) {
@@ -74,7 +73,7 @@ SampleRgb VaultPixel(double wx, double wy)
 
 RgbPicture VaultPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow, VaultPixel);
+    return SampleCamera_RowPicture(camera, kRow, {97, 30.0, 30.0, 3}, VaultPixel);
 }
 
 std::vector<uint16_t> Colours(std::initializer_list<SampleRgb> list)

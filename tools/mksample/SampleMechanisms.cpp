@@ -83,10 +83,9 @@ double Crystal(double wx, double wy)
     return glow;
 }
 
-SampleRgb DeepPixel(double wx, double wy)
+SampleRgb DeepPixel(double wx, double wy, double n)
 {
     const int top = kDeepRow * kCellHeight;
-    const double n = SampleNoise_Fractal(53, wx / 40.0, wy / 28.0, 3);
     SampleRgb rock = SampleRgb_Mix({34, 40, 56}, {78, 88, 110}, std::floor(n * 5.0) / 4.0);
     if (wx < kDeepLeftWallX || wx >= kDeepRightWallX) {
         return SampleRgb_Scale(rock, 1.2);
@@ -129,7 +128,7 @@ SampleRgb DeepPixel(double wx, double wy)
 
 RgbPicture DeepPicture(int camera)
 {
-    return SampleCamera_Picture(DeepCellLeft(camera), kDeepRow * kCellHeight, DeepPixel);
+    return SampleCamera_Picture(DeepCellLeft(camera), kDeepRow * kCellHeight, {53, 40.0, 28.0, 3}, DeepPixel);
 }
 
 // ---- Art ----
@@ -175,10 +174,15 @@ Set Blast(uint32_t offset, int w, int h, int frames, uint32_t seed, bool fromFlo
         const double heat = f < 3 ? 1.0 : std::max(0.15, 1.0 - (f - 3) / double(frames - 2));
         const double rx = (w / 2 - 2) * (0.3 + 0.7 * grow), ry = (fromFloor ? h - 2 : h / 2 - 2) * (0.3 + 0.7 * grow);
         const double cx = w / 2.0, cy = fromFloor ? h - 1.0 : h / 2.0;
+        std::vector<double> xs(static_cast<size_t>(w)), billows(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            xs[size_t(x)] = x / 9.0;
+        }
         for (int y = 0; y < h; ++y) {
+            SampleNoise_FractalRow(seed + uint32_t(f), xs.data(), w, y / 7.0, 3, billows.data());
             for (int x = 0; x < w; ++x) {
                 const double dx = (x - cx) / rx, dy = (y - cy) / ry;
-                const double billow = SampleNoise_Fractal(seed + uint32_t(f), x / 9.0, y / 7.0, 3);
+                const double billow = billows[size_t(x)];
                 const double d = std::sqrt(dx * dx + dy * dy) - 0.35 * (billow - 0.5);
                 if (d >= 1.0) {
                     continue;

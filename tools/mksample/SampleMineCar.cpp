@@ -162,10 +162,9 @@ bool NearTrack(double wx, double wy)
     return floor || wall || ledge;
 }
 
-SampleRgb CarPixel(double wx, double wy)
+SampleRgb CarPixel(double wx, double wy, double n)
 {
     const int top = kCarRow * kCellHeight;
-    const double n = SampleNoise_Fractal(57, wx / 28.0, wy / 19.0, 3);
     const SampleRgb rock = SampleRgb_Mix({48, 40, 34}, {104, 90, 74}, std::floor(n * 5.0) / 4.0);
     if (NearTrack(wx, wy)) {
         return SampleRgb{170, 170, 180};
@@ -187,7 +186,7 @@ SampleRgb CarPixel(double wx, double wy)
 
 RgbPicture CarPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kCarRow, CarPixel);
+    return SampleCamera_RowPicture(camera, kCarRow, {57, 28.0, 19.0, 3}, CarPixel);
 }
 
 } // namespace

@@ -30,9 +30,8 @@ constexpr int kLargestWidth = 163, kLargestHeight = 79;
 // ---- The office's pictures ----
 
 // Dark oak panels under a cream wall with a picture rail, a wine-red carpet, and a brass lamp glow in each room.
-SampleRgb OfficePixel(int camera, double wx, double wy)
+SampleRgb OfficePixel(int camera, double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(307, wx / 20.0, wy / 20.0, 3);
     if (wy >= kOfficeFloorY) {
         const SampleRgb carpet = SampleRgb_Mix({70, 16, 22}, {112, 30, 36}, n);
         return wy < kOfficeFloorY + 3 ? SampleRgb{150, 118, 70} : carpet;
@@ -64,8 +63,9 @@ SampleRgb OfficePixel(int camera, double wx, double wy)
 
 RgbPicture OfficePicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow,
-                                   [camera](double wx, double wy) { return OfficePixel(camera, wx, wy); });
+    return SampleCamera_RowPicture(camera, kRow, {307, 20.0, 20.0, 3}, [camera](double wx, double wy, double n) {
+        return OfficePixel(camera, wx, wy, n);
+    });
 }
 
 // ---- The executive's figure ----

@@ -1,6 +1,8 @@
 // A small raster for the sample pictures: filled shapes, gradients, seeded value noise and title letters.
 #include "tools/mksample/SamplePictureCanvas.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -232,6 +237,145 @@ double SampleNoise_FractalReference(uint32_t seed, double x, double y, int octav
     return total > 0 ? sum / total : 0;
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// An octave's lattice cells along a row: the top corner, its step to the next column, the bottom corner and its
+// step, as Lerp forms them.
+struct alignas(32) RowCell
+{
+    double top, topStep, bottom, bottomStep;
+};
+
+// The octaves' cells of a row of points whose lattice columns of octave o run from first[o]; false where a point lies
+// too far out for the lattice's integers or the row spans too many cells.
+bool RowCells(uint32_t seed, const double* xs, int count, double y, int octaves, std::vector<RowCell>& cells,
+              int (&first)[4], size_t (&offset)[4], double (&ty)[4])
+{
+    // Two points at a time; a NaN fails the bound (and its place in the least and greatest does not matter then).
+    __m128d low = _mm_set1_pd(xs[0]), high = low, inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    const __m128d bound = _mm_set1_pd(65536.0), negativeBound = _mm_set1_pd(-65536.0);
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d v = _mm_loadu_pd(xs + i);
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+        inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmplt_pd(v, bound), _mm_cmpgt_pd(v, negativeBound)));
+    }
+    for (; i < count; ++i) {
+        const __m128d v = _mm_set1_pd(xs[i]);
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+        inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmplt_pd(v, bound), _mm_cmpgt_pd(v, negativeBound)));
+    }
+    const double lo = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+    const double hi = std::max(_mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+    if (_mm_movemask_pd(inside) != 3 || !(std::abs(y) < 65536.0)) {
+        return false;
+    }
+    cells.clear();
+    double scale = 1;
+    for (int o = 0; o < octaves; ++o, scale *= 2) {
+        const double fy = Floor(y * scale);
+        ty[o] = Smooth(y * scale - fy);
+        const int iy = int(fy), ix0 = int(Floor(lo * scale)), ix1 = int(Floor(hi * scale));
+        if (ix1 - ix0 > 4096) {
+            return false;
+        }
+        first[o] = ix0;
+        offset[o] = cells.size();
+        const uint32_t s = seed + uint32_t(o) * 101u;
+        auto at = [&](int ix, int row) { return double(SampleNoise_Hash(s, ix, row) >> 8) / 16777215.0; };
+        double top = at(ix0, iy), bottom = at(ix0, iy + 1);
+        for (int ix = ix0; ix <= ix1; ++ix) {
+            const double nextTop = at(ix + 1, iy), nextBottom = at(ix + 1, iy + 1);
+            cells.push_back({top, nextTop - top, bottom, nextBottom - bottom});
+            top = nextTop;
+            bottom = nextBottom;
+        }
+    }
+    return true;
+}
+
+// Four points of the fractal. No fused multiply-adds: the products and sums round as the scalar ones do.
+__attribute__((target("avx2"))) void FractalRowWide(const double* xs, int count, int octaves, const RowCell* cells,
+                                                     const int (&first)[4], const size_t (&offset)[4],
+                                                     const double (&ty)[4], double total, double* out)
+{
+    const __m256d two = _mm256_set1_pd(2.0), three = _mm256_set1_pd(3.0), sum0 = _mm256_setzero_pd();
+    const __m256d divisor = _mm256_set1_pd(total);
+    for (int i = 0; i + 4 <= count; i += 4) {
+        __m256d x = _mm256_loadu_pd(xs + i);
+        __m256d sum = sum0;
+        double weight = 1;
+        for (int o = 0; o < octaves; ++o) {
+            const __m256d fx = _mm256_floor_pd(x);
+            const __m256d tx = _mm256_sub_pd(x, fx);
+            const __m256d sx = _mm256_mul_pd(_mm256_mul_pd(tx, tx), _mm256_sub_pd(three, _mm256_mul_pd(two, tx)));
+            const __m128i cell = _mm_sub_epi32(_mm256_cvttpd_epi32(fx), _mm_set1_epi32(first[o]));
+            const RowCell* row = cells + offset[o];
+            __m256d top, bottom, topStep, bottomStep;
+            const int one = _mm_cvtsi128_si32(cell);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(cell, _mm_set1_epi32(one))) == 0xFFFF) {
+                // All four in one cell, as most are: its values spread to the lanes.
+                const RowCell& c = row[one];
+                top = _mm256_set1_pd(c.top);
+                topStep = _mm256_set1_pd(c.topStep);
+                bottom = _mm256_set1_pd(c.bottom);
+                bottomStep = _mm256_set1_pd(c.bottomStep);
+            } else {
+                alignas(16) int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), cell);
+                const __m256d r0 = _mm256_load_pd(&row[index[0]].top), r1 = _mm256_load_pd(&row[index[1]].top);
+                const __m256d r2 = _mm256_load_pd(&row[index[2]].top), r3 = _mm256_load_pd(&row[index[3]].top);
+                const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+                const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+                top = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+                bottom = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+                topStep = _mm256_permute2f128_pd(hi01, hi23, 0x20);
+                bottomStep = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+            }
+            const __m256d upper = _mm256_add_pd(top, _mm256_mul_pd(topStep, sx));
+            const __m256d lower = _mm256_add_pd(bottom, _mm256_mul_pd(bottomStep, sx));
+            const __m256d v =
+                _mm256_add_pd(upper, _mm256_mul_pd(_mm256_sub_pd(lower, upper), _mm256_set1_pd(ty[o])));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(v, _mm256_set1_pd(weight)));
+            x = _mm256_mul_pd(x, two);
+            weight *= 0.5;
+        }
+        _mm256_storeu_pd(out + i, _mm256_div_pd(sum, divisor));
+    }
+}
+#endif
+
+} // namespace
+
+void SampleNoise_FractalRow(uint32_t seed, const double* xs, int count, double y, int octaves, double* out)
+{
+    int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = Cpu_HasAvx2();
+    if (wide && count >= 4 && octaves >= 1 && octaves <= 4) {
+        thread_local std::vector<RowCell> cells;
+        int first[4];
+        size_t offset[4];
+        double ty[4];
+        if (RowCells(seed, xs, count, y, octaves, cells, first, offset, ty)) {
+            double total = 0, weight = 1;
+            for (int o = 0; o < octaves; ++o) {
+                total += weight;
+                weight *= 0.5;
+            }
+            FractalRowWide(xs, count, octaves, cells.data(), first, offset, ty, total, out);
+            done = count & ~3;
+        }
+    }
+#endif
+    for (int i = done; i < count; ++i) {
+        out[i] = SampleNoise_Fractal(seed, xs[i], y, octaves);
+    }
+}
+
 SampleRgb SamplePictureCanvas::Get(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
@@ -328,6 +472,73 @@ inline __m128i Round255Pair(__m128d v)
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels of a light's row at a time, x from `from` while x + 3 <= to; returns the first x left. The twelve
+// bytes of four pixels are blended as twelve lanes, each with its pixel's alpha, by the products and rounding of
+// Blend; lanes of pixels the light leaves keep their bytes.
+__attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* columns, int from, int to, double dy2,
+                                                SampleRgb c, double strength)
+{
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d top = _mm256_set1_pd(255.25), power = _mm256_set1_pd(strength), down = _mm256_set1_pd(dy2);
+    const __m256d colour[3] = {_mm256_setr_pd(c.r, c.g, c.b, c.r), _mm256_setr_pd(c.g, c.b, c.r, c.g),
+                               _mm256_setr_pd(c.b, c.r, c.g, c.b)};
+    const int fr = std::clamp(c.r, 0, 255), fg = std::clamp(c.g, 0, 255), fb = std::clamp(c.b, 0, 255);
+    const __m128i full[3] = {_mm_setr_epi32(fr, fg, fb, fr), _mm_setr_epi32(fg, fb, fr, fg),
+                             _mm_setr_epi32(fb, fr, fg, fb)};
+    int x = from;
+    for (; x + 3 <= to; x += 4) {
+        const __m256d dx = _mm256_loadu_pd(columns + (x - from));
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), down);
+        const __m256d inside = _mm256_cmp_pd(d2, one, _CMP_LT_OQ);
+        if (_mm256_movemask_pd(inside) == 0) {
+            continue;
+        }
+        const __m256d d = _mm256_sqrt_pd(d2);
+        const __m256d rest = _mm256_sub_pd(one, d);
+        const __m256d alpha = _mm256_mul_pd(_mm256_mul_pd(power, rest), rest);
+        const __m256d lit = _mm256_and_pd(_mm256_and_pd(inside, _mm256_cmp_pd(d, one, _CMP_LT_OQ)),
+                                          _mm256_cmp_pd(alpha, zero, _CMP_GT_OQ));
+        if (_mm256_movemask_pd(lit) == 0) {
+            continue;
+        }
+        const __m256d whole = _mm256_cmp_pd(alpha, one, _CMP_GE_OQ);
+        // Pixel k's alpha and flags spread over its three lanes: 0 0 0 1, 1 1 2 2, 2 3 3 3; the flags as 32-bit
+        // lanes (the low halves of the 64-bit masks).
+        const __m256d alphas[3] = {_mm256_permute4x64_pd(alpha, 0x40), _mm256_permute4x64_pd(alpha, 0xA5),
+                                   _mm256_permute4x64_pd(alpha, 0xFE)};
+        const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m128i litLanes =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(lit), narrow));
+        const __m128i wholeLanes =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(whole), narrow));
+        const __m128i lits[3] = {_mm_shuffle_epi32(litLanes, 0x40), _mm_shuffle_epi32(litLanes, 0xA5),
+                                 _mm_shuffle_epi32(litLanes, 0xFE)};
+        const __m128i wholes[3] = {_mm_shuffle_epi32(wholeLanes, 0x40), _mm_shuffle_epi32(wholeLanes, 0xA5),
+                                   _mm_shuffle_epi32(wholeLanes, 0xFE)};
+        uint8_t* p = row + 3 * x;
+        __m128i out[3];
+        for (int g = 0; g < 3; ++g) {
+            int32_t four;
+            std::memcpy(&four, p + 4 * g, 4);
+            const __m128i bytes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+            const __m256d here = _mm256_cvtepi32_pd(bytes);
+            __m256d v = _mm256_add_pd(here, _mm256_mul_pd(_mm256_sub_pd(colour[g], here), alphas[g]));
+            v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
+            const __m256d trunc = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, trunc), half, _CMP_GE_OQ), one);
+            const __m128i mixed = _mm256_cvttpd_epi32(_mm256_add_pd(trunc, up));
+            out[g] = _mm_blendv_epi8(bytes, _mm_blendv_epi8(mixed, full[g], wholes[g]), lits[g]);
+        }
+        const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(out[0], out[1]), _mm_packus_epi32(out[2], out[2]));
+        alignas(16) uint8_t twelve[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(twelve), packed);
+        std::memcpy(p, twelve, 12);
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 void SamplePictureCanvas::GlowReference(double cx, double cy, double rx, double ry, SampleRgb c, double strength)
@@ -364,6 +575,9 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
     const __m128d colour[3] = {_mm_set1_pd(c.r), _mm_set1_pd(c.g), _mm_set1_pd(c.b)};
     const int full[3] = {std::clamp(c.r, 0, 255), std::clamp(c.g, 0, 255), std::clamp(c.b, 0, 255)};
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = Cpu_HasAvx2();
+#endif
     for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
         const double dy = (y + 0.5 - cy) / ry;
         const double dy2 = dy * dy;
@@ -372,6 +586,11 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
         }
         uint8_t* row = picture_.At(0, y);
         int x = xFrom;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (wide) {
+            x = GlowRowWide(row, columns.data(), xFrom, xTo, dy2, c, strength);
+        }
+#endif
 #ifdef __SSE2__
         for (; x < xTo; x += 2) {
             const __m128d dx = _mm_loadu_pd(columns.data() + (x - xFrom));

@@ -73,6 +73,9 @@ double SampleNoise_Value(uint32_t seed, double x, double y);
 double SampleNoise_Fractal(uint32_t seed, double x, double y, int octaves);
 // The same fractal with every corner hashed afresh: the reference the remembering form is held to.
 double SampleNoise_FractalReference(uint32_t seed, double x, double y, int octaves);
+// The fractal of a row of points at one height: out[i] is SampleNoise_Fractal(seed, xs[i], y, octaves), bit for
+// bit; where the processor has AVX2, four points at a time from the row's lattice cells, worked out once.
+void SampleNoise_FractalRow(uint32_t seed, const double* xs, int count, double y, int octaves, double* out);
 
 // Drawing onto a picture. Shapes are clipped to the picture; alpha 1 paints, lower values blend.
 class SamplePictureCanvas

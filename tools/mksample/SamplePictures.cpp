@@ -308,13 +308,20 @@ double CeilingY(double wx)
     return sample::kMinesCellTop + 22 + 18 * SampleNoise_Fractal(41, wx / 70.0, 0.5, 3);
 }
 
-// The rock in front of the tunnel: banded blotches with dark cracks.
-SampleRgb FrontRock(double wx, double wy)
+// The noise fields of a point of the mines, worked out a row at a time: the front rock's blotches and cracks, the
+// back wall's rock, and the two ceilings' heights over its column.
+struct MinesNoise
 {
-    const double n = SampleNoise_Fractal(7, wx / 34.0, wy / 26.0, 3);
+    double front, crack, back, ceiling, galleryCeiling;
+};
+
+// The rock in front of the tunnel: banded blotches with dark cracks.
+SampleRgb FrontRock(const MinesNoise& noise)
+{
+    const double n = noise.front;
     const double tone = std::floor(n * 5.0) / 4.0;
     SampleRgb rock = SampleRgb_Mix({64, 52, 44}, {132, 112, 90}, std::clamp(tone, 0.0, 1.0));
-    const double crack = SampleNoise_Fractal(19, wx / 60.0, wy / 40.0, 2);
+    const double crack = noise.crack;
     if (std::abs(crack - 0.5) < 0.018) {
         rock = SampleRgb_Scale(rock, 0.55);
     }
@@ -322,9 +329,9 @@ SampleRgb FrontRock(double wx, double wy)
 }
 
 // The tunnel's back wall: darker, flatter rock.
-SampleRgb BackRock(double wx, double wy)
+SampleRgb BackRock(const MinesNoise& noise)
 {
-    const double n = SampleNoise_Fractal(23, wx / 48.0, wy / 30.0, 2);
+    const double n = noise.back;
     return SampleRgb_Mix({44, 38, 36}, {70, 60, 54}, std::floor(n * 4.0) / 3.0);
 }
 
@@ -541,10 +548,9 @@ bool InShaft(double wx, double wy)
     return false;
 }
 
-SampleRgb MinesSurface(double wx, double wy)
+SampleRgb MinesSurface(double wx, double wy, const MinesNoise& noise, double light)
 {
     const double floorY = sample::kMinesFloorY;
-    const double light = LampLight(wx, wy);
     SampleRgb out;
     if (Lamp(wx, wy, &out)) {
         return out;
@@ -552,14 +558,14 @@ SampleRgb MinesSurface(double wx, double wy)
     // Solid rock beyond the end walls, its face catching a little light.
     if (wx < sample::kMinesLeftWallX || wx >= sample::kMinesRightWallX) {
         const double edge = std::min(std::abs(wx - sample::kMinesLeftWallX), std::abs(wx - sample::kMinesRightWallX));
-        const SampleRgb rock = SampleRgb_Scale(FrontRock(wx, wy), light * 1.25);
+        const SampleRgb rock = SampleRgb_Scale(FrontRock(noise), light * 1.25);
         return edge < 3 ? SampleRgb_Scale(rock, 1.3) : rock;
     }
     if (wy >= floorY && wx >= sample::kMinesTunnelGapLeft && wx < sample::kMinesTunnelGapRight) {
         // The gap: a drop into the dark, the lips' rock catching the light.
         const double lip = std::min(wx - sample::kMinesTunnelGapLeft, sample::kMinesTunnelGapRight - wx);
         const double depth = std::clamp((wy - floorY) / 24.0, 0.0, 1.0);
-        return SampleRgb_Scale(BackRock(wx, wy), (lip < 2 ? 0.7 : 0.45 - 0.35 * depth) * light);
+        return SampleRgb_Scale(BackRock(noise), (lip < 2 ? 0.7 : 0.45 - 0.35 * depth) * light);
     }
     if (wy >= floorY) {
         // The floor: a lit top edge over a layer of packed earth with pebbles, rock under it, darker further
@@ -569,7 +575,7 @@ SampleRgb MinesSurface(double wx, double wy)
         }
         const double depth = 1.0 - 0.45 * (wy - floorY) / 40.0;
         if (wy > floorY + 10 + 6 * SampleNoise_Value(37, wx / 14.0, 0.5)) {
-            return SampleRgb_Scale(FrontRock(wx, wy), std::min(1.1, light) * depth);
+            return SampleRgb_Scale(FrontRock(noise), std::min(1.1, light) * depth);
         }
         const double n = SampleNoise_Value(31, wx / 9.0, wy / 5.0);
         const SampleRgb earth = n > 0.78 ? SampleRgb{150, 124, 90} : SampleRgb{120, 96, 66};
@@ -586,12 +592,12 @@ SampleRgb MinesSurface(double wx, double wy)
             return SampleRgb_Scale(Wood(wx, wy, p - 22, p + kPostWidth + 22), light * (wy < kBeamTop + 2 ? 1.2 : 1.0));
         }
     }
-    if (shaft && wy < CeilingY(wx) + 8) {
+    if (shaft && wy < noise.ceiling + 8) {
         // Up the shaft the rock recedes into the dark.
-        return SampleRgb_Scale(BackRock(wx, wy), 0.35 + 0.4 * std::clamp((wy - sample::kMinesCellTop) / 40.0, 0.0, 1.0));
+        return SampleRgb_Scale(BackRock(noise), 0.35 + 0.4 * std::clamp((wy - sample::kMinesCellTop) / 40.0, 0.0, 1.0));
     }
-    if (wy < CeilingY(wx)) {
-        return SampleRgb_Scale(FrontRock(wx, wy), std::min(1.3, light * 1.15));
+    if (wy < noise.ceiling) {
+        return SampleRgb_Scale(FrontRock(noise), std::min(1.3, light * 1.15));
     }
     // Things on the back wall, the posts in front of them.
     SampleRgb base;
@@ -611,10 +617,10 @@ SampleRgb MinesSurface(double wx, double wy)
                 CarvedFace(wx, wy, &base);
     }
     if (!found) {
-        base = BackRock(wx, wy);
+        base = BackRock(noise);
     }
     // Shadow where wall meets ceiling and floor, so the floor's edge stands out.
-    const double belowCeiling = wy - CeilingY(wx);
+    const double belowCeiling = wy - noise.ceiling;
     if (!shaft && belowCeiling < 10) {
         shade *= 0.6 + 0.04 * belowCeiling;
     }
@@ -658,10 +664,9 @@ bool GalleryFloorAt(double wx)
     return false;
 }
 
-SampleRgb GallerySurface(double wx, double wy)
+SampleRgb GallerySurface(double wx, double wy, const MinesNoise& noise, double light)
 {
     const double floorY = sample::kMinesGalleryY;
-    const double light = GalleryLight(wx, wy);
     for (int lx : kGalleryLamps) {
         if (std::abs(wx - lx) < 0.8 && wy >= GalleryCeilingY(lx) - 4 && wy < kGalleryTop + 52) {
             return {30, 26, 24};
@@ -675,20 +680,20 @@ SampleRgb GallerySurface(double wx, double wy)
     }
     if (wx < sample::kMinesLeftWallX || wx >= sample::kMinesRightWallX) {
         const double edge = std::min(std::abs(wx - sample::kMinesLeftWallX), std::abs(wx - sample::kMinesRightWallX));
-        const SampleRgb rock = SampleRgb_Scale(FrontRock(wx, wy), light * 1.25);
+        const SampleRgb rock = SampleRgb_Scale(FrontRock(noise), light * 1.25);
         return edge < 3 ? SampleRgb_Scale(rock, 1.3) : rock;
     }
     if (wy >= floorY) {
         if (!GalleryFloorAt(wx)) {
             // The gap and the shaft: a drop into the dark.
             const double depth = std::clamp((wy - floorY) / 30.0, 0.0, 1.0);
-            return SampleRgb_Scale(BackRock(wx, wy), (0.5 - 0.4 * depth) * light);
+            return SampleRgb_Scale(BackRock(noise), (0.5 - 0.4 * depth) * light);
         }
         const double lip = std::min(std::abs(wx - sample::kMinesGapLeft), std::abs(wx - sample::kMinesGapRight));
         if (wy < floorY + 2) {
             return SampleRgb_Scale({190, 160, 112}, std::min(1.2, light));
         }
-        const SampleRgb rock = SampleRgb_Scale(FrontRock(wx, wy), std::min(1.1, light) * (lip < 3 ? 1.25 : 1.0));
+        const SampleRgb rock = SampleRgb_Scale(FrontRock(noise), std::min(1.1, light) * (lip < 3 ? 1.25 : 1.0));
         return rock;
     }
     for (int p : kGalleryPosts) {
@@ -696,10 +701,10 @@ SampleRgb GallerySurface(double wx, double wy)
             return SampleRgb_Scale(Wood(wx, wy, p - 22, p + kPostWidth + 22), light);
         }
     }
-    if (wy < GalleryCeilingY(wx)) {
-        return SampleRgb_Scale(FrontRock(wx, wy), std::min(1.3, light * 1.15));
+    if (wy < noise.galleryCeiling) {
+        return SampleRgb_Scale(FrontRock(noise), std::min(1.3, light * 1.15));
     }
-    SampleRgb base = BackRock(wx, wy);
+    SampleRgb base = BackRock(noise);
     for (int p : kGalleryPosts) {
         if (wx >= p && wx < p + kPostWidth) {
             base = Wood(wx, wy, p, p + kPostWidth);
@@ -713,15 +718,17 @@ SampleRgb GallerySurface(double wx, double wy)
 }
 
 // Lamp light is warm: it adds a little red and takes away some blue.
-SampleRgb MinesPixel(double wx, double wy)
+SampleRgb MinesPixel(double wx, double wy, const MinesNoise& noise)
 {
     if (wy < sample::kMinesCellTop) {
-        const SampleRgb c = GallerySurface(wx, wy);
-        const double warm = GalleryLight(wx, wy) - kMinesAmbient;
+        const double light = GalleryLight(wx, wy);
+        const SampleRgb c = GallerySurface(wx, wy, noise, light);
+        const double warm = light - kMinesAmbient;
         return {std::clamp(int(c.r * (1.0 + 0.2 * warm)), 0, 255), c.g, std::clamp(int(c.b * (1.0 - 0.3 * warm)), 0, 255)};
     }
-    const SampleRgb c = MinesSurface(wx, wy);
-    const double warm = LampLight(wx, wy) - kMinesAmbient;
+    const double light = LampLight(wx, wy);
+    const SampleRgb c = MinesSurface(wx, wy, noise, light);
+    const double warm = light - kMinesAmbient;
     return {std::min(255, int(c.r * (1.0 + 0.2 * warm))), c.g, int(c.b * (1.0 - 0.3 * warm))};
 }
 
@@ -768,11 +775,28 @@ RgbPicture SamplePicture_MinesCamera(int camera)
     const int left = sample::MinesCellLeft(camera);
     const int top = sample::MinesCellTop(camera);
     SamplePictureCanvas c(kWidth, kHeight);
+    double wxs[kWidth], frontXs[kWidth], crackXs[kWidth], backXs[kWidth];
+    MinesNoise noise[kWidth];
+    for (int x = 0; x < kWidth; ++x) {
+        const double wx = left + (x + 0.5) * sample::kViewWidth / kWidth;
+        wxs[x] = wx;
+        frontXs[x] = wx / 34.0;
+        crackXs[x] = wx / 60.0;
+        backXs[x] = wx / 48.0;
+        noise[x].ceiling = CeilingY(wx);
+        noise[x].galleryCeiling = GalleryCeilingY(wx);
+    }
+    double front[kWidth], crack[kWidth], back[kWidth];
     for (int y = 0; y < kHeight; ++y) {
         const double wy = top + y + 0.5;
+        SampleNoise_FractalRow(7, frontXs, kWidth, wy / 26.0, 3, front);
+        SampleNoise_FractalRow(19, crackXs, kWidth, wy / 40.0, 2, crack);
+        SampleNoise_FractalRow(23, backXs, kWidth, wy / 30.0, 2, back);
         for (int x = 0; x < kWidth; ++x) {
-            const double wx = left + (x + 0.5) * sample::kViewWidth / kWidth;
-            c.Plot(x, y, MinesPixel(wx, wy));
+            noise[x].front = front[x];
+            noise[x].crack = crack[x];
+            noise[x].back = back[x];
+            c.Plot(x, y, MinesPixel(wxs[x], wy, noise[x]));
         }
     }
     return c.Take();

@@ -32,10 +32,9 @@ PathLineDesc Line(int x1, int y1, int x2, int y2, LineType type)
 }
 
 // Grey rock; the ledge a lighter shelf, the gap black, the gas room tinged green behind a yellow-striped frame.
-SampleRgb PossessPixel(double wx, double wy)
+SampleRgb PossessPixel(double wx, double wy, double n)
 {
     const int top = kPossessRow * kCellHeight;
-    const double n = SampleNoise_Fractal(83, wx / 32.0, wy / 22.0, 3);
     const SampleRgb rock = SampleRgb_Mix({46, 46, 52}, {108, 104, 110}, std::floor(n * 5.0) / 4.0);
     if (wx < kLeftWallX || wx >= kRightWallX || wy < top + 18) {
         return SampleRgb_Scale(rock, 1.1);
@@ -61,7 +60,7 @@ SampleRgb PossessPixel(double wx, double wy)
 
 RgbPicture PossessPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kPossessRow, PossessPixel);
+    return SampleCamera_RowPicture(camera, kPossessRow, {83, 32.0, 22.0, 3}, PossessPixel);
 }
 
 } // namespace

@@ -171,9 +171,8 @@ bool SolidAt(double wx, double wy)
 
 // Grey-brown cave rock; the open cave behind is darker stone with faint layers; warning stripes above the
 // boulder's zone, a crack in the roof over the rocks, and green moss around the traps.
-SampleRgb CavePixel(double wx, double wy)
+SampleRgb CavePixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(307, wx / 22.0, wy / 18.0, 3);
     if (SolidAt(wx, wy)) {
         const SampleRgb rock = SampleRgb_Mix({58, 52, 44}, {118, 106, 88}, std::floor(n * 5.0) / 4.0);
         const bool edge = !SolidAt(wx, wy - 3) || !SolidAt(wx - 3, wy) || !SolidAt(wx + 3, wy);
@@ -206,7 +205,7 @@ SampleRgb CavePixel(double wx, double wy)
 
 RgbPicture CavePicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow, CavePixel);
+    return SampleCamera_RowPicture(camera, kRow, {307, 22.0, 18.0, 3}, CavePixel);
 }
 
 std::vector<uint16_t> StonePalette()

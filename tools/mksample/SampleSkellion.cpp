@@ -38,10 +38,9 @@ double CaveGroundY(double wx)
 }
 
 // Blue-grey rock, hanging spikes from the roof, a pale floor edge; daylight at the entrance on the left.
-SampleRgb CavePixel(double wx, double wy)
+SampleRgb CavePixel(double wx, double wy, double n)
 {
     const int top = kCaveRow * kCellHeight;
-    const double n = SampleNoise_Fractal(83, wx / 30.0, wy / 22.0, 3);
     const SampleRgb rock = SampleRgb_Mix({58, 60, 74}, {136, 140, 158}, std::floor(n * 5.0) / 4.0);
     if (wx < kCaveLeftWallX || wx >= kCaveRightWallX) {
         return SampleRgb_Scale(rock, 1.2);
@@ -77,7 +76,7 @@ SampleRgb CavePixel(double wx, double wy)
 
 RgbPicture CavePicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kCaveRow, CavePixel);
+    return SampleCamera_RowPicture(camera, kCaveRow, {83, 30.0, 22.0, 3}, CavePixel);
 }
 
 // ---- The beast ----

@@ -237,10 +237,9 @@ bool AddPlimpFile(SampleFiles* out, std::string* error)
 
 // A dim green cave: rough rock walls over a mossy floor, a dark crack the Plimps come from in camera 1, bones
 // scattered round the Vorsk's lair in camera 2.
-SampleRgb DenPixel(double wx, double wy)
+SampleRgb DenPixel(double wx, double wy, double n)
 {
     const int top = kDenRow * kCellHeight;
-    const double n = SampleNoise_Fractal(91, wx / 26.0, wy / 18.0, 3);
     const SampleRgb rock = SampleRgb_Mix({30, 40, 34}, {80, 96, 78}, std::floor(n * 5.0) / 4.0);
     if (wx < kDenLeftWallX || wx >= kDenRightWallX) {
         return SampleRgb_Scale(rock, 1.1);
@@ -278,7 +277,7 @@ SampleRgb DenPixel(double wx, double wy)
 
 RgbPicture DenPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kDenRow, DenPixel);
+    return SampleCamera_RowPicture(camera, kDenRow, {91, 26.0, 18.0, 3}, DenPixel);
 }
 
 } // namespace

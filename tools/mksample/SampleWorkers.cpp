@@ -24,9 +24,8 @@ constexpr int kLeftWallX = 20;
 constexpr int kRightWallX = 2 * kCellWidth + kViewWidth - 10;
 
 // Brick walls in warm lamplight, a lamp over each worker, a stone floor.
-SampleRgb HallPixel(double wx, double wy)
+SampleRgb HallPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(97, wx / 40.0, wy / 30.0, 3);
     if (wx < kLeftWallX || wx >= kRightWallX) {
         return SampleRgb_Mix({70, 60, 52}, {110, 96, 80}, n);
     }
@@ -58,7 +57,7 @@ SampleRgb HallPixel(double wx, double wy)
 
 RgbPicture HallPicture(int camera)
 {
-    return SampleCamera_Picture((camera - 1) * kCellWidth, 0, HallPixel);
+    return SampleCamera_Picture((camera - 1) * kCellWidth, 0, {97, 40.0, 30.0, 3}, HallPixel);
 }
 
 } // namespace

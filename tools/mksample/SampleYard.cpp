@@ -48,9 +48,8 @@ PathRecordDesc YardDoor(int x, int16_t id, int16_t toCamera, int16_t toId, bool 
 
 // Brick walls over a paved floor; a stencilled sign over the store door, a crate in camera 2 and the stone
 // under its spotlight in camera 3.
-SampleRgb YardPixel(double wx, double wy)
+SampleRgb YardPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(141, wx / 24.0, wy / 16.0, 3);
     if (wx < kYardLeftWallX || wx >= kYardRightWallX) {
         return SampleRgb_Mix({50, 40, 36}, {90, 74, 64}, n);
     }
@@ -96,7 +95,7 @@ SampleRgb YardPixel(double wx, double wy)
 
 RgbPicture YardPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow, YardPixel);
+    return SampleCamera_RowPicture(camera, kRow, {141, 24.0, 16.0, 3}, YardPixel);
 }
 
 } // namespace

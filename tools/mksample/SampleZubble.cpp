@@ -272,9 +272,8 @@ ArtSet Tumbling(uint32_t offset, bool spotted)
 
 // Works brick under soot, an iron floor, the riveted walkway with its girder, the low wall under it, and a pipe
 // along the ceiling of camera 3.
-SampleRgb PitPixel(double wx, double wy)
+SampleRgb PitPixel(double wx, double wy, double n)
 {
-    const double n = SampleNoise_Fractal(307, wx / 22.0, wy / 22.0, 3);
     if (wy >= kZubbleFloorY) {
         const SampleRgb iron = SampleRgb_Mix({34, 32, 34}, {70, 66, 68}, n);
         return wy < kZubbleFloorY + 3 ? SampleRgb{120, 116, 110} : iron;
@@ -315,7 +314,7 @@ SampleRgb PitPixel(double wx, double wy)
 
 RgbPicture PitPicture(int camera)
 {
-    return SampleCamera_RowPicture(camera, kRow, PitPixel);
+    return SampleCamera_RowPicture(camera, kRow, {307, 22.0, 22.0, 3}, PitPixel);
 }
 
 } // namespace
