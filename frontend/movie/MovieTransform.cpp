@@ -172,7 +172,9 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
             },
             1, sums, 1, 0);
         for (int c = 0; c < 8; ++c) {
-            out[r * 8 + c] = int32_t(uint32_t(sums[c]) ^ 0x80000000u) >> kShift;
+            // Minus 2^31 rather than flipping the bit (the same low lane): one address computation copies and
+            // subtracts.
+            out[r * 8 + c] = int32_t(uint32_t(sums[c]) - 0x80000000u) >> kShift;
             out[(r + 4) * 8 + c] = int32_t(int64_t(sums[c]) >> (32 + kShift));
         }
     }
