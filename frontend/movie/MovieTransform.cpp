@@ -107,7 +107,6 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         return;
     }
     constexpr uint64_t kLanes = (uint64_t(1) << 32) + 1;
-    constexpr uint64_t kMask = 0x0000FFFF0000FFFFu;
     // First-pass results plus 2^15 (0..65535 while they fit), as the second pass's words: for rows r and r + 4 and
     // columns 2p and 2p + 1, at (r * 4 + p) * 32 the word of column 2p and 12 bytes on that of column 2p + 1.
     alignas(64) unsigned char words[16 * 32];
@@ -141,14 +140,16 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
             },
             8, sums, 1, 0);
         for (int r = 0; r < 4; ++r) {
-            // Lanes (row r, columns 2p and 2p + 1) and (row r + 4, the same columns), shifted; four overlapping
-            // stores leave (row r, row r + 4) of column 2p at 0 and of column 2p + 1 at 12.
+            // Lanes (row r, columns 2p and 2p + 1) and (row r + 4, the same columns), shifted: the high halves are
+            // clean, the low halves hold the high lanes' low bits above bit 15. Four overlapping stores leave
+            // (row r, row r + 4) of column 2p at 0 and of column 2p + 1 at 12; only the first two need their low
+            // halves, whose high halves the next store covers.
             spill |= sums[r] | sums[r + 4];
-            const uint64_t a = (sums[r] >> (kConstBits - kPass1Bits)) & kMask;
-            const uint64_t b = (sums[r + 4] >> (kConstBits - kPass1Bits)) & kMask;
+            const uint64_t a = sums[r] >> (kConstBits - kPass1Bits);
+            const uint64_t b = sums[r + 4] >> (kConstBits - kPass1Bits);
             const int at = (r * 4 + p) * 32;
-            put(at, a);
-            put(at + 4, b);
+            put(at, uint16_t(a));
+            put(at + 4, uint16_t(b));
             put(at + 12, b);
             put(at + 8, a);
         }
