@@ -97,48 +97,86 @@ void IdctWide(const int32_t* coefficients, int32_t* out)
 
 void MOV_IDCT(const int32_t* coefficients, int32_t* out)
 {
-    // The first pass writes words holding rows r (low half) and r + 4 (high half) of a column, and the second pass
-    // transforms both rows at once in one word's wrapping sums: a lane's sum is exact when its final value fits
-    // 32 bits, and then the low lane is the word's low half and the high lane what remains. That holds while every
-    // first-pass result lies in -32768..32767 (each sum then stays below 61,214 x 32,768 < 2^31 in magnitude);
-    // other blocks (only damaged data makes them) go through the 64-bit sums.
-    constexpr uint64_t kHigh = uint64_t(1) << 32;
-    constexpr uint64_t kBias = 0x8000 * (kHigh + 1); // both lanes plus 2^15: within 16 bits while they fit
-    uint64_t pairs[32];                               // [r * 8 + column], r = 0..3
+    // Both passes take two 32-bit lanes in one word's wrapping sums: a lane's sum is exact when its final value fits
+    // 32 bits, and then the low lane is the word's low half and the high lane what remains. The first pass takes
+    // columns 2p and 2p + 1 (every first-pass sum stays below 61,214 x 32,768 < 2^31 in magnitude); the second takes
+    // rows r and r + 4, which holds while every first-pass result lies in -32768..32767 (other blocks, only damaged
+    // data makes them, go through the 64-bit sums). A pair of columns without AC words is filled from its DCs.
+    if constexpr (std::endian::native != std::endian::little) {
+        IdctWide(coefficients, out); // the overlapping stores below lay lanes out in little-endian order
+        return;
+    }
+    constexpr uint64_t kLanes = (uint64_t(1) << 32) + 1;
+    // First-pass results plus 2^15 (0..65535 while they fit), as the second pass's words: for rows r and r + 4 and
+    // columns 2p and 2p + 1, at (r * 4 + p) * 32 the word of column 2p and 12 bytes on that of column 2p + 1.
+    alignas(64) unsigned char words[16 * 32];
+    const auto put = [&words](int at, uint64_t v) { std::memcpy(words + at, &v, 8); };
     uint64_t spill = 0;
-    for (int c = 0; c < 8; ++c) {
-        const int32_t* col = coefficients + c;
-        // One test of the seven words (high bits included: they can only send a column the long way) mispredicts
-        // less than a test a word.
-        if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
-            const uint64_t dc = uint64_t(int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits)) * (kHigh + 1);
-            spill |= dc + kBias;
+    for (int p = 0; p < 4; ++p) {
+        const int32_t* col = coefficients + 2 * p;
+        uint64_t ac = 0; // both columns' AC words, high bits included (they can only send a pair the long way)
+        for (int r = 1; r < 8; ++r) {
+            uint64_t w;
+            std::memcpy(&w, col + r * 8, 8);
+            ac |= w;
+        }
+        if (ac == 0) {
+            const uint64_t a = uint64_t(int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits) + 0x8000);
+            const uint64_t b = uint64_t(int64_t(int16_t(uint16_t(col[1]))) * (1 << kPass1Bits) + 0x8000);
+            spill |= (a | b) << (kConstBits - kPass1Bits);
             for (int r = 0; r < 4; ++r) {
-                pairs[r * 8 + c] = dc;
+                put((r * 4 + p) * 32, a * kLanes);
+                put((r * 4 + p) * 32 + 12, b * kLanes);
             }
             continue;
         }
-        int64_t ws[8];
-        Idct8([col](int i) { return int64_t(int16_t(uint16_t(col[i]))); }, 8, ws, 1, kConstBits - kPass1Bits);
+        // Plus 2^15 in each lane's results (through the DC): a result that fits leaves the lane's sum in 0..2^27 - 1.
+        uint64_t sums[8];
+        Idct8<uint64_t>(
+            [col](int i) {
+                const uint64_t v = uint64_t(int64_t(int16_t(uint16_t(col[i])))) +
+                                   (uint64_t(int64_t(int16_t(uint16_t(col[i + 1])))) << 32);
+                return i == 0 ? v + (0x8000 >> kPass1Bits) * kLanes : v;
+            },
+            8, sums, 1, 0);
         for (int r = 0; r < 4; ++r) {
-            const uint64_t p = uint64_t(ws[r]) + (uint64_t(ws[r + 4]) << 32);
-            spill |= p + kBias;
-            pairs[r * 8 + c] = p;
+            // Lanes (row r, columns 2p and 2p + 1) and (row r + 4, the same columns), shifted: the high halves are
+            // clean, the low halves hold the high lanes' low bits above bit 15. Four overlapping stores leave
+            // (row r, row r + 4) of column 2p at 0 and of column 2p + 1 at 12; only the first two need their low
+            // halves, whose high halves the next store covers.
+            spill |= sums[r] | sums[r + 4];
+            const uint64_t a = sums[r] >> (kConstBits - kPass1Bits);
+            const uint64_t b = sums[r + 4] >> (kConstBits - kPass1Bits);
+            const int at = (r * 4 + p) * 32;
+            put(at, uint16_t(a));
+            put(at + 4, uint16_t(b));
+            put(at + 12, b);
+            put(at + 8, a);
         }
     }
-    if (spill & 0xFFFF0000FFFF0000u) {
+    if (spill & 0xF8000000F8000000u) {
         IdctWide(coefficients, out);
         return;
     }
     constexpr int kShift = kConstBits + kPass1Bits + 3;
+    constexpr uint64_t kBias = 0x8000 * kLanes;
     for (int r = 0; r < 4; ++r) {
         uint64_t sums[8];
-        const uint64_t* w = pairs + r * 8;
-        Idct8<uint64_t>([w](int i) { return w[i]; }, 1, sums, 1, 0);
+        const unsigned char* w = words + r * 4 * 32;
+        // Without the 2^15 of each word; the DC adds 2^31 to every low lane, which then carries nothing into the
+        // high lane's floor.
+        Idct8<uint64_t>(
+            [w](int i) {
+                uint64_t v;
+                std::memcpy(&v, w + (i >> 1) * 32 + (i & 1) * 12, 8);
+                return v - (i == 0 ? kBias - (uint64_t(1) << (31 - kConstBits)) : kBias);
+            },
+            1, sums, 1, 0);
         for (int c = 0; c < 8; ++c) {
-            // Plus 2^31 the low lane lies in 0..2^32 - 1 and carries nothing into the high lane's floor.
-            out[r * 8 + c] = int32_t(uint32_t(sums[c])) >> kShift;
-            out[(r + 4) * 8 + c] = int32_t(int64_t(sums[c] + (kHigh >> 1)) >> (32 + kShift));
+            // Minus 2^31 rather than flipping the bit (the same low lane): one address computation copies and
+            // subtracts.
+            out[r * 8 + c] = int32_t(uint32_t(sums[c]) - 0x80000000u) >> kShift;
+            out[(r + 4) * 8 + c] = int32_t(int64_t(sums[c]) >> (32 + kShift));
         }
     }
 }

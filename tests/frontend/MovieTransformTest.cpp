@@ -281,6 +281,42 @@ TEST(MovieIdct, BlocksAtTheFirstPassBoundsEqualTheTranscription)
     }
 }
 
+// The plain transform fills a pair of columns (0-1, 2-3, 4-5, 6-7) without AC words from their DCs and transforms
+// the others: every mix of columns with and without AC words, DCs at and past the bound where a column's results
+// (4 x its DC) leave 16 bits, and AC words whose only set bits are the high ones (read as zero, yet they make a
+// column take the transform).
+TEST(MovieIdct, ColumnPairsWithAndWithoutAcWordsEqualTheTranscription)
+{
+    const int32_t dcs[] = {0, 1, -1, 8191, -8192, 8192, -8193, 32767, -32768, 1023, -1024};
+    std::mt19937 rng(31);
+    for (int withAc = 0; withAc < 256; ++withAc) {
+        for (int trial = 0; trial < 12; ++trial) {
+            SCOPED_TRACE(::testing::Message() << "columns with AC " << withAc << ", trial " << trial);
+            int32_t in[64] = {};
+            for (int c = 0; c < 8; ++c) {
+                in[c] = trial < 4 ? dcs[rng() % std::size(dcs)] : int32_t(rng() % 4096) - 1024;
+                if (!(withAc >> c & 1)) {
+                    continue;
+                }
+                const int words = 1 + int(rng() % 3);
+                for (int k = 0; k < words; ++k) {
+                    const int r = 1 + int(rng() % 7);
+                    if (trial % 4 == 3) {
+                        in[r * 8 + c] = int32_t(uint32_t(1 + rng() % 1023) << 22); // a level, value 0
+                    } else {
+                        const int32_t limit = trial % 4 == 2 ? 32767 : 300;
+                        in[r * 8 + c] = int32_t(rng() % uint32_t(2 * limit + 1)) - limit;
+                    }
+                }
+            }
+            int32_t plain[64], ref[64];
+            MOV_IDCT(in, plain);
+            ReferenceIdct(in, ref, false);
+            ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
+        }
+    }
+}
+
 TEST(MovieIdct, ErrorAgainstDoublePrecisionIsBounded)
 {
     std::mt19937 rng(5);
