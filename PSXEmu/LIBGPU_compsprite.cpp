@@ -4,6 +4,7 @@
 
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU_seams.h"
+#include "platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,21 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KIV_COMP_AVX2 1
+#include <immintrin.h>
+#else
+#define KIV_COMP_AVX2 0
+#endif
 
 int32_t gSemiTransEnabled = 1;
 bool gCompSpriteVectorBlend = true;
 bool gCompSpriteWordDecode = true;
+#if KIV_COMP_AVX2
+bool gCompSpriteWideRuns = Cpu_HasAvx2();
+#else
+bool gCompSpriteWideRuns = false;
+#endif
 
 namespace {
 
@@ -95,7 +107,7 @@ private:
 };
 
 // Reads the rest of a row from texel position c without drawing.
-template <int Bits> void SkipRow(RunReader<Bits>& in, int32_t c, int32_t texW)
+template <int Bits> __attribute__((always_inline)) inline void SkipRow(RunReader<Bits>& in, int32_t c, int32_t texW)
 {
     while (c <= texW && !in.Out()) {
         c += int32_t(in.Field());
@@ -338,28 +350,34 @@ inline void PutRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16
     }
 }
 
-template <int Bits, class L, bool Semi, bool ZeroTest, bool Mirror>
-void DrawUnscaled(const Call& k, RunReader<Bits>& in)
+// The rows of an unscaled call: each group's visible codes go to draw(in, fast, at, dst, n), n codes from field
+// at on to dst on (leftwards when mirrored); fast when the whole group lies below the reader's fast bound. Always
+// inlined, so that a draw of another instruction set is inlined into its caller of the same set. The reader and
+// the bounds are local copies: vector stores may alias anything whose address is known outside.
+template <int Bits, bool Mirror, class Draw>
+__attribute__((always_inline)) inline void UnscaledRows(const Call& k, const RunReader<Bits>& reader, Draw&& draw)
 {
     using Reader = RunReader<Bits>;
+    Reader in = reader;
+    const int32_t skipL = k.skipL, endX = k.endX, lastTexel = k.lastTexel, rowLimit = k.rowLimit;
     if (k.skipT >= k.endY) {
         return;
     }
     for (int32_t r = 0; r < k.skipT; ++r) {
-        if (r >= k.rowLimit || in.Out()) {
+        if (r >= rowLimit || in.Out()) {
             return;
         }
-        SkipRow(in, 0, k.lastTexel);
+        SkipRow(in, 0, lastTexel);
     }
-    for (int32_t r = k.skipT; r < k.endY; ++r) {
-        if (r >= k.rowLimit || in.Out()) {
+    for (int32_t r = k.skipT, endY = k.endY; r < endY; ++r) {
+        if (r >= rowLimit || in.Out()) {
             return;
         }
         uint16_t* row = RowPtr(k, r);
         int32_t c = 0;
-        while (c <= k.lastTexel) {
-            if (c >= k.endX) {
-                SkipRow(in, c, k.lastTexel);
+        while (c <= lastTexel) {
+            if (c >= endX) {
+                SkipRow(in, c, lastTexel);
                 break;
             }
             // A group that lies wholly below the fast bound is read without tests and cannot run out.
@@ -376,15 +394,9 @@ void DrawUnscaled(const Call& k, RunReader<Bits>& in)
             }
             c += int32_t(skip);
             // Codes left of the clip are passed over, then the visible ones drawn, the rest passed over.
-            const int32_t first = std::max(c, k.skipL), last = std::min(c + int32_t(count), k.endX);
+            const int32_t first = std::max(c, skipL), last = std::min(c + int32_t(count), endX);
             if (first < last) {
-                const uint64_t at = in.Pos() + uint64_t(first - c);
-                uint16_t* dst = Mirror ? row - first : row + first;
-                if (fast) {
-                    PutRun<Bits, L, Semi, ZeroTest, Mirror, true>(k, in, at, dst, last - first);
-                } else {
-                    PutRun<Bits, L, Semi, ZeroTest, Mirror, false>(k, in, at, dst, last - first);
-                }
+                draw(in, fast, in.Pos() + uint64_t(first - c), Mirror ? row - first : row + first, last - first);
             }
             in.Skip(count);
             c += int32_t(count);
@@ -394,6 +406,158 @@ void DrawUnscaled(const Call& k, RunReader<Bits>& in)
         }
     }
 }
+
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Mirror>
+void DrawUnscaled(const Call& k, RunReader<Bits>& in)
+{
+    UnscaledRows<Bits, Mirror>(k, in, [&](const RunReader<Bits>& rd, bool fast, uint64_t at, uint16_t* dst, int32_t n) {
+        if (fast) {
+            PutRun<Bits, L, Semi, ZeroTest, Mirror, true>(k, rd, at, dst, n);
+        } else {
+            PutRun<Bits, L, Semi, ZeroTest, Mirror, false>(k, rd, at, dst, n);
+        }
+    });
+}
+
+#if KIV_COMP_AVX2
+// Opaque unscaled runs sixteen texels a step in AVX2. The colour table is split into byte planes that byte
+// shuffles look up: one plane pair of 16 entries for 4-bit codes, four for 6-bit codes chosen by the code's bits
+// 4 and 5. A step's last part is merged into a sixteen-pixel window whose other pixels are written back as they
+// were; runs whose last window would leave the memory, and groups above the fast bound, take the plain path.
+struct WidePlanes
+{
+    __m256i p[4]; // low bytes of 16 entries in the lower half, their high bytes in the upper
+};
+
+template <int Bits> __attribute__((target("avx2"))) WidePlanes MakeWidePlanes(const NativePixel* table)
+{
+    WidePlanes w;
+    const __m128i low = _mm_set1_epi16(0xFF);
+    for (int q = 0; q < (Bits == 6 ? 4 : 1); ++q) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q + 8));
+        const __m128i lo = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        const __m128i hi = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+        w.p[q] = _mm256_set_m128i(hi, lo);
+    }
+    return w;
+}
+
+// The colours of the sixteen codes from field at on (of which the first n, at least one, are used), lane i the
+// i-th pixel from the left of the window. The 6-bit unpacking leaves each pair of codes swapped, which the final
+// byte shuffle undoes.
+template <int Bits, bool Mirror>
+__attribute__((target("avx2"), always_inline)) inline __m256i WideTexels(const WidePlanes& w, const RunReader<Bits>& in,
+                                                                         uint64_t at, int32_t n)
+{
+    __m128i codes;
+    if constexpr (Bits == 6) {
+        // Codes 8-15 are read only where used: the fast bound covers the group's own fields.
+        const uint64_t w0 = in.Word(at), w1 = in.Word(n > 8 ? at + 8 : at);
+        const __m128i x = _mm_set_epi64x(int64_t(w1), int64_t(w0));
+        // Each 24-bit group of four codes as two 16-bit lanes, bytes (0, 1) and (1, 2): codes 1 and 0 of the
+        // group to the first lane's low and high byte, codes 3 and 2 to the second's.
+        const __m128i d = _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 8, 9, 9, 10, 11, 12, 12, 13));
+        const __m128i right = _mm_mulhi_epu16(_mm_and_si128(d, _mm_set1_epi32(int32_t(0xFC000FC0u))),
+                                              _mm_set1_epi32(int32_t((1u << 6) << 16 | (1u << 10))));
+        const __m128i left = _mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi32(0x03F0003F)),
+                                             _mm_set1_epi32(int32_t((1u << 4) << 16 | (1u << 8))));
+        codes = _mm_or_si128(right, left);
+    } else {
+        (void)n;
+        const __m128i x = _mm_cvtsi64_si128(int64_t(in.Word(at)));
+        const __m128i nib = _mm_set1_epi8(15);
+        codes = _mm_unpacklo_epi8(_mm_and_si128(x, nib), _mm_and_si128(_mm_srli_epi16(x, 4), nib));
+    }
+    const __m256i c = _mm256_broadcastsi128_si256(codes);
+    __m256i bytes; // the low bytes of the colours in the lower half, the high bytes in the upper
+    if constexpr (Bits == 6) {
+        const __m256i b4 = _mm256_slli_epi16(c, 3), b5 = _mm256_slli_epi16(c, 2);
+        const __m256i p01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w.p[0], c), _mm256_shuffle_epi8(w.p[1], c), b4);
+        const __m256i p23 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w.p[2], c), _mm256_shuffle_epi8(w.p[3], c), b4);
+        bytes = _mm256_blendv_epi8(p01, p23, b5);
+    } else {
+        bytes = _mm256_shuffle_epi8(w.p[0], c);
+    }
+    // Quarters (low 0-7, high 0-7, low 8-15, high 8-15), or the halves swapped when mirrored, then each half's
+    // bytes paired into pixels.
+    constexpr int s = Bits == 6 ? 1 : 0;
+    if constexpr (Mirror) {
+        const __m256i q = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(2, 0, 3, 1));
+        const __m256i m = _mm256_setr_epi8(7 ^ s, 15 ^ s, 6 ^ s, 14 ^ s, 5 ^ s, 13 ^ s, 4 ^ s, 12 ^ s, 3 ^ s, 11 ^ s,
+                                           2 ^ s, 10 ^ s, 1 ^ s, 9 ^ s, 0 ^ s, 8 ^ s, 7 ^ s, 15 ^ s, 6 ^ s, 14 ^ s,
+                                           5 ^ s, 13 ^ s, 4 ^ s, 12 ^ s, 3 ^ s, 11 ^ s, 2 ^ s, 10 ^ s, 1 ^ s, 9 ^ s,
+                                           0 ^ s, 8 ^ s);
+        return _mm256_shuffle_epi8(q, m);
+    } else {
+        const __m256i q = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i m = _mm256_setr_epi8(0 ^ s, 8 ^ s, 1 ^ s, 9 ^ s, 2 ^ s, 10 ^ s, 3 ^ s, 11 ^ s, 4 ^ s, 12 ^ s,
+                                           5 ^ s, 13 ^ s, 6 ^ s, 14 ^ s, 7 ^ s, 15 ^ s, 0 ^ s, 8 ^ s, 1 ^ s, 9 ^ s,
+                                           2 ^ s, 10 ^ s, 3 ^ s, 11 ^ s, 4 ^ s, 12 ^ s, 5 ^ s, 13 ^ s, 6 ^ s, 14 ^ s,
+                                           7 ^ s, 15 ^ s);
+        return _mm256_shuffle_epi8(q, m);
+    }
+}
+
+// n codes from field at on, one at a time through the reader's checked reads.
+template <int Bits, bool ZeroTest, bool Mirror>
+__attribute__((always_inline)) inline void PlainRun(const NativePixel* table, const RunReader<Bits>& in, uint64_t at,
+                                                    uint16_t* dst, int32_t n)
+{
+    for (; n > 0; --n, ++at, dst += Mirror ? -1 : 1) {
+        const NativePixel p = table[in.At(at)];
+        if (!ZeroTest || p != 0) {
+            *dst = p;
+        }
+    }
+}
+
+template <int Bits, bool ZeroTest, bool Mirror>
+__attribute__((target("avx2"), always_inline)) inline void WideRun(const NativePixel* table, const WidePlanes& w,
+                                                                   const uint16_t* vram, const RunReader<Bits>& in,
+                                                                   uint64_t at, uint16_t* dst, int32_t n)
+{
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (;; n -= 16, at += 16, dst += Mirror ? -16 : 16) {
+        if (n < 16 && (Mirror ? dst - vram < 15 : (vram + kVramPixels) - dst < 16)) {
+            PlainRun<Bits, ZeroTest, Mirror>(table, in, at, dst, n);
+            return;
+        }
+        auto* p = reinterpret_cast<__m256i*>(Mirror ? dst - 15 : dst);
+        const __m256i t = WideTexels<Bits, Mirror>(w, in, at, n);
+        if (n >= 16 && !ZeroTest) {
+            _mm256_storeu_si256(p, t);
+        } else {
+            __m256i used = Mirror ? _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(int16_t(15 - n)))
+                                  : _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(n)), lane);
+            if constexpr (ZeroTest) {
+                used = _mm256_andnot_si256(_mm256_cmpeq_epi16(t, _mm256_setzero_si256()), used);
+            }
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), t, used));
+        }
+        if (n <= 16) {
+            return;
+        }
+    }
+}
+
+template <int Bits, bool ZeroTest, bool Mirror>
+__attribute__((target("avx2"))) void DrawUnscaledWide(const Call& k, RunReader<Bits>& in)
+{
+    const WidePlanes w = MakeWidePlanes<Bits>(k.table);
+    const NativePixel* table = k.table;
+    const uint16_t* vram = k.vram;
+    UnscaledRows<Bits, Mirror>(k, in,
+                               [&](const RunReader<Bits>& rd, bool fast, uint64_t at, uint16_t* dst, int32_t n)
+                                   __attribute__((target("avx2"))) {
+                                       if (fast) {
+                                           WideRun<Bits, ZeroTest, Mirror>(table, w, vram, rd, at, dst, n);
+                                       } else {
+                                           PlainRun<Bits, ZeroTest, Mirror>(table, rd, at, dst, n);
+                                       }
+                                   });
+}
+#endif
 
 // Where each texel column's destination columns start: the accumulator U steps from 0.0 by the float step while
 // trunc(U) < t, never past column W + 1. Every row steps alike, so tables made once per call serve them all;
@@ -641,6 +805,17 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
 
 template <int Bits, class L, bool Semi, bool ZeroTest> void DrawUnscaledWith(const Call& k, RunReader<Bits>& in)
 {
+#if KIV_COMP_AVX2
+    // Opaque pixels are the table's entries whatever the layout.
+    if (!Semi && gCompSpriteWideRuns) {
+        if (k.mirrorX) {
+            DrawUnscaledWide<Bits, ZeroTest, true>(k, in);
+        } else {
+            DrawUnscaledWide<Bits, ZeroTest, false>(k, in);
+        }
+        return;
+    }
+#endif
     if (k.mirrorX) {
         DrawUnscaled<Bits, L, Semi, ZeroTest, true>(k, in);
     } else {

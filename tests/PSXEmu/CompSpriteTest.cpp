@@ -753,6 +753,116 @@ TEST_P(CompSpriteRules, StreamsThatEndEarlyStopTheDrawing)
     EXPECT_EQ(CompSprite_RunsLength(4, nib.data(), 6), -1);
 }
 
+// The sixteen-code steps of opaque unscaled runs give the pixels of the code-at-a-time path, over seeded random
+// frames whose runs reach past a step and past a group (up to 80 codes), quads narrower and wider than their
+// streams, mirrors, clips, tinted and raw colour tables with zero entries, sprites at the memory's first and last
+// pixels (where a step's window would leave it) and streams at the arena's end (the checked reads).
+TEST_P(CompSpriteRules, WideOpaqueRunsEqualTheCodeAtATimePath)
+{
+    if (!gCompSpriteWideRuns) {
+        GTEST_SKIP() << "no wide path on this processor";
+    }
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    ClipSetRect(0, 0, (kVramWidth - 1) * 16, (kVramHeight - 1) * 16, 0, 0);
+    std::vector<uint16_t> before(kVramPixels);
+    for (uint16_t& v : before) {
+        v = uint16_t(rng());
+    }
+    int changed = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int bits = round % 2 ? 4 : 6;
+        const int w = pick(1, 130), h = pick(1, 12);
+        std::vector<uint8_t> frame(FrameCodec_RowBytes(w, bits == 6 ? 8 : 4) * size_t(h), 0);
+        const size_t rowBytes = frame.size() / size_t(h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = pick(0, 9); x < w;) {
+                for (int n = pick(1, 80); n > 0 && x < w; --n, ++x) {
+                    const int code = pick(1, (1 << bits) - 1);
+                    if (bits == 6) {
+                        frame[size_t(y) * rowBytes + size_t(x)] = uint8_t(code);
+                    } else {
+                        frame[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t(code << ((x & 1) * 4));
+                    }
+                }
+                x += pick(1, 9);
+            }
+        }
+        std::vector<uint8_t> stream;
+        ASSERT_TRUE(bits == 6 ? FrameEncoder_Runs6(w, h, frame, stream) : FrameEncoder_NibbleRuns(w, h, frame, stream));
+        Quad q;
+        q.texW = q.W = std::max(1, w - 1 + pick(-3, 2));
+        q.texH = q.H = std::max(1, h - 1 + pick(-1, 1));
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.r = uint8_t(pick(0, 255));
+        q.g = uint8_t(pick(0, 255));
+        q.b = uint8_t(pick(0, 255));
+        switch (round % 4) {
+        case 0: // the memory's last pixels
+            q.x0 = kVramWidth - q.W + pick(-17, 2);
+            q.y0 = kVramHeight - q.H + pick(-2, 1);
+            break;
+        case 1: // its first ones
+            q.x0 = pick(-20, 16);
+            q.y0 = pick(-2, 1);
+            break;
+        default:
+            q.x0 = pick(-40, kVramWidth - 20);
+            q.y0 = pick(-10, kVramHeight - 5);
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " as "
+                                        << q.W << "x" << q.H << " at " << q.x0 << "," << q.y0 << " mirrored "
+                                        << q.flipX);
+        uint16_t* clut = before.data() + kClutY * kVramWidth + kClutX;
+        for (int i = 0; i < 64; ++i) {
+            clut[i] = uint16_t(rng());
+        }
+        if (round % 3 == 0) {
+            clut[pick(1, (1 << bits) - 1)] = 0; // drawn as nothing
+        }
+        // Every fifth stream ends at the arena's last byte.
+        ArenaAddr runs = 0, block = 0;
+        if (round % 5 == 4) {
+            runs = ArenaAddr(Arena_Size() - stream.size());
+            std::memcpy(Arena_Ptr(runs), stream.data(), stream.size());
+        } else {
+            block = runs = InArena(stream);
+        }
+        std::vector<uint16_t> drawn[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            std::copy(before.begin(), before.end(), Vram());
+            gCompSpriteWideRuns = wide != 0;
+            PolyState s{};
+            s.r = q.r;
+            s.g = q.g;
+            s.b = q.b;
+            s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0));
+            s.clut = MakeClut(kClutX, kClutY);
+            s.v[0].x = q.x0 * 16;
+            s.v[0].y = q.y0 * 16;
+            s.v[0].u = q.flipX ? q.texW : 0;
+            s.v[2].u = q.flipX ? 0 : q.texW;
+            s.v[0].v = q.flipY ? q.texH : 0;
+            s.v[2].v = q.flipY ? 0 : q.texH;
+            CompSprite_Member(bits, CompSpriteLayout::Red565, false)(&s, q.W, q.H, runs);
+            drawn[wide].assign(Vram(), Vram() + kVramPixels);
+        }
+        gCompSpriteWideRuns = true;
+        if (block) {
+            Arena_Free(block);
+        }
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end())
+            << "first at " << (diff.first - drawn[0].begin()) % kVramWidth << ", "
+            << (diff.first - drawn[0].begin()) / kVramWidth;
+        changed += drawn[0] != before ? 1 : 0;
+    }
+    EXPECT_GT(changed, 300);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CompSpriteRules, testing::Values(TestLayout::L555, TestLayout::L565),
                          LayoutParamName);
 
