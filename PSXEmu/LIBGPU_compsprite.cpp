@@ -23,6 +23,7 @@
 int32_t gSemiTransEnabled = 1;
 bool gCompSpriteVectorBlend = true;
 bool gCompSpriteWordDecode = true;
+bool gCompSpriteShortTables = true;
 #if KIV_COMP_AVX2
 bool gCompSpriteWideRuns = Cpu_HasAvx2();
 #else
@@ -788,12 +789,22 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
     constexpr int32_t kMax = int32_t(RunReader<Bits>::kMax);
     int32_t start[kMaxTableSpan + 2 * kMax + 2];
     const int32_t used = k.texW + 2 * kMax + 2;
+    // Once a start passes column W the stepper stops, so every later start is W + 1; and no texel from the first
+    // whose start reaches endX on has a visible column.
+    const bool shortTables = gCompSpriteShortTables;
     for (int32_t i = 0; i < used; ++i) {
         start[i] = stepper.At(i);
+        if (shortTables && start[i] > k.W) {
+            std::fill(start + i + 1, start + used, start[i]);
+            break;
+        }
     }
     // The visible columns lie within the clip rectangle, so at most a video-memory row of them.
     int16_t texel[kVramWidth];
     for (int32_t i = 0; i + 1 < used; ++i) {
+        if (shortTables && start[i] >= k.endX) {
+            break;
+        }
         const int32_t from = std::max(start[i], k.skipL), to = std::min(start[i + 1], k.endX);
         for (int32_t c = from; c < to; ++c) {
             texel[c - k.skipL] = int16_t(i);

@@ -42,6 +42,29 @@ std::vector<uint8_t> MakeFrame(int w, int h, int bits, uint32_t seed)
     return frame;
 }
 
+// A w x h frame of runs of 1 to 80 codes (past a sixteen-code step and a 63-code group) between gaps of 1 to 9
+// transparent texels, the first run starting within 9 texels of the left edge; runs reach the right edge.
+std::vector<uint8_t> MakeRunFrame(int w, int h, int bits, std::mt19937& rng)
+{
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    std::vector<uint8_t> frame(FrameCodec_RowBytes(w, bits == 6 ? 8 : 4) * size_t(h), 0);
+    const size_t rowBytes = frame.size() / size_t(h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = pick(0, 9); x < w;) {
+            for (int n = pick(1, 80); n > 0 && x < w; --n, ++x) {
+                const int code = pick(1, (1 << bits) - 1);
+                if (bits == 6) {
+                    frame[size_t(y) * rowBytes + size_t(x)] = uint8_t(code);
+                } else {
+                    frame[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t(code << ((x & 1) * 4));
+                }
+            }
+            x += pick(1, 9);
+        }
+    }
+    return frame;
+}
+
 std::vector<uint8_t> Encode(int w, int h, int bits, const std::vector<uint8_t>& frame)
 {
     std::vector<uint8_t> out;
@@ -354,6 +377,72 @@ TEST_P(CompSpriteRefTest, ScaledWordDecodeEqualsTheCodeAtATimeReads)
         if (block) {
             Arena_Free(block);
         }
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end()) << "first at pixel " << (diff.first - drawn[0].begin());
+        changed += drawn[0] != before ? 1 : 0;
+    }
+    EXPECT_GT(changed, 120);
+}
+
+// Column tables stepped only as far as the quad's columns reach give the pixels of tables stepped in full, over
+// seeded random frames (some with runs to both edges), up and down scales (to a single column, and wider than the
+// frame), mirrors, clips on either side, opaque and blended quads.
+TEST_P(CompSpriteRefTest, ShortColumnTablesEqualTheFullOnes)
+{
+    std::mt19937 rng(313);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    int changed = 0;
+    for (int round = 0; round < 160; ++round) {
+        const int bits = round % 2 ? 4 : 6;
+        const int w = pick(2, 90), h = pick(2, 30);
+        Quad q;
+        q.texW = w - 1;
+        q.texH = h - 1;
+        q.W = round % 7 == 0 ? pick(1, 3) : std::max(1, q.texW * pick(1, 9) / pick(1, 5));
+        q.H = std::max(1, q.texH * pick(1, 7) / pick(1, 4));
+        if (q.W == q.texW && q.H == q.texH) {
+            ++q.W;
+        }
+        switch (round % 3) { // clipped on the left, on the right, anywhere
+        case 0:
+            q.x0 = pick(-q.W, 0);
+            break;
+        case 1:
+            q.x0 = pick(640 - q.W, 640);
+            break;
+        default:
+            q.x0 = pick(-q.W, 640);
+            break;
+        }
+        q.y0 = pick(-30, 200);
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.semi = pick(0, 2) == 0;
+        q.blend = pick(0, 3);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " to "
+                                        << q.W << "x" << q.H << " at " << q.x0 << "," << q.y0);
+        FillClut(1 << bits, uint32_t(round) + 11);
+        // Frames with transparent margins, and frames whose runs reach both edges.
+        const std::vector<uint8_t> frame =
+            (round / 2) % 2 ? MakeFrame(w, h, bits, uint32_t(round) + 500) : MakeRunFrame(w, h, bits, rng);
+        const ArenaAddr runs = InArena(Encode(w, h, bits, frame));
+        std::vector<uint16_t> before(480 * size_t(kVramWidth));
+        for (uint16_t& v : before) {
+            v = uint16_t(rng());
+        }
+        std::vector<uint16_t> drawn[2];
+        // The short tables first: an entry they failed to set must not find the full tables' value left behind.
+        for (int shortTables = 1; shortTables >= 0; --shortTables) {
+            std::copy(before.begin(), before.end(), Vram());
+            gCompSpriteShortTables = shortTables != 0;
+            TestOT ot;
+            ot.Add(0, MakeQuad(q, bits, runs));
+            ot.Draw();
+            drawn[shortTables].assign(Vram(), Vram() + before.size());
+        }
+        gCompSpriteShortTables = true;
+        Arena_Free(runs);
         const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
         ASSERT_TRUE(diff.first == drawn[0].end()) << "first at pixel " << (diff.first - drawn[0].begin());
         changed += drawn[0] != before ? 1 : 0;
@@ -773,23 +862,7 @@ TEST_P(CompSpriteRules, WideOpaqueRunsEqualTheCodeAtATimePath)
     for (int round = 0; round < 400; ++round) {
         const int bits = round % 2 ? 4 : 6;
         const int w = pick(1, 130), h = pick(1, 12);
-        std::vector<uint8_t> frame(FrameCodec_RowBytes(w, bits == 6 ? 8 : 4) * size_t(h), 0);
-        const size_t rowBytes = frame.size() / size_t(h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = pick(0, 9); x < w;) {
-                for (int n = pick(1, 80); n > 0 && x < w; --n, ++x) {
-                    const int code = pick(1, (1 << bits) - 1);
-                    if (bits == 6) {
-                        frame[size_t(y) * rowBytes + size_t(x)] = uint8_t(code);
-                    } else {
-                        frame[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t(code << ((x & 1) * 4));
-                    }
-                }
-                x += pick(1, 9);
-            }
-        }
-        std::vector<uint8_t> stream;
-        ASSERT_TRUE(bits == 6 ? FrameEncoder_Runs6(w, h, frame, stream) : FrameEncoder_NibbleRuns(w, h, frame, stream));
+        const std::vector<uint8_t> stream = Encode(w, h, bits, MakeRunFrame(w, h, bits, rng));
         Quad q;
         q.texW = q.W = std::max(1, w - 1 + pick(-3, 2));
         q.texH = q.H = std::max(1, h - 1 + pick(-1, 1));
