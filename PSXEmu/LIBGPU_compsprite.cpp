@@ -893,45 +893,48 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
     // Working colour table, tinted once per call.
     const uint32_t clutAt = uint32_t(state->clut >> 6) * kVramWidth + uint32_t(state->clut & 63) * 16;
     uint16_t C[kEntries];
-    bool anyZero = false;
-    for (int i = 0; i < kEntries; ++i) {
-        C[i] = vram[(clutAt + uint32_t(i)) % kVramPixels];
-        anyZero = anyZero || (i > 0 && C[i] == 0);
-    }
-    k.zeroTest = anyZero;
-    bool allMasked = true;
-    if (state->code & kPrimRaw) {
+    if (clutAt + kEntries <= kVramPixels) {
+        std::memcpy(C, vram + clutAt, sizeof C);
+    } else {
         for (int i = 0; i < kEntries; ++i) {
-            k.table[i] = C[i];
-            allMasked = allMasked && (i == 0 || (C[i] & kMask));
+            C[i] = vram[(clutAt + uint32_t(i)) % kVramPixels];
         }
+    }
+    // Counts rather than early-out tests, so that the loops run without branches.
+    int zeros = 0, unmasked = 0; // entries past the first that are 0, or that blend and lack the mask bit
+    for (int i = 1; i < kEntries; ++i) {
+        zeros += C[i] == 0;
+    }
+    if (state->code & kPrimRaw) {
+        for (int i = 1; i < kEntries; ++i) {
+            unmasked += (C[i] & kMask) == 0;
+        }
+        std::memcpy(k.table, C, sizeof C);
     } else {
         const auto& red = ModulateTable.red[state->r >> 3];
         const auto& green = ModulateTable.green[state->g >> 3];
         const auto& blue = ModulateTable.blue[state->b >> 3];
+        const bool nearBlack = blendMode == 0;
+        int maskOnly = 0; // tinted semi-transparent entries that came out as the mask bit alone
         for (int i = 0; i < kEntries; ++i) {
             const uint16_t c = C[i];
-            if (c == 0 || c == kMaskOnly) {
-                k.table[i] = c;
-                continue;
-            }
-            allMasked = allMasked && (i == 0 || (c & kMask));
+            const bool keep = c == 0 || c == kMaskOnly;
+            unmasked += !keep && i > 0 && (c & kMask) == 0;
             const uint16_t tinted = uint16_t(red[(c >> L::r) & 31] | green[(c >> L::g) & 31] | blue[(c >> L::b) & 31]);
+            uint16_t t;
             if constexpr (!Semi) {
-                k.table[i] = uint16_t(tinted | kMask);
+                t = uint16_t(tinted | kMask);
             } else {
-                uint16_t t = uint16_t(tinted | (c & kMask));
-                if (t == kMaskOnly) {
-                    if (blendMode == 0) {
-                        t = kNearBlack;
-                    } else {
-                        k.zeroTest = true;
-                    }
-                }
-                k.table[i] = t;
+                t = uint16_t(tinted | (c & kMask));
+                maskOnly += !keep && !nearBlack && t == kMaskOnly;
+                t = nearBlack && t == kMaskOnly ? kNearBlack : t;
             }
+            k.table[i] = keep ? c : t;
         }
+        zeros += maskOnly;
     }
+    k.zeroTest = zeros != 0;
+    const bool allMasked = unmasked == 0;
     k.additive = Semi && blendMode == 1 && gPsxSeamFastFills != 0 && allMasked;
 
     RunReader<Bits> in(data + 4, streamSize);

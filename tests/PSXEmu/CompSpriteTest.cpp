@@ -536,7 +536,8 @@ protected:
         return out;
     }
 
-    void Draw(int bits, bool semi, const Quad& q, const std::vector<uint8_t>& stream)
+    void Draw(int bits, bool semi, const Quad& q, const std::vector<uint8_t>& stream, int clutX = kClutX,
+              int clutY = kClutY)
     {
         const ArenaAddr runs = InArena(stream);
         PolyState s{};
@@ -544,7 +545,7 @@ protected:
         s.g = q.g;
         s.b = q.b;
         s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0) | (semi ? kPrimSemi : 0));
-        s.clut = MakeClut(kClutX, kClutY);
+        s.clut = MakeClut(clutX, clutY);
         s.v[0].x = q.x0 * 16;
         s.v[0].y = q.y0 * 16;
         s.v[0].u = q.flipX ? q.texW : 0;
@@ -707,6 +708,14 @@ TEST_P(CompSpriteRules, ColourTableZeroTestAndTint)
     q.b = 255;
     Draw(6, false, q, Stream(6, 3, 1, {0, 1, 2, 2, 0}));
     EXPECT_EQ(VramAt(20, 30), uint16_t(Native5(4, 10, 23) | mask));
+
+    // A table at the memory's last 16 pixels goes on at its first pixel.
+    q.raw = true;
+    VramSet(kVramWidth - 1, kVramHeight - 1, Native5(1, 2, 3));
+    VramSet(4, 0, Native5(7, 8, 9));
+    Draw(6, false, q, Stream(6, 3, 1, {0, 2, 15, 20, 0}), kVramWidth - 16, kVramHeight - 1);
+    EXPECT_EQ(VramAt(20, 30), Native5(1, 2, 3));
+    EXPECT_EQ(VramAt(21, 30), Native5(7, 8, 9));
 }
 
 TEST_P(CompSpriteRules, SemiTransparentEntriesAndTheAdditiveShortcut)
@@ -742,6 +751,19 @@ TEST_P(CompSpriteRules, SemiTransparentEntriesAndTheAdditiveShortcut)
     VramSet(20, 30, Native5(1, 1, 1));
     Draw(6, true, q, Stream(6, 2, 2, {0, 2, 1, 1, 0, 2, 1, 1}));
     EXPECT_EQ(VramAt(20, 30), uint16_t(Native5(17, 5, 1) | mask));
+
+    // No shortcut where a tinted entry lacks the mask bit (written as it is) or tints to the mask bit alone (blended).
+    q.raw = false;
+    q.r = q.g = q.b = 128;
+    VramSet(kClutX + 1, kClutY, Native5(16, 4, 0));
+    VramSet(20, 30, Native5(1, 1, 1));
+    Draw(6, true, q, Stream(6, 2, 2, {0, 2, 1, 1, 0, 2, 1, 1}));
+    EXPECT_EQ(VramAt(20, 30), Native5(16, 4, 0));
+    VramSet(kClutX + 1, kClutY, uint16_t(Native5(16, 4, 0) | mask));
+    q.r = q.g = q.b = 0;
+    VramSet(20, 30, uint16_t(Native5(9, 9, 9) | mask));
+    Draw(6, true, q, Stream(6, 2, 2, {0, 2, 1, 1, 0, 2, 1, 1}));
+    EXPECT_EQ(VramAt(20, 30), Native5(9, 9, 9));
     gPsxSeamFastFills = 0;
 }
 
