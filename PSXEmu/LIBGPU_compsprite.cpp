@@ -432,7 +432,7 @@ struct WidePlanes
 
 template <int Bits> __attribute__((target("avx2"))) WidePlanes MakeWidePlanes(const NativePixel* table)
 {
-    WidePlanes w;
+    WidePlanes w{};
     const __m128i low = _mm_set1_epi16(0xFF);
     for (int q = 0; q < (Bits == 6 ? 4 : 1); ++q) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q));
