@@ -274,17 +274,31 @@ void BlendRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16_t* d
     }
 }
 
-// n pixels of line blended over the same columns of rows rows from dst on, eight at a time, the rest through the
-// tables.
+// n pixels of line (which holds eight more) blended over the same columns of rows rows from dst on, eight at a
+// time, a last part of fewer in a window or, at the memory's end, through the tables.
 template <class L, int Mode, bool ZeroTest>
 void BlendLineRowsIn(const Call& k, const NativePixel* line, uint16_t* dst, int32_t n, int32_t rows, ptrdiff_t rowStep)
 {
     const int32_t whole = n & ~7;
+    const __m128i used = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n - whole)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
         for (int32_t c = 0; c < whole; c += 8) {
             auto* p = reinterpret_cast<__m128i*>(dst + c);
             const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c));
             _mm_storeu_si128(p, Blend8<L, Mode, ZeroTest>(f, _mm_loadu_si128(p)));
+        }
+        if (whole == n) {
+            continue;
+        }
+        // The last part over a whole eight-pixel window (the line holds eight more), its other pixels written back
+        // as they were, where the window lies in the memory.
+        if ((k.vram + kVramPixels) - (dst + whole) >= 8) {
+            auto* p = reinterpret_cast<__m128i*>(dst + whole);
+            const __m128i b = _mm_loadu_si128(p);
+            const __m128i out =
+                Blend8<L, Mode, ZeroTest>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + whole)), b);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(used, out), _mm_andnot_si128(used, b)));
+            continue;
         }
         for (int32_t c = whole; c < n; ++c) {
             Put<L, true, ZeroTest, false>(dst + c, line[c], *k.blend);
@@ -661,7 +675,9 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols,
                 if constexpr (Semi && !Additive) {
                     if (k.arithBlend) {
                         // The span's pixels once in memory order, then blended over each row eight at a time.
-                        NativePixel line[kVramWidth];
+                        // Eight more, set, for the last part's window.
+                        NativePixel line[kVramWidth + 8];
+                        std::memset(line + n, 0, 16);
                         if (k.mirrorX) {
                             for (int32_t c = 0; c < n; ++c) {
                                 line[n - 1 - c] = pix[map[c] - t0];
