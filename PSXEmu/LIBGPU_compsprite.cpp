@@ -23,7 +23,7 @@
 int32_t gSemiTransEnabled = 1;
 bool gCompSpriteVectorBlend = true;
 bool gCompSpriteWordDecode = true;
-bool gCompSpriteShortTables = true;
+bool gCompSpriteTablesByColumn = true;
 #if KIV_COMP_AVX2
 bool gCompSpriteWideRuns = Cpu_HasAvx2();
 #else
@@ -805,25 +805,45 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
     constexpr int32_t kMax = int32_t(RunReader<Bits>::kMax);
     int32_t start[kMaxTableSpan + 2 * kMax + 2];
     const int32_t used = k.texW + 2 * kMax + 2;
-    // Once a start passes column W the stepper stops, so every later start is W + 1; and no texel from the first
-    // whose start reaches endX on has a visible column.
-    const bool shortTables = gCompSpriteShortTables;
-    for (int32_t i = 0; i < used; ++i) {
-        start[i] = stepper.At(i);
-        if (shortTables && start[i] > k.W) {
-            std::fill(start + i + 1, start + used, start[i]);
-            break;
-        }
-    }
     // The visible columns lie within the clip rectangle, so at most a video-memory row of them.
     int16_t texel[kVramWidth];
-    for (int32_t i = 0; i + 1 < used; ++i) {
-        if (shortTables && start[i] >= k.endX) {
-            break;
+    if (gCompSpriteTablesByColumn) {
+        // One walk over the columns: column d shows texel trunc(U_d), and starts texel t where that first reaches
+        // t. Below one texel a column, each column starts at most one texel: the start is written every column and
+        // kept by stepping on. Texels no column reaches start at W + 1.
+        const double step = double(stepper.step);
+        double U = 0.0;
+        int32_t t = 0;
+        if (step <= 1.0) {
+            for (int32_t d = 0; d <= k.W; ++d, U += step) {
+                const int32_t v = int32_t(U);
+                start[t] = d;
+                t += t <= v;
+                if (d >= k.skipL && d < k.endX) {
+                    texel[d - k.skipL] = int16_t(v);
+                }
+            }
+        } else {
+            for (int32_t d = 0; d <= k.W; ++d, U += step) {
+                const int32_t v = int32_t(U);
+                for (; t <= v && t < used; ++t) {
+                    start[t] = d;
+                }
+                if (d >= k.skipL && d < k.endX) {
+                    texel[d - k.skipL] = int16_t(v);
+                }
+            }
         }
-        const int32_t from = std::max(start[i], k.skipL), to = std::min(start[i + 1], k.endX);
-        for (int32_t c = from; c < to; ++c) {
-            texel[c - k.skipL] = int16_t(i);
+        std::fill(start + t, start + used, k.W + 1);
+    } else {
+        for (int32_t i = 0; i < used; ++i) {
+            start[i] = stepper.At(i);
+        }
+        for (int32_t i = 0; i + 1 < used; ++i) {
+            const int32_t from = std::max(start[i], k.skipL), to = std::min(start[i + 1], k.endX);
+            for (int32_t c = from; c < to; ++c) {
+                texel[c - k.skipL] = int16_t(i);
+            }
         }
     }
     ColumnTables cols{start, texel};

@@ -18,9 +18,9 @@ extern bool gCompSpriteVectorBlend;
 // reader's fast bound (the same codes); false reads every code on its own, the reference for that path.
 extern bool gCompSpriteWordDecode;
 
-// Whether scaled calls stop stepping their column tables where the quad's columns end and its visible ones have
-// been given their texels (the same tables); false steps every entry, the reference for that.
-extern bool gCompSpriteShortTables;
+// Whether scaled calls build their column tables in one walk over the quad's columns (the same tables); false
+// steps each texel's first column on its own, the reference for that.
+extern bool gCompSpriteTablesByColumn;
 
 // Whether opaque unscaled runs go sixteen texels a step in AVX2 (chosen by the processor test; the same pixels);
 // false keeps the code-at-a-time path, the reference for that one.

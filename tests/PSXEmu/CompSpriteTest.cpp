@@ -384,10 +384,10 @@ TEST_P(CompSpriteRefTest, ScaledWordDecodeEqualsTheCodeAtATimeReads)
     EXPECT_GT(changed, 120);
 }
 
-// Column tables stepped only as far as the quad's columns reach give the pixels of tables stepped in full, over
+// Column tables built in one walk over the quad's columns give the pixels of tables stepped texel by texel, over
 // seeded random frames (some with runs to both edges), up and down scales (to a single column, and wider than the
 // frame), mirrors, clips on either side, opaque and blended quads.
-TEST_P(CompSpriteRefTest, ShortColumnTablesEqualTheFullOnes)
+TEST_P(CompSpriteRefTest, ColumnTablesBuiltByColumnEqualTheSteppedOnes)
 {
     std::mt19937 rng(313);
     auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
@@ -432,16 +432,16 @@ TEST_P(CompSpriteRefTest, ShortColumnTablesEqualTheFullOnes)
             v = uint16_t(rng());
         }
         std::vector<uint16_t> drawn[2];
-        // The short tables first: an entry they failed to set must not find the full tables' value left behind.
-        for (int shortTables = 1; shortTables >= 0; --shortTables) {
+        // The walk first: an entry it failed to set must not find the stepped tables' value left behind.
+        for (int byColumn = 1; byColumn >= 0; --byColumn) {
             std::copy(before.begin(), before.end(), Vram());
-            gCompSpriteShortTables = shortTables != 0;
+            gCompSpriteTablesByColumn = byColumn != 0;
             TestOT ot;
             ot.Add(0, MakeQuad(q, bits, runs));
             ot.Draw();
-            drawn[shortTables].assign(Vram(), Vram() + before.size());
+            drawn[byColumn].assign(Vram(), Vram() + before.size());
         }
-        gCompSpriteShortTables = true;
+        gCompSpriteTablesByColumn = true;
         Arena_Free(runs);
         const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
         ASSERT_TRUE(diff.first == drawn[0].end()) << "first at pixel " << (diff.first - drawn[0].begin());
