@@ -4,6 +4,7 @@
 
 #include "PSXEmu/Arena.h"
 #include "PSXEmu/PSXEMU_seams.h"
+#include "platform/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,22 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KIV_COMP_AVX2 1
+#include <immintrin.h>
+#else
+#define KIV_COMP_AVX2 0
+#endif
 
 int32_t gSemiTransEnabled = 1;
 bool gCompSpriteVectorBlend = true;
 bool gCompSpriteWordDecode = true;
+bool gCompSpriteTablesByColumn = true;
+#if KIV_COMP_AVX2
+bool gCompSpriteWideRuns = Cpu_HasAvx2();
+#else
+bool gCompSpriteWideRuns = false;
+#endif
 
 namespace {
 
@@ -95,7 +108,7 @@ private:
 };
 
 // Reads the rest of a row from texel position c without drawing.
-template <int Bits> void SkipRow(RunReader<Bits>& in, int32_t c, int32_t texW)
+template <int Bits> __attribute__((always_inline)) inline void SkipRow(RunReader<Bits>& in, int32_t c, int32_t texW)
 {
     while (c <= texW && !in.Out()) {
         c += int32_t(in.Field());
@@ -261,17 +274,31 @@ void BlendRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16_t* d
     }
 }
 
-// n pixels of line blended over the same columns of rows rows from dst on, eight at a time, the rest through the
-// tables.
+// n pixels of line (which holds eight more) blended over the same columns of rows rows from dst on, eight at a
+// time, a last part of fewer in a window or, at the memory's end, through the tables.
 template <class L, int Mode, bool ZeroTest>
 void BlendLineRowsIn(const Call& k, const NativePixel* line, uint16_t* dst, int32_t n, int32_t rows, ptrdiff_t rowStep)
 {
     const int32_t whole = n & ~7;
+    const __m128i used = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n - whole)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
     for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
         for (int32_t c = 0; c < whole; c += 8) {
             auto* p = reinterpret_cast<__m128i*>(dst + c);
             const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c));
             _mm_storeu_si128(p, Blend8<L, Mode, ZeroTest>(f, _mm_loadu_si128(p)));
+        }
+        if (whole == n) {
+            continue;
+        }
+        // The last part over a whole eight-pixel window (the line holds eight more), its other pixels written back
+        // as they were, where the window lies in the memory.
+        if ((k.vram + kVramPixels) - (dst + whole) >= 8) {
+            auto* p = reinterpret_cast<__m128i*>(dst + whole);
+            const __m128i b = _mm_loadu_si128(p);
+            const __m128i out =
+                Blend8<L, Mode, ZeroTest>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + whole)), b);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(used, out), _mm_andnot_si128(used, b)));
+            continue;
         }
         for (int32_t c = whole; c < n; ++c) {
             Put<L, true, ZeroTest, false>(dst + c, line[c], *k.blend);
@@ -338,28 +365,34 @@ inline void PutRun(const Call& k, const RunReader<Bits>& in, uint64_t at, uint16
     }
 }
 
-template <int Bits, class L, bool Semi, bool ZeroTest, bool Mirror>
-void DrawUnscaled(const Call& k, RunReader<Bits>& in)
+// The rows of an unscaled call: each group's visible codes go to draw(in, fast, at, dst, n), n codes from field
+// at on to dst on (leftwards when mirrored); fast when the whole group lies below the reader's fast bound. Always
+// inlined, so that a draw of another instruction set is inlined into its caller of the same set. The reader and
+// the bounds are local copies: vector stores may alias anything whose address is known outside.
+template <int Bits, bool Mirror, class Draw>
+__attribute__((always_inline)) inline void UnscaledRows(const Call& k, const RunReader<Bits>& reader, Draw&& draw)
 {
     using Reader = RunReader<Bits>;
+    Reader in = reader;
+    const int32_t skipL = k.skipL, endX = k.endX, lastTexel = k.lastTexel, rowLimit = k.rowLimit;
     if (k.skipT >= k.endY) {
         return;
     }
     for (int32_t r = 0; r < k.skipT; ++r) {
-        if (r >= k.rowLimit || in.Out()) {
+        if (r >= rowLimit || in.Out()) {
             return;
         }
-        SkipRow(in, 0, k.lastTexel);
+        SkipRow(in, 0, lastTexel);
     }
-    for (int32_t r = k.skipT; r < k.endY; ++r) {
-        if (r >= k.rowLimit || in.Out()) {
+    for (int32_t r = k.skipT, endY = k.endY; r < endY; ++r) {
+        if (r >= rowLimit || in.Out()) {
             return;
         }
         uint16_t* row = RowPtr(k, r);
         int32_t c = 0;
-        while (c <= k.lastTexel) {
-            if (c >= k.endX) {
-                SkipRow(in, c, k.lastTexel);
+        while (c <= lastTexel) {
+            if (c >= endX) {
+                SkipRow(in, c, lastTexel);
                 break;
             }
             // A group that lies wholly below the fast bound is read without tests and cannot run out.
@@ -376,15 +409,9 @@ void DrawUnscaled(const Call& k, RunReader<Bits>& in)
             }
             c += int32_t(skip);
             // Codes left of the clip are passed over, then the visible ones drawn, the rest passed over.
-            const int32_t first = std::max(c, k.skipL), last = std::min(c + int32_t(count), k.endX);
+            const int32_t first = std::max(c, skipL), last = std::min(c + int32_t(count), endX);
             if (first < last) {
-                const uint64_t at = in.Pos() + uint64_t(first - c);
-                uint16_t* dst = Mirror ? row - first : row + first;
-                if (fast) {
-                    PutRun<Bits, L, Semi, ZeroTest, Mirror, true>(k, in, at, dst, last - first);
-                } else {
-                    PutRun<Bits, L, Semi, ZeroTest, Mirror, false>(k, in, at, dst, last - first);
-                }
+                draw(in, fast, in.Pos() + uint64_t(first - c), Mirror ? row - first : row + first, last - first);
             }
             in.Skip(count);
             c += int32_t(count);
@@ -394,6 +421,158 @@ void DrawUnscaled(const Call& k, RunReader<Bits>& in)
         }
     }
 }
+
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Mirror>
+void DrawUnscaled(const Call& k, RunReader<Bits>& in)
+{
+    UnscaledRows<Bits, Mirror>(k, in, [&](const RunReader<Bits>& rd, bool fast, uint64_t at, uint16_t* dst, int32_t n) {
+        if (fast) {
+            PutRun<Bits, L, Semi, ZeroTest, Mirror, true>(k, rd, at, dst, n);
+        } else {
+            PutRun<Bits, L, Semi, ZeroTest, Mirror, false>(k, rd, at, dst, n);
+        }
+    });
+}
+
+#if KIV_COMP_AVX2
+// Opaque unscaled runs sixteen texels a step in AVX2. The colour table is split into byte planes that byte
+// shuffles look up: one plane pair of 16 entries for 4-bit codes, four for 6-bit codes chosen by the code's bits
+// 4 and 5. A step's last part is merged into a sixteen-pixel window whose other pixels are written back as they
+// were; runs whose last window would leave the memory, and groups above the fast bound, take the plain path.
+struct WidePlanes
+{
+    __m256i p[4]; // low bytes of 16 entries in the lower half, their high bytes in the upper
+};
+
+template <int Bits> __attribute__((target("avx2"))) WidePlanes MakeWidePlanes(const NativePixel* table)
+{
+    WidePlanes w{};
+    const __m128i low = _mm_set1_epi16(0xFF);
+    for (int q = 0; q < (Bits == 6 ? 4 : 1); ++q) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q + 8));
+        const __m128i lo = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        const __m128i hi = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+        w.p[q] = _mm256_set_m128i(hi, lo);
+    }
+    return w;
+}
+
+// The colours of the sixteen codes from field at on (of which the first n, at least one, are used), lane i the
+// i-th pixel from the left of the window. The 6-bit unpacking leaves each pair of codes swapped, which the final
+// byte shuffle undoes.
+template <int Bits, bool Mirror>
+__attribute__((target("avx2"), always_inline)) inline __m256i WideTexels(const WidePlanes& w, const RunReader<Bits>& in,
+                                                                         uint64_t at, int32_t n)
+{
+    __m128i codes;
+    if constexpr (Bits == 6) {
+        // Codes 8-15 are read only where used: the fast bound covers the group's own fields.
+        const uint64_t w0 = in.Word(at), w1 = in.Word(n > 8 ? at + 8 : at);
+        const __m128i x = _mm_set_epi64x(int64_t(w1), int64_t(w0));
+        // Each 24-bit group of four codes as two 16-bit lanes, bytes (0, 1) and (1, 2): codes 1 and 0 of the
+        // group to the first lane's low and high byte, codes 3 and 2 to the second's.
+        const __m128i d = _mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 8, 9, 9, 10, 11, 12, 12, 13));
+        const __m128i right = _mm_mulhi_epu16(_mm_and_si128(d, _mm_set1_epi32(int32_t(0xFC000FC0u))),
+                                              _mm_set1_epi32(int32_t((1u << 6) << 16 | (1u << 10))));
+        const __m128i left = _mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi32(0x03F0003F)),
+                                             _mm_set1_epi32(int32_t((1u << 4) << 16 | (1u << 8))));
+        codes = _mm_or_si128(right, left);
+    } else {
+        (void)n;
+        const __m128i x = _mm_cvtsi64_si128(int64_t(in.Word(at)));
+        const __m128i nib = _mm_set1_epi8(15);
+        codes = _mm_unpacklo_epi8(_mm_and_si128(x, nib), _mm_and_si128(_mm_srli_epi16(x, 4), nib));
+    }
+    const __m256i c = _mm256_broadcastsi128_si256(codes);
+    __m256i bytes; // the low bytes of the colours in the lower half, the high bytes in the upper
+    if constexpr (Bits == 6) {
+        const __m256i b4 = _mm256_slli_epi16(c, 3), b5 = _mm256_slli_epi16(c, 2);
+        const __m256i p01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w.p[0], c), _mm256_shuffle_epi8(w.p[1], c), b4);
+        const __m256i p23 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w.p[2], c), _mm256_shuffle_epi8(w.p[3], c), b4);
+        bytes = _mm256_blendv_epi8(p01, p23, b5);
+    } else {
+        bytes = _mm256_shuffle_epi8(w.p[0], c);
+    }
+    // Quarters (low 0-7, high 0-7, low 8-15, high 8-15), or the halves swapped when mirrored, then each half's
+    // bytes paired into pixels.
+    constexpr int s = Bits == 6 ? 1 : 0;
+    if constexpr (Mirror) {
+        const __m256i q = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(2, 0, 3, 1));
+        const __m256i m = _mm256_setr_epi8(7 ^ s, 15 ^ s, 6 ^ s, 14 ^ s, 5 ^ s, 13 ^ s, 4 ^ s, 12 ^ s, 3 ^ s, 11 ^ s,
+                                           2 ^ s, 10 ^ s, 1 ^ s, 9 ^ s, 0 ^ s, 8 ^ s, 7 ^ s, 15 ^ s, 6 ^ s, 14 ^ s,
+                                           5 ^ s, 13 ^ s, 4 ^ s, 12 ^ s, 3 ^ s, 11 ^ s, 2 ^ s, 10 ^ s, 1 ^ s, 9 ^ s,
+                                           0 ^ s, 8 ^ s);
+        return _mm256_shuffle_epi8(q, m);
+    } else {
+        const __m256i q = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i m = _mm256_setr_epi8(0 ^ s, 8 ^ s, 1 ^ s, 9 ^ s, 2 ^ s, 10 ^ s, 3 ^ s, 11 ^ s, 4 ^ s, 12 ^ s,
+                                           5 ^ s, 13 ^ s, 6 ^ s, 14 ^ s, 7 ^ s, 15 ^ s, 0 ^ s, 8 ^ s, 1 ^ s, 9 ^ s,
+                                           2 ^ s, 10 ^ s, 3 ^ s, 11 ^ s, 4 ^ s, 12 ^ s, 5 ^ s, 13 ^ s, 6 ^ s, 14 ^ s,
+                                           7 ^ s, 15 ^ s);
+        return _mm256_shuffle_epi8(q, m);
+    }
+}
+
+// n codes from field at on, one at a time through the reader's checked reads.
+template <int Bits, bool ZeroTest, bool Mirror>
+__attribute__((always_inline)) inline void PlainRun(const NativePixel* table, const RunReader<Bits>& in, uint64_t at,
+                                                    uint16_t* dst, int32_t n)
+{
+    for (; n > 0; --n, ++at, dst += Mirror ? -1 : 1) {
+        const NativePixel p = table[in.At(at)];
+        if (!ZeroTest || p != 0) {
+            *dst = p;
+        }
+    }
+}
+
+template <int Bits, bool ZeroTest, bool Mirror>
+__attribute__((target("avx2"), always_inline)) inline void WideRun(const NativePixel* table, const WidePlanes& w,
+                                                                   const uint16_t* vram, const RunReader<Bits>& in,
+                                                                   uint64_t at, uint16_t* dst, int32_t n)
+{
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (;; n -= 16, at += 16, dst += Mirror ? -16 : 16) {
+        if (n < 16 && (Mirror ? dst - vram < 15 : (vram + kVramPixels) - dst < 16)) {
+            PlainRun<Bits, ZeroTest, Mirror>(table, in, at, dst, n);
+            return;
+        }
+        auto* p = reinterpret_cast<__m256i*>(Mirror ? dst - 15 : dst);
+        const __m256i t = WideTexels<Bits, Mirror>(w, in, at, n);
+        if (n >= 16 && !ZeroTest) {
+            _mm256_storeu_si256(p, t);
+        } else {
+            __m256i used = Mirror ? _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(int16_t(15 - n)))
+                                  : _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(n)), lane);
+            if constexpr (ZeroTest) {
+                used = _mm256_andnot_si256(_mm256_cmpeq_epi16(t, _mm256_setzero_si256()), used);
+            }
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), t, used));
+        }
+        if (n <= 16) {
+            return;
+        }
+    }
+}
+
+template <int Bits, bool ZeroTest, bool Mirror>
+__attribute__((target("avx2"))) void DrawUnscaledWide(const Call& k, RunReader<Bits>& in)
+{
+    const WidePlanes w = MakeWidePlanes<Bits>(k.table);
+    const NativePixel* table = k.table;
+    const uint16_t* vram = k.vram;
+    UnscaledRows<Bits, Mirror>(k, in,
+                               [&](const RunReader<Bits>& rd, bool fast, uint64_t at, uint16_t* dst, int32_t n)
+                                   __attribute__((target("avx2"))) {
+                                       if (fast) {
+                                           WideRun<Bits, ZeroTest, Mirror>(table, w, vram, rd, at, dst, n);
+                                       } else {
+                                           PlainRun<Bits, ZeroTest, Mirror>(table, rd, at, dst, n);
+                                       }
+                                   });
+}
+#endif
 
 // Where each texel column's destination columns start: the accumulator U steps from 0.0 by the float step while
 // trunc(U) < t, never past column W + 1. Every row steps alike, so tables made once per call serve them all;
@@ -496,7 +675,9 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, const ColumnTables& cols,
                 if constexpr (Semi && !Additive) {
                     if (k.arithBlend) {
                         // The span's pixels once in memory order, then blended over each row eight at a time.
-                        NativePixel line[kVramWidth];
+                        // Eight more, set, for the last part's window.
+                        NativePixel line[kVramWidth + 8];
+                        std::memset(line + n, 0, 16);
                         if (k.mirrorX) {
                             for (int32_t c = 0; c < n; ++c) {
                                 line[n - 1 - c] = pix[map[c] - t0];
@@ -624,15 +805,45 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
     constexpr int32_t kMax = int32_t(RunReader<Bits>::kMax);
     int32_t start[kMaxTableSpan + 2 * kMax + 2];
     const int32_t used = k.texW + 2 * kMax + 2;
-    for (int32_t i = 0; i < used; ++i) {
-        start[i] = stepper.At(i);
-    }
     // The visible columns lie within the clip rectangle, so at most a video-memory row of them.
     int16_t texel[kVramWidth];
-    for (int32_t i = 0; i + 1 < used; ++i) {
-        const int32_t from = std::max(start[i], k.skipL), to = std::min(start[i + 1], k.endX);
-        for (int32_t c = from; c < to; ++c) {
-            texel[c - k.skipL] = int16_t(i);
+    if (gCompSpriteTablesByColumn) {
+        // One walk over the columns: column d shows texel trunc(U_d), and starts texel t where that first reaches
+        // t. Below one texel a column, each column starts at most one texel: the start is written every column and
+        // kept by stepping on. Texels no column reaches start at W + 1.
+        const double step = double(stepper.step);
+        double U = 0.0;
+        int32_t t = 0;
+        if (step <= 1.0) {
+            for (int32_t d = 0; d <= k.W; ++d, U += step) {
+                const int32_t v = int32_t(U);
+                start[t] = d;
+                t += t <= v;
+                if (d >= k.skipL && d < k.endX) {
+                    texel[d - k.skipL] = int16_t(v);
+                }
+            }
+        } else {
+            for (int32_t d = 0; d <= k.W; ++d, U += step) {
+                const int32_t v = int32_t(U);
+                for (; t <= v && t < used; ++t) {
+                    start[t] = d;
+                }
+                if (d >= k.skipL && d < k.endX) {
+                    texel[d - k.skipL] = int16_t(v);
+                }
+            }
+        }
+        std::fill(start + t, start + used, k.W + 1);
+    } else {
+        for (int32_t i = 0; i < used; ++i) {
+            start[i] = stepper.At(i);
+        }
+        for (int32_t i = 0; i + 1 < used; ++i) {
+            const int32_t from = std::max(start[i], k.skipL), to = std::min(start[i + 1], k.endX);
+            for (int32_t c = from; c < to; ++c) {
+                texel[c - k.skipL] = int16_t(i);
+            }
         }
     }
     ColumnTables cols{start, texel};
@@ -641,6 +852,17 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
 
 template <int Bits, class L, bool Semi, bool ZeroTest> void DrawUnscaledWith(const Call& k, RunReader<Bits>& in)
 {
+#if KIV_COMP_AVX2
+    // Opaque pixels are the table's entries whatever the layout.
+    if (!Semi && gCompSpriteWideRuns) {
+        if (k.mirrorX) {
+            DrawUnscaledWide<Bits, ZeroTest, true>(k, in);
+        } else {
+            DrawUnscaledWide<Bits, ZeroTest, false>(k, in);
+        }
+        return;
+    }
+#endif
     if (k.mirrorX) {
         DrawUnscaled<Bits, L, Semi, ZeroTest, true>(k, in);
     } else {
@@ -707,45 +929,48 @@ template <int Bits, class L, bool Semi> void Member(PolyState* state, int32_t W,
     // Working colour table, tinted once per call.
     const uint32_t clutAt = uint32_t(state->clut >> 6) * kVramWidth + uint32_t(state->clut & 63) * 16;
     uint16_t C[kEntries];
-    bool anyZero = false;
-    for (int i = 0; i < kEntries; ++i) {
-        C[i] = vram[(clutAt + uint32_t(i)) % kVramPixels];
-        anyZero = anyZero || (i > 0 && C[i] == 0);
-    }
-    k.zeroTest = anyZero;
-    bool allMasked = true;
-    if (state->code & kPrimRaw) {
+    if (clutAt + kEntries <= kVramPixels) {
+        std::memcpy(C, vram + clutAt, sizeof C);
+    } else {
         for (int i = 0; i < kEntries; ++i) {
-            k.table[i] = C[i];
-            allMasked = allMasked && (i == 0 || (C[i] & kMask));
+            C[i] = vram[(clutAt + uint32_t(i)) % kVramPixels];
         }
+    }
+    // Counts rather than early-out tests, so that the loops run without branches.
+    int zeros = 0, unmasked = 0; // entries past the first that are 0, or that blend and lack the mask bit
+    for (int i = 1; i < kEntries; ++i) {
+        zeros += C[i] == 0;
+    }
+    if (state->code & kPrimRaw) {
+        for (int i = 1; i < kEntries; ++i) {
+            unmasked += (C[i] & kMask) == 0;
+        }
+        std::memcpy(k.table, C, sizeof C);
     } else {
         const auto& red = ModulateTable.red[state->r >> 3];
         const auto& green = ModulateTable.green[state->g >> 3];
         const auto& blue = ModulateTable.blue[state->b >> 3];
+        const bool nearBlack = blendMode == 0;
+        int maskOnly = 0; // tinted semi-transparent entries that came out as the mask bit alone
         for (int i = 0; i < kEntries; ++i) {
             const uint16_t c = C[i];
-            if (c == 0 || c == kMaskOnly) {
-                k.table[i] = c;
-                continue;
-            }
-            allMasked = allMasked && (i == 0 || (c & kMask));
+            const bool keep = c == 0 || c == kMaskOnly;
+            unmasked += !keep && i > 0 && (c & kMask) == 0;
             const uint16_t tinted = uint16_t(red[(c >> L::r) & 31] | green[(c >> L::g) & 31] | blue[(c >> L::b) & 31]);
+            uint16_t t;
             if constexpr (!Semi) {
-                k.table[i] = uint16_t(tinted | kMask);
+                t = uint16_t(tinted | kMask);
             } else {
-                uint16_t t = uint16_t(tinted | (c & kMask));
-                if (t == kMaskOnly) {
-                    if (blendMode == 0) {
-                        t = kNearBlack;
-                    } else {
-                        k.zeroTest = true;
-                    }
-                }
-                k.table[i] = t;
+                t = uint16_t(tinted | (c & kMask));
+                maskOnly += !keep && !nearBlack && t == kMaskOnly;
+                t = nearBlack && t == kMaskOnly ? kNearBlack : t;
             }
+            k.table[i] = keep ? c : t;
         }
+        zeros += maskOnly;
     }
+    k.zeroTest = zeros != 0;
+    const bool allMasked = unmasked == 0;
     k.additive = Semi && blendMode == 1 && gPsxSeamFastFills != 0 && allMasked;
 
     RunReader<Bits> in(data + 4, streamSize);

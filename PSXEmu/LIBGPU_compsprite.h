@@ -18,6 +18,14 @@ extern bool gCompSpriteVectorBlend;
 // reader's fast bound (the same codes); false reads every code on its own, the reference for that path.
 extern bool gCompSpriteWordDecode;
 
+// Whether scaled calls build their column tables in one walk over the quad's columns (the same tables); false
+// steps each texel's first column on its own, the reference for that.
+extern bool gCompSpriteTablesByColumn;
+
+// Whether opaque unscaled runs go sixteen texels a step in AVX2 (chosen by the processor test; the same pixels);
+// false keeps the code-at-a-time path, the reference for that one.
+extern bool gCompSpriteWideRuns;
+
 // Pixel layouts of the members, in the order of their dispatch.
 enum class CompSpriteLayout : uint8_t { Red565, Red555, Blue565, Blue555 };
 inline constexpr int kCompSpriteLayouts = 4;

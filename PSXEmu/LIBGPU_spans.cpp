@@ -171,9 +171,85 @@ template <Fields F, class Body> __attribute__((always_inline)) inline void ForEa
     rs.right = b;
 }
 
+// Rows between two upright edges (no step in x) share one span: the row loop's clamps are worked out once and
+// fill(first, rows, n) writes n pixels from first on in each of the rows. False where an edge slants.
+template <class Fill> __attribute__((always_inline)) inline bool UprightRows(uint16_t* row, int rows, Fill&& fill)
+{
+    const RasterState& rs = gRaster;
+    if (rs.leftStep.x != 0 || rs.rightStep.x != 0) {
+        return false;
+    }
+    const int32_t xs = std::min(rs.left.x, rs.right.x) >> 16, xe = std::max(rs.left.x, rs.right.x) >> 16;
+    const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth));
+    if (rows > 0 && xe > xs && ce > cs) {
+        fill(row + cs, rows, ce - cs);
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// K 16-byte stores a row, at 0, 8, ... and the last ending at pixel n (over the one before it where n is no multiple
+// of eight, writing the same value again).
+template <int K> void FillRowsOf(uint16_t* p, int rows, int32_t n, __m128i v)
+{
+    const int32_t last = n - 8;
+    for (int i = 0; i < rows; ++i, p += kVramWidth) {
+        for (int k = 0; k + 1 < K; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8 * k), v);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + last), v);
+    }
+}
+#endif
+
+// rows rows of n pixels (n < 64) from p on, a video-memory row apart; the stores of a row are chosen once.
+inline void FillRows(uint16_t* p, int rows, int32_t n, uint16_t value)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi16(int16_t(value));
+    switch ((n + 7) / 8) {
+    case 1:
+        break;
+    case 2:
+        return FillRowsOf<2>(p, rows, n, v);
+    case 3:
+        return FillRowsOf<3>(p, rows, n, v);
+    case 4:
+        return FillRowsOf<4>(p, rows, n, v);
+    case 5:
+        return FillRowsOf<5>(p, rows, n, v);
+    case 6:
+        return FillRowsOf<6>(p, rows, n, v);
+    case 7:
+        return FillRowsOf<7>(p, rows, n, v);
+    default:
+        return FillRowsOf<8>(p, rows, n, v);
+    }
+    if (n == 8) {
+        return FillRowsOf<1>(p, rows, n, v);
+    }
+#endif
+    for (int i = 0; i < rows; ++i, p += kVramWidth) {
+        for (int32_t x = 0; x < n; ++x) {
+            p[x] = value;
+        }
+    }
+}
+
 #if KIV_RASTER_AVX2
 __attribute__((target("avx2"))) void SpanFlatWide(uint16_t* row, int rows, uint16_t pixel)
 {
+    if (UprightRows(row, rows, [pixel](uint16_t* p, int count, int32_t n) __attribute__((target("avx2"))) {
+            if (n < 64) {
+                FillRows(p, count, n, pixel);
+                return;
+            }
+            for (int i = 0; i < count; ++i, p += kVramWidth) {
+                FillPixelsWide(p, n, pixel);
+            }
+        })) {
+        return;
+    }
     ForEachRow<Fields::X>(row, rows, [pixel](uint16_t* p, int32_t xs, int32_t xe) __attribute__((target("avx2"))) {
         FillPixelsWide(p + xs, xe - xs, pixel);
     });
@@ -189,6 +265,17 @@ template <class L> void SpanFlatT(uint16_t* row, int rows)
         return;
     }
 #endif
+    if (UprightRows(row, rows, [pixel](uint16_t* p, int count, int32_t n) {
+            if (n < 64) {
+                FillRows(p, count, n, pixel);
+                return;
+            }
+            for (int i = 0; i < count; ++i, p += kVramWidth) {
+                FillPixels(p, n, pixel);
+            }
+        })) {
+        return;
+    }
     ForEachRow<Fields::X>(row, rows,
                           [pixel](uint16_t* p, int32_t xs, int32_t xe) { FillPixels(p + xs, xe - xs, pixel); });
 }

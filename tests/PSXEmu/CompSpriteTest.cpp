@@ -42,6 +42,29 @@ std::vector<uint8_t> MakeFrame(int w, int h, int bits, uint32_t seed)
     return frame;
 }
 
+// A w x h frame of runs of 1 to 80 codes (past a sixteen-code step and a 63-code group) between gaps of 1 to 9
+// transparent texels, the first run starting within 9 texels of the left edge; runs reach the right edge.
+std::vector<uint8_t> MakeRunFrame(int w, int h, int bits, std::mt19937& rng)
+{
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    std::vector<uint8_t> frame(FrameCodec_RowBytes(w, bits == 6 ? 8 : 4) * size_t(h), 0);
+    const size_t rowBytes = frame.size() / size_t(h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = pick(0, 9); x < w;) {
+            for (int n = pick(1, 80); n > 0 && x < w; --n, ++x) {
+                const int code = pick(1, (1 << bits) - 1);
+                if (bits == 6) {
+                    frame[size_t(y) * rowBytes + size_t(x)] = uint8_t(code);
+                } else {
+                    frame[size_t(y) * rowBytes + size_t(x / 2)] |= uint8_t(code << ((x & 1) * 4));
+                }
+            }
+            x += pick(1, 9);
+        }
+    }
+    return frame;
+}
+
 std::vector<uint8_t> Encode(int w, int h, int bits, const std::vector<uint8_t>& frame)
 {
     std::vector<uint8_t> out;
@@ -361,6 +384,72 @@ TEST_P(CompSpriteRefTest, ScaledWordDecodeEqualsTheCodeAtATimeReads)
     EXPECT_GT(changed, 120);
 }
 
+// Column tables built in one walk over the quad's columns give the pixels of tables stepped texel by texel, over
+// seeded random frames (some with runs to both edges), up and down scales (to a single column, and wider than the
+// frame), mirrors, clips on either side, opaque and blended quads.
+TEST_P(CompSpriteRefTest, ColumnTablesBuiltByColumnEqualTheSteppedOnes)
+{
+    std::mt19937 rng(313);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    int changed = 0;
+    for (int round = 0; round < 160; ++round) {
+        const int bits = round % 2 ? 4 : 6;
+        const int w = pick(2, 90), h = pick(2, 30);
+        Quad q;
+        q.texW = w - 1;
+        q.texH = h - 1;
+        q.W = round % 7 == 0 ? pick(1, 3) : std::max(1, q.texW * pick(1, 9) / pick(1, 5));
+        q.H = std::max(1, q.texH * pick(1, 7) / pick(1, 4));
+        if (q.W == q.texW && q.H == q.texH) {
+            ++q.W;
+        }
+        switch (round % 3) { // clipped on the left, on the right, anywhere
+        case 0:
+            q.x0 = pick(-q.W, 0);
+            break;
+        case 1:
+            q.x0 = pick(640 - q.W, 640);
+            break;
+        default:
+            q.x0 = pick(-q.W, 640);
+            break;
+        }
+        q.y0 = pick(-30, 200);
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.semi = pick(0, 2) == 0;
+        q.blend = pick(0, 3);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " to "
+                                        << q.W << "x" << q.H << " at " << q.x0 << "," << q.y0);
+        FillClut(1 << bits, uint32_t(round) + 11);
+        // Frames with transparent margins, and frames whose runs reach both edges.
+        const std::vector<uint8_t> frame =
+            (round / 2) % 2 ? MakeFrame(w, h, bits, uint32_t(round) + 500) : MakeRunFrame(w, h, bits, rng);
+        const ArenaAddr runs = InArena(Encode(w, h, bits, frame));
+        std::vector<uint16_t> before(480 * size_t(kVramWidth));
+        for (uint16_t& v : before) {
+            v = uint16_t(rng());
+        }
+        std::vector<uint16_t> drawn[2];
+        // The walk first: an entry it failed to set must not find the stepped tables' value left behind.
+        for (int byColumn = 1; byColumn >= 0; --byColumn) {
+            std::copy(before.begin(), before.end(), Vram());
+            gCompSpriteTablesByColumn = byColumn != 0;
+            TestOT ot;
+            ot.Add(0, MakeQuad(q, bits, runs));
+            ot.Draw();
+            drawn[byColumn].assign(Vram(), Vram() + before.size());
+        }
+        gCompSpriteTablesByColumn = true;
+        Arena_Free(runs);
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end()) << "first at pixel " << (diff.first - drawn[0].begin());
+        changed += drawn[0] != before ? 1 : 0;
+    }
+    EXPECT_GT(changed, 120);
+}
+
 TEST_P(CompSpriteRefTest, GoldenImages)
 {
     struct Golden
@@ -447,7 +536,8 @@ protected:
         return out;
     }
 
-    void Draw(int bits, bool semi, const Quad& q, const std::vector<uint8_t>& stream)
+    void Draw(int bits, bool semi, const Quad& q, const std::vector<uint8_t>& stream, int clutX = kClutX,
+              int clutY = kClutY)
     {
         const ArenaAddr runs = InArena(stream);
         PolyState s{};
@@ -455,7 +545,7 @@ protected:
         s.g = q.g;
         s.b = q.b;
         s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0) | (semi ? kPrimSemi : 0));
-        s.clut = MakeClut(kClutX, kClutY);
+        s.clut = MakeClut(clutX, clutY);
         s.v[0].x = q.x0 * 16;
         s.v[0].y = q.y0 * 16;
         s.v[0].u = q.flipX ? q.texW : 0;
@@ -618,6 +708,14 @@ TEST_P(CompSpriteRules, ColourTableZeroTestAndTint)
     q.b = 255;
     Draw(6, false, q, Stream(6, 3, 1, {0, 1, 2, 2, 0}));
     EXPECT_EQ(VramAt(20, 30), uint16_t(Native5(4, 10, 23) | mask));
+
+    // A table at the memory's last 16 pixels goes on at its first pixel.
+    q.raw = true;
+    VramSet(kVramWidth - 1, kVramHeight - 1, Native5(1, 2, 3));
+    VramSet(4, 0, Native5(7, 8, 9));
+    Draw(6, false, q, Stream(6, 3, 1, {0, 2, 15, 20, 0}), kVramWidth - 16, kVramHeight - 1);
+    EXPECT_EQ(VramAt(20, 30), Native5(1, 2, 3));
+    EXPECT_EQ(VramAt(21, 30), Native5(7, 8, 9));
 }
 
 TEST_P(CompSpriteRules, SemiTransparentEntriesAndTheAdditiveShortcut)
@@ -653,6 +751,19 @@ TEST_P(CompSpriteRules, SemiTransparentEntriesAndTheAdditiveShortcut)
     VramSet(20, 30, Native5(1, 1, 1));
     Draw(6, true, q, Stream(6, 2, 2, {0, 2, 1, 1, 0, 2, 1, 1}));
     EXPECT_EQ(VramAt(20, 30), uint16_t(Native5(17, 5, 1) | mask));
+
+    // No shortcut where a tinted entry lacks the mask bit (written as it is) or tints to the mask bit alone (blended).
+    q.raw = false;
+    q.r = q.g = q.b = 128;
+    VramSet(kClutX + 1, kClutY, Native5(16, 4, 0));
+    VramSet(20, 30, Native5(1, 1, 1));
+    Draw(6, true, q, Stream(6, 2, 2, {0, 2, 1, 1, 0, 2, 1, 1}));
+    EXPECT_EQ(VramAt(20, 30), Native5(16, 4, 0));
+    VramSet(kClutX + 1, kClutY, uint16_t(Native5(16, 4, 0) | mask));
+    q.r = q.g = q.b = 0;
+    VramSet(20, 30, uint16_t(Native5(9, 9, 9) | mask));
+    Draw(6, true, q, Stream(6, 2, 2, {0, 2, 1, 1, 0, 2, 1, 1}));
+    EXPECT_EQ(VramAt(20, 30), Native5(9, 9, 9));
     gPsxSeamFastFills = 0;
 }
 
@@ -751,6 +862,100 @@ TEST_P(CompSpriteRules, StreamsThatEndEarlyStopTheDrawing)
     const std::vector<uint8_t> nib = Stream(4, 40, 1, {15, 0, 15, 0, 10, 0});
     EXPECT_EQ(CompSprite_RunsLength(4, nib.data(), 7), 7);
     EXPECT_EQ(CompSprite_RunsLength(4, nib.data(), 6), -1);
+}
+
+// The sixteen-code steps of opaque unscaled runs give the pixels of the code-at-a-time path, over seeded random
+// frames whose runs reach past a step and past a group (up to 80 codes), quads narrower and wider than their
+// streams, mirrors, clips, tinted and raw colour tables with zero entries, sprites at the memory's first and last
+// pixels (where a step's window would leave it) and streams at the arena's end (the checked reads).
+TEST_P(CompSpriteRules, WideOpaqueRunsEqualTheCodeAtATimePath)
+{
+    if (!gCompSpriteWideRuns) {
+        GTEST_SKIP() << "no wide path on this processor";
+    }
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    ClipSetRect(0, 0, (kVramWidth - 1) * 16, (kVramHeight - 1) * 16, 0, 0);
+    std::vector<uint16_t> before(kVramPixels);
+    for (uint16_t& v : before) {
+        v = uint16_t(rng());
+    }
+    int changed = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int bits = round % 2 ? 4 : 6;
+        const int w = pick(1, 130), h = pick(1, 12);
+        const std::vector<uint8_t> stream = Encode(w, h, bits, MakeRunFrame(w, h, bits, rng));
+        Quad q;
+        q.texW = q.W = std::max(1, w - 1 + pick(-3, 2));
+        q.texH = q.H = std::max(1, h - 1 + pick(-1, 1));
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.r = uint8_t(pick(0, 255));
+        q.g = uint8_t(pick(0, 255));
+        q.b = uint8_t(pick(0, 255));
+        switch (round % 4) {
+        case 0: // the memory's last pixels
+            q.x0 = kVramWidth - q.W + pick(-17, 2);
+            q.y0 = kVramHeight - q.H + pick(-2, 1);
+            break;
+        case 1: // its first ones
+            q.x0 = pick(-20, 16);
+            q.y0 = pick(-2, 1);
+            break;
+        default:
+            q.x0 = pick(-40, kVramWidth - 20);
+            q.y0 = pick(-10, kVramHeight - 5);
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " as "
+                                        << q.W << "x" << q.H << " at " << q.x0 << "," << q.y0 << " mirrored "
+                                        << q.flipX);
+        uint16_t* clut = before.data() + kClutY * kVramWidth + kClutX;
+        for (int i = 0; i < 64; ++i) {
+            clut[i] = uint16_t(rng());
+        }
+        if (round % 3 == 0) {
+            clut[pick(1, (1 << bits) - 1)] = 0; // drawn as nothing
+        }
+        // Every fifth stream ends at the arena's last byte.
+        ArenaAddr runs = 0, block = 0;
+        if (round % 5 == 4) {
+            runs = ArenaAddr(Arena_Size() - stream.size());
+            std::memcpy(Arena_Ptr(runs), stream.data(), stream.size());
+        } else {
+            block = runs = InArena(stream);
+        }
+        std::vector<uint16_t> drawn[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            std::copy(before.begin(), before.end(), Vram());
+            gCompSpriteWideRuns = wide != 0;
+            PolyState s{};
+            s.r = q.r;
+            s.g = q.g;
+            s.b = q.b;
+            s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0));
+            s.clut = MakeClut(kClutX, kClutY);
+            s.v[0].x = q.x0 * 16;
+            s.v[0].y = q.y0 * 16;
+            s.v[0].u = q.flipX ? q.texW : 0;
+            s.v[2].u = q.flipX ? 0 : q.texW;
+            s.v[0].v = q.flipY ? q.texH : 0;
+            s.v[2].v = q.flipY ? 0 : q.texH;
+            CompSprite_Member(bits, CompSpriteLayout::Red565, false)(&s, q.W, q.H, runs);
+            drawn[wide].assign(Vram(), Vram() + kVramPixels);
+        }
+        gCompSpriteWideRuns = true;
+        if (block) {
+            Arena_Free(block);
+        }
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end())
+            << "first at " << (diff.first - drawn[0].begin()) % kVramWidth << ", "
+            << (diff.first - drawn[0].begin()) / kVramWidth;
+        changed += drawn[0] != before ? 1 : 0;
+    }
+    EXPECT_GT(changed, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CompSpriteRules, testing::Values(TestLayout::L555, TestLayout::L565),
