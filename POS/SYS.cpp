@@ -9,6 +9,7 @@
 #include "PSXEmu/LIBSND.h"
 #include "platform/faults.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -160,20 +161,45 @@ HWND SYS_GetOutputDevice() { return gSys.outputDevice; }
 uint8_t SYS_SystemMemorySurfaces() { return gSys.systemMemorySurfaces; }
 uint8_t SYS_SyncRead() { return uint8_t(gSys.syncRead); }
 
+namespace {
+
+// How many entries at the top of the stack are known to equal the top one, and the count they were known at. A
+// full stack of one error repeated (an engine retrying what keeps failing) then takes the same error again
+// without shifting 31 entries to arrive at the same bytes.
+int32_t gErrorRun = 0;
+int32_t gErrorRunCount = 0;
+
+bool ErrorEquals(const SYS_Error_t& e, const char* sourceFile, int32_t line, int32_t code, const char* text)
+{
+    return e.code == code && e.line == line && e.sourceFile == sourceFile &&
+           std::strncmp(e.text, text, kSysErrorTextSize - 1) == 0;
+}
+
+} // namespace
+
 void SYS_ErrorPush(const char* sourceFile, int32_t line, int32_t code, const char* text)
 {
     SYS_ErrorStack_t& s = SYS_ErrorStack;
+    const char* t = text ? text : "";
+    const int32_t run = gErrorRunCount == s.count ? gErrorRun : 0;
+    const bool same = s.count > 0 && s.count <= kSysErrorStackSize && run > 0 &&
+                      ErrorEquals(s.entries[s.count - 1], sourceFile, line, code, t);
+    if (same && run >= kSysErrorStackSize && s.count == kSysErrorStackSize) {
+        return; // every entry is this one: dropping the oldest and adding it leaves the same bytes
+    }
     if (s.count >= kSysErrorStackSize) {
         std::memmove(&s.entries[0], &s.entries[1], sizeof(SYS_Error_t) * (kSysErrorStackSize - 1));
         s.count = kSysErrorStackSize - 1;
     }
     SYS_Error_t& e = s.entries[s.count];
     e.code = code;
-    std::strncpy(e.text, text ? text : "", kSysErrorTextSize);
+    std::strncpy(e.text, t, kSysErrorTextSize);
     e.text[kSysErrorTextSize - 1] = 0;
     e.line = line;
     e.sourceFile = sourceFile;
     ++s.count;
+    gErrorRun = same ? std::min(run, s.count - 1) + 1 : 1;
+    gErrorRunCount = s.count;
 }
 
 void SYS_ErrorPop(const char** outSourceFile, int32_t* outLine, int32_t* outCode, char* outText)
@@ -181,6 +207,12 @@ void SYS_ErrorPop(const char** outSourceFile, int32_t* outLine, int32_t* outCode
     SYS_ErrorStack_t& s = SYS_ErrorStack;
     if (s.count <= 0) {
         return;
+    }
+    if (gErrorRunCount == s.count && gErrorRun > 1) {
+        --gErrorRun;
+        gErrorRunCount = s.count - 1;
+    } else {
+        gErrorRun = 0;
     }
     const SYS_Error_t& e = s.entries[--s.count];
     if (outSourceFile) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,6 +71,62 @@ TEST_F(SysTest, ErrorStackDropsOldestAndCutsLongTexts)
     const std::string longText(400, 'x');
     SYS_ErrorPush("POS\\X", 1, 0, longText.c_str());
     EXPECT_EQ(std::string(SYS_ErrorStack.entries[0].text).size(), 255u);
+}
+
+// A repeated error on a full stack is taken without shifting it: the stack's bytes must stay those of the plain
+// drop-the-oldest push, whatever pops and other errors come between.
+TEST_F(SysTest, RepeatedErrorsLeaveTheBytesOfThePlainStack)
+{
+    SYS_ErrorStack_t plain = {};
+    const auto plainPush = [&](const char* source, int32_t line, int32_t code, const char* text) {
+        if (plain.count >= kSysErrorStackSize) {
+            std::memmove(&plain.entries[0], &plain.entries[1], sizeof(SYS_Error_t) * (kSysErrorStackSize - 1));
+            plain.count = kSysErrorStackSize - 1;
+        }
+        SYS_Error_t& e = plain.entries[plain.count++];
+        e.code = code;
+        std::strncpy(e.text, text, kSysErrorTextSize);
+        e.text[kSysErrorTextSize - 1] = 0;
+        e.line = line;
+        e.sourceFile = source;
+    };
+    static const char* const kA = "PSXEmu\\A";
+    static const char* const kB = "PSXEmu\\B";
+    const std::string longText(300, 'y');
+    const std::string longOther = std::string(255, 'y') + "z"; // the same once cut
+    // Each step: 'a' / 'b' / 'l' / 'm' push an error ('b' differs in source, 'c' in code, 'n' in line), 'p' pops.
+    const char* const kScripts[] = {
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaapaaaapppaaaaaaaaacaaaaaaaaaaaaaaaaaaaaaaaaaaaaaanaaaaaaaa",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbpppppppppppppppppppppppppppppppppppppaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        "lllllllllllllllllllllllllllllllllllllllmlllllllllllllllllllllllllllllllll",
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaapaaaaaaaabaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+    };
+    for (const char* script : kScripts) {
+        SYS_ErrorStack = {};
+        plain = {};
+        int step = 0;
+        for (const char* c = script; *c; ++c, ++step) {
+            const char* source = *c == 'b' ? kB : kA;
+            const int32_t line = *c == 'n' ? 8 : 7;
+            const int32_t code = *c == 'c' ? 1 : -1;
+            const char* text = *c == 'l' ? longText.c_str() : *c == 'm' ? longOther.c_str() : "can't lock";
+            if (*c == 'p') {
+                SYS_ErrorPop(nullptr, nullptr, nullptr, nullptr);
+                if (plain.count > 0) {
+                    --plain.count;
+                }
+            } else {
+                SYS_ErrorPush(source, line, code, text);
+                plainPush(source, line, code, text);
+            }
+            ASSERT_EQ(SYS_ErrorStack.count, plain.count) << script << " step " << step;
+            ASSERT_EQ(std::memcmp(SYS_ErrorStack.entries, plain.entries, sizeof plain.entries), 0)
+                << script << " step " << step;
+        }
+    }
+    SYS_ErrorStack = {};
 }
 
 TEST_F(SysTest, ErrorShowNewestOnlyOrAllInOneBoxAsData)
