@@ -54,6 +54,31 @@ TEST(QvvPicture, FromRgbEqualsThePixelByPixelPlanes)
     }
 }
 
+// A writer hands the planes of the picture it lets go to the next picture drawn on its thread: those planes still
+// hold the old samples (here a flat picture's, of the same size and of larger and smaller ones), and every one
+// must be written again.
+TEST(QvvPicture, PlanesHandedOnByAWriterAreWrittenWhole)
+{
+    std::mt19937 rng(59);
+    const int sizes[][2] = {{320, 240}, {97, 61}, {320, 240}, {17, 9}, {64, 48}, {320, 240}};
+    QvvMovieSpec spec;
+    spec.video = false; // only the planes' passing on is tested here
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        QvvWriter writer(spec);
+        writer.Add(QvvPicture_Flat(size[0], size[1], 201, -90, 77));
+        writer.Add(QvvPicture_Flat(size[0], size[1], 13, 55, -101)); // lets the first go
+        for (int i = 0; i < 3; ++i) {
+            const RgbPicture rgb = Picture(size[0], size[1], rng);
+            const QvvPicture fast = QvvPicture_FromRgb(rgb), plain = QvvPicture_FromRgbReference(rgb);
+            EXPECT_EQ(fast.y, plain.y);
+            EXPECT_EQ(fast.u, plain.u);
+            EXPECT_EQ(fast.v, plain.v);
+            writer.Add(QvvPicture_Flat(size[0] + i, size[1], 240, 127, -127));
+        }
+    }
+}
+
 } // namespace
 
 } // namespace qvv_picture_test

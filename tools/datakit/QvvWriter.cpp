@@ -35,6 +35,27 @@ QvvPicture Blank(int width, int height)
     return p;
 }
 
+// The planes of the picture a writer last let go, for the next picture of this thread to be drawn into: same-sized
+// planes are neither allocated nor cleared again.
+thread_local QvvPicture tSparePlanes;
+
+#ifdef __SSE2__
+// A picture whose planes are sized but hold whatever was there: for a caller that writes every sample.
+QvvPicture Unset(int width, int height)
+{
+    QvvPicture p = std::move(tSparePlanes);
+    tSparePlanes = QvvPicture{};
+    p.width = width;
+    p.height = height;
+    p.lumaWidth = Padded(width);
+    p.lumaHeight = Padded(height);
+    p.y.resize(size_t(p.lumaWidth) * size_t(p.lumaHeight));
+    p.u.resize(p.y.size() / 4);
+    p.v.resize(p.y.size() / 4);
+    return p;
+}
+#endif
+
 // Frame picture part and its run-length word count.
 struct CodedPicture
 {
@@ -329,7 +350,8 @@ void ChromaRow(const int16_t* top, const int16_t* bottom, int cw, int16_t* out)
 QvvPicture QvvPicture_FromRgb(const RgbPicture& rgb)
 {
 #ifdef __SSE2__
-    QvvPicture p = Blank(rgb.width, rgb.height);
+    // Every sample of the padded planes is written below.
+    QvvPicture p = Unset(rgb.width, rgb.height);
     if (p.lumaWidth == 0 || p.lumaHeight == 0) {
         return p;
     }
@@ -395,7 +417,10 @@ void QvvWriter::Code(const QvvPicture& picture, const QvvPicture* before)
 void QvvWriter::Add(QvvPicture picture)
 {
     Code(picture, frames_ > 0 ? &previous_ : nullptr);
-    previous_ = std::move(picture);
+    std::swap(previous_, picture);
+    if (tSparePlanes.y.capacity() < picture.y.capacity()) {
+        tSparePlanes = std::move(picture);
+    }
 }
 
 std::vector<uint8_t> QvvWriter::Finish(const std::vector<int16_t>& sound)
