@@ -113,6 +113,23 @@ TEST(SampleCanvasFastPath, FractalRowEqualsTheFreshlyHashedFractal)
     }
 }
 
+// The movie cards draw each frame on the picture of the frame before, trusting a full-height gradient to paint
+// every pixel: on a noisy picture it must give the bytes it gives on a fresh one.
+TEST(SampleCanvasFastPath, FullGradientOnAnOldPictureEqualsItOnAFreshOne)
+{
+    std::mt19937 rng(61);
+    const int sizes[][2] = {{320, 240}, {1, 1}, {7, 3}, {33, 17}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        SamplePictureCanvas fresh(size[0], size[1]);
+        SamplePictureCanvas old(Noisy(size[0], size[1], rng).Take());
+        for (SamplePictureCanvas* c : {&fresh, &old}) {
+            c->VerticalGradient(0, size[1], {200, 31, 90}, {6, 4, 12});
+        }
+        EXPECT_TRUE(SamePixels(fresh, old));
+    }
+}
+
 TEST(SampleCanvasFastPath, FmodEqualsTheLibraryFmod)
 {
     std::mt19937_64 rng(60);

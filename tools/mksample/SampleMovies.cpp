@@ -240,9 +240,11 @@ std::string Stem(const char* name)
     return dot == std::string::npos ? s : s.substr(0, dot);
 }
 
-RgbPicture CardFrame(const std::string& title, const std::string& line, uint32_t seed, int f)
+// Drawn on the frame before's picture when it is given: the gradient paints every pixel first.
+RgbPicture CardFrame(const std::string& title, const std::string& line, uint32_t seed, int f, RgbPicture before)
 {
-    SamplePictureCanvas c(320, 240);
+    SamplePictureCanvas c(before.width == 320 && before.height == 240 ? SamplePictureCanvas(std::move(before))
+                                                                       : SamplePictureCanvas(320, 240));
     const double show = 0.35 + 0.65 * Ramp(f, 0, 3) * (1 - Ramp(f, kCardFrames - 3, kCardFrames - 1));
     const SampleRgb top{uint8_t(20 + seed % 60), uint8_t(16 + (seed >> 8) % 50), uint8_t(40 + (seed >> 16) % 70)};
     c.VerticalGradient(0, 240, SampleRgb_Scale(top, show), SampleRgb_Scale({6, 4, 12}, show));
@@ -319,8 +321,10 @@ SampleFile SampleMovie_Card(const std::string& stem)
     spec.samplesPerFrame = kCardPerFrame;
     // Each frame coded as soon as it is drawn, while its planes are still in the cache.
     QvvWriter writer(spec);
+    RgbPicture picture;
     for (int f = 0; f < kCardFrames; ++f) {
-        writer.Add(QvvPicture_FromRgb(CardFrame(stem, line, seed, f)));
+        picture = CardFrame(stem, line, seed, f, std::move(picture));
+        writer.Add(QvvPicture_FromRgb(picture));
     }
     return {stem + ".qvv", writer.Finish(CardSound(seed))};
 }

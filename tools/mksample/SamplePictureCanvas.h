@@ -82,6 +82,8 @@ class SamplePictureCanvas
 {
 public:
     SamplePictureCanvas(int width, int height) : picture_(width, height) {}
+    // Draws on a picture as it is: for a caller that paints every pixel first.
+    explicit SamplePictureCanvas(RgbPicture picture) : picture_(std::move(picture)) {}
 
     int Width() const { return picture_.width; }
     int Height() const { return picture_.height; }
