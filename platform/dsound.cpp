@@ -155,6 +155,18 @@ __attribute__((target("sse4.1"))) uint64_t MixMono16StereoGroups(const uint8_t* 
     return at;
 }
 
+// Eight mono samples (32-bit lanes) times the left and right gains, added to eight stereo frames at a. The
+// unpacks give frames 0, 1, 4, 5 and 2, 3, 6, 7, each twice: the halves are put back in order for the stores.
+__attribute__((target("avx2"))) inline void AddStereo8(int32_t* a, __m256i v, __m256i gains)
+{
+    const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi32(v, v), gains), 15);
+    const __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi32(v, v), gains), 15);
+    auto* out = reinterpret_cast<__m256i*>(a);
+    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+    _mm256_storeu_si256(out + 1,
+                        _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+}
+
 // Eight output frames at a time while their eight frames and the ones after them lie in one window of eight
 // samples inside the buffer (steps up to 6/7 of a frame, so the last lane's next frame is the window's last): the
 // window is widened to 32 bits once and each frame's pair taken from it by a permute. The same products and shifts
@@ -180,13 +192,7 @@ __attribute__((target("avx2"))) uint64_t MixMono16StereoWide(const uint8_t* base
         const __m256i l = _mm256_permutevar8x32_epi32(window, index);
         const __m256i q = _mm256_permutevar8x32_epi32(window, _mm256_add_epi32(index, one));
         const __m256i v = _mm256_add_epi32(l, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(q, l), f), 15));
-        // Frames 0, 1, 4, 5 and 2, 3, 6, 7, each twice: the halves are put back in order for the stores.
-        const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi32(v, v), gains), 15);
-        const __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi32(v, v), gains), 15);
-        auto* out = reinterpret_cast<__m256i*>(a);
-        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
-        _mm256_storeu_si256(out + 1,
-                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+        AddStereo8(a, v, gains);
     }
     *done = j;
     return at;
@@ -201,12 +207,7 @@ __attribute__((target("avx2"))) uint32_t MixMono16StereoUnitWide(const uint8_t* 
     uint32_t j = 0;
     for (; j + 8 <= run; j += 8, a += 16) {
         const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(j) * 2)));
-        const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi32(v, v), gains), 15);
-        const __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi32(v, v), gains), 15);
-        auto* out = reinterpret_cast<__m256i*>(a);
-        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
-        _mm256_storeu_si256(out + 1,
-                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+        AddStereo8(a, v, gains);
     }
     return j;
 }

@@ -4,6 +4,7 @@
 #include "engine/render/CameraImage.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
+#include "tools/datakit/RgbSplit.h"
 
 #include <algorithm>
 #include <bit>
@@ -124,30 +125,32 @@ const NodePlaces& Places()
     return places;
 }
 
+// ForwardNode's steps over one channel's grid of side w, from the nodes of level on: the start values of a level's
+// nodes are the grid of the next, kept in place at the front of the same array (node k and those after it read
+// from slot k on, so its start value can take slot k). The last is the channel's start value.
+void StepLevels(int32_t* grid, int level, int w, const NodePlaces& places, int c, int8_t* out)
+{
+    for (; level < 4; ++level, w /= 2) {
+        const int half = w / 2;
+        for (int gy = 0; gy < half; ++gy) {
+            for (int gx = 0; gx < half; ++gx) {
+                const int32_t* q = grid + 2 * gy * w + 2 * gx;
+                const auto f = CameraEncoder_ForwardStep(q[0], q[1], q[w], q[w + 1]);
+                int8_t* details = out + places.at[level][gy][gx] + c * 3;
+                details[0] = int8_t(f[1]);
+                details[1] = int8_t(f[2]);
+                details[2] = int8_t(f[3]);
+                grid[gy * half + gx] = f[0];
+            }
+        }
+    }
+    out[c] = int8_t(grid[0]);
+}
+
 } // namespace
 
 #ifdef __SSE2__
 namespace {
-
-// Sixteen pixels' 48 bytes split into their R, G and B bytes: four perfect shuffles of the 48 bytes take byte
-// 3p + c to 16c + p (2^4 (3p + c) = 16c + p modulo 47).
-inline void SplitPixels(const uint8_t* at, __m128i (&rgb)[3])
-{
-    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-    for (int i = 0; i < 4; ++i) {
-        const __m128i t0 = _mm_unpacklo_epi8(s0, _mm_srli_si128(s1, 8));
-        const __m128i t1 = _mm_unpackhi_epi8(s0, _mm_slli_si128(s2, 8));
-        const __m128i t2 = _mm_unpacklo_epi8(s1, _mm_srli_si128(s2, 8));
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-    }
-    rgb[0] = s0;
-    rgb[1] = s1;
-    rgb[2] = s2;
-}
 
 // CameraEncoder_ForwardStep on eight 16-bit or four 32-bit lanes of 2x2 nodes.
 struct StepLanes
@@ -181,7 +184,7 @@ void BlockValues(const RgbPicture& picture, int x, int block, const NodePlaces& 
     alignas(16) uint8_t ch[3][16][16];
     for (int yy = 0; yy < 16; ++yy) {
         __m128i rgb[3];
-        SplitPixels(picture.At(x, block * 16 + yy), rgb);
+        RgbSplit16(picture.At(x, block * 16 + yy), rgb);
         for (int c = 0; c < 3; ++c) {
             _mm_store_si128(reinterpret_cast<__m128i*>(ch[c][yy]),
                             _mm_and_si128(_mm_srli_epi16(rgb[c], 3), _mm_set1_epi8(0x1F)));
@@ -238,21 +241,7 @@ void BlockValues(const RgbPicture& picture, int x, int block, const NodePlaces& 
     for (int c = 0; c < 3; ++c) {
         int32_t grid[16];
         std::memcpy(grid, starts2[c], sizeof grid);
-        for (int level = 2, w = 4; level < 4; ++level, w /= 2) {
-            const int half = w / 2;
-            for (int gy = 0; gy < half; ++gy) {
-                for (int gx = 0; gx < half; ++gx) {
-                    const int32_t* q = grid + 2 * gy * w + 2 * gx;
-                    const auto f = CameraEncoder_ForwardStep(q[0], q[1], q[w], q[w + 1]);
-                    int8_t* details = out + places.at[level][gy][gx] + c * 3;
-                    details[0] = int8_t(f[1]);
-                    details[1] = int8_t(f[2]);
-                    details[2] = int8_t(f[3]);
-                    grid[gy * half + gx] = f[0];
-                }
-            }
-        }
-        out[c] = int8_t(grid[0]);
+        StepLevels(grid, 2, 4, places, c, out);
     }
 }
 
@@ -270,8 +259,7 @@ std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
     }
     return values;
 #else
-    // ForwardNode's steps a level at a time over each channel's grid, from the 2x2 nodes up: the start values of
-    // a level's nodes are the grid of the next, kept in place at the front of the same array.
+    // ForwardNode's steps a level at a time over each channel's grid, from the 2x2 nodes up.
     std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
     const NodePlaces& places = Places();
     for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
@@ -284,22 +272,7 @@ std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
                     grid[yy * 16 + xx] = row[3 * xx] >> 3;
                 }
             }
-            for (int level = 0, w = 16; level < 4; ++level, w /= 2) {
-                const int half = w / 2;
-                for (int gy = 0; gy < half; ++gy) {
-                    for (int gx = 0; gx < half; ++gx) {
-                        const int32_t* q = grid + 2 * gy * w + 2 * gx;
-                        const auto f = CameraEncoder_ForwardStep(q[0], q[1], q[w], q[w + 1]);
-                        int8_t* details = out + places.at[level][gy][gx] + c * 3;
-                        details[0] = int8_t(f[1]);
-                        details[1] = int8_t(f[2]);
-                        details[2] = int8_t(f[3]);
-                        // Node k and those after it read from slot k on, so its start value can take slot k.
-                        grid[gy * half + gx] = f[0];
-                    }
-                }
-            }
-            out[c] = int8_t(grid[0]);
+            StepLevels(grid, 0, 16, places, c, out);
         }
     }
     return values;

@@ -5,6 +5,7 @@
 #include "frontend/movie/MovieFormat.h"
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/MovieEncoder.h"
+#include "tools/datakit/RgbSplit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -273,26 +274,6 @@ QvvPicture QvvPicture_FromRgbReference(const RgbPicture& rgb)
 #ifdef __SSE2__
 namespace {
 
-// Sixteen pixels' 48 bytes split into their R, G and B bytes: four perfect shuffles of the 48 bytes take byte
-// 3p + c to 16c + p (2^4 (3p + c) = 16c + p modulo 47).
-inline void SplitPixels(const uint8_t* at, __m128i* r, __m128i* g, __m128i* b)
-{
-    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-    for (int i = 0; i < 4; ++i) {
-        const __m128i t0 = _mm_unpacklo_epi8(s0, _mm_srli_si128(s1, 8));
-        const __m128i t1 = _mm_unpackhi_epi8(s0, _mm_slli_si128(s2, 8));
-        const __m128i t2 = _mm_unpacklo_epi8(s1, _mm_srli_si128(s2, 8));
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-    }
-    *r = s0;
-    *g = s1;
-    *b = s2;
-}
-
 // One row of the picture padded to the planes' width (its last pixel repeated), as luminance and the differences
 // B - Y and R - Y; pad holds lw pixels.
 void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int16_t* luma, int16_t* du, int16_t* dv)
@@ -307,8 +288,9 @@ void LumaRow(const uint8_t* row, int w, int lw, uint8_t* pad, int16_t* luma, int
     // v / 7 is (v * 9363) >> 16 for every v up to 2 * 255 + 4 * 255 + 255.
     const __m128i seventh = _mm_set1_epi16(9363), zero = _mm_setzero_si128();
     for (int x = 0; x < lw; x += 16) {
-        __m128i r8, g8, b8;
-        SplitPixels(row + 3 * x, &r8, &g8, &b8);
+        __m128i rgb[3];
+        RgbSplit16(row + 3 * x, rgb);
+        const __m128i r8 = rgb[0], g8 = rgb[1], b8 = rgb[2];
         for (int half = 0; half < 2; ++half) {
             const __m128i vr = half ? _mm_unpackhi_epi8(r8, zero) : _mm_unpacklo_epi8(r8, zero);
             const __m128i vg = half ? _mm_unpackhi_epi8(g8, zero) : _mm_unpacklo_epi8(g8, zero);
