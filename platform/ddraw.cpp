@@ -79,7 +79,7 @@ bool Fault(const char* point, const IDirectDrawSurface* s, HRESULT* hr)
     if (Fault_Hit(point, hr)) {
         return true;
     }
-    if (!s) {
+    if (!s || !Fault_AnyArmed()) {
         return false;
     }
     char name[96];
