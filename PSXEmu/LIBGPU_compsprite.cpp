@@ -865,16 +865,130 @@ __attribute__((target("avx2"), always_inline)) inline void WideFlags(uint16_t* d
     }
 }
 
-template <int Bits, bool ZeroTest>
+// What a step's pixels f make of the pixels b under them.
+struct MergeOpaque
+{
+    __attribute__((target("avx2"), always_inline)) static __m256i Apply(__m256i f, __m256i) { return f; }
+};
+struct MergeOr
+{
+    __attribute__((target("avx2"), always_inline)) static __m256i Apply(__m256i f, __m256i b)
+    {
+        return _mm256_or_si256(f, b);
+    }
+};
+template <int Mode, int S>
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendComponent16(__m256i f, __m256i b)
+{
+    const __m256i k31 = _mm256_set1_epi16(31);
+    const __m256i fc = _mm256_and_si256(_mm256_srli_epi16(f, S), k31),
+                  bc = _mm256_and_si256(_mm256_srli_epi16(b, S), k31);
+    __m256i v;
+    if constexpr (Mode == 0) {
+        v = _mm256_srli_epi16(_mm256_add_epi16(fc, bc), 1);
+    } else if constexpr (Mode == 1) {
+        v = _mm256_min_epi16(_mm256_add_epi16(fc, bc), k31);
+    } else if constexpr (Mode == 2) {
+        v = _mm256_subs_epu16(bc, fc);
+    } else {
+        v = _mm256_min_epi16(_mm256_add_epi16(bc, _mm256_srli_epi16(fc, 2)), k31);
+    }
+    return _mm256_slli_epi16(v, S);
+}
+// Blend8's rule sixteen pixels wide: blended where f has the mask bit, f itself elsewhere.
+template <class L, int Mode> struct MergeBlend
+{
+    __attribute__((target("avx2"), always_inline)) static __m256i Apply(__m256i f, __m256i b)
+    {
+        const __m256i blended =
+            _mm256_or_si256(_mm256_or_si256(BlendComponent16<Mode, L::r>(f, b), BlendComponent16<Mode, L::g>(f, b)),
+                            BlendComponent16<Mode, L::b>(f, b));
+        const __m256i maskBit = _mm256_set1_epi16(int16_t(1u << L::m));
+        return _mm256_blendv_epi8(f, blended, _mm256_cmpeq_epi16(_mm256_and_si256(f, maskBit), maskBit));
+    }
+};
+
+// A band of rows rows from left on (in memory order) from the lines: each sixteen columns through their two
+// windows and shuffles, merged where drawn. Where a step would leave the memory (inside false) the step's
+// pixels go through a copy.
+template <bool ZeroTest, class Merge>
+__attribute__((target("avx2"), always_inline)) inline void WideEmitRows(const WideColumns& wc, const uint16_t* line,
+                                                                        const uint16_t* drawn, uint16_t* left,
+                                                                        int32_t rows, ptrdiff_t rowStep, bool inside)
+{
+    for (int32_t q = 0; q < wc.steps; ++q) {
+        const __m256i pix = _mm256_shuffle_epi8(Windows(line + wc.base[2 * q], line + wc.base[2 * q + 1]), wc.pick[q]);
+        __m256i used = _mm256_shuffle_epi8(Windows(drawn + wc.base[2 * q], drawn + wc.base[2 * q + 1]), wc.pick[q]);
+        if (q == wc.steps - 1) {
+            used = _mm256_and_si256(used, wc.live);
+        }
+        if constexpr (ZeroTest) {
+            used = _mm256_andnot_si256(_mm256_cmpeq_epi16(pix, _mm256_setzero_si256()), used);
+        }
+        uint16_t* dst = left + 16 * q;
+        if (inside) {
+            for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
+                auto* p = reinterpret_cast<__m256i*>(dst);
+                const __m256i b = _mm256_loadu_si256(p);
+                _mm256_storeu_si256(p, _mm256_blendv_epi8(b, Merge::Apply(pix, b), used));
+            }
+        } else {
+            const int32_t valid = std::min(16, wc.n - 16 * q);
+            for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
+                alignas(32) uint16_t copy[16] = {};
+                std::memcpy(copy, dst, size_t(valid) * 2);
+                auto* p = reinterpret_cast<__m256i*>(copy);
+                const __m256i b = _mm256_load_si256(p);
+                _mm256_store_si256(p, _mm256_blendv_epi8(b, Merge::Apply(pix, b), used));
+                std::memcpy(dst, copy, size_t(valid) * 2);
+            }
+        }
+    }
+}
+
+using WideEmit = void (*)(const WideColumns&, const uint16_t*, const uint16_t*, uint16_t*, int32_t, ptrdiff_t, bool);
+
+template <bool ZeroTest, class Merge>
+__attribute__((target("avx2"))) void WideEmitFn(const WideColumns& wc, const uint16_t* line, const uint16_t* drawn,
+                                                uint16_t* left, int32_t rows, ptrdiff_t rowStep, bool inside)
+{
+    WideEmitRows<ZeroTest, Merge>(wc, line, drawn, left, rows, rowStep, inside);
+}
+
+// The merge of a semi-transparent call's pixels, or null where only the blend tables give them.
+template <class L, bool ZeroTest, bool Additive> WideEmit SemiWideEmit(const Call& k)
+{
+    if constexpr (Additive) {
+        return &WideEmitFn<ZeroTest, MergeOr>;
+    }
+    if (!k.arithBlend) {
+        return nullptr;
+    }
+    switch (k.blendMode) {
+    case 0:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 0>>;
+    case 1:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 1>>;
+    case 2:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 2>>;
+    default:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 3>>;
+    }
+}
+
+// The rows of a call whose columns the windows hold. Opaque calls merge inline (Direct); the others through emit,
+// so that the decode is made once for every merge.
+template <int Bits, bool ZeroTest, class Merge, bool Direct>
 __attribute__((target("avx2"))) void DrawScaledWide(const Call& k, const RunReader<Bits>& reader,
-                                                    const ColumnTables& cols, const WideColumns& wc, float stepV)
+                                                    const ColumnTables& cols, const WideColumns& wc, float stepV,
+                                                    WideEmit emit)
 {
     using Reader = RunReader<Bits>;
     Reader in = reader;
     const WidePlanes w = MakeWidePlanes<Bits>(k.table);
     const NativePixel* table = k.table;
     const int32_t* start = cols.start;
-    const int32_t lastTexel = k.lastTexel, endX = k.endX, n = wc.n, tLo = wc.tLo, tHi = wc.tHi, steps = wc.steps;
+    const int32_t lastTexel = k.lastTexel, endX = k.endX, tLo = wc.tLo, tHi = wc.tHi;
     const ptrdiff_t rowStep = k.mirrorY ? -kVramWidth : kVramWidth;
     // Line index t - tLo; sixteen more for a step's spill past tHi, and the windows' reach.
     alignas(32) NativePixel line[kMaxTableSpan + 1 + 32];
@@ -942,40 +1056,15 @@ __attribute__((target("avx2"))) void DrawScaledWide(const Call& k, const RunRead
             }
         }
         WideFlags(drawn, flagged, span, span);
-        // The band's rows, sixteen columns a step: two windows through their shuffles, merged over the rows. A
-        // band whose last step would leave the memory goes a pixel at a time.
+        // The band's rows: sixteen columns a step, merged over the rows.
         uint16_t* left = RowPtr(k, rowFirst) + (k.mirrorX ? -(endX - 1) : k.skipL);
         const int32_t rows = rowEnd - rowFirst;
         const uint16_t* lowest = rowStep > 0 ? left + (rows - 1) * rowStep : left;
-        const bool inside = (k.vram + kVramPixels) - lowest >= 16 * steps;
-        for (int32_t q = 0; q < steps; ++q) {
-            const __m256i pix =
-                _mm256_shuffle_epi8(Windows(line + wc.base[2 * q], line + wc.base[2 * q + 1]), wc.pick[q]);
-            __m256i used = _mm256_shuffle_epi8(Windows(drawn + wc.base[2 * q], drawn + wc.base[2 * q + 1]), wc.pick[q]);
-            if (q == steps - 1) {
-                used = _mm256_and_si256(used, wc.live);
-            }
-            if constexpr (ZeroTest) {
-                used = _mm256_andnot_si256(_mm256_cmpeq_epi16(pix, _mm256_setzero_si256()), used);
-            }
-            uint16_t* dst = left + 16 * q;
-            if (inside) {
-                for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
-                    auto* p = reinterpret_cast<__m256i*>(dst);
-                    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), pix, used));
-                }
-            } else {
-                alignas(32) uint16_t px[16], us[16];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(px), pix);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(us), used);
-                for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
-                    for (int32_t i = 0; i < std::min(16, n - 16 * q); ++i) {
-                        if (us[i]) {
-                            dst[i] = px[i];
-                        }
-                    }
-                }
-            }
+        const bool inside = (k.vram + kVramPixels) - lowest >= 16 * wc.steps;
+        if constexpr (Direct) {
+            WideEmitRows<ZeroTest, Merge>(wc, line, drawn, left, rows, rowStep, inside);
+        } else {
+            emit(wc, line, drawn, left, rows, rowStep, inside);
         }
     }
 }
@@ -1042,12 +1131,19 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
     }
     ColumnTables cols{start, texel};
 #if KIV_COMP_AVX2
-    // Opaque pixels are the table's entries whatever the layout.
-    if constexpr (!Semi) {
+    if (gCompSpriteWideScaled) {
         WideColumns wc;
-        if (gCompSpriteWideScaled && MakeWideColumns(k, cols, wc)) {
-            DrawScaledWide<Bits, ZeroTest>(k, in, cols, wc, stepV);
-            return;
+        if constexpr (!Semi) {
+            // Opaque pixels are the table's entries whatever the layout.
+            if (MakeWideColumns(k, cols, wc)) {
+                DrawScaledWide<Bits, ZeroTest, MergeOpaque, true>(k, in, cols, wc, stepV, nullptr);
+                return;
+            }
+        } else if (const WideEmit emit = SemiWideEmit<L, ZeroTest, Additive>(k)) {
+            if (MakeWideColumns(k, cols, wc)) {
+                DrawScaledWide<Bits, false, MergeOpaque, false>(k, in, cols, wc, stepV, emit);
+                return;
+            }
         }
     }
 #endif

@@ -957,11 +957,11 @@ TEST_P(CompSpriteRules, WideOpaqueRunsEqualTheCodeAtATimePath)
     EXPECT_GT(changed, 300);
 }
 
-// Opaque scaled rows decoded sixteen texels at a time and picked by byte shuffles give the pixels of the
-// group-at-a-time path, over a table of scales (up by small and large factors, to one column, down near one
-// where the windows still hold, and down by half, where the wide path declines), with seeded random frames whose
-// runs pass a step and a group, mirrors, clips at the screen's and the memory's edges, raw and tinted colour tables
-// with zero entries, and streams at the arena's end (the checked reads, and streams cut short).
+// Scaled rows decoded sixteen texels at a time and picked by byte shuffles give the pixels of the group-at-a-time
+// path, opaque and blended (each mode, and the OR shortcut), over a table of scales (up by small and large factors, to
+// one column, down near one where the windows still hold, and down by half, where the wide path declines), with seeded
+// random frames whose runs pass a step and a group, mirrors, clips at the screen's and the memory's edges, raw and
+// tinted colour tables with zero entries, and streams at the arena's end (the checked reads, and streams cut short).
 TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
 {
     if (!gCompSpriteWideScaled) {
@@ -973,6 +973,8 @@ TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
     };
     const Scale scales[] = {{3, 2},   {2, 1},   {5, 4},   {7, 3}, {4, 1}, {9, 8},
                             {17, 16}, {1, 100}, {15, 16}, {7, 8}, {1, 2}};
+    const CompSpriteLayout layout =
+        GetParam() == TestLayout::L555 ? CompSpriteLayout::Red555 : CompSpriteLayout::Red565;
     std::mt19937 rng(4242);
     auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
     std::vector<uint16_t> before(kVramPixels);
@@ -999,6 +1001,10 @@ TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
         q.r = uint8_t(pick(0, 255));
         q.g = uint8_t(pick(0, 255));
         q.b = uint8_t(pick(0, 255));
+        // Opaque, blended by each mode, and blended by the OR shortcut (every entry masked, none 0).
+        q.semi = round % 3 != 2;
+        q.blend = pick(0, 3);
+        const bool ored = q.semi && round % 4 == 1;
         const bool screen = round % 3 != 0; // clipped to the screen, else to the whole memory
         const int right = screen ? 640 : kVramWidth, bottom = screen ? 240 : kVramHeight;
         switch (round % 5) {
@@ -1022,7 +1028,8 @@ TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
         }
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " as "
                                         << q.texW << "x" << q.texH << " to " << q.W << "x" << q.H << " at " << q.x0
-                                        << "," << q.y0 << " mirrored " << q.flipX << (screen ? " screen" : ""));
+                                        << "," << q.y0 << " mirrored " << q.flipX << (screen ? " screen" : "")
+                                        << (q.semi ? " mode " : "") << (q.semi ? q.blend : 0) << (ored ? " ored" : ""));
         uint16_t* clut = before.data() + kClutY * kVramWidth + kClutX;
         for (int i = 0; i < 64; ++i) {
             clut[i] = uint16_t(rng());
@@ -1032,6 +1039,13 @@ TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
         }
         if (round % 7 == 0) {
             clut[0] = 0; // code 0 inside a run drawn as 0 where no other entry is
+        }
+        if (ored) {
+            q.raw = true;
+            q.blend = 1;
+            for (int i = 1; i < 64; ++i) {
+                clut[i] = uint16_t(clut[i] | PSXEMU_MaskBit());
+            }
         }
         // Every fifth stream ends at the arena's last byte, every other of those cut inside its codes.
         if (round % 10 == 9) {
@@ -1048,11 +1062,13 @@ TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
         for (int wide = 0; wide < 2; ++wide) {
             std::copy(before.begin(), before.end(), Vram());
             gCompSpriteWideScaled = wide != 0;
+            gPsxSeamFastFills = ored ? 1 : 0;
+            GpuTexPage.blendMode = q.blend;
             PolyState s{};
             s.r = q.r;
             s.g = q.g;
             s.b = q.b;
-            s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0));
+            s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0) | (q.semi ? kPrimSemi : 0));
             s.clut = MakeClut(kClutX, kClutY);
             s.v[0].x = q.x0 * 16;
             s.v[0].y = q.y0 * 16;
@@ -1060,10 +1076,12 @@ TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
             s.v[2].u = uint8_t(q.flipX ? 0 : q.texW);
             s.v[0].v = uint8_t(q.flipY ? q.texH : 0);
             s.v[2].v = uint8_t(q.flipY ? 0 : q.texH);
-            CompSprite_Member(bits, CompSpriteLayout::Red565, false)(&s, q.W, q.H, runs);
+            CompSprite_Member(bits, layout, q.semi)(&s, q.W, q.H, runs);
             drawn[wide].assign(Vram(), Vram() + kVramPixels);
         }
         gCompSpriteWideScaled = true;
+        gPsxSeamFastFills = 0;
+        GpuTexPage.blendMode = 0;
         if (block) {
             Arena_Free(block);
         }
