@@ -26,8 +26,10 @@ bool gCompSpriteWordDecode = true;
 bool gCompSpriteTablesByColumn = true;
 #if KIV_COMP_AVX2
 bool gCompSpriteWideRuns = Cpu_HasAvx2();
+bool gCompSpriteWideScaled = Cpu_HasAvx2();
 #else
 bool gCompSpriteWideRuns = false;
+bool gCompSpriteWideScaled = false;
 #endif
 
 namespace {
@@ -787,6 +789,287 @@ void DrawScaled(const Call& k, RunReader<Bits>& in, Columns& cols, float stepV)
     }
 }
 
+#if KIV_COMP_AVX2
+// Opaque scaled rows in AVX2, where no eight neighbouring visible columns show more than eight texels (every
+// scale up, and scales down close to one): each row's visible texels are decoded sixteen at a time into a line of
+// colours and a line of drawn flags, then every eight destination columns (in memory order) are picked from an
+// eight-texel window of the lines by one byte shuffle, the windows and shuffles made once a call.
+struct WideColumns
+{
+    int32_t n = 0;                 // visible columns
+    int32_t tLo = 0, tHi = 0;      // the texels they show
+    int32_t steps = 0;             // of sixteen columns
+    int32_t base[kVramWidth / 8];  // [c]: window start of memory columns 8c..8c+7, in texels from tLo
+    __m256i pick[kVramWidth / 16]; // [q]: byte shuffles of columns 16q..16q+15 from their two windows
+    __m256i live;                  // the last step's columns that are visible
+};
+
+// False when some eight columns span more than the window.
+__attribute__((target("avx2"))) bool MakeWideColumns(const Call& k, const ColumnTables& cols, WideColumns& wc)
+{
+    const int32_t n = k.endX - k.skipL;
+    const int16_t* texel = cols.texel;
+    auto at = [&](int32_t j) { return int32_t(texel[k.mirrorX ? n - 1 - j : j]); };
+    if (n <= 0) {
+        return false;
+    }
+    // The texels are monotonic in the column.
+    const int32_t tLo = std::min(at(0), at(n - 1)), tHi = std::max(at(0), at(n - 1));
+    if (tLo < 0 || tHi - tLo > kMaxTableSpan) {
+        return false;
+    }
+    alignas(32) uint8_t b[kVramWidth * 2];
+    const int32_t chunks = (n + 7) / 8;
+    for (int32_t c = 0; c < chunks + (chunks & 1); ++c) {
+        const int32_t first = std::min(8 * c, n - 1), last = std::min(8 * c + 7, n - 1);
+        const int32_t lo = std::min(at(first), at(last));
+        if (std::max(at(first), at(last)) - lo > 7) {
+            return false;
+        }
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t v = at(std::min(8 * c + i, n - 1)) - lo;
+            b[16 * c + 2 * i] = uint8_t(2 * v);
+            b[16 * c + 2 * i + 1] = uint8_t(2 * v + 1);
+        }
+        wc.base[c] = lo - tLo;
+    }
+    wc.steps = (n + 15) / 16;
+    for (int32_t q = 0; q < wc.steps; ++q) {
+        wc.pick[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b + 32 * q));
+    }
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    wc.live = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(n - 16 * (wc.steps - 1))), lane);
+    wc.n = n;
+    wc.tLo = tLo;
+    wc.tHi = tHi;
+    return true;
+}
+
+// Eight pixels from a in the lower half, eight from b in the upper.
+__attribute__((target("avx2"), always_inline)) inline __m256i Windows(const uint16_t* a, const uint16_t* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// The drawn flags from entry from on up to b: set for entries a..b-1, clear before; the last sixteen-entry
+// store clears up to fifteen past b.
+__attribute__((target("avx2"), always_inline)) inline void WideFlags(uint16_t* drawn, int32_t from, int32_t a,
+                                                                     int32_t b)
+{
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int32_t i = from; i < b; i += 16) {
+        const __m256i before = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(a - i)), lane);
+        const __m256i below = _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(b - i)), lane);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drawn + i), _mm256_andnot_si256(before, below));
+    }
+}
+
+// What a step's pixels f make of the pixels b under them.
+struct MergeOpaque
+{
+    __attribute__((target("avx2"), always_inline)) static __m256i Apply(__m256i f, __m256i) { return f; }
+};
+struct MergeOr
+{
+    __attribute__((target("avx2"), always_inline)) static __m256i Apply(__m256i f, __m256i b)
+    {
+        return _mm256_or_si256(f, b);
+    }
+};
+template <int Mode, int S>
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendComponent16(__m256i f, __m256i b)
+{
+    const __m256i k31 = _mm256_set1_epi16(31);
+    const __m256i fc = _mm256_and_si256(_mm256_srli_epi16(f, S), k31),
+                  bc = _mm256_and_si256(_mm256_srli_epi16(b, S), k31);
+    __m256i v;
+    if constexpr (Mode == 0) {
+        v = _mm256_srli_epi16(_mm256_add_epi16(fc, bc), 1);
+    } else if constexpr (Mode == 1) {
+        v = _mm256_min_epi16(_mm256_add_epi16(fc, bc), k31);
+    } else if constexpr (Mode == 2) {
+        v = _mm256_subs_epu16(bc, fc);
+    } else {
+        v = _mm256_min_epi16(_mm256_add_epi16(bc, _mm256_srli_epi16(fc, 2)), k31);
+    }
+    return _mm256_slli_epi16(v, S);
+}
+// Blend8's rule sixteen pixels wide: blended where f has the mask bit, f itself elsewhere.
+template <class L, int Mode> struct MergeBlend
+{
+    __attribute__((target("avx2"), always_inline)) static __m256i Apply(__m256i f, __m256i b)
+    {
+        const __m256i blended =
+            _mm256_or_si256(_mm256_or_si256(BlendComponent16<Mode, L::r>(f, b), BlendComponent16<Mode, L::g>(f, b)),
+                            BlendComponent16<Mode, L::b>(f, b));
+        const __m256i maskBit = _mm256_set1_epi16(int16_t(1u << L::m));
+        return _mm256_blendv_epi8(f, blended, _mm256_cmpeq_epi16(_mm256_and_si256(f, maskBit), maskBit));
+    }
+};
+
+// A band of rows rows from left on (in memory order) from the lines: each sixteen columns through their two
+// windows and shuffles, merged where drawn. Where a step would leave the memory (inside false) the step's
+// pixels go through a copy.
+template <bool ZeroTest, class Merge>
+__attribute__((target("avx2"), always_inline)) inline void WideEmitRows(const WideColumns& wc, const uint16_t* line,
+                                                                        const uint16_t* drawn, uint16_t* left,
+                                                                        int32_t rows, ptrdiff_t rowStep, bool inside)
+{
+    for (int32_t q = 0; q < wc.steps; ++q) {
+        const __m256i pix = _mm256_shuffle_epi8(Windows(line + wc.base[2 * q], line + wc.base[2 * q + 1]), wc.pick[q]);
+        __m256i used = _mm256_shuffle_epi8(Windows(drawn + wc.base[2 * q], drawn + wc.base[2 * q + 1]), wc.pick[q]);
+        if (q == wc.steps - 1) {
+            used = _mm256_and_si256(used, wc.live);
+        }
+        if constexpr (ZeroTest) {
+            used = _mm256_andnot_si256(_mm256_cmpeq_epi16(pix, _mm256_setzero_si256()), used);
+        }
+        uint16_t* dst = left + 16 * q;
+        if (inside) {
+            for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
+                auto* p = reinterpret_cast<__m256i*>(dst);
+                const __m256i b = _mm256_loadu_si256(p);
+                _mm256_storeu_si256(p, _mm256_blendv_epi8(b, Merge::Apply(pix, b), used));
+            }
+        } else {
+            const int32_t valid = std::min(16, wc.n - 16 * q);
+            for (int32_t e = 0; e < rows; ++e, dst += rowStep) {
+                alignas(32) uint16_t copy[16] = {};
+                std::memcpy(copy, dst, size_t(valid) * 2);
+                auto* p = reinterpret_cast<__m256i*>(copy);
+                const __m256i b = _mm256_load_si256(p);
+                _mm256_store_si256(p, _mm256_blendv_epi8(b, Merge::Apply(pix, b), used));
+                std::memcpy(dst, copy, size_t(valid) * 2);
+            }
+        }
+    }
+}
+
+using WideEmit = void (*)(const WideColumns&, const uint16_t*, const uint16_t*, uint16_t*, int32_t, ptrdiff_t, bool);
+
+template <bool ZeroTest, class Merge>
+__attribute__((target("avx2"))) void WideEmitFn(const WideColumns& wc, const uint16_t* line, const uint16_t* drawn,
+                                                uint16_t* left, int32_t rows, ptrdiff_t rowStep, bool inside)
+{
+    WideEmitRows<ZeroTest, Merge>(wc, line, drawn, left, rows, rowStep, inside);
+}
+
+// The merge of a semi-transparent call's pixels, or null where only the blend tables give them.
+template <class L, bool ZeroTest, bool Additive> WideEmit SemiWideEmit(const Call& k)
+{
+    if constexpr (Additive) {
+        return &WideEmitFn<ZeroTest, MergeOr>;
+    }
+    if (!k.arithBlend) {
+        return nullptr;
+    }
+    switch (k.blendMode) {
+    case 0:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 0>>;
+    case 1:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 1>>;
+    case 2:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 2>>;
+    default:
+        return &WideEmitFn<ZeroTest, MergeBlend<L, 3>>;
+    }
+}
+
+// The rows of a call whose columns the windows hold. Opaque calls merge inline (Direct); the others through emit,
+// so that the decode is made once for every merge.
+template <int Bits, bool ZeroTest, class Merge, bool Direct>
+__attribute__((target("avx2"))) void DrawScaledWide(const Call& k, const RunReader<Bits>& reader,
+                                                    const ColumnTables& cols, const WideColumns& wc, float stepV,
+                                                    WideEmit emit)
+{
+    using Reader = RunReader<Bits>;
+    Reader in = reader;
+    const WidePlanes w = MakeWidePlanes<Bits>(k.table);
+    const NativePixel* table = k.table;
+    const int32_t* start = cols.start;
+    const int32_t lastTexel = k.lastTexel, endX = k.endX, tLo = wc.tLo, tHi = wc.tHi;
+    const ptrdiff_t rowStep = k.mirrorY ? -kVramWidth : kVramWidth;
+    // Line index t - tLo; sixteen more for a step's spill past tHi, and the windows' reach.
+    alignas(32) NativePixel line[kMaxTableSpan + 1 + 32];
+    alignas(32) uint16_t drawn[kMaxTableSpan + 1 + 32];
+    const int32_t span = tHi - tLo + 1;
+    std::memset(line, 0, size_t(span + 16) * 2);
+    double V = 0.0;
+    int32_t rowsDone = 0;
+    for (int32_t tr = 0; tr < k.texH; ++tr) {
+        if (rowsDone >= k.endY || tr >= k.rowLimit || in.Out()) {
+            return;
+        }
+        const int32_t e0 = rowsDone;
+        int32_t band = 0;
+        while (int32_t(V) == tr) {
+            V += stepV;
+            ++band;
+        }
+        rowsDone += band;
+        const int32_t rowFirst = std::max(e0, k.skipT), rowEnd = std::min(e0 + band, k.endY);
+        if (rowFirst >= rowEnd) {
+            SkipRow(in, 0, lastTexel);
+            continue;
+        }
+        // The row's texels tLo..tHi into the lines; the groups walked as the plain rows walk them. The flags are
+        // written from where the last group's end, over the gap and the group: flagged is where they end so far.
+        int32_t s = 0, d = 0, flagged = 0;
+        while (s <= lastTexel) {
+            if (d >= endX) {
+                SkipRow(in, s, lastTexel);
+                break;
+            }
+            const bool fast = in.Fast(Reader::kGroupFields);
+            int32_t count;
+            if (fast) {
+                const uint64_t f = in.Word(in.Pos());
+                s += int32_t(uint32_t(f) & Reader::kMax);
+                count = int32_t(uint32_t(f >> Bits) & Reader::kMax);
+                in.Skip(2);
+            } else {
+                s += int32_t(in.Field());
+                count = int32_t(in.Field());
+            }
+            const int32_t a = std::max(s, tLo), b = std::min(s + count, tHi + 1);
+            if (a < b) {
+                WideFlags(drawn, flagged, a - tLo, b - tLo);
+                flagged = b - tLo;
+                uint64_t x = in.Pos() + uint64_t(a - s);
+                NativePixel* to = line + (a - tLo);
+                if (fast) {
+                    for (int32_t m = b - a; m > 0; m -= 16, x += 16, to += 16) {
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), WideTexels<Bits, false>(w, in, x, m));
+                    }
+                } else {
+                    for (int32_t i = 0; i < b - a; ++i) {
+                        to[i] = table[in.At(x + uint64_t(i))];
+                    }
+                }
+            }
+            d = start[s + count];
+            s += count;
+            in.Skip(uint64_t(count));
+            if (!fast && in.Out()) {
+                break; // the next row ends the drawing
+            }
+        }
+        WideFlags(drawn, flagged, span, span);
+        // The band's rows: sixteen columns a step, merged over the rows.
+        uint16_t* left = RowPtr(k, rowFirst) + (k.mirrorX ? -(endX - 1) : k.skipL);
+        const int32_t rows = rowEnd - rowFirst;
+        const uint16_t* lowest = rowStep > 0 ? left + (rows - 1) * rowStep : left;
+        const bool inside = (k.vram + kVramPixels) - lowest >= 16 * wc.steps;
+        if constexpr (Direct) {
+            WideEmitRows<ZeroTest, Merge>(wc, line, drawn, left, rows, rowStep, inside);
+        } else {
+            emit(wc, line, drawn, left, rows, rowStep, inside);
+        }
+    }
+}
+#endif
+
 template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive>
 void DrawScaledWith(const Call& k, RunReader<Bits>& in)
 {
@@ -847,6 +1130,23 @@ void DrawScaledWith(const Call& k, RunReader<Bits>& in)
         }
     }
     ColumnTables cols{start, texel};
+#if KIV_COMP_AVX2
+    if (gCompSpriteWideScaled) {
+        WideColumns wc;
+        if constexpr (!Semi) {
+            // Opaque pixels are the table's entries whatever the layout.
+            if (MakeWideColumns(k, cols, wc)) {
+                DrawScaledWide<Bits, ZeroTest, MergeOpaque, true>(k, in, cols, wc, stepV, nullptr);
+                return;
+            }
+        } else if (const WideEmit emit = SemiWideEmit<L, ZeroTest, Additive>(k)) {
+            if (MakeWideColumns(k, cols, wc)) {
+                DrawScaledWide<Bits, false, MergeOpaque, false>(k, in, cols, wc, stepV, emit);
+                return;
+            }
+        }
+    }
+#endif
     DrawScaled<Bits, L, Semi, ZeroTest, Additive>(k, in, cols, stepV);
 }
 

@@ -26,6 +26,11 @@ extern bool gCompSpriteTablesByColumn;
 // false keeps the code-at-a-time path, the reference for that one.
 extern bool gCompSpriteWideRuns;
 
+// Whether scaled rows decode their texels sixteen at a time and pick each eight columns by a byte shuffle in AVX2,
+// where no eight columns span more than eight texels: opaque ones, and blended ones whose blends the vector rule or
+// the OR shortcut gives (the same pixels); false keeps the group-at-a-time path, the reference for that one.
+extern bool gCompSpriteWideScaled;
+
 // Pixel layouts of the members, in the order of their dispatch.
 enum class CompSpriteLayout : uint8_t { Red565, Red555, Blue565, Blue555 };
 inline constexpr int kCompSpriteLayouts = 4;

@@ -950,9 +950,144 @@ TEST_P(CompSpriteRules, WideOpaqueRunsEqualTheCodeAtATimePath)
             Arena_Free(block);
         }
         const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
-        ASSERT_TRUE(diff.first == drawn[0].end())
-            << "first at " << (diff.first - drawn[0].begin()) % kVramWidth << ", "
-            << (diff.first - drawn[0].begin()) / kVramWidth;
+        ASSERT_TRUE(diff.first == drawn[0].end()) << "first at " << (diff.first - drawn[0].begin()) % kVramWidth << ", "
+                                                  << (diff.first - drawn[0].begin()) / kVramWidth;
+        changed += drawn[0] != before ? 1 : 0;
+    }
+    EXPECT_GT(changed, 300);
+}
+
+// Scaled rows decoded sixteen texels at a time and picked by byte shuffles give the pixels of the group-at-a-time
+// path, opaque and blended (each mode, and the OR shortcut), over a table of scales (up by small and large factors, to
+// one column, down near one where the windows still hold, and down by half, where the wide path declines), with seeded
+// random frames whose runs pass a step and a group, mirrors, clips at the screen's and the memory's edges, raw and
+// tinted colour tables with zero entries, and streams at the arena's end (the checked reads, and streams cut short).
+TEST_P(CompSpriteRules, WideScaledRowsEqualTheGroupAtATimePath)
+{
+    if (!gCompSpriteWideScaled) {
+        GTEST_SKIP() << "no wide path on this processor";
+    }
+    struct Scale
+    {
+        int num, den; // of the width; the height takes its own
+    };
+    const Scale scales[] = {{3, 2},   {2, 1},   {5, 4},   {7, 3}, {4, 1}, {9, 8},
+                            {17, 16}, {1, 100}, {15, 16}, {7, 8}, {1, 2}};
+    const CompSpriteLayout layout =
+        GetParam() == TestLayout::L555 ? CompSpriteLayout::Red555 : CompSpriteLayout::Red565;
+    std::mt19937 rng(4242);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    std::vector<uint16_t> before(kVramPixels);
+    for (uint16_t& v : before) {
+        v = uint16_t(rng());
+    }
+    int changed = 0;
+    for (int round = 0; round < 440; ++round) {
+        const Scale sc = scales[round % std::size(scales)];
+        const int bits = (round / std::size(scales)) % 2 ? 4 : 6;
+        const int w = pick(2, 140), h = pick(2, 14);
+        std::vector<uint8_t> stream = Encode(w, h, bits, MakeRunFrame(w, h, bits, rng));
+        Quad q;
+        q.texW = std::max(1, w - 1 + pick(-3, 2));
+        q.texH = std::max(1, h - 1 + pick(-1, 1));
+        q.W = std::max(1, q.texW * sc.num / sc.den + pick(0, 1));
+        q.H = std::max(1, q.texH * pick(1, 5) / pick(1, 3));
+        if (q.W == q.texW && q.H == q.texH) {
+            ++q.H;
+        }
+        q.flipX = pick(0, 1) != 0;
+        q.flipY = pick(0, 3) == 0;
+        q.raw = pick(0, 1) != 0;
+        q.r = uint8_t(pick(0, 255));
+        q.g = uint8_t(pick(0, 255));
+        q.b = uint8_t(pick(0, 255));
+        // Opaque, blended by each mode, and blended by the OR shortcut (every entry masked, none 0).
+        q.semi = round % 3 != 2;
+        q.blend = pick(0, 3);
+        const bool ored = q.semi && round % 4 == 1;
+        const bool screen = round % 3 != 0; // clipped to the screen, else to the whole memory
+        const int right = screen ? 640 : kVramWidth, bottom = screen ? 240 : kVramHeight;
+        switch (round % 5) {
+        case 0: // past the right and bottom edges
+            q.x0 = right - q.W + pick(-20, 20);
+            q.y0 = bottom - q.H + pick(-3, 3);
+            break;
+        case 1: // past the left and top ones
+            q.x0 = pick(-q.W, 16);
+            q.y0 = pick(-q.H, 2);
+            break;
+        default:
+            q.x0 = pick(-40, right - 20);
+            q.y0 = pick(-10, bottom - 5);
+            break;
+        }
+        if (screen) {
+            ClipSetRect(0, 0, 639 * 16, 239 * 16, 0, 0);
+        } else {
+            ClipSetRect(0, 0, (kVramWidth - 1) * 16, (kVramHeight - 1) * 16, 0, 0);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bits << "-bit " << w << "x" << h << " as "
+                                        << q.texW << "x" << q.texH << " to " << q.W << "x" << q.H << " at " << q.x0
+                                        << "," << q.y0 << " mirrored " << q.flipX << (screen ? " screen" : "")
+                                        << (q.semi ? " mode " : "") << (q.semi ? q.blend : 0) << (ored ? " ored" : ""));
+        uint16_t* clut = before.data() + kClutY * kVramWidth + kClutX;
+        for (int i = 0; i < 64; ++i) {
+            clut[i] = uint16_t(rng());
+        }
+        if (round % 3 == 0) {
+            clut[pick(1, (1 << bits) - 1)] = 0; // drawn as nothing
+        }
+        if (round % 7 == 0) {
+            clut[0] = 0; // code 0 inside a run drawn as 0 where no other entry is
+        }
+        if (ored) {
+            q.raw = true;
+            q.blend = 1;
+            for (int i = 1; i < 64; ++i) {
+                clut[i] = uint16_t(clut[i] | PSXEMU_MaskBit());
+            }
+        }
+        // Every fifth stream ends at the arena's last byte, every other of those cut inside its codes.
+        if (round % 10 == 9) {
+            stream.resize(stream.size() - size_t(pick(1, int(stream.size()) / 2)));
+        }
+        ArenaAddr runs = 0, block = 0;
+        if (round % 5 == 4) {
+            runs = ArenaAddr(Arena_Size() - stream.size());
+            std::memcpy(Arena_Ptr(runs), stream.data(), stream.size());
+        } else {
+            block = runs = InArena(stream);
+        }
+        std::vector<uint16_t> drawn[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            std::copy(before.begin(), before.end(), Vram());
+            gCompSpriteWideScaled = wide != 0;
+            gPsxSeamFastFills = ored ? 1 : 0;
+            GpuTexPage.blendMode = q.blend;
+            PolyState s{};
+            s.r = q.r;
+            s.g = q.g;
+            s.b = q.b;
+            s.code = uint8_t(0x2C | (q.raw ? kPrimRaw : 0) | (q.semi ? kPrimSemi : 0));
+            s.clut = MakeClut(kClutX, kClutY);
+            s.v[0].x = q.x0 * 16;
+            s.v[0].y = q.y0 * 16;
+            s.v[0].u = uint8_t(q.flipX ? q.texW : 0);
+            s.v[2].u = uint8_t(q.flipX ? 0 : q.texW);
+            s.v[0].v = uint8_t(q.flipY ? q.texH : 0);
+            s.v[2].v = uint8_t(q.flipY ? 0 : q.texH);
+            CompSprite_Member(bits, layout, q.semi)(&s, q.W, q.H, runs);
+            drawn[wide].assign(Vram(), Vram() + kVramPixels);
+        }
+        gCompSpriteWideScaled = true;
+        gPsxSeamFastFills = 0;
+        GpuTexPage.blendMode = 0;
+        if (block) {
+            Arena_Free(block);
+        }
+        const auto diff = std::mismatch(drawn[0].begin(), drawn[0].end(), drawn[1].begin());
+        ASSERT_TRUE(diff.first == drawn[0].end()) << "first at " << (diff.first - drawn[0].begin()) % kVramWidth << ", "
+                                                  << (diff.first - drawn[0].begin()) / kVramWidth;
         changed += drawn[0] != before ? 1 : 0;
     }
     EXPECT_GT(changed, 300);
