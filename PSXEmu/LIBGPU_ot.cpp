@@ -307,6 +307,9 @@ bool DrawPrim(const uint8_t* p, int32_t ox, int32_t oy)
     } else if (code & 0x40) {
         DrawLinePrim(p, ox, oy);
     } else if (code & 0x20) {
+        if ((code & 0x3C) == 0x28 && gRasterRectPath && PolyFlatRect(p, ox, oy)) {
+            return true;
+        }
         if (PolyState* state = PolyPrepare(p, ox, oy)) {
             PolyRender(state, ox, oy);
         }

@@ -80,6 +80,11 @@ void ClipLineEnd(int32_t& x, int32_t& y, int32_t dx, int32_t dy, uint8_t outcode
 PolyState* ClipPolygon(PolyState* state);
 PolyState* PolyPrepare(const uint8_t* prim, int32_t ox, int32_t oy);
 void PolyRender(PolyState* state, int32_t ox, int32_t oy);
+// An untextured, unshaded quad whose corners make an upright rectangle, drawn without the clipper and the edge
+// walk (the same pixels). False, with nothing drawn, for any other shape.
+bool PolyFlatRect(const uint8_t* prim, int32_t ox, int32_t oy);
+// Whether the walk takes PolyFlatRect for such quads; false sends them through the general path.
+extern bool gRasterRectPath;
 void PolyWalkEdges(PolyState* state, EdgeSetupFn setup, SpanFn span);
 void EdgeSetupFlat(EdgeState& edge, EdgeStep& step, const PolyVertex& a, const PolyVertex& b);
 void EdgeSetupGouraud(EdgeState& edge, EdgeStep& step, const PolyVertex& a, const PolyVertex& b);
