@@ -298,9 +298,15 @@ bool PolyFlatRect(const uint8_t* prim, int32_t ox, int32_t oy)
     if (r1 <= r0) {
         return true;
     }
+    const int r5 = prim[8] >> 3, g5 = prim[9] >> 3, b5 = prim[10] >> 3;
+    if (!(prim[11] & kPrimSemi)) {
+        FlatRunAdd(GpuDrawTarget + size_t(r0) * kVramWidth, r0, r1 - r0, int32_t(int64_t(cl) * 4096),
+                   int32_t(int64_t(cr) * 4096), PSXEMU_Pack5(r5, g5, b5));
+        return true;
+    }
+    FlatRunsFlush();
     RasterState& rs = gRaster;
     rs.target = GpuDrawTarget;
-    const int r5 = prim[8] >> 3, g5 = prim[9] >> 3, b5 = prim[10] >> 3;
     rs.flat = PSXEMU_Pack5(r5, g5, b5);
     rs.flatR = uint8_t(r5);
     rs.flatG = uint8_t(g5);

@@ -479,8 +479,8 @@ TEST_P(RasterRandomTest, UprightFlatQuadsDrawTheGeneralPathsPixels)
 }
 
 // Tables of upright flat quads, overlapping, of any width, cut by the area, between other primitives (slanted
-// quads, triangles, tiles, blended quads, page and area changes) in one walk. With the rectangle path on and off
-// the memory must be the same, and the reference's.
+// quads, triangles, tiles, blended quads, page and area changes) in one walk. With the rectangle path off, and on
+// with either store width, the memory must be the same, and the reference's.
 TEST_P(RasterRandomTest, TablesOfUprightFlatQuadsDrawTheGeneralPathsPixels)
 {
     for (uint32_t i = 0; i < 256u * kVramWidth; ++i) {
@@ -561,6 +561,12 @@ TEST_P(RasterRandomTest, TablesOfUprightFlatQuadsDrawTheGeneralPathsPixels)
         const std::vector<uint16_t> before(Vram(), Vram() + kVramPixels);
         draw(false);
         const std::vector<uint16_t> general(Vram(), Vram() + kVramPixels);
+        std::memcpy(Vram(), before.data(), kVramPixels * 2);
+        const bool wideStores = gRasterWideStores;
+        gRasterWideStores = false;
+        draw(true);
+        gRasterWideStores = wideStores;
+        ASSERT_TRUE(std::memcmp(Vram(), general.data(), kVramPixels * 2) == 0) << "table " << table << ", narrow";
         std::memcpy(Vram(), before.data(), kVramPixels * 2);
         draw(true);
         ASSERT_TRUE(std::memcmp(Vram(), general.data(), kVramPixels * 2) == 0) << "table " << table;
