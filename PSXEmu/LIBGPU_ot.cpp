@@ -236,6 +236,11 @@ namespace {
 bool DrawPrim(const uint8_t* p, int32_t ox, int32_t oy)
 {
     const uint8_t code = p[11];
+    if ((code & 0xFC) == 0x28 && gRasterRectPath && PolyFlatRect(p, ox, oy)) {
+        ++GpuPrimCount;
+        return true;
+    }
+    FlatRunsFlush();
     switch (code) {
     case PRIM_FILL:
         FillPrimRect(LoadS16(p + 12), LoadS16(p + 14), LoadS16(p + 16), LoadS16(p + 18), p);
@@ -358,6 +363,7 @@ void DrawOrderTable(const uint32_t* head)
                 p = next;
             }
         }
+        FlatRunsFlush();
         if (keepLock) {
             PSXEMU_VramUnlock();
         }

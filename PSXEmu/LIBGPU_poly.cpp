@@ -267,6 +267,60 @@ void PolyRender(PolyState* state, int32_t ox, int32_t oy)
     gClipRect = saved;
 }
 
+bool gRasterRectPath = true;
+
+bool PolyFlatRect(const uint8_t* prim, int32_t ox, int32_t oy)
+{
+    // Corners 0 and 3 are opposite in either winding of an upright rectangle; 1 and 2 share one coordinate each
+    // with them.
+    const int32_t x0 = LoadS16(prim + 12), y0 = LoadS16(prim + 14), x1 = LoadS16(prim + 16), y1 = LoadS16(prim + 18);
+    const int32_t x2 = LoadS16(prim + 20), y2 = LoadS16(prim + 22), x3 = LoadS16(prim + 24), y3 = LoadS16(prim + 26);
+    const bool across = y0 == y1 && x1 == x3 && y3 == y2 && x2 == x0;
+    const bool down = x0 == x1 && y1 == y3 && x3 == x2 && y2 == y0;
+    if (!across && !down) {
+        return false;
+    }
+    const SpanFn span = (prim[11] & kPrimSemi) ? SpanRoutines.SpanFlatSemi : SpanRoutines.SpanFlat;
+    if (!span || !GpuDrawTarget) {
+        return true;
+    }
+    // What the clipper and the edge walk make of it: the rectangle cut to the clip (right and bottom one pixel
+    // further, as the walk's edges are exclusive), columns from the floor of each edge, rows from the ceiling.
+    const int32_t l = (std::min(x0, x3) + ox) * 16, r = (std::max(x0, x3) + ox) * 16;
+    const int32_t t = (std::min(y0, y3) + oy) * 16, b = (std::max(y0, y3) + oy) * 16;
+    const int32_t cl = std::max(l, gClipRect.left), cr = std::min(r, gClipRect.right + 16);
+    const int32_t ct = std::max(t, gClipRect.top), cb = std::min(b, gClipRect.bottom + 16);
+    if (cr <= cl || cb <= ct) {
+        return true;
+    }
+    auto ceilRow = [](int32_t y) { return (y + 15) / 16; };
+    const int32_t r0 = std::max(ceilRow(ct), 0), r1 = std::min(ceilRow(cb), int32_t(kVramHeight));
+    if (r1 <= r0) {
+        return true;
+    }
+    const int r5 = prim[8] >> 3, g5 = prim[9] >> 3, b5 = prim[10] >> 3;
+    if (!(prim[11] & kPrimSemi)) {
+        FlatRunAdd(GpuDrawTarget + size_t(r0) * kVramWidth, r0, r1 - r0, int32_t(int64_t(cl) * 4096),
+                   int32_t(int64_t(cr) * 4096), PSXEMU_Pack5(r5, g5, b5));
+        return true;
+    }
+    FlatRunsFlush();
+    RasterState& rs = gRaster;
+    rs.target = GpuDrawTarget;
+    rs.flat = PSXEMU_Pack5(r5, g5, b5);
+    rs.flatR = uint8_t(r5);
+    rs.flatG = uint8_t(g5);
+    rs.flatB = uint8_t(b5);
+    rs.left = EdgeState{};
+    rs.right = EdgeState{};
+    rs.left.x = int32_t(int64_t(cl) * 4096);
+    rs.right.x = int32_t(int64_t(cr) * 4096);
+    rs.leftStep = EdgeStep{};
+    rs.rightStep = EdgeStep{};
+    span(rs.target + size_t(r0) * kVramWidth, r1 - r0);
+    return true;
+}
+
 void EdgeSetupFlat(EdgeState& edge, EdgeStep& step, const PolyVertex& a, const PolyVertex& b)
 {
     const int32_t dy = b.y - a.y;

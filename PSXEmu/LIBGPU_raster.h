@@ -80,6 +80,24 @@ void ClipLineEnd(int32_t& x, int32_t& y, int32_t dx, int32_t dy, uint8_t outcode
 PolyState* ClipPolygon(PolyState* state);
 PolyState* PolyPrepare(const uint8_t* prim, int32_t ox, int32_t oy);
 void PolyRender(PolyState* state, int32_t ox, int32_t oy);
+// An untextured, unshaded quad whose corners make an upright rectangle, drawn without the clipper and the edge
+// walk (the same pixels). False, with nothing drawn, for any other shape. Only the walk calls it.
+bool PolyFlatRect(const uint8_t* prim, int32_t ox, int32_t oy);
+// Whether the walk takes PolyFlatRect for such quads; false sends them through the general path.
+extern bool gRasterRectPath;
+// Opaque ones wait as runs (rows top..top+rows-1 from row on, between two upright edges in 16.16 pixels) and are
+// drawn together, a band of rows across all of them at a time, in their order: each pixel gets the same writes in
+// the same order, and the line two narrow neighbours share is written while held. The walk draws the waiting runs
+// before any other primitive and at its end; nothing else may draw while runs wait.
+void FlatRunAdd(uint16_t* row, int32_t top, int32_t rows, int32_t leftX, int32_t rightX, uint16_t pixel);
+void FlatRunsDraw();
+extern int gFlatRunCount;
+inline void FlatRunsFlush()
+{
+    if (gFlatRunCount != 0) {
+        FlatRunsDraw();
+    }
+}
 void PolyWalkEdges(PolyState* state, EdgeSetupFn setup, SpanFn span);
 void EdgeSetupFlat(EdgeState& edge, EdgeStep& step, const PolyVertex& a, const PolyVertex& b);
 void EdgeSetupGouraud(EdgeState& edge, EdgeStep& step, const PolyVertex& a, const PolyVertex& b);

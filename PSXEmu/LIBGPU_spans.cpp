@@ -1439,3 +1439,105 @@ void BlendHalfResImage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ArenaAddr
         }
     }
 }
+
+namespace {
+
+#if KIV_RASTER_AVX2
+__attribute__((target("avx2"))) void FillRowsWide(uint16_t* p, int rows, int32_t n, uint16_t value)
+{
+    for (int i = 0; i < rows; ++i, p += kVramWidth) {
+        FillPixelsWide(p, n, value);
+    }
+}
+#endif
+
+// A waiting opaque flat rectangle: the rows and edges the span routine would be called with.
+struct FlatRun
+{
+    uint16_t* row; // first row of the run
+    int32_t top, rows;
+    int32_t leftX, rightX; // 16.16 pixels
+    uint16_t pixel;
+};
+
+constexpr int kFlatRunsMax = 32;
+// Rows a band: a narrow rectangle's rows fall in few cache sets, so the line it shares with its neighbour is
+// still held when the neighbour writes that line's other part.
+constexpr int32_t kFlatBand = 8;
+FlatRun gFlatRuns[kFlatRunsMax];
+
+} // namespace
+
+int gFlatRunCount = 0;
+
+void FlatRunAdd(uint16_t* row, int32_t top, int32_t rows, int32_t leftX, int32_t rightX, uint16_t pixel)
+{
+    if (gFlatRunCount == kFlatRunsMax) {
+        FlatRunsDraw();
+    }
+    gFlatRuns[gFlatRunCount++] = {row, top, rows, leftX, rightX, pixel};
+}
+
+void FlatRunsDraw()
+{
+    const int count = gFlatRunCount;
+    gFlatRunCount = 0;
+    RasterState& rs = gRaster;
+    if (count == 1) {
+        // One run: the span routine as the walk would call it.
+        const FlatRun& run = gFlatRuns[0];
+        rs.flat = run.pixel;
+        rs.left = EdgeState{};
+        rs.right = EdgeState{};
+        rs.left.x = run.leftX;
+        rs.right.x = run.rightX;
+        rs.leftStep = EdgeStep{};
+        rs.rightStep = EdgeStep{};
+        SpanRoutines.SpanFlat(run.row, run.rows);
+        return;
+    }
+    // Band by band across the runs, in their order: every pixel gets the same writes in the same order as run after
+    // run. Columns are clamped as the upright row loop clamps them.
+    struct Span
+    {
+        uint16_t* first;
+        int32_t top, rows, n;
+        uint16_t pixel;
+    };
+    Span spans[kFlatRunsMax];
+    int live = 0;
+    int32_t top = kVramHeight, bottom = 0;
+    for (int k = 0; k < count; ++k) {
+        const FlatRun& run = gFlatRuns[k];
+        const int32_t xs = std::min(run.leftX, run.rightX) >> 16, xe = std::max(run.leftX, run.rightX) >> 16;
+        const int32_t cs = std::max(xs, 0), ce = std::min(xe, int32_t(kVramWidth));
+        if (run.rows > 0 && xe > xs && ce > cs) {
+            spans[live++] = {run.row + cs, run.top, run.rows, ce - cs, run.pixel};
+            top = std::min(top, run.top);
+            bottom = std::max(bottom, run.top + run.rows);
+        }
+    }
+    for (int32_t y = top; y < bottom; y += kFlatBand) {
+        for (int k = 0; k < live; ++k) {
+            const Span& s = spans[k];
+            const int32_t from = std::max(y, s.top), to = std::min(y + kFlatBand, s.top + s.rows);
+            if (to <= from) {
+                continue;
+            }
+            uint16_t* p = s.first + size_t(from - s.top) * kVramWidth;
+            if (s.n < 64) {
+                FillRows(p, to - from, s.n, s.pixel);
+                continue;
+            }
+#if KIV_RASTER_AVX2
+            if (gRasterWideStores) {
+                FillRowsWide(p, to - from, s.n, s.pixel);
+                continue;
+            }
+#endif
+            for (int32_t r = from; r < to; ++r, p += kVramWidth) {
+                FillPixels(p, s.n, s.pixel);
+            }
+        }
+    }
+}

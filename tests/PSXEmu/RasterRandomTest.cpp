@@ -342,4 +342,244 @@ TEST_P(RasterRandomTest, WideFlatFillsEqualTheNarrowStoresAndTheReference)
     EXPECT_TRUE(wide == ref.vram);
 }
 
+// Flat quads whose corners make an upright rectangle skip the clipper and the edge walk. Every winding, mirrored,
+// degenerate and almost-upright shape (and triangles, which never take it), against draw areas that cut each side,
+// with offsets, opaque and in each blend mode over a background with mask bits: the path on and off must write the
+// same memory, and the reference's.
+TEST_P(RasterRandomTest, UprightFlatQuadsDrawTheGeneralPathsPixels)
+{
+    struct Shape
+    {
+        const char* name;
+        int n;           // corners in primitive order
+        int xy[4][2];    // relative to the case's origin
+        bool rectangle;  // takes the rectangle path
+    };
+    static constexpr Shape kShapes[] = {
+        {"across", 4, {{0, 0}, {37, 0}, {0, 23}, {37, 23}}, true},
+        {"down", 4, {{0, 0}, {0, 23}, {37, 0}, {37, 23}}, true},
+        {"mirrored", 4, {{37, 0}, {0, 0}, {37, 23}, {0, 23}}, true},
+        {"flipped", 4, {{0, 23}, {37, 23}, {0, 0}, {37, 0}}, true},
+        {"both", 4, {{37, 23}, {0, 23}, {37, 0}, {0, 0}}, true},
+        {"one wide", 4, {{0, 0}, {1, 0}, {0, 40}, {1, 40}}, true},
+        {"one tall", 4, {{0, 0}, {90, 0}, {0, 1}, {90, 1}}, true},
+        {"no width", 4, {{5, 0}, {5, 0}, {5, 30}, {5, 30}}, true},
+        {"no height", 4, {{0, 9}, {30, 9}, {0, 9}, {30, 9}}, true},
+        {"point", 4, {{3, 3}, {3, 3}, {3, 3}, {3, 3}}, true},
+        {"wide", 4, {{-20, 0}, {700, 0}, {-20, 70}, {700, 70}}, true},
+        // Each one corner a pixel off an upright rectangle of either winding.
+        {"across, 1 lower", 4, {{0, 0}, {37, 1}, {0, 23}, {37, 23}}, false},
+        {"across, 2 lower", 4, {{0, 0}, {37, 0}, {0, 24}, {37, 23}}, false},
+        {"across, 2 right", 4, {{0, 0}, {37, 0}, {1, 23}, {37, 23}}, false},
+        {"across, 3 right", 4, {{0, 0}, {37, 0}, {0, 23}, {38, 23}}, false},
+        {"down, 1 right", 4, {{0, 0}, {1, 23}, {37, 0}, {37, 23}}, false},
+        {"down, 2 lower", 4, {{0, 0}, {0, 23}, {37, 5}, {37, 23}}, false},
+        {"down, 2 right", 4, {{0, 0}, {0, 23}, {38, 0}, {37, 23}}, false},
+        {"down, 3 lower", 4, {{0, 0}, {0, 23}, {37, 0}, {37, 24}}, false},
+        {"bow tie", 4, {{0, 0}, {37, 0}, {37, 23}, {0, 23}}, false},
+        {"slanted", 4, {{0, 0}, {37, 0}, {9, 23}, {46, 23}}, false},
+        {"triangle", 3, {{0, 0}, {37, 0}, {0, 23}, {0, 0}}, false},
+        {"upright triangle", 3, {{0, 0}, {0, 23}, {37, 23}, {0, 0}}, false},
+    };
+    struct Area
+    {
+        int x, y, w, h;
+    };
+    static constexpr Area kAreas[] = {{0, 0, 640, 240}, {100, 60, 300, 100}, {-30, -20, 200, 150},
+                                      {500, 200, 300, 100}, {0, 0, 0, 0}};
+    // Origins inside, and across the area's left, right, top and bottom sides and its corners.
+    static constexpr int kOrigins[][2] = {{120, 80}, {90, 90}, {380, 90}, {150, 50}, {150, 150},
+                                          {85, 45},  {390, 150}, {-40, -10}, {630, 230}, {1010, 500}};
+    static constexpr int kOffsets[][2] = {{0, 0}, {-17, 9}, {25, -30}};
+    for (uint32_t i = 0; i < 256u * kVramWidth; ++i) {
+        Vram()[i] = uint16_t(i * 2654435761u >> 16);
+    }
+    const std::vector<uint16_t> background(Vram(), Vram() + kVramPixels);
+    RefRaster ref;
+    ref.vram = background;
+    ref.is565 = GetParam() == TestLayout::L565;
+    uint64_t drawn = 0;
+    for (const Area& area : kAreas) {
+        for (const auto& offset : kOffsets) {
+            DrawEnv env;
+            SetDefDrawEnv(&env, area.x, area.y, area.w, area.h);
+            env.offsetX = int16_t(offset[0]);
+            env.offsetY = int16_t(offset[1]);
+            PutDrawEnv(&env);
+            ref.SetDrawArea(env.clipX, env.clipY, env.clipW, env.clipH);
+            ref.offsetX = env.offsetX;
+            ref.offsetY = env.offsetY;
+            for (const Shape& shape : kShapes) {
+                const std::string where = std::string(shape.name) + " in area " + std::to_string(area.x) + "," +
+                                          std::to_string(area.y) + " offset " + std::to_string(offset[0]) + "," +
+                                          std::to_string(offset[1]);
+                // The shape at every origin, opaque and in each blend mode, each from its own table.
+                std::vector<std::vector<uint8_t>> prims;
+                for (const auto& origin : kOrigins) {
+                    for (int blend = -1; blend < 4; ++blend) {
+                        std::vector<uint8_t> p(64, 0);
+                        const int k = int(prims.size());
+                        p[8] = uint8_t(40 + 13 * k);
+                        p[9] = uint8_t(200 - 7 * k);
+                        p[10] = uint8_t(90 + 29 * k);
+                        p[11] = uint8_t((shape.n == 4 ? 0x28 : 0x20) | (blend >= 0 ? kPrimSemi : 0));
+                        p[63] = uint8_t(blend + 1);
+                        for (int c = 0; c < shape.n; ++c) {
+                            const int16_t xy[2] = {int16_t(origin[0] + shape.xy[c][0]),
+                                                   int16_t(origin[1] + shape.xy[c][1])};
+                            std::memcpy(p.data() + 12 + 4 * c, xy, 4);
+                        }
+                        uint16_t* const target = GpuDrawTarget;
+                        GpuDrawTarget = nullptr; // only asks whether the path takes the shape
+                        EXPECT_EQ(shape.n == 4 && PolyFlatRect(p.data(), 0, 0), shape.rectangle) << where;
+                        GpuDrawTarget = target;
+                        prims.push_back(std::move(p));
+                    }
+                }
+                auto draw = [&prims](bool rectPath) {
+                    gRasterRectPath = rectPath;
+                    for (const std::vector<uint8_t>& p : prims) {
+                        TestOT ot(1);
+                        auto* q = static_cast<uint8_t*>(ot.Alloc(64));
+                        std::memcpy(q, p.data(), 64);
+                        AddPrimToList(&ot.Table()[0], q);
+                        if (p[63] != 0) {
+                            auto* page = static_cast<uint8_t*>(ot.Alloc(16));
+                            SetTPagePrim(page, 0, 0, MakeTPage(0, p[63] - 1, 0, 0));
+                            AddPrimToList(&ot.Table()[0], page);
+                        }
+                        ot.Draw();
+                    }
+                    gRasterRectPath = true;
+                };
+                const std::vector<uint16_t> before(Vram(), Vram() + kVramPixels);
+                draw(false);
+                const std::vector<uint16_t> general(Vram(), Vram() + kVramPixels);
+                std::memcpy(Vram(), before.data(), kVramPixels * 2);
+                draw(true);
+                ASSERT_TRUE(std::memcmp(Vram(), general.data(), kVramPixels * 2) == 0) << where;
+                for (const std::vector<uint8_t>& p : prims) {
+                    ref.lastWord = 0xFFFF;
+                    if (p[63] != 0) {
+                        uint8_t page[16] = {};
+                        SetTPagePrim(page, 0, 0, MakeTPage(0, p[63] - 1, 0, 0));
+                        ref.Draw(page);
+                    }
+                    ref.Draw(p.data());
+                }
+                ASSERT_TRUE(std::memcmp(Vram(), ref.vram.data(), kVramPixels * 2) == 0) << where;
+                for (uint32_t i = 0; i < kVramPixels; ++i) {
+                    drawn += before[i] != general[i];
+                }
+            }
+        }
+    }
+    // The comparisons mean something only when the shapes drew.
+    EXPECT_GT(drawn, 200000);
+}
+
+// Tables of upright flat quads, overlapping, of any width, cut by the area, between other primitives (slanted
+// quads, triangles, tiles, blended quads, page and area changes) in one walk. With the rectangle path off, and on
+// with either store width, the memory must be the same, and the reference's.
+TEST_P(RasterRandomTest, TablesOfUprightFlatQuadsDrawTheGeneralPathsPixels)
+{
+    for (uint32_t i = 0; i < 256u * kVramWidth; ++i) {
+        Vram()[i] = uint16_t(i * 2654435761u >> 16);
+    }
+    RefRaster ref;
+    ref.vram.assign(Vram(), Vram() + kVramPixels);
+    ref.is565 = GetParam() == TestLayout::L565;
+    Gen g(GetParam() == TestLayout::L555 ? 91 : 92);
+    uint64_t drawn = 0;
+    for (int table = 0; table < 120; ++table) {
+        DrawEnv env;
+        if (g.Chance(50)) {
+            SetDefDrawEnv(&env, 0, 0, 640, 240);
+        } else {
+            SetDefDrawEnv(&env, g.Int(-30, 400), g.Int(-30, 200), g.Int(0, 500), g.Int(0, 250));
+        }
+        env.offsetX = int16_t(g.Int(-40, 40));
+        env.offsetY = int16_t(g.Int(-40, 40));
+        PutDrawEnv(&env);
+        ref.SetDrawArea(env.clipX, env.clipY, env.clipW, env.clipH);
+        ref.offsetX = env.offsetX;
+        ref.offsetY = env.offsetY;
+        // Up to 70 primitives, mostly upright opaque quads.
+        // A page first, so both walks blend from the same state.
+        std::vector<std::vector<uint8_t>> prims(1, std::vector<uint8_t>(64, 0));
+        SetTPagePrim(prims[0].data(), 0, 0, MakeTPage(0, g.Int(0, 3), 0, 0));
+        const int count = g.Int(1, 70);
+        for (int k = 0; k < count; ++k) {
+            std::vector<uint8_t> p(64, 0);
+            p[8] = g.Colour();
+            p[9] = g.Colour();
+            p[10] = g.Colour();
+            const int kind = g.Int(0, 19);
+            if (kind < 15) {
+                const int x0 = g.Int(-50, 680), y0 = g.Int(-40, 270);
+                const int x1 = x0 + g.Int(-80, g.Chance(10) ? 700 : 80), y1 = y0 + g.Int(-60, 120);
+                const bool down = g.Chance(30);
+                const int xy[4][2] = {
+                    {x0, y0}, {down ? x0 : x1, down ? y1 : y0}, {down ? x1 : x0, down ? y0 : y1}, {x1, y1}};
+                p[11] = uint8_t(0x28 | (kind == 14 ? kPrimSemi : 0));
+                for (int c = 0; c < 4; ++c) {
+                    g.Put16(p.data(), 12 + 4 * c, xy[c][0]);
+                    g.Put16(p.data(), 14 + 4 * c, xy[c][1]);
+                }
+                if (kind == 13) { // one corner off: the general path
+                    g.Put16(p.data(), 24 + 2 * g.Int(0, 1), (g.Chance(50) ? x1 : y1) + 1);
+                }
+            } else if (kind < 18) {
+                // A slanted quad, triangle or tile over the others.
+                p[11] = uint8_t(kind == 15 ? 0x28 : kind == 16 ? 0x20 : 0x60);
+                const int x = g.Int(-20, 620), y = g.Int(-20, 230);
+                for (int c = 0; c < 4; ++c) {
+                    g.Put16(p.data(), 12 + 4 * c, x + g.Int(0, 60));
+                    g.Put16(p.data(), 14 + 4 * c, y + g.Int(0, 60));
+                }
+            } else if (kind == 18) {
+                SetTPagePrim(p.data(), 0, 0, MakeTPage(0, g.Int(0, 3), 0, 0));
+            } else {
+                SetDrawAreaPrim(p.data(), VramRect{int16_t(g.Int(-20, 400)), int16_t(g.Int(-20, 200)),
+                                                   int16_t(g.Int(0, 500)), int16_t(g.Int(0, 250))});
+            }
+            prims.push_back(std::move(p));
+        }
+        auto draw = [&prims, &env](bool rectPath) {
+            PutDrawEnv(&env); // the area primitives change it for what follows
+            gRasterRectPath = rectPath;
+            TestOT ot(1);
+            // Later additions to a layer are drawn first.
+            for (auto it = prims.rbegin(); it != prims.rend(); ++it) {
+                auto* q = static_cast<uint8_t*>(ot.Alloc(64));
+                std::memcpy(q, it->data(), 64);
+                AddPrimToList(&ot.Table()[0], q);
+            }
+            ot.Draw();
+            gRasterRectPath = true;
+        };
+        const std::vector<uint16_t> before(Vram(), Vram() + kVramPixels);
+        draw(false);
+        const std::vector<uint16_t> general(Vram(), Vram() + kVramPixels);
+        std::memcpy(Vram(), before.data(), kVramPixels * 2);
+        const bool wideStores = gRasterWideStores;
+        gRasterWideStores = false;
+        draw(true);
+        gRasterWideStores = wideStores;
+        ASSERT_TRUE(std::memcmp(Vram(), general.data(), kVramPixels * 2) == 0) << "table " << table << ", narrow";
+        std::memcpy(Vram(), before.data(), kVramPixels * 2);
+        draw(true);
+        ASSERT_TRUE(std::memcmp(Vram(), general.data(), kVramPixels * 2) == 0) << "table " << table;
+        ref.lastWord = 0xFFFF;
+        for (const std::vector<uint8_t>& p : prims) {
+            ref.Draw(p.data());
+        }
+        ASSERT_TRUE(std::memcmp(Vram(), ref.vram.data(), kVramPixels * 2) == 0) << "table " << table;
+        for (uint32_t i = 0; i < kVramPixels; ++i) {
+            drawn += before[i] != general[i];
+        }
+    }
+    EXPECT_GT(drawn, 500000u);
+}
+
 } // namespace
