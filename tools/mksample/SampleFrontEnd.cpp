@@ -94,7 +94,7 @@ bool SampleFrontEnd_CreditsArchive(const SampleFiles& startSound, std::vector<ui
         } else if (name == startBank.bodyFile) {
             name = info.soundBanks[0].bodyFile;
         }
-        ok = ok && archive.Add(name, f.bytes);
+        ok = ok && archive.AddView(name, f.bytes);
     }
     if (!ok) {
         return Fail(error, "the credits archive could not be written");
