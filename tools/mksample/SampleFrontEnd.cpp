@@ -12,6 +12,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleFrontEndArt.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
+#include "tools/mksample/SampleMemo.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ bool SampleFrontEnd_StartLevel(SampleFiles* files, std::string* error)
 
 bool SampleFrontEnd_Mines(SampleFiles* files, std::string* error)
 {
+    // The same faces in every level: drawn once.
     SampleFiles moods;
-    if (!SampleFrontEnd_MoodArt(&moods, error)) {
+    if (!SampleMemo_Files(SampleFrontEnd_MoodArt, &moods, error)) {
         return false;
     }
     SampleFrontEnd_Replace(files, std::move(moods));
