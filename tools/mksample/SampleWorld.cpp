@@ -259,6 +259,11 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
         for (int camera : sample::kMinesCameras) {
+            // The pillar's camera is drawn and coded with its pillar below, in the place it keeps here.
+            if (camera == kSamplePillarCamera) {
+                out->push_back({CameraEncoder_FileName("MI", 1, camera), {}});
+                continue;
+            }
             if (!AddCamera(out, "MI", camera, SamplePicture_MinesCamera(camera), error)) {
                 return false;
             }
