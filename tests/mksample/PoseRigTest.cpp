@@ -338,4 +338,41 @@ TEST(PoseRigTest, QuotientEqualsTheTruncatingDivision)
     }
 }
 
+// Bars four pixels at a time against a pixel at a time: tapered and even, long and short and of no length (a
+// disc), lying every way, on narrow, square and wide pixels, partly off the canvas, with darkening and wrapped
+// colour entries; every pixel and the box of coloured ones the same.
+TEST(PoseRigTest, WideBarsEqualTheBarsDrawnPixelByPixel)
+{
+    uint32_t s = 12345;
+    const auto next = [&](int below) {
+        s = s * 1664525u + 1013904223u;
+        return int((s >> 8) % uint32_t(below));
+    };
+    SampleCanvas wide(96, 80), plain(96, 80);
+    for (int i = 0; i < 3000; ++i) {
+        wide.Clear();
+        plain.Clear();
+        const int stretch = 8 + next(17), originX = next(96);
+        const int ax = (next(140) - 20) * 16 + next(16), ay = (next(120) - 20) * 16 + next(16);
+        const bool disc = next(5) == 0;
+        const int bx = disc ? ax : ax + (next(81) - 40) * 16 + next(16), by = disc ? ay : ay + (next(81) - 40) * 16;
+        const int r0 = next(12), r1 = next(4) == 0 ? r0 : next(12);
+        const uint8_t first = uint8_t(next(4) == 0 ? 250 : 1 + next(200));
+        const int shades = 1 + next(8), darken = next(3);
+        PoseRig_Bar(wide, originX, stretch, ax, ay, bx, by, r0, r1, first, shades, darken, true);
+        PoseRig_Bar(plain, originX, stretch, ax, ay, bx, by, r0, r1, first, shades, darken, false);
+        for (int y = 0; y < plain.Height(); ++y) {
+            for (int x = 0; x < plain.Width(); ++x) {
+                ASSERT_EQ(wide.At(x, y), plain.At(x, y)) << "bar " << i << " at " << x << ", " << y;
+            }
+        }
+        int box[2][4] = {};
+        ASSERT_EQ(wide.Bounds(&box[0][0], &box[0][1], &box[0][2], &box[0][3]),
+                  plain.Bounds(&box[1][0], &box[1][1], &box[1][2], &box[1][3]));
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(box[0][k], box[1][k]) << "bar " << i;
+        }
+    }
+}
+
 } // namespace

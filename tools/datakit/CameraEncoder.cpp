@@ -355,15 +355,20 @@ std::vector<uint8_t> CameraEncoder_EncodeValues(std::span<const int8_t> values, 
     const int8_t* const end = at + values.size();
     while (at < end) {
         const int8_t* next = at;
+        bool found = false;
         while (end - next >= 8) {
             uint64_t word;
             std::memcpy(&word, next, 8);
             if (word != 0) {
+                // The first non-zero byte of the word: the lowest set bit's byte in memory order.
+                next += std::endian::native == std::endian::little ? std::countr_zero(word) / 8
+                                                                   : std::countl_zero(word) / 8;
+                found = true;
                 break;
             }
             next += 8;
         }
-        while (next < end && *next == 0) {
+        while (!found && next < end && *next == 0) {
             ++next;
         }
         size_t zeros = size_t(next - at);

@@ -7,16 +7,34 @@
 #include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/ResourceFileWriter.h"
 
+namespace {
+
+std::string EntryName(const std::string& name)
+{
+    std::string upper = name.substr(0, 12);
+    for (char& c : upper) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+} // namespace
+
 bool LvlArchiveWriter::Add(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     if (files_.size() >= kMaxEntries) {
         return false;
     }
-    std::string upper = name.substr(0, 12);
-    for (char& c : upper) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    files_.push_back({EntryName(name), bytes, {}, false});
+    return true;
+}
+
+bool LvlArchiveWriter::AddView(const std::string& name, std::span<const uint8_t> bytes)
+{
+    if (files_.size() >= kMaxEntries) {
+        return false;
     }
-    files_.push_back({upper, bytes});
+    files_.push_back({EntryName(name), {}, bytes, true});
     return true;
 }
 
@@ -29,7 +47,7 @@ std::vector<uint8_t> LvlArchiveWriter::Bytes() const
 {
     size_t total = kDirectorySectors * kSectorSize;
     for (const File& f : files_) {
-        total += std::max<size_t>(1, (f.bytes.size() + kSectorSize - 1) / kSectorSize) * kSectorSize;
+        total += std::max<size_t>(1, (f.Bytes().size() + kSectorSize - 1) / kSectorSize) * kSectorSize;
     }
     ByteWriter w;
     w.Reserve(total);
@@ -37,14 +55,16 @@ std::vector<uint8_t> LvlArchiveWriter::Bytes() const
     w.U32(uint32_t(files_.size())).Zeros(12);
     uint32_t sector = kDirectorySectors;
     for (const File& f : files_) {
-        const uint32_t sectors = std::max<uint32_t>(1, uint32_t((f.bytes.size() + kSectorSize - 1) / kSectorSize));
-        w.Text(f.name, 12).U32(sector).U32(sectors).U32(uint32_t(f.bytes.size()));
+        const size_t size = f.Bytes().size();
+        const uint32_t sectors = std::max<uint32_t>(1, uint32_t((size + kSectorSize - 1) / kSectorSize));
+        w.Text(f.name, 12).U32(sector).U32(sectors).U32(uint32_t(size));
         sector += sectors;
     }
     w.Zeros(kDirectorySectors * kSectorSize - w.Size());
     for (const File& f : files_) {
-        w.Raw(f.bytes);
-        if (f.bytes.empty()) {
+        const std::span<const uint8_t> bytes = f.Bytes();
+        w.Raw(bytes.data(), bytes.size());
+        if (bytes.empty()) {
             w.Zeros(kSectorSize);
         }
         w.AlignTo(kSectorSize);

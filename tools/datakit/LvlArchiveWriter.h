@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ public:
 
     // Adds a file under its name (upper-cased, at most 12 characters kept). False when the directory is full.
     bool Add(const std::string& name, const std::vector<uint8_t>& bytes);
+    // The same without a copy: the bytes stay the caller's and must outlive the writer's last use.
+    bool AddView(const std::string& name, std::span<const uint8_t> bytes);
 
     // Directory header type the kit stores in bytes 8-11 (never a type the heap gives a meaning to).
     static uint32_t DirectoryType();
@@ -29,7 +32,10 @@ private:
     struct File
     {
         std::string name;
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> owned;
+        std::span<const uint8_t> view; // the caller's bytes, where owned is unused
+        bool viewed = false;
+        std::span<const uint8_t> Bytes() const { return viewed ? view : std::span<const uint8_t>(owned); }
     };
     std::vector<File> files_;
 };

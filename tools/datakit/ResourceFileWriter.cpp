@@ -3,6 +3,12 @@
 
 #include <fstream>
 
+#if defined(__unix__)
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "tools/datakit/ByteWriter.h"
 
 ResourceFileWriter& ResourceFileWriter::Add(uint32_t type, uint32_t id, const std::vector<uint8_t>& payload,
@@ -48,10 +54,30 @@ bool DataKit_WriteFile(const std::filesystem::path& path, const std::vector<uint
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), ec);
     }
+#if defined(__unix__)
+    // Written over what the file held and cut to size after, so that the pages of a file written again (the start
+    // level, once with its demos) are used again rather than dropped and taken afresh.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    ok = ok && ::ftruncate(fd, off_t(bytes.size())) == 0;
+    return ::close(fd) == 0 && ok;
+#else
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         return false;
     }
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(out);
+#endif
 }

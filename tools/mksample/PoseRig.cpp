@@ -2,6 +2,8 @@
 // each outlined before it goes over the one behind, so limbs stay readable against the body at game scale.
 #include "tools/mksample/PoseRig.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -64,9 +70,94 @@ struct Raster
     int stretch;
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels of a bar's row at a time, x from `from` to `to` (columns holds three more after to); returns the
+// first x left. The scalar
+// form's integer steps in doubles, where every value is a whole number well inside 2^53 (the caller checks the
+// bar's extent): the truncating divisions by powers of two exact, the others by the same product with the inverse
+// and the same mending step.
+struct BarLanes
+{
+    double vx, vy, len2, inverseLen2, r0, r1;
+    int first, shades, darken;
+};
+__attribute__((target("avx2"), always_inline)) inline __m256d Trunc(__m256d v)
+{
+    return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+__attribute__((target("avx2"))) int BarRowWide(uint8_t* row, const double* columns, int x0, int from, int to,
+                                               double py, const BarLanes& k, int* lo, int* hi)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(1024.0);
+    const __m256d vx = _mm256_set1_pd(k.vx), vy = _mm256_set1_pd(k.vy), len2 = _mm256_set1_pd(k.len2);
+    const __m256d inverseLen2 = _mm256_set1_pd(k.inverseLen2), last = _mm256_set1_pd(1024.0 * k.len2);
+    const __m256d r0 = _mm256_set1_pd(k.r0), r1 = _mm256_set1_pd(k.r1), pyv = _mm256_set1_pd(py);
+    const __m256d pyvy = _mm256_set1_pd(py * k.vy), inverse1024 = _mm256_set1_pd(1.0 / 1024.0);
+    const __m256d shades = _mm256_set1_pd(k.shades), half = _mm256_set1_pd(kSub / 2);
+    const bool along = k.len2 > 0;
+    int x = from;
+    for (; x <= to; x += 4) {
+        // The last group's lanes past the run are left out; their columns are padding.
+        const int valid = to - x >= 3 ? 15 : (1 << (to - x + 1)) - 1;
+        const __m256d px = _mm256_loadu_pd(columns + (x - x0));
+        __m256d t = zero;
+        if (along) {
+            // PoseRig_Part1024((px * vx + py * vy) * 1024, len2, 1 / len2).
+            const __m256d n = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(px, vx), pyvy), full);
+            __m256d q = Trunc(_mm256_mul_pd(n, inverseLen2));
+            const __m256d over = _mm256_cmp_pd(_mm256_mul_pd(q, len2), n, _CMP_GT_OQ);
+            const __m256d under = _mm256_cmp_pd(_mm256_mul_pd(_mm256_add_pd(q, one), len2), n, _CMP_LE_OQ);
+            q = _mm256_sub_pd(q, _mm256_and_pd(over, one));
+            q = _mm256_add_pd(q, _mm256_andnot_pd(over, _mm256_and_pd(under, one)));
+            q = _mm256_blendv_pd(q, full, _mm256_cmp_pd(n, last, _CMP_GE_OQ));
+            t = _mm256_blendv_pd(q, zero, _mm256_cmp_pd(n, zero, _CMP_LE_OQ));
+        }
+        const __m256d dx = _mm256_sub_pd(px, Trunc(_mm256_mul_pd(_mm256_mul_pd(vx, t), inverse1024)));
+        const __m256d dy = _mm256_sub_pd(pyv, Trunc(_mm256_mul_pd(_mm256_mul_pd(vy, t), inverse1024)));
+        const __m256d spread = _mm256_add_pd(_mm256_mul_pd(r0, _mm256_sub_pd(full, t)), _mm256_mul_pd(r1, t));
+        const __m256d rad = _mm256_add_pd(Trunc(_mm256_mul_pd(_mm256_mul_pd(spread, _mm256_set1_pd(kSub)), inverse1024)), half);
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+        const __m256d rad2 = _mm256_mul_pd(rad, rad);
+        const int inside = _mm256_movemask_pd(_mm256_cmp_pd(d2, rad2, _CMP_LE_OQ)) & valid;
+        if (inside == 0) {
+            continue;
+        }
+        // PoseRig_Quotient(lit * 1024, rad, 1 / rad), the radius above 0.
+        const __m256d lit = Trunc(_mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(zero, dx), dy), _mm256_set1_pd(724)), inverse1024));
+        const __m256d n = _mm256_mul_pd(lit, full);
+        const __m256d negative = _mm256_cmp_pd(n, zero, _CMP_LT_OQ);
+        const __m256d a = _mm256_blendv_pd(n, _mm256_sub_pd(zero, n), negative);
+        __m256d q = Trunc(_mm256_mul_pd(a, _mm256_div_pd(one, rad)));
+        const __m256d over = _mm256_cmp_pd(_mm256_mul_pd(q, rad), a, _CMP_GT_OQ);
+        const __m256d under = _mm256_cmp_pd(_mm256_mul_pd(_mm256_add_pd(q, one), rad), a, _CMP_LE_OQ);
+        q = _mm256_sub_pd(q, _mm256_and_pd(over, one));
+        q = _mm256_add_pd(q, _mm256_andnot_pd(over, _mm256_and_pd(under, one)));
+        const __m256d facing = _mm256_blendv_pd(q, _mm256_sub_pd(zero, q), negative);
+        __m256d shade = Trunc(_mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(facing, full), shades), _mm256_set1_pd(1.0 / 2048.0)));
+        const __m256d rim = _mm256_cmp_pd(_mm256_mul_pd(d2, _mm256_set1_pd(100)), _mm256_mul_pd(rad2, _mm256_set1_pd(70)), _CMP_GT_OQ);
+        shade = _mm256_sub_pd(shade, _mm256_and_pd(rim, one));
+        alignas(16) int32_t shade4[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(shade4), _mm256_cvttpd_epi32(shade));
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((inside >> lane) & 1)) {
+                continue;
+            }
+            const uint8_t index = uint8_t(k.first + std::clamp(shade4[lane] - k.darken, 0, k.shades - 1));
+            row[x + lane] = index;
+            if (index != 0) {
+                *lo = std::min(*lo, x + lane);
+                *hi = std::max(*hi, x + lane);
+            }
+        }
+    }
+    return x;
+}
+#endif
+
 // A bar tapering from radius r0 at a to r1 at b with round ends, lit from the upper left: entries first to
 // first + shades - 1; darken moves every shade down (the far side of the body).
-void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int darken)
+void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int darken, bool wide)
 {
     const int rMax = std::max(r0, r1) + 1;
     const auto column = [&](int subX) { return r.ax + subX * r.stretch / (16 * kSub); };
@@ -84,6 +175,22 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
     for (int x = x0; x <= x1; ++x) {
         columns[size_t(x - x0)] = (int64_t(x - r.ax) * kSub + kSub / 2) * 16 / r.stretch - a.x;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Four pixels at a time where every value the steps take stays a whole number far inside a double's 53 bits.
+    const int64_t farX = std::max(std::abs(columns.front()), std::abs(columns.back()));
+    const int64_t farY = std::max(std::abs(int64_t(y0) * kSub + kSub / 2 - a.y), std::abs(int64_t(y1) * kSub + kSub / 2 - a.y));
+    const int64_t farV = std::max(std::abs(vx), std::abs(vy));
+    wide = wide && r0 >= 0 && r1 >= 0 && shades > 0 && farX < (int64_t(1) << 19) && farY < (int64_t(1) << 19) &&
+           farV < (int64_t(1) << 19) && std::max(r0, r1) < (1 << 16);
+    thread_local std::vector<double> columnsWide;
+    if (wide) {
+        columnsWide.assign(columns.begin(), columns.end());
+        columnsWide.resize(columns.size() + 3, 0.0);
+    }
+    const BarLanes lanes{double(vx), double(vy), double(len2), inverseLen2, double(r0), double(r1), first, shades, darken};
+#else
+    wide = false;
+#endif
     // The inverse of the last radius the shading divided by: along a bar of one radius it does not change.
     int64_t lastRad = 0;
     double inverseRad = 0;
@@ -126,7 +233,13 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
         // Every pixel of the run is near enough to the line (side 0), so the run needs no test of its own.
         uint8_t* row = r.c.Row(y);
         int lo = r.c.Width(), hi = -1;
-        for (int x = std::max(from, 0); x <= std::min(to, r.c.Width() - 1); ++x) {
+        int x = std::max(from, 0);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (wide) {
+            x = BarRowWide(row, columnsWide.data(), x0, x, std::min(to, r.c.Width() - 1), double(py), lanes, &lo, &hi);
+        }
+#endif
+        for (; x <= std::min(to, r.c.Width() - 1); ++x) {
             const int64_t px = columns[size_t(x - x0)];
             const int64_t t = len2 > 0 ? PoseRig_Part1024((px * vx + py * vy) * 1024, len2, inverseLen2) : 0;
             const int64_t dx = px - vx * t / 1024, dy = py - vy * t / 1024;
@@ -159,6 +272,23 @@ void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int
         }
     }
 }
+
+void Capsule(Raster& r, P a, P b, int r0, int r1, uint8_t first, int shades, int darken)
+{
+    static const bool wide = Cpu_HasAvx2();
+    Capsule(r, a, b, r0, r1, first, shades, darken, wide);
+}
+
+} // namespace
+
+void PoseRig_Bar(SampleCanvas& c, int originX, int stretch, int ax, int ay, int bx, int by, int r0, int r1,
+                 uint8_t first, int shades, int darken, bool wide)
+{
+    Raster r{c, originX, stretch};
+    Capsule(r, P{ax, ay}, P{bx, by}, r0, r1, first, shades, darken, wide && Cpu_HasAvx2());
+}
+
+namespace {
 
 void Disc(Raster& r, P at, int radius, uint8_t first, int shades, int darken)
 {

@@ -50,6 +50,12 @@ inline int64_t PoseRig_Quotient(int64_t n, int64_t d, double inverse)
     return negative ? -q : q;
 }
 
+// One shaded bar as the rig draws its limbs: ends (ax, ay) and (bx, by) in sixteenths of a pixel, x stretched by
+// stretch / 16 about column originX, radii r0 and r1 at the ends, shades from first. With wide false a pixel at a
+// time: the reference the four-pixel form (where the processor has it) is held to.
+void PoseRig_Bar(SampleCanvas& c, int originX, int stretch, int ax, int ay, int bx, int by, int r0, int r1,
+                 uint8_t first, int shades, int darken, bool wide = true);
+
 // ---- Faces ----
 
 enum class RigMouth : uint8_t { Closed, Smile, Small, Wide, Round, Grin, Frown, Flat, Teeth };

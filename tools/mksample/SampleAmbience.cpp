@@ -167,13 +167,13 @@ void SampleAmbience_MinesTransitions(PathDescription& d)
 
 void SampleAmbience_MinesForeground(SampleFiles* files)
 {
-    const std::string name = CameraEncoder_FileName("MI", 1, 4);
+    const std::string name = CameraEncoder_FileName("MI", 1, kSamplePillarCamera);
     for (SampleFile& f : *files) {
         if (f.name != name) {
             continue;
         }
         // A timber pillar over the tunnel, the hero's start just left of it.
-        RgbPicture picture = SamplePicture_MinesCamera(4);
+        RgbPicture picture = SamplePicture_MinesCamera(kSamplePillarCamera);
         for (int y = 0; y < 240; ++y) {
             for (int x = kSamplePillarLeft; x < PillarRight(y); ++x) {
                 const int grain = (x * 7 + y / 3) % 11;
@@ -195,8 +195,8 @@ void SampleAmbience_MinesForeground(SampleFiles* files)
         }
         fg.Packed(lower);
         f.bytes = ResourceFileWriter()
-                      .Add("Bits", CameraEncoder_BitsId(1, 4), CameraEncoder_EncodePicture(picture))
-                      .Add("FG1 ", CameraEncoder_BitsId(1, 4), fg.Chunk())
+                      .Add("Bits", CameraEncoder_BitsId(1, kSamplePillarCamera), CameraEncoder_EncodePicture(picture))
+                      .Add("FG1 ", CameraEncoder_BitsId(1, kSamplePillarCamera), fg.Chunk())
                       .Bytes();
     }
 }

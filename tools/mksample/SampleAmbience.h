@@ -12,6 +12,8 @@ void SampleAmbience_MinesTransitions(PathDescription& d);
 bool SampleAmbience_MinesLightArt(SampleFiles* files);
 // Camera 4's file again, with a pillar drawn into its picture and the 'FG1 ' chunk that puts it in front.
 void SampleAmbience_MinesForeground(SampleFiles* files);
+// The camera whose file SampleAmbience_MinesForeground makes: whatever its file held before is not kept.
+inline constexpr int kSamplePillarCamera = 4;
 // The pillar's frame columns in camera 4.
 inline constexpr int kSamplePillarLeft = 192;
 inline constexpr int kSamplePillarRight = 236; // exclusive

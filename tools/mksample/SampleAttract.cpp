@@ -159,7 +159,7 @@ bool SampleAttract_Archive(const SampleAttractLevel& level, const SampleSoundSet
     }
     LvlArchiveWriter archive;
     for (const SampleFile& f : files) {
-        if (!archive.Add(f.name, f.bytes)) {
+        if (!archive.AddView(f.name, f.bytes)) {
             return Fail(error, std::string(level.file) + " is full at " + f.name);
         }
     }

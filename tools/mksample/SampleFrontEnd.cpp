@@ -12,6 +12,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleFrontEndArt.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
+#include "tools/mksample/SampleMemo.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ bool SampleFrontEnd_StartLevel(SampleFiles* files, std::string* error)
 
 bool SampleFrontEnd_Mines(SampleFiles* files, std::string* error)
 {
+    // The same faces in every level: drawn once.
     SampleFiles moods;
-    if (!SampleFrontEnd_MoodArt(&moods, error)) {
+    if (!SampleMemo_Files(SampleFrontEnd_MoodArt, &moods, error)) {
         return false;
     }
     SampleFrontEnd_Replace(files, std::move(moods));
@@ -94,7 +96,7 @@ bool SampleFrontEnd_CreditsArchive(const SampleFiles& startSound, std::vector<ui
         } else if (name == startBank.bodyFile) {
             name = info.soundBanks[0].bodyFile;
         }
-        ok = ok && archive.Add(name, f.bytes);
+        ok = ok && archive.AddView(name, f.bytes);
     }
     if (!ok) {
         return Fail(error, "the credits archive could not be written");

@@ -7,6 +7,7 @@
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/PoseRig.h"
 #include "tools/mksample/SampleAnimFile.h"
+#include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMenuArt.h"
 #include "tools/mksample/SamplePalette.h"
 
@@ -359,7 +360,7 @@ bool SampleFrontEnd_MoodArt(SampleFiles* out, std::string* error)
 bool SampleFrontEnd_StartArt(SampleFiles* out, std::string* error)
 {
     if (!AddHead(out, error) || !SampleMenuArt_AddStartAnims(out, Sparkle(), error) ||
-        !SampleFrontEnd_MoodArt(out, error)) {
+        !SampleMemo_Files(SampleFrontEnd_MoodArt, out, error)) {
         return false;
     }
     for (const Species& species : kSpecies) {

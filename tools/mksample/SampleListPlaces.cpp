@@ -471,7 +471,7 @@ bool SampleListPlaces_Archive(const std::string& file, const SampleSoundSet& sou
     }
     LvlArchiveWriter archive;
     for (const SampleFile& f : files) {
-        if (!archive.Add(f.name, f.bytes)) {
+        if (!archive.AddView(f.name, f.bytes)) {
             return Fail(error, file + " is full at " + f.name);
         }
     }

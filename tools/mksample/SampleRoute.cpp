@@ -7,13 +7,17 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/DoorRecord.h"
+#include "tools/datakit/ByteWriter.h"
 #include "tools/datakit/CameraEncoder.h"
+#include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <span>
 #include <vector>
 
 using namespace sample;
@@ -88,8 +92,8 @@ constexpr int kFrameHalfWidth = 26, kFrameHeight = 80;
 constexpr int kOpeningHalfWidth = 19, kOpeningHeight = 72;
 
 // A timber frame with a lintel, the dark way through and a lamp above it; (wx, floorY) in world units, the
-// camera's view starting at (left, top).
-void PaintFrame(RgbPicture* picture, int left, int top, int wx, int floorY)
+// camera's view starting at (left, top). Each pixel of it goes to set(px, py, r, g, b); none is read.
+template <typename Set> void ForFramePixels(int left, int top, int wx, int floorY, Set&& set)
 {
     const double unitsPerPixel = double(kViewWidth) / kCameraImageWidth;
     for (int py = 0; py < kCameraImageHeight; ++py) {
@@ -100,19 +104,13 @@ void PaintFrame(RgbPicture* picture, int left, int top, int wx, int floorY)
         for (int px = 0; px < kCameraImageWidth; ++px) {
             const double dx = left + (px + 0.5) * unitsPerPixel - wx;
             const int up = floorY - wy; // height above the floor
-            uint8_t* p = picture->At(px, py);
-            const auto set = [&](int r, int g, int b) {
-                p[0] = uint8_t(r);
-                p[1] = uint8_t(g);
-                p[2] = uint8_t(b);
-            };
             if (up > kFrameHeight) {
                 // The lamp: a warm disc over the lintel's middle.
                 const double ly = up - (kFrameHeight + 6);
                 if (dx * dx + ly * ly * 3 < 20) {
-                    set(255, 214, 120);
+                    set(px, py, 255, 214, 120);
                 } else if (dx * dx + ly * ly * 3 < 36) {
-                    set(150, 96, 40);
+                    set(px, py, 150, 96, 40);
                 }
                 continue;
             }
@@ -122,24 +120,49 @@ void PaintFrame(RgbPicture* picture, int left, int top, int wx, int floorY)
             if (std::abs(dx) < kOpeningHalfWidth && up <= kOpeningHeight) {
                 // Darkest in the middle, a little light where the frame meets it.
                 const int shade = int(10 + 10 * std::abs(dx) / kOpeningHalfWidth);
-                set(shade, shade - 2, shade - 4);
+                set(px, py, shade, shade - 2, shade - 4);
                 continue;
             }
             const bool edge = std::abs(dx) > kFrameHalfWidth - 2 || up > kFrameHeight - 2 ||
                               (std::abs(dx) >= kOpeningHalfWidth && std::abs(dx) < kOpeningHalfWidth + 1.5);
             const int grain = int(std::fmod(std::abs(dx) * 7.0 + up * 0.3, 9.0));
             if (edge) {
-                set(60, 38, 20);
+                set(px, py, 60, 38, 20);
             } else {
-                set(128 + grain * 3, 88 + grain * 2, 48 + grain);
+                set(px, py, 128 + grain * 3, 88 + grain * 2, 48 + grain);
             }
         }
     }
 }
 
+void PaintFrame(RgbPicture* picture, int left, int top, int wx, int floorY)
+{
+    ForFramePixels(left, top, wx, floorY, [&](int px, int py, int r, int g, int b) {
+        picture->Set(px, py, uint8_t(r), uint8_t(g), uint8_t(b));
+    });
+}
+
 std::mutex gDecodeLock;
 
-bool DecodeCamera(const std::vector<uint8_t>& file, RgbPicture* out)
+// Builds the decoder's shared tables for the current pixel layout, as the game builds them, unless they already
+// hold it (entry 33 of a colour table is the component value 1 in place; the lookup table is the same for every
+// layout). Called with gDecodeLock held; gives the layout's component shifts.
+void HoldDecodeTables(int32_t shift[3])
+{
+    static bool built = false;
+    std::copy_n(PSXEMU_ComponentShifts, 3, shift);
+    bool held = built;
+    for (size_t c = 0; c < 3; ++c) {
+        held = held && CameraImage_ColourTables[c][33] == uint16_t(1u << shift[c]);
+    }
+    if (!held) {
+        CameraImage_BuildTables();
+        built = true;
+    }
+}
+
+// The 'Bits' payload of a camera file as CameraEncoder_CameraFile writes it: the first resource's bytes.
+bool CameraBits(const std::vector<uint8_t>& file, std::span<const uint8_t>* bits)
 {
     if (file.size() < 32) {
         return false;
@@ -149,15 +172,22 @@ bool DecodeCamera(const std::vector<uint8_t>& file, RgbPicture* out)
     if (size < 16 || size > file.size()) {
         return false;
     }
-    const std::span<const uint8_t> bits(file.data() + 16, size - 16);
+    *bits = std::span<const uint8_t>(file.data() + 16, size - 16);
+    return true;
+}
+
+bool DecodeCamera(const std::vector<uint8_t>& file, RgbPicture* out)
+{
+    std::span<const uint8_t> bits;
+    if (!CameraBits(file, &bits)) {
+        return false;
+    }
     std::vector<uint16_t> pixels(size_t(kCameraImageWidth) * kCameraImageHeight);
     std::vector<uint16_t> work(kCameraImageWorkWords);
     int32_t shift[3];
     {
-        // The decoder's tables are shared; they are built for the current pixel layout, as the game builds them.
         std::lock_guard<std::mutex> hold(gDecodeLock);
-        CameraImage_BuildTables();
-        std::copy_n(PSXEMU_ComponentShifts, 3, shift);
+        HoldDecodeTables(shift);
         if (CameraImage_DecodePicture(bits, work, CameraImageTarget{pixels, size_t(kCameraImageWidth)}) !=
             CameraImageStatus::Ok) {
             return false;
@@ -170,6 +200,113 @@ bool DecodeCamera(const std::vector<uint8_t>& file, RgbPicture* out)
             out->Set(x, y, uint8_t(((p >> shift[0]) & 31) << 3), uint8_t(((p >> shift[1]) & 31) << 3),
                      uint8_t(((p >> shift[2]) & 31) << 3));
         }
+    }
+    return true;
+}
+
+// The door's frame painted into its camera file by coding again only the strips the frame covers. The encoder
+// codes the top five bits of each component without loss (every value of its quadtree stays within -62..62), so
+// a strip the frame leaves alone decodes and codes again to the bytes it has: those are kept. False, with the
+// file unchanged, where the file is not laid out as the encoder writes it or a strip does not decode.
+bool RepaintStrips(std::vector<uint8_t>* file, const RouteDoorAt& at, int left, int top, RgbPicture* picture,
+                   std::vector<uint16_t>* pixels)
+{
+    std::span<const uint8_t> bits;
+    if (!CameraBits(*file, &bits)) {
+        return false;
+    }
+    std::array<std::span<const uint8_t>, kCameraImageStripCount> streams;
+    size_t read = 0;
+    for (auto& stream : streams) {
+        if (read + 2 > bits.size()) {
+            return false;
+        }
+        const size_t length = size_t(bits[read]) | size_t(bits[read + 1]) << 8;
+        read += 2;
+        if ((length & 1) || read + length > bits.size()) {
+            return false;
+        }
+        stream = bits.subspan(read, length);
+        read += length;
+    }
+    int from = kCameraImageWidth, to = -1;
+    ForFramePixels(left, top, at.x, at.floorY, [&](int px, int, int, int, int) {
+        from = std::min(from, px);
+        to = std::max(to, px);
+    });
+    // Strips the frame covers; none where it falls outside the picture.
+    const int firstStrip = from / kCameraImageStripWidth, lastStrip = to < 0 ? -1 : to / kCameraImageStripWidth;
+    std::vector<uint16_t> work(kCameraImageWorkWords);
+    int32_t shift[3];
+    {
+        std::lock_guard<std::mutex> hold(gDecodeLock);
+        HoldDecodeTables(shift);
+        for (int strip = firstStrip; strip <= lastStrip; ++strip) {
+            if (CameraImage_DecodeStrip(streams[size_t(strip)], work,
+                                        CameraImageTarget{*pixels, size_t(kCameraImageWidth)},
+                                        strip * kCameraImageStripWidth) != CameraImageStatus::Ok) {
+                return false;
+            }
+        }
+    }
+    for (int y = 0; y < kCameraImageHeight; ++y) {
+        for (int x = firstStrip * kCameraImageStripWidth; x < (lastStrip + 1) * kCameraImageStripWidth; ++x) {
+            const uint16_t p = (*pixels)[size_t(y) * kCameraImageWidth + size_t(x)];
+            picture->Set(x, y, uint8_t(((p >> shift[0]) & 31) << 3), uint8_t(((p >> shift[1]) & 31) << 3),
+                         uint8_t(((p >> shift[2]) & 31) << 3));
+        }
+    }
+    PaintFrame(picture, left, top, at.x, at.floorY);
+    ByteWriter w;
+    w.Reserve(bits.size() + 1024);
+    for (int strip = 0; strip < kCameraImageStripCount; ++strip) {
+        if (strip >= firstStrip && strip <= lastStrip) {
+            const auto stream = CameraEncoder_EncodeValues(
+                CameraEncoder_StripValues(*picture, strip * kCameraImageStripWidth));
+            w.U16(uint32_t(stream.size())).Raw(stream);
+        } else {
+            const std::span<const uint8_t> kept = streams[size_t(strip)];
+            w.U16(uint32_t(kept.size())).Raw(kept.data(), kept.size());
+        }
+    }
+    *file = ResourceFileWriter().Add("Bits", CameraEncoder_BitsId(at.path, at.camera), w.Bytes()).Bytes();
+    return true;
+}
+
+std::vector<RouteDoorAt> DoorsOf(int level)
+{
+    std::vector<RouteDoorAt> doors;
+    for (const RouteLink& link : kLinks) {
+        for (const RouteDoorAt& at : {link.from, link.to}) {
+            if (at.level == level && !DrawnElsewhere(at)) {
+                doors.push_back(at);
+            }
+        }
+    }
+    return doors;
+}
+
+bool PaintExits(int level, SampleFiles* files, std::string* error, bool reference)
+{
+    RgbPicture picture(kCameraImageWidth, kCameraImageHeight);
+    std::vector<uint16_t> pixels(size_t(kCameraImageWidth) * kCameraImageHeight);
+    for (const RouteDoorAt& at : DoorsOf(level)) {
+        const std::string name = CameraEncoder_FileName(kLevelInfo[level].code, at.path, at.camera);
+        auto file = std::find_if(files->begin(), files->end(), [&](const SampleFile& f) { return f.name == name; });
+        const int cellX = at.x / kCellWidth, cellY = (at.floorY - 1) / kCellHeight;
+        const int left = cellX * kCellWidth, top = cellY * kCellHeight;
+        if (file != files->end() && !reference && RepaintStrips(&file->bytes, at, left, top, &picture, &pixels)) {
+            continue;
+        }
+        RgbPicture whole;
+        if (file == files->end() || !DecodeCamera(file->bytes, &whole)) {
+            if (error) {
+                *error = "the route's door in " + name + ": the camera picture is missing or damaged";
+            }
+            return false;
+        }
+        PaintFrame(&whole, left, top, at.x, at.floorY);
+        file->bytes = CameraEncoder_CameraFile(whole, at.path, at.camera);
     }
     return true;
 }
@@ -208,27 +345,10 @@ void SampleRoute_AddExits(PathDescription* path)
 
 bool SampleRoute_PaintExits(int level, SampleFiles* files, std::string* error)
 {
-    std::vector<RouteDoorAt> doors;
-    for (const RouteLink& link : kLinks) {
-        for (const RouteDoorAt& at : {link.from, link.to}) {
-            if (at.level == level && !DrawnElsewhere(at)) {
-                doors.push_back(at);
-            }
-        }
-    }
-    for (const RouteDoorAt& at : doors) {
-        const std::string name = CameraEncoder_FileName(kLevelInfo[level].code, at.path, at.camera);
-        auto file = std::find_if(files->begin(), files->end(), [&](const SampleFile& f) { return f.name == name; });
-        RgbPicture picture;
-        if (file == files->end() || !DecodeCamera(file->bytes, &picture)) {
-            if (error) {
-                *error = "the route's door in " + name + ": the camera picture is missing or damaged";
-            }
-            return false;
-        }
-        const int cellX = at.x / kCellWidth, cellY = (at.floorY - 1) / kCellHeight;
-        PaintFrame(&picture, cellX * kCellWidth, cellY * kCellHeight, at.x, at.floorY);
-        file->bytes = CameraEncoder_CameraFile(picture, at.path, at.camera);
-    }
-    return true;
+    return PaintExits(level, files, error, false);
+}
+
+bool SampleRoute_PaintExitsReference(int level, SampleFiles* files, std::string* error)
+{
+    return PaintExits(level, files, error, true);
 }

@@ -41,5 +41,8 @@ bool SampleRoute_Reaches(int level, int path);
 // Adds the doors of the links that stand in the described path.
 void SampleRoute_AddExits(PathDescription* path);
 // Draws the door frames of the links into the level's camera files among files (decoded, painted, encoded
-// again). False, with the error, when a camera a door stands in is missing or cannot be decoded.
+// again: the strips a frame covers, the others kept as they are). False, with the error, when a camera a door
+// stands in is missing or cannot be decoded.
 bool SampleRoute_PaintExits(int level, SampleFiles* files, std::string* error);
+// The same with each door's camera decoded whole and encoded again: the reference SampleRoute_PaintExits is held to.
+bool SampleRoute_PaintExitsReference(int level, SampleFiles* files, std::string* error);

@@ -173,7 +173,7 @@ bool Archive(const SampleFiles& files, std::vector<uint8_t>* out, std::string* e
 {
     LvlArchiveWriter archive;
     for (const SampleFile& f : files) {
-        if (!archive.Add(f.name, f.bytes)) {
+        if (!archive.AddView(f.name, f.bytes)) {
             return Fail(error, "level archive is full at " + f.name);
         }
     }
@@ -259,6 +259,11 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         }
         out->push_back({"MIPATH.BND", std::move(bundle)});
         for (int camera : sample::kMinesCameras) {
+            // The pillar's camera is drawn and coded with its pillar below, in the place it keeps here.
+            if (camera == kSamplePillarCamera) {
+                out->push_back({CameraEncoder_FileName("MI", 1, camera), {}});
+                continue;
+            }
             if (!AddCamera(out, "MI", camera, SamplePicture_MinesCamera(camera), error)) {
                 return false;
             }
@@ -347,10 +352,11 @@ bool PlayArt(SampleFiles* out, std::string* error)
     return true;
 }
 
-// The start level's files with the given extras (the recorded demos) among them. The level without extras is made
-// once; the extras go where the level takes them, unless a name of theirs is one of the level's own, which only a
-// build with them in place settles.
-bool StartLevelFiles(const SampleFiles& sound, const SampleFiles& startExtras, SampleFiles* out, std::string* error)
+// The start level's archive with the given extras (the recorded demos) among its files. The level without extras
+// is made once and kept; the extras go where the level takes them, unless a name of theirs is one of the level's
+// own, which only a build with them in place settles.
+bool StartLevelArchive(const SampleFiles& sound, const SampleFiles& startExtras, std::vector<uint8_t>* out,
+                       std::string* error)
 {
     struct Made
     {
@@ -376,10 +382,27 @@ bool StartLevelFiles(const SampleFiles& sound, const SampleFiles& startExtras, S
         return std::any_of(made.files.begin(), made.files.end(), [&](const SampleFile& f) { return f.name == e.name; });
     });
     if (clash) {
-        return LevelFiles(0, sound, startExtras, kNone, out, error) && SampleRoute_PaintExits(0, out, error);
+        SampleFiles files;
+        return LevelFiles(0, sound, startExtras, kNone, &files, error) && SampleRoute_PaintExits(0, &files, error) &&
+               Archive(files, out, error);
     }
-    *out = made.files;
-    out->insert(out->begin() + std::ptrdiff_t(made.extrasAt), startExtras.begin(), startExtras.end());
+    // The kept files and the extras as they lie, not copied into a list of their own.
+    LvlArchiveWriter archive;
+    const auto add = [&](const SampleFile& f) {
+        return archive.AddView(f.name, f.bytes) || Fail(error, "level archive is full at " + f.name);
+    };
+    for (size_t i = 0; i < made.files.size(); ++i) {
+        if (i == made.extrasAt && !std::all_of(startExtras.begin(), startExtras.end(), add)) {
+            return false;
+        }
+        if (!add(made.files[i])) {
+            return false;
+        }
+    }
+    if (made.extrasAt >= made.files.size() && !std::all_of(startExtras.begin(), startExtras.end(), add)) {
+        return false;
+    }
+    *out = archive.Bytes();
     return true;
 }
 
@@ -469,10 +492,10 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
                 *why = playArtError;
                 return false;
             }
-            SampleFiles files;
             if (level == 0) {
-                return StartLevelFiles(*levelSound[i], startExtras, &files, why) && Archive(files, bytes, why);
+                return StartLevelArchive(*levelSound[i], startExtras, bytes, why);
             }
+            SampleFiles files;
             return LevelFiles(level, *levelSound[i], startExtras, playArt, &files, why) &&
                    SampleRoute_PaintExits(level, &files, why) && Archive(files, bytes, why);
         });
