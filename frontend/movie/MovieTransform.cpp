@@ -93,6 +93,14 @@ void IdctWide(const int32_t* coefficients, int32_t* out)
     }
 }
 
+// The plain transform's words between its passes (see MOV_IDCT), zero at the start.
+alignas(64) thread_local unsigned char tMovWords[16 * 32];
+
+[[gnu::noinline, gnu::cold]] void ClearMovWords()
+{
+    std::memset(tMovWords, 0, sizeof tMovWords);
+}
+
 } // namespace
 
 void MOV_IDCT(const int32_t* coefficients, int32_t* out)
@@ -108,9 +116,15 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
     }
     constexpr uint64_t kLanes = (uint64_t(1) << 32) + 1;
     // First-pass results plus 2^15 (0..65535 while they fit), as the second pass's words: for rows r and r + 4 and
-    // columns 2p and 2p + 1, at (r * 4 + p) * 32 the word of column 2p and 12 bytes on that of column 2p + 1.
-    alignas(64) unsigned char words[16 * 32];
-    const auto put = [&words](int at, uint64_t v) { std::memcpy(words + at, &v, 8); };
+    // columns 2p and 2p + 1, at (r * 4 + p) * 32 the word of column 2p and 12 bytes on that of column 2p + 1. The
+    // column-2p words take their two results by 16-bit stores; bytes 2-3 and 6-7 of them stay zero from one block
+    // to the next (only a block that spills writes there, and it clears them).
+    unsigned char* const words = tMovWords;
+    const auto put = [words](int at, uint64_t v) { std::memcpy(words + at, &v, 8); };
+    const auto put16 = [words](int at, uint64_t v) {
+        const uint16_t h = uint16_t(v);
+        std::memcpy(words + at, &h, 2);
+    };
     uint64_t spill = 0;
     for (int p = 0; p < 4; ++p) {
         const int32_t* col = coefficients + 2 * p;
@@ -123,7 +137,7 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         if (ac == 0) {
             const uint64_t a = uint64_t(int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits) + 0x8000);
             const uint64_t b = uint64_t(int64_t(int16_t(uint16_t(col[1]))) * (1 << kPass1Bits) + 0x8000);
-            spill |= (a | b) << (kConstBits - kPass1Bits);
+            spill |= a | b;
             for (int r = 0; r < 4; ++r) {
                 put((r * 4 + p) * 32, a * kLanes);
                 put((r * 4 + p) * 32 + 12, b * kLanes);
@@ -141,20 +155,21 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
             8, sums, 1, 0);
         for (int r = 0; r < 4; ++r) {
             // Lanes (row r, columns 2p and 2p + 1) and (row r + 4, the same columns), shifted: the high halves are
-            // clean, the low halves hold the high lanes' low bits above bit 15. Four overlapping stores leave
-            // (row r, row r + 4) of column 2p at 0 and of column 2p + 1 at 12; only the first two need their low
-            // halves, whose high halves the next store covers.
-            spill |= sums[r] | sums[r + 4];
+            // clean, the low halves hold the high lanes' low bits above bit 15 (and a lane's bits past its 16 at
+            // 16-20). Two 16-bit stores leave (row r, row r + 4) of column 2p at 0, two overlapping ones that of
+            // column 2p + 1 at 12, the second covering the low half of the first.
             const uint64_t a = sums[r] >> (kConstBits - kPass1Bits);
             const uint64_t b = sums[r + 4] >> (kConstBits - kPass1Bits);
+            spill |= a | b;
             const int at = (r * 4 + p) * 32;
-            put(at, uint16_t(a));
-            put(at + 4, uint16_t(b));
+            put16(at, a);
+            put16(at + 4, b);
             put(at + 12, b);
             put(at + 8, a);
         }
     }
-    if (spill & 0xF8000000F8000000u) {
+    if (spill & 0x001F0000001F0000u) {
+        ClearMovWords();
         IdctWide(coefficients, out);
         return;
     }
