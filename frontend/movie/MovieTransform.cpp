@@ -126,6 +126,8 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         std::memcpy(words + at, &h, 2);
     };
     uint64_t spill = 0;
+    // Both passes unrolled: the constants stay in registers and each pair's zero test has its own branch.
+#pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
         const int32_t* col = coefficients + 2 * p;
         uint64_t ac = 0; // both columns' AC words, high bits included (they can only send a pair the long way)
@@ -148,9 +150,10 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         uint64_t sums[8];
         Idct8<uint64_t>(
             [col](int i) {
-                const uint64_t v = uint64_t(int64_t(int16_t(uint16_t(col[i])))) +
-                                   (uint64_t(int64_t(int16_t(uint16_t(col[i + 1])))) << 32);
-                return i == 0 ? v + (0x8000 >> kPass1Bits) * kLanes : v;
+                // The DC's bias goes in before the high lane's shift, the low lane's with the packing add.
+                const int64_t bias = i == 0 ? 0x8000 >> kPass1Bits : 0;
+                return uint64_t(int64_t(int16_t(uint16_t(col[i]))) + bias) +
+                       (uint64_t(int64_t(int16_t(uint16_t(col[i + 1]))) + bias) << 32);
             },
             8, sums, 1, 0);
         for (int r = 0; r < 4; ++r) {
@@ -175,6 +178,7 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
     }
     constexpr int kShift = kConstBits + kPass1Bits + 3;
     constexpr uint64_t kBias = 0x8000 * kLanes;
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
         uint64_t sums[8];
         const unsigned char* w = words + r * 4 * 32;
