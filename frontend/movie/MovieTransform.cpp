@@ -103,6 +103,10 @@ alignas(64) thread_local unsigned char tMovWords[16 * 32];
 
 } // namespace
 
+// Plain integer code: the compiler must not turn the flat block's fill or the loads into vector code either.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
 void MOV_IDCT(const int32_t* coefficients, int32_t* out)
 {
     // Both passes take two 32-bit lanes in one word's wrapping sums: a lane's sum is exact when its final value fits
@@ -125,7 +129,7 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         const uint16_t h = uint16_t(v);
         std::memcpy(words + at, &h, 2);
     };
-    uint64_t spill = 0;
+    uint64_t spill = 0; // results past 16 bits at 16-20 and 48-52; bit 60 + p for a pair filled from its DCs
     // Both passes unrolled: the constants stay in registers and each pair's zero test has its own branch.
 #pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
@@ -137,6 +141,7 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
             ac |= w;
         }
         if (ac == 0) {
+            spill |= uint64_t(1) << (60 + p);
             const uint64_t a = uint64_t(int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits) + 0x8000);
             const uint64_t b = uint64_t(int64_t(int16_t(uint16_t(col[1]))) * (1 << kPass1Bits) + 0x8000);
             spill |= a | b;
@@ -175,6 +180,21 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         ClearMovWords();
         IdctWide(coefficients, out);
         return;
+    }
+    if (spill >> 60 == 15) {
+        // Without AC words in the first row either, every sample is the DC's floor of an eighth (a movie's flat
+        // blocks).
+        int32_t row0 = 0;
+        for (int c = 1; c < 8; ++c) {
+            row0 |= coefficients[c];
+        }
+        if (row0 == 0) {
+            const int32_t v = int32_t(int16_t(uint16_t(coefficients[0]))) >> 3;
+            for (int i = 0; i < 64; ++i) {
+                out[i] = v;
+            }
+            return;
+        }
     }
     constexpr int kShift = kConstBits + kPass1Bits + 3;
     constexpr uint64_t kBias = 0x8000 * kLanes;

@@ -318,7 +318,8 @@ TEST(MovieIdct, ColumnPairsWithAndWithoutAcWordsEqualTheTranscription)
     }
 }
 
-// One word at each position over the DCs at and past the fast path's bounds, and the empty block.
+// One word at each position over the DCs at and past the fast path's bounds (and one with high bits), and the
+// empty block: with the word in the first row or nowhere, the block is flat but for its first row.
 TEST(MovieIdct, SingleWordsInEveryPositionEqualTheTranscription)
 {
     const auto equalsTheTranscription = [](const int32_t (&in)[64]) {
@@ -327,7 +328,7 @@ TEST(MovieIdct, SingleWordsInEveryPositionEqualTheTranscription)
         ReferenceIdct(in, ref, false);
         return std::vector<int32_t>(plain, plain + 64) == std::vector<int32_t>(ref, ref + 64);
     };
-    const int32_t dcs[] = {0, 1, -1, 2047, -2048, 8191, -8192, 8192, -8193, 32767, -32768};
+    const int32_t dcs[] = {0, 1, -1, 2047, -2048, 8191, -8192, 8192, -8193, 32767, -32768, int32_t(0x7FFF8007)};
     // A level whose low 16 bits are zero, and one whose low half is -1 under other high bits.
     const int32_t words[] = {1, -1, 100, -100, 32767, -32768, 0x10000, int32_t(0x7FFFFFFF), int32_t(0x8000FFFF)};
     int32_t empty[64] = {};
