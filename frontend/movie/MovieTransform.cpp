@@ -93,8 +93,20 @@ void IdctWide(const int32_t* coefficients, int32_t* out)
     }
 }
 
+// The plain transform's words between its passes (see MOV_IDCT), zero at the start.
+alignas(64) thread_local unsigned char tMovWords[16 * 32];
+
+[[gnu::noinline, gnu::cold]] void ClearMovWords()
+{
+    std::memset(tMovWords, 0, sizeof tMovWords);
+}
+
 } // namespace
 
+// Plain integer code: the compiler must not turn the flat block's fill or the loads into vector code either.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
 void MOV_IDCT(const int32_t* coefficients, int32_t* out)
 {
     // Both passes take two 32-bit lanes in one word's wrapping sums: a lane's sum is exact when its final value fits
@@ -108,10 +120,18 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
     }
     constexpr uint64_t kLanes = (uint64_t(1) << 32) + 1;
     // First-pass results plus 2^15 (0..65535 while they fit), as the second pass's words: for rows r and r + 4 and
-    // columns 2p and 2p + 1, at (r * 4 + p) * 32 the word of column 2p and 12 bytes on that of column 2p + 1.
-    alignas(64) unsigned char words[16 * 32];
-    const auto put = [&words](int at, uint64_t v) { std::memcpy(words + at, &v, 8); };
-    uint64_t spill = 0;
+    // columns 2p and 2p + 1, at (r * 4 + p) * 32 the word of column 2p and 12 bytes on that of column 2p + 1. The
+    // column-2p words take their two results by 16-bit stores; bytes 2-3 and 6-7 of them stay zero from one block
+    // to the next (only a block that spills writes there, and it clears them).
+    unsigned char* const words = tMovWords;
+    const auto put = [words](int at, uint64_t v) { std::memcpy(words + at, &v, 8); };
+    const auto put16 = [words](int at, uint64_t v) {
+        const uint16_t h = uint16_t(v);
+        std::memcpy(words + at, &h, 2);
+    };
+    uint64_t spill = 0; // results past 16 bits at 16-20 and 48-52; bit 60 + p for a pair filled from its DCs
+    // Both passes unrolled: the constants stay in registers and each pair's zero test has its own branch.
+#pragma GCC unroll 4
     for (int p = 0; p < 4; ++p) {
         const int32_t* col = coefficients + 2 * p;
         uint64_t ac = 0; // both columns' AC words, high bits included (they can only send a pair the long way)
@@ -121,9 +141,10 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
             ac |= w;
         }
         if (ac == 0) {
+            spill |= uint64_t(1) << (60 + p);
             const uint64_t a = uint64_t(int64_t(int16_t(uint16_t(col[0]))) * (1 << kPass1Bits) + 0x8000);
             const uint64_t b = uint64_t(int64_t(int16_t(uint16_t(col[1]))) * (1 << kPass1Bits) + 0x8000);
-            spill |= (a | b) << (kConstBits - kPass1Bits);
+            spill |= a | b;
             for (int r = 0; r < 4; ++r) {
                 put((r * 4 + p) * 32, a * kLanes);
                 put((r * 4 + p) * 32 + 12, b * kLanes);
@@ -134,32 +155,50 @@ void MOV_IDCT(const int32_t* coefficients, int32_t* out)
         uint64_t sums[8];
         Idct8<uint64_t>(
             [col](int i) {
-                const uint64_t v = uint64_t(int64_t(int16_t(uint16_t(col[i])))) +
-                                   (uint64_t(int64_t(int16_t(uint16_t(col[i + 1])))) << 32);
-                return i == 0 ? v + (0x8000 >> kPass1Bits) * kLanes : v;
+                // The DC's bias goes in before the high lane's shift, the low lane's with the packing add.
+                const int64_t bias = i == 0 ? 0x8000 >> kPass1Bits : 0;
+                return uint64_t(int64_t(int16_t(uint16_t(col[i]))) + bias) +
+                       (uint64_t(int64_t(int16_t(uint16_t(col[i + 1]))) + bias) << 32);
             },
             8, sums, 1, 0);
         for (int r = 0; r < 4; ++r) {
             // Lanes (row r, columns 2p and 2p + 1) and (row r + 4, the same columns), shifted: the high halves are
-            // clean, the low halves hold the high lanes' low bits above bit 15. Four overlapping stores leave
-            // (row r, row r + 4) of column 2p at 0 and of column 2p + 1 at 12; only the first two need their low
-            // halves, whose high halves the next store covers.
-            spill |= sums[r] | sums[r + 4];
+            // clean, the low halves hold the high lanes' low bits above bit 15 (and a lane's bits past its 16 at
+            // 16-20). Two 16-bit stores leave (row r, row r + 4) of column 2p at 0, two overlapping ones that of
+            // column 2p + 1 at 12, the second covering the low half of the first.
             const uint64_t a = sums[r] >> (kConstBits - kPass1Bits);
             const uint64_t b = sums[r + 4] >> (kConstBits - kPass1Bits);
+            spill |= a | b;
             const int at = (r * 4 + p) * 32;
-            put(at, uint16_t(a));
-            put(at + 4, uint16_t(b));
+            put16(at, a);
+            put16(at + 4, b);
             put(at + 12, b);
             put(at + 8, a);
         }
     }
-    if (spill & 0xF8000000F8000000u) {
+    if (spill & 0x001F0000001F0000u) {
+        ClearMovWords();
         IdctWide(coefficients, out);
         return;
     }
+    if (spill >> 60 == 15) {
+        // Without AC words in the first row either, every sample is the DC's floor of an eighth (a movie's flat
+        // blocks).
+        int32_t row0 = 0;
+        for (int c = 1; c < 8; ++c) {
+            row0 |= coefficients[c];
+        }
+        if (row0 == 0) {
+            const int32_t v = int32_t(int16_t(uint16_t(coefficients[0]))) >> 3;
+            for (int i = 0; i < 64; ++i) {
+                out[i] = v;
+            }
+            return;
+        }
+    }
     constexpr int kShift = kConstBits + kPass1Bits + 3;
     constexpr uint64_t kBias = 0x8000 * kLanes;
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
         uint64_t sums[8];
         const unsigned char* w = words + r * 4 * 32;

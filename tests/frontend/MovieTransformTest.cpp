@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #ifdef KIV_HAVE_JPEG
@@ -315,6 +316,85 @@ TEST(MovieIdct, ColumnPairsWithAndWithoutAcWordsEqualTheTranscription)
             ASSERT_EQ(std::vector<int32_t>(plain, plain + 64), std::vector<int32_t>(ref, ref + 64));
         }
     }
+}
+
+// One word at each position over the DCs at and past the fast path's bounds (and one with high bits), and the
+// empty block: with the word in the first row or nowhere, the block is flat but for its first row.
+TEST(MovieIdct, SingleWordsInEveryPositionEqualTheTranscription)
+{
+    const auto equalsTheTranscription = [](const int32_t (&in)[64]) {
+        int32_t plain[64], ref[64];
+        MOV_IDCT(in, plain);
+        ReferenceIdct(in, ref, false);
+        return std::vector<int32_t>(plain, plain + 64) == std::vector<int32_t>(ref, ref + 64);
+    };
+    const int32_t dcs[] = {0, 1, -1, 2047, -2048, 8191, -8192, 8192, -8193, 32767, -32768, int32_t(0x7FFF8007)};
+    // A level whose low 16 bits are zero, and one whose low half is -1 under other high bits.
+    const int32_t words[] = {1, -1, 100, -100, 32767, -32768, 0x10000, int32_t(0x7FFFFFFF), int32_t(0x8000FFFF)};
+    int32_t empty[64] = {};
+    EXPECT_TRUE(equalsTheTranscription(empty));
+    for (int32_t dc : dcs) {
+        for (int at = 1; at < 64; ++at) {
+            for (int32_t w : words) {
+                int32_t in[64] = {};
+                in[0] = dc;
+                in[at] = w;
+                ASSERT_TRUE(equalsTheTranscription(in)) << "DC " << dc << ", word " << w << " at " << at;
+            }
+        }
+    }
+}
+
+// The fast path keeps its words between the passes from one block to the next (and per thread): blocks that send
+// it the long way, with a pair of columns filled from DCs past the bound or dense extremes, must leave nothing
+// that changes the blocks after them.
+TEST(MovieIdct, BlocksAfterOnesThatTakeTheWideSumsEqualTheTranscription)
+{
+    std::mt19937 rng(41);
+    const auto transformed = [&rng](int32_t (&in)[64]) {
+        for (int32_t& v : in) {
+            v = 0;
+        }
+        for (int c = 0; c < 8; ++c) {
+            in[c] = int32_t(rng() % 4096) - 2048;
+            in[(1 + int(rng() % 7)) * 8 + c] = int32_t(rng() % 601) - 300; // every pair takes the transform
+        }
+    };
+    const auto check = [](const int32_t (&in)[64]) {
+        int32_t plain[64], ref[64];
+        MOV_IDCT(in, plain);
+        ReferenceIdct(in, ref, false);
+        return std::vector<int32_t>(plain, plain + 64) == std::vector<int32_t>(ref, ref + 64);
+    };
+    for (int kind = 0; kind < 10; ++kind) {
+        SCOPED_TRACE(::testing::Message() << "long-way block " << kind);
+        int32_t spill[64] = {};
+        if (kind < 8) { // column kind has no AC words and a DC whose results leave 16 bits, the others have some
+            for (int c = 0; c < 8; ++c) {
+                spill[c] = c == kind ? (kind % 2 ? -32768 : 32767) : int32_t(rng() % 4096) - 2048;
+                if (c / 2 != kind / 2) {
+                    spill[(1 + int(rng() % 7)) * 8 + c] = int32_t(rng() % 601) - 300;
+                }
+            }
+        } else {
+            for (int i = 0; i < 64; ++i) {
+                spill[i] = ((i * 7 + i / 8) % 3 ? 1 : -1) * (kind == 8 ? 32767 : int32_t(rng() % 65536) - 32768);
+            }
+        }
+        ASSERT_TRUE(check(spill));
+        int32_t next[64];
+        for (int k = 0; k < 3; ++k) {
+            transformed(next);
+            ASSERT_TRUE(check(next)) << "block " << k << " after it";
+        }
+    }
+    bool otherThread = false;
+    std::thread([&] {
+        int32_t in[64];
+        transformed(in);
+        otherThread = check(in);
+    }).join();
+    EXPECT_TRUE(otherThread);
 }
 
 TEST(MovieIdct, ErrorAgainstDoublePrecisionIsBounded)
