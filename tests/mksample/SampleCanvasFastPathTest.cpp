@@ -49,6 +49,33 @@ TEST(SampleCanvasFastPath, GlowEqualsThePixelByPixelGlow)
     }
 }
 
+TEST(SampleCanvasFastPath, GlowDrawnAgainAlikeEqualsThePixelByPixelGlow)
+{
+    // A light drawn again with the same place, size and strength takes the alphas kept from before, over another
+    // background and in another colour; one of the same figures on a canvas of another size must not.
+    std::mt19937 rng(57);
+    struct Light
+    {
+        double cx, cy, rx, ry, strength;
+    };
+    const Light lights[] = {{60.3, 30.5, 41.0, 22.0, 0.4}, {-5.25, 10.0, 70.0, 80.0, 2.2}, {48.0, 30.0, 3.1, 2.0, 1.0},
+                            {90.7, 55.1, 120.0, 9.5, 0.05}};
+    const SampleRgb colours[] = {{255, 210, 140}, {-40, 300, 7}, {0, 0, 0}};
+    for (int round = 0; round < 5; ++round) {
+        for (const Light& l : lights) {
+            for (const int width : {97, 64}) {
+                SCOPED_TRACE(testing::Message() << round << " " << l.cx << " " << width);
+                SamplePictureCanvas fast = Noisy(width, 61, rng);
+                SamplePictureCanvas plain = fast;
+                const SampleRgb colour = colours[size_t(round) % 3];
+                fast.Glow(l.cx, l.cy, l.rx, l.ry, colour, l.strength);
+                plain.GlowReference(l.cx, l.cy, l.rx, l.ry, colour, l.strength);
+                ASSERT_TRUE(SamePixels(fast, plain));
+            }
+        }
+    }
+}
+
 TEST(SampleCanvasFastPath, FractalEqualsTheFreshlyHashedFractal)
 {
     std::mt19937 rng(56);

@@ -223,7 +223,13 @@ std::vector<uint8_t> FrameEncoder_Lz(std::span<const uint8_t> bytes)
     out.U32(uint32_t(bytes.size()));
     const size_t n = bytes.size();
     std::vector<int32_t> head(kHashSize, -1);
-    std::vector<int32_t> prev(n, -1);
+    // A chain only ever reaches positions already inserted, whose links are written then: the links are left
+    // unset, in a buffer kept from call to call rather than filled afresh for every picture.
+    thread_local std::vector<int32_t> links;
+    if (links.size() < n) {
+        links.resize(n);
+    }
+    int32_t* const prev = links.data();
     auto hash = [&](size_t i) {
         return (size_t(bytes[i]) * 2654435761u ^ size_t(bytes[i + 1]) * 40503u ^ size_t(bytes[i + 2])) &
                (kHashSize - 1);

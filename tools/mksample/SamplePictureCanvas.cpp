@@ -473,25 +473,21 @@ inline __m128i Round255Pair(__m128d v)
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four pixels of a light's row at a time, x from `from` while x + 3 <= to; returns the first x left. The twelve
-// bytes of four pixels are blended as twelve lanes, each with its pixel's alpha, by the products and rounding of
-// Blend; lanes of pixels the light leaves keep their bytes.
-__attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* columns, int from, int to, double dy2,
-                                                SampleRgb c, double strength)
+// The alphas of a light's row four pixels at a time, x from `from` while x + 3 <= to, into alphas (one a pixel
+// from `from`); returns the first x left. A pixel the light leaves gets 0: the pixels it lights are exactly those
+// of alpha above 0, and of those it covers whole exactly those of alpha 1 or more.
+__attribute__((target("avx2"))) int GlowAlphasWide(const double* columns, int from, int to, double dy2,
+                                                   double strength, double* alphas)
 {
-    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
-    const __m256d top = _mm256_set1_pd(255.25), power = _mm256_set1_pd(strength), down = _mm256_set1_pd(dy2);
-    const __m256d colour[3] = {_mm256_setr_pd(c.r, c.g, c.b, c.r), _mm256_setr_pd(c.g, c.b, c.r, c.g),
-                               _mm256_setr_pd(c.b, c.r, c.g, c.b)};
-    const int fr = std::clamp(c.r, 0, 255), fg = std::clamp(c.g, 0, 255), fb = std::clamp(c.b, 0, 255);
-    const __m128i full[3] = {_mm_setr_epi32(fr, fg, fb, fr), _mm_setr_epi32(fg, fb, fr, fg),
-                             _mm_setr_epi32(fb, fr, fg, fb)};
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d power = _mm256_set1_pd(strength), down = _mm256_set1_pd(dy2);
     int x = from;
     for (; x + 3 <= to; x += 4) {
         const __m256d dx = _mm256_loadu_pd(columns + (x - from));
         const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), down);
         const __m256d inside = _mm256_cmp_pd(d2, one, _CMP_LT_OQ);
         if (_mm256_movemask_pd(inside) == 0) {
+            _mm256_storeu_pd(alphas + (x - from), zero);
             continue;
         }
         const __m256d d = _mm256_sqrt_pd(d2);
@@ -499,14 +495,35 @@ __attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* colu
         const __m256d alpha = _mm256_mul_pd(_mm256_mul_pd(power, rest), rest);
         const __m256d lit = _mm256_and_pd(_mm256_and_pd(inside, _mm256_cmp_pd(d, one, _CMP_LT_OQ)),
                                           _mm256_cmp_pd(alpha, zero, _CMP_GT_OQ));
+        _mm256_storeu_pd(alphas + (x - from), _mm256_and_pd(lit, alpha));
+    }
+    return x;
+}
+
+// Four pixels of a light's row at a time from their alphas (GlowAlphasWide's), x from `from` up to end. The twelve
+// bytes of four pixels are blended as twelve lanes, each with its pixel's alpha, by the products and rounding of
+// Blend; lanes of pixels the light leaves keep their bytes.
+__attribute__((target("avx2"))) void GlowBlendWide(uint8_t* row, const double* alphas, int from, int end,
+                                                   SampleRgb c)
+{
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d top = _mm256_set1_pd(255.25);
+    const __m256d colour[3] = {_mm256_setr_pd(c.r, c.g, c.b, c.r), _mm256_setr_pd(c.g, c.b, c.r, c.g),
+                               _mm256_setr_pd(c.b, c.r, c.g, c.b)};
+    const int fr = std::clamp(c.r, 0, 255), fg = std::clamp(c.g, 0, 255), fb = std::clamp(c.b, 0, 255);
+    const __m128i full[3] = {_mm_setr_epi32(fr, fg, fb, fr), _mm_setr_epi32(fg, fb, fr, fg),
+                             _mm_setr_epi32(fb, fr, fg, fb)};
+    for (int x = from; x < end; x += 4) {
+        const __m256d alpha = _mm256_loadu_pd(alphas + (x - from));
+        const __m256d lit = _mm256_cmp_pd(alpha, zero, _CMP_GT_OQ);
         if (_mm256_movemask_pd(lit) == 0) {
             continue;
         }
         const __m256d whole = _mm256_cmp_pd(alpha, one, _CMP_GE_OQ);
         // Pixel k's alpha and flags spread over its three lanes: 0 0 0 1, 1 1 2 2, 2 3 3 3; the flags as 32-bit
         // lanes (the low halves of the 64-bit masks).
-        const __m256d alphas[3] = {_mm256_permute4x64_pd(alpha, 0x40), _mm256_permute4x64_pd(alpha, 0xA5),
-                                   _mm256_permute4x64_pd(alpha, 0xFE)};
+        const __m256d alphas3[3] = {_mm256_permute4x64_pd(alpha, 0x40), _mm256_permute4x64_pd(alpha, 0xA5),
+                                    _mm256_permute4x64_pd(alpha, 0xFE)};
         const __m256i narrow = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
         const __m128i litLanes =
             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(lit), narrow));
@@ -523,7 +540,7 @@ __attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* colu
             std::memcpy(&four, p + 4 * g, 4);
             const __m128i bytes = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
             const __m256d here = _mm256_cvtepi32_pd(bytes);
-            __m256d v = _mm256_add_pd(here, _mm256_mul_pd(_mm256_sub_pd(colour[g], here), alphas[g]));
+            __m256d v = _mm256_add_pd(here, _mm256_mul_pd(_mm256_sub_pd(colour[g], here), alphas3[g]));
             v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
             const __m256d trunc = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
             const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, trunc), half, _CMP_GE_OQ), one);
@@ -535,8 +552,30 @@ __attribute__((target("avx2"))) int GlowRowWide(uint8_t* row, const double* colu
         _mm_store_si128(reinterpret_cast<__m128i*>(twelve), packed);
         std::memcpy(p, twelve, 12);
     }
-    return x;
 }
+
+// The alphas of a light over the rows it reaches, which depend only on its place, size and strength and the
+// canvas's size: a light drawn again alike (a movie card's frames are the same lights over other backgrounds)
+// takes them from here. A light is kept the second time it is seen, within a bound on the memory held.
+struct GlowKey
+{
+    double cx, cy, rx, ry, strength;
+    int width, height;
+    bool operator==(const GlowKey&) const = default;
+};
+struct GlowAlphas
+{
+    GlowKey key;
+    std::vector<double> alphas; // the rows the light reaches one after another, (end - xFrom) pixels each
+};
+struct GlowMemo
+{
+    std::vector<GlowKey> seen;
+    std::vector<GlowAlphas> kept;
+    size_t bytes = 0;
+};
+constexpr size_t kGlowSeenKeys = 64;
+constexpr size_t kGlowKeptBytes = size_t(8) << 20;
 #endif
 
 } // namespace
@@ -577,6 +616,37 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = Cpu_HasAvx2();
+    // The wide rows' pixels run from xFrom to wideEnd, whole groups of four; their alphas are worked out a row at
+    // a time, or taken from the memo for a light drawn alike before.
+    const int wideEnd = xFrom + (xTo - xFrom + 1) / 4 * 4;
+    const size_t wideCount = size_t(wideEnd - xFrom);
+    const double* kept = nullptr;
+    std::vector<double>* keep = nullptr;
+    thread_local std::vector<double> rowAlphas;
+    if (wide && wideCount > 0) {
+        thread_local GlowMemo memo;
+        const GlowKey key{cx, cy, rx, ry, strength, Width(), Height()};
+        const auto at =
+            std::find_if(memo.kept.begin(), memo.kept.end(), [&](const GlowAlphas& a) { return a.key == key; });
+        if (at != memo.kept.end()) {
+            kept = at->alphas.data();
+        } else if (std::find(memo.seen.begin(), memo.seen.end(), key) != memo.seen.end()) {
+            const size_t rows = size_t(std::min(Height() - 1, int(cy + ry)) - std::max(0, int(cy - ry)) + 1);
+            const size_t bytes = rows * wideCount * sizeof(double);
+            if (memo.bytes + bytes <= kGlowKeptBytes) {
+                memo.bytes += bytes;
+                memo.kept.push_back({key, {}});
+                keep = &memo.kept.back().alphas;
+                keep->reserve(rows * wideCount);
+            }
+        } else {
+            if (memo.seen.size() == kGlowSeenKeys) {
+                memo.seen.erase(memo.seen.begin());
+            }
+            memo.seen.push_back(key);
+        }
+        rowAlphas.resize(wideCount);
+    }
 #endif
     for (int y = std::max(0, int(cy - ry)); y <= std::min(Height() - 1, int(cy + ry)); ++y) {
         const double dy = (y + 0.5 - cy) / ry;
@@ -587,8 +657,19 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
         uint8_t* row = picture_.At(0, y);
         int x = xFrom;
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (wide) {
-            x = GlowRowWide(row, columns.data(), xFrom, xTo, dy2, c, strength);
+        if (wide && wideCount > 0) {
+            const double* alphas = kept;
+            if (kept) {
+                kept += wideCount;
+            } else {
+                GlowAlphasWide(columns.data(), xFrom, xTo, dy2, strength, rowAlphas.data());
+                alphas = rowAlphas.data();
+                if (keep) {
+                    keep->insert(keep->end(), rowAlphas.begin(), rowAlphas.end());
+                }
+            }
+            GlowBlendWide(row, alphas, xFrom, wideEnd, c);
+            x = wideEnd;
         }
 #endif
 #ifdef __SSE2__
