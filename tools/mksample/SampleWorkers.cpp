@@ -34,10 +34,13 @@ SampleRgb HallPixel(double wx, double wy, double n)
     }
     for (const HallWorker& w : kHallWorkers) {
         // A dark round plate behind each work wheel, on a post to the floor, and an iron plate for each lamp.
+        // The distance is never below the column's offset: columns 32 or more off the plate need none.
         const double dx = std::abs(wx - w.x);
-        const double r = std::hypot(dx, wy - (kHallFloorY - 40.0));
-        if (w.atWheel && (r < 32.0 || (dx < 4.0 && wy > kHallFloorY - 40.0))) {
-            return r > 29.0 && r < 32.0 ? SampleRgb{120, 104, 84} : SampleRgb_Mix({30, 28, 30}, {50, 46, 46}, n);
+        if (w.atWheel && dx < 32.0) {
+            const double r = std::hypot(dx, wy - (kHallFloorY - 40.0));
+            if (r < 32.0 || (dx < 4.0 && wy > kHallFloorY - 40.0)) {
+                return r > 29.0 && r < 32.0 ? SampleRgb{120, 104, 84} : SampleRgb_Mix({30, 28, 30}, {50, 46, 46}, n);
+            }
         }
         const double lampDx = w.atLever ? std::abs(wx - (w.x - 25)) : dx;
         if ((w.leavesWheel || w.atLever) && lampDx < 9.0 && wy > 91.0 && wy < 109.0) {
