@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 TEST(CameraEncoder, FileNameIsLevelPathCamera)
@@ -89,5 +90,32 @@ TEST(CameraEncoder, StripValuesMatchTheNodeByNodeReference)
         for (int x : {0, 16 * 7, kCameraImageWidth - 16}) {
             EXPECT_EQ(CameraEncoder_StripValues(*pic, x), CameraEncoder_StripValuesReference(*pic, x)) << x;
         }
+    }
+}
+
+// A whole picture's strips, each as the length of its stream and the stream coded from the node-by-node values,
+// for pictures coded one after another (the strips share their working values): a noisy one, then a flat one,
+// then the noisy one again.
+TEST(CameraEncoder, EncodePictureIsEachStripsReferenceValuesCoded)
+{
+    RgbPicture noise(kCameraImageWidth, kCameraImageHeight);
+    uint32_t s = 7;
+    for (int y = 0; y < kCameraImageHeight; ++y) {
+        for (int x = 0; x < kCameraImageWidth; ++x) {
+            s = s * 1664525u + 1013904223u;
+            noise.Set(x, y, uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8));
+        }
+    }
+    const RgbPicture flat = TestPicture_Flat(kCameraImageWidth, kCameraImageHeight, 200, 100, 50);
+    for (const RgbPicture* pic : std::initializer_list<const RgbPicture*>{&noise, &flat, &noise}) {
+        std::vector<uint8_t> expected;
+        for (int strip = 0; strip < kCameraImageStripCount; ++strip) {
+            const auto values = CameraEncoder_StripValuesReference(*pic, strip * kCameraImageStripWidth);
+            const auto stream = CameraEncoder_EncodeValues(values, {});
+            expected.push_back(uint8_t(stream.size()));
+            expected.push_back(uint8_t(stream.size() >> 8));
+            expected.insert(expected.end(), stream.begin(), stream.end());
+        }
+        EXPECT_EQ(CameraEncoder_EncodePicture(*pic, {}), expected);
     }
 }

@@ -248,15 +248,27 @@ void BlockValues(const RgbPicture& picture, int x, int block, const NodePlaces& 
 } // namespace
 #endif
 
+#ifdef __SSE2__
+namespace {
+
+// Every value of the strip is written: out needs no clearing first.
+void StripValuesInto(const RgbPicture& picture, int x, int8_t* out)
+{
+    const NodePlaces& places = Places();
+    for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
+        BlockValues(picture, x, block, places, out + size_t(block) * kCameraImageValuesPerBlock);
+    }
+}
+
+} // namespace
+#endif
+
 std::vector<int8_t> CameraEncoder_StripValues(const RgbPicture& picture, int x)
 {
     static_assert(kCameraImageBlockSize == 16);
 #ifdef __SSE2__
     std::vector<int8_t> values(kCameraImageValuesPerStrip, 0);
-    const NodePlaces& places = Places();
-    for (int block = 0; block < kCameraImageBlocksPerStrip; ++block) {
-        BlockValues(picture, x, block, places, values.data() + size_t(block) * kCameraImageValuesPerBlock);
-    }
+    StripValuesInto(picture, x, values.data());
     return values;
 #else
     // ForwardNode's steps a level at a time over each channel's grid, from the 2x2 nodes up.
@@ -394,8 +406,16 @@ std::vector<uint8_t> CameraEncoder_EncodePicture(const RgbPicture& picture, cons
         return {};
     }
     ByteWriter w;
+#ifdef __SSE2__
+    // One strip's values at a time, in a buffer each strip writes over whole.
+    thread_local std::vector<int8_t> values(kCameraImageValuesPerStrip);
+#endif
     for (int strip = 0; strip < kCameraImageStripCount; ++strip) {
+#ifdef __SSE2__
+        StripValuesInto(picture, strip * kCameraImageStripWidth, values.data());
+#else
         const auto values = CameraEncoder_StripValues(picture, strip * kCameraImageStripWidth);
+#endif
         const auto stream = CameraEncoder_EncodeValues(values, options);
         w.U16(uint32_t(stream.size()));
         w.Raw(stream);

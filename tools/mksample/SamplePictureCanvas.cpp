@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #ifdef __SSE2__
@@ -556,7 +558,8 @@ __attribute__((target("avx2"))) void GlowBlendWide(uint8_t* row, const double* a
 
 // The alphas of a light over the rows it reaches, which depend only on its place, size and strength and the
 // canvas's size: a light drawn again alike (a movie card's frames are the same lights over other backgrounds)
-// takes them from here. A light is kept the second time it is seen, within a bound on the memory held.
+// takes them from here. A light is kept the second time it is seen, within a bound on the memory held; what is
+// kept is never changed or dropped, so that it is read without the lock.
 struct GlowKey
 {
     double cx, cy, rx, ry, strength;
@@ -570,8 +573,9 @@ struct GlowAlphas
 };
 struct GlowMemo
 {
+    std::mutex lock;
     std::vector<GlowKey> seen;
-    std::vector<GlowAlphas> kept;
+    std::vector<std::unique_ptr<const GlowAlphas>> kept;
     size_t bytes = 0;
 };
 constexpr size_t kGlowSeenKeys = 64;
@@ -620,25 +624,20 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
     // a time, or taken from the memo for a light drawn alike before.
     const int wideEnd = xFrom + (xTo - xFrom + 1) / 4 * 4;
     const size_t wideCount = size_t(wideEnd - xFrom);
+    static GlowMemo memo;
+    const GlowKey key{cx, cy, rx, ry, strength, Width(), Height()};
     const double* kept = nullptr;
-    std::vector<double>* keep = nullptr;
+    std::unique_ptr<GlowAlphas> keep;
     thread_local std::vector<double> rowAlphas;
     if (wide && wideCount > 0) {
-        thread_local GlowMemo memo;
-        const GlowKey key{cx, cy, rx, ry, strength, Width(), Height()};
-        const auto at =
-            std::find_if(memo.kept.begin(), memo.kept.end(), [&](const GlowAlphas& a) { return a.key == key; });
+        std::lock_guard<std::mutex> hold(memo.lock);
+        const auto at = std::find_if(memo.kept.begin(), memo.kept.end(), [&](const auto& a) { return a->key == key; });
         if (at != memo.kept.end()) {
-            kept = at->alphas.data();
+            kept = (*at)->alphas.data();
         } else if (std::find(memo.seen.begin(), memo.seen.end(), key) != memo.seen.end()) {
             const size_t rows = size_t(std::min(Height() - 1, int(cy + ry)) - std::max(0, int(cy - ry)) + 1);
-            const size_t bytes = rows * wideCount * sizeof(double);
-            if (memo.bytes + bytes <= kGlowKeptBytes) {
-                memo.bytes += bytes;
-                memo.kept.push_back({key, {}});
-                keep = &memo.kept.back().alphas;
-                keep->reserve(rows * wideCount);
-            }
+            keep = std::make_unique<GlowAlphas>(GlowAlphas{key, {}});
+            keep->alphas.reserve(rows * wideCount);
         } else {
             if (memo.seen.size() == kGlowSeenKeys) {
                 memo.seen.erase(memo.seen.begin());
@@ -665,7 +664,7 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
                 GlowAlphasWide(columns.data(), xFrom, xTo, dy2, strength, rowAlphas.data());
                 alphas = rowAlphas.data();
                 if (keep) {
-                    keep->insert(keep->end(), rowAlphas.begin(), rowAlphas.end());
+                    keep->alphas.insert(keep->alphas.end(), rowAlphas.begin(), rowAlphas.end());
                 }
             }
             GlowBlendWide(row, alphas, xFrom, wideEnd, c);
@@ -719,6 +718,18 @@ void SamplePictureCanvas::Glow(double cx, double cy, double rx, double ry, Sampl
             }
         }
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (keep) {
+        std::lock_guard<std::mutex> hold(memo.lock);
+        const size_t bytes = keep->alphas.size() * sizeof(double);
+        const bool there =
+            std::any_of(memo.kept.begin(), memo.kept.end(), [&](const auto& a) { return a->key == key; });
+        if (!there && memo.bytes + bytes <= kGlowKeptBytes) {
+            memo.bytes += bytes;
+            memo.kept.push_back(std::move(keep));
+        }
+    }
+#endif
 }
 
 void SamplePictureCanvas::FillPolygon(std::span<const SamplePoint> points, SampleRgb c, double alpha)
