@@ -207,7 +207,8 @@ TEST(SampleCanvasFastPath, OutlineEqualsTheWholePassOutline)
     std::mt19937 rng(59);
     for (int i = 0; i < 400; ++i) {
         SCOPED_TRACE(i);
-        const int width = 1 + int(rng() % 40), height = 1 + int(rng() % 30);
+        // Widths over several groups of sixteen columns and their ends.
+        const int width = 1 + int(rng() % 70), height = 1 + int(rng() % 30);
         SampleCanvas fast(width, height);
         // Sparse and dense scatter, some pixels already in the outline colour, shapes reaching the edges.
         const uint8_t index = uint8_t(1 + rng() % 4);

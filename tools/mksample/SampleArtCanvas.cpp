@@ -2,8 +2,13 @@
 #include "tools/mksample/SampleArtCanvas.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 SampleCanvas::SampleCanvas(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(size_t(width_) * size_t(height_), 0),
@@ -160,19 +165,49 @@ void SampleCanvas::Outline(uint8_t index)
             mark(x);
         }
         uint8_t* m = marks.data() - x0;
-        for (int x = inner0; x <= inner1; ++x) {
-            const uint8_t near = lit(row[x - 1]) | lit(row[x + 1]) | lit(above[x]) | lit(below[x]);
-            m[x] = uint8_t(row[x] == 0) & near;
+        int at = inner0;
+#ifdef __SSE2__
+        // Sixteen columns at a time, the marks as 0 or 1 bytes.
+        const __m128i zero = _mm_setzero_si128(), outline = _mm_set1_epi8(char(index)), ones = _mm_set1_epi8(1);
+        const auto litLanes = [&](const uint8_t* p) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            return _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, outline)); // all ones where not lit
+        };
+        for (; at + 15 <= inner1; at += 16) {
+            const __m128i dark = _mm_and_si128(_mm_and_si128(litLanes(row + at - 1), litLanes(row + at + 1)),
+                                               _mm_and_si128(litLanes(above + at), litLanes(below + at)));
+            const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m + at), _mm_and_si128(_mm_andnot_si128(dark, here), ones));
+        }
+#endif
+        for (; at <= inner1; ++at) {
+            const uint8_t near = lit(row[at - 1]) | lit(row[at + 1]) | lit(above[at]) | lit(below[at]);
+            m[at] = uint8_t(row[at] == 0) & near;
         }
         for (int x = std::max(inner1 + 1, inner0); x <= x1; ++x) {
             mark(x);
         }
         int first = -1, last = -1;
-        for (int x = x0; x <= x1; ++x) {
-            if (marks[size_t(x - x0)]) {
-                row[x] = index;
-                first = first < 0 ? x : first;
-                last = x;
+        at = x0;
+#ifdef __SSE2__
+        for (; at + 15 <= x1; at += 16) {
+            const __m128i set = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at)), ones);
+            const int bits = _mm_movemask_epi8(set);
+            if (bits == 0) {
+                continue;
+            }
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at),
+                             _mm_or_si128(_mm_andnot_si128(set, v), _mm_and_si128(set, outline)));
+            first = first < 0 ? at + std::countr_zero(unsigned(bits)) : first;
+            last = at + 31 - std::countl_zero(unsigned(bits));
+        }
+#endif
+        for (; at <= x1; ++at) {
+            if (m[at]) {
+                row[at] = index;
+                first = first < 0 ? at : first;
+                last = at;
             }
         }
         if (first >= 0) {
