@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace sample;
 
@@ -115,6 +116,19 @@ void PaintWalls(SamplePictureCanvas& c, const Room& r)
     for (int x = 0; x < kPictureWidth; ++x) {
         xs[x] = (x + 0.5) / kPixelsPerUnit / 30.0;
     }
+    // The light round the middle is every room's: worked out once for all of them.
+    static const std::vector<double> lights = [] {
+        std::vector<double> l(size_t(kPictureWidth) * kPictureHeight);
+        for (int y = 0; y < kPictureHeight; ++y) {
+            for (int x = 0; x < kPictureWidth; ++x) {
+                const double ux = (x + 0.5) / kPixelsPerUnit, uy = y + 0.5;
+                const double dx = ux - kViewWidth / 2.0, dy = uy - 90.0;
+                l[size_t(y) * kPictureWidth + size_t(x)] =
+                    0.5 + 0.5 * std::exp(-(dx * dx + dy * dy) / (2.0 * 110.0 * 110.0));
+            }
+        }
+        return l;
+    }();
     for (int y = 0; y < kPictureHeight; ++y) {
         SampleNoise_FractalRow(seed, xs, kPictureWidth, (y + 0.5) / 24.0, 3, noise);
         for (int x = 0; x < kPictureWidth; ++x) {
@@ -127,8 +141,7 @@ void PaintWalls(SamplePictureCanvas& c, const Room& r)
             } else if (ux < kWallInset || ux >= kViewWidth - kWallInset) {
                 p = SampleRgb_Scale(SampleRgb_Mix(r.dark, r.light, n * 0.6), 0.6);
             } else {
-                const double dx = ux - kViewWidth / 2.0, dy = uy - 90.0;
-                const double light = 0.5 + 0.5 * std::exp(-(dx * dx + dy * dy) / (2.0 * 110.0 * 110.0));
+                const double light = lights[size_t(y) * kPictureWidth + size_t(x)];
                 double t = n;
                 if (r.motif == Motif::Barracks) {
                     // Riveted plates: a seam every 40 units across and 50 down.
