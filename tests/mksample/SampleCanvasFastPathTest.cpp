@@ -202,6 +202,35 @@ TEST(SampleCanvasFastPath, FmodEqualsTheLibraryFmod)
     }
 }
 
+TEST(SampleCanvasFastPath, ShadedEllipseEqualsTheWholeBoxEllipse)
+{
+    // Thin, round and large ellipses, over the edges and off the canvas, with one shade and many, over what is
+    // drawn already.
+    std::mt19937 rng(60);
+    for (int i = 0; i < 600; ++i) {
+        SCOPED_TRACE(i);
+        const int width = 1 + int(rng() % 90), height = 1 + int(rng() % 60);
+        SampleCanvas fast(width, height);
+        for (int k = 0; k < 20; ++k) {
+            fast.Put(int(rng() % uint32_t(width)), int(rng() % uint32_t(height)), uint8_t(rng() % 6));
+        }
+        SampleCanvas plain = fast;
+        const int big = rng() % 4 == 0 ? 400 : 40;
+        const int cx = int(rng() % uint32_t(width + 40)) - 20, cy = int(rng() % uint32_t(height + 40)) - 20;
+        const int rx = int(rng() % uint32_t(big)) - 1, ry = int(rng() % uint32_t(big)) - 1;
+        const uint8_t first = uint8_t(rng() % 8);
+        const int shades = int(rng() % 9);
+        fast.ShadedEllipse(cx, cy, rx, ry, first, shades);
+        plain.ShadedEllipseReference(cx, cy, rx, ry, first, shades);
+        ASSERT_EQ(fast.Pixels(), plain.Pixels()) << cx << " " << cy << " " << rx << " " << ry;
+        int a[4], b[4];
+        ASSERT_EQ(fast.Bounds(&a[0], &a[1], &a[2], &a[3]), plain.Bounds(&b[0], &b[1], &b[2], &b[3]));
+        if (plain.Bounds(&b[0], &b[1], &b[2], &b[3])) {
+            EXPECT_EQ(std::vector<int>(a, a + 4), std::vector<int>(b, b + 4));
+        }
+    }
+}
+
 TEST(SampleCanvasFastPath, OutlineEqualsTheWholePassOutline)
 {
     std::mt19937 rng(59);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +49,49 @@ void SampleCanvas::Ellipse(int cx, int cy, int rx, int ry, uint8_t index)
 }
 
 void SampleCanvas::ShadedEllipse(int cx, int cy, int rx, int ry, uint8_t first, int shades)
+{
+    if (rx <= 0 || ry <= 0 || shades <= 0) {
+        return;
+    }
+    const int64_t rx2 = int64_t(rx) * rx, ry2 = int64_t(ry) * ry, limit = rx2 * ry2;
+    // The light sits a third of the way to the upper left; shade by the squared distance from it.
+    const int hx = cx - rx / 3, hy = cy - ry / 3;
+    const int64_t far =
+        (int64_t(rx) * 4 / 3) * (int64_t(rx) * 4 / 3) * ry2 + (int64_t(ry) * 4 / 3) * (int64_t(ry) * 4 / 3) * rx2 + 1;
+    // As Put would, clipped to the canvas, the box grown once a row.
+    for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, height_ - 1); ++y) {
+        uint8_t* row = Row(y);
+        int lo = width_, hi = -1;
+        // The row's pixels inside are those within reach of the centre, |dx| * |dx| * ry2 <= room: reach found from
+        // the square root and settled by the exact test.
+        const int64_t dy = y - cy, room = limit - dy * dy * rx2;
+        int64_t reach = int64_t(std::sqrt(double(room) / double(ry2)));
+        while (reach > 0 && reach * reach * ry2 > room) {
+            --reach;
+        }
+        while ((reach + 1) * (reach + 1) * ry2 <= room) {
+            ++reach;
+        }
+        const int from = int(std::max<int64_t>(std::max(cx - rx, 0), cx - reach));
+        const int to = int(std::min<int64_t>(std::min(cx + rx, width_ - 1), cx + reach));
+        for (int x = from; x <= to; ++x) {
+            const int64_t lx = x - hx, ly = y - hy;
+            const int64_t d = lx * lx * ry2 + ly * ly * rx2;
+            const int step = shades == 1 ? 0 : int(std::min<int64_t>(shades - 1, d * shades / far));
+            const uint8_t index = uint8_t(first + shades - 1 - step);
+            row[x] = index;
+            if (index != 0) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+        if (lo <= hi) {
+            Touched(lo, hi, y);
+        }
+    }
+}
+
+void SampleCanvas::ShadedEllipseReference(int cx, int cy, int rx, int ry, uint8_t first, int shades)
 {
     if (rx <= 0 || ry <= 0 || shades <= 0) {
         return;

@@ -46,6 +46,8 @@ public:
     void Ellipse(int cx, int cy, int rx, int ry, uint8_t index);
     // An ellipse lit from its upper left: ramp colours first (darkest) to first + shades - 1 (lightest).
     void ShadedEllipse(int cx, int cy, int rx, int ry, uint8_t first, int shades);
+    // The same testing every pixel of the box: the reference ShadedEllipse's row spans are held to.
+    void ShadedEllipseReference(int cx, int cy, int rx, int ry, uint8_t first, int shades);
     // A vertical gradient inside the rectangle, darkest at the bottom.
     void ShadedRect(int x0, int y0, int x1, int y1, uint8_t first, int shades);
     // A line of the given half thickness, round at both ends.
