@@ -157,6 +157,27 @@ TEST(SampleCanvasFastPath, FullGradientOnAnOldPictureEqualsItOnAFreshOne)
     }
 }
 
+// Every pixel of a gradient's row in the row's mix, at widths around the sixteen pixels the rows are laid in,
+// with rows clipped at the top and the bottom.
+TEST(SampleCanvasFastPath, GradientRowsAreTheirMixAtEveryWidth)
+{
+    const SampleRgb top{200, 31, 90}, bottom{6, 4, 12};
+    for (const int width : {1, 2, 15, 16, 17, 31, 32, 33, 50, 320}) {
+        SCOPED_TRACE(width);
+        SamplePictureCanvas c(width, 9);
+        c.VerticalGradient(-3, 14, top, bottom);
+        for (int y = 0; y < 9; ++y) {
+            const SampleRgb m = SampleRgb_Mix(top, bottom, double(y + 3) / 16);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = c.Picture().At(x, y);
+                ASSERT_EQ(int(p[0]), m.r) << x << " " << y;
+                ASSERT_EQ(int(p[1]), m.g) << x << " " << y;
+                ASSERT_EQ(int(p[2]), m.b) << x << " " << y;
+            }
+        }
+    }
+}
+
 TEST(SampleCanvasFastPath, FmodEqualsTheLibraryFmod)
 {
     std::mt19937_64 rng(60);

@@ -395,17 +395,22 @@ void SamplePictureCanvas::VerticalGradient(int y0, int y1, SampleRgb top, Sample
         if (Width() <= 0) {
             continue;
         }
-        // The first pixel, then the row doubled from what is filled.
+        // Sixteen pixels of the colour made by doubling, then laid along the row, the last part cut to fit.
+        uint8_t sixteen[48];
+        sixteen[0] = uint8_t(c.r);
+        sixteen[1] = uint8_t(c.g);
+        sixteen[2] = uint8_t(c.b);
+        std::memcpy(sixteen + 3, sixteen, 3);
+        std::memcpy(sixteen + 6, sixteen, 6);
+        std::memcpy(sixteen + 12, sixteen, 12);
+        std::memcpy(sixteen + 24, sixteen, 24);
         uint8_t* p = picture_.At(0, y);
-        p[0] = uint8_t(c.r);
-        p[1] = uint8_t(c.g);
-        p[2] = uint8_t(c.b);
         const size_t row = size_t(Width()) * 3;
-        for (size_t done = 3; done < row;) {
-            const size_t n = std::min(done, row - done);
-            std::memcpy(p + done, p, n);
-            done += n;
+        size_t done = 0;
+        for (; done + 48 <= row; done += 48) {
+            std::memcpy(p + done, sixteen, 48);
         }
+        std::memcpy(p + done, sixteen, row - done);
     }
 }
 
