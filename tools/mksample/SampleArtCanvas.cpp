@@ -43,6 +43,41 @@ void SampleCanvas::Rect(int x0, int y0, int x1, int y1, uint8_t index)
     }
 }
 
+namespace {
+
+// A shaded ellipse's pixels: the light sits a third of the way to the upper left, and a pixel's shade goes by its
+// squared distance from it.
+struct EllipseShading
+{
+    EllipseShading(int cx, int cy, int rx, int ry, uint8_t firstIndex, int shadeCount)
+        : rx2(int64_t(rx) * rx), ry2(int64_t(ry) * ry), hx(cx - rx / 3), hy(cy - ry / 3),
+          far((int64_t(rx) * 4 / 3) * (int64_t(rx) * 4 / 3) * ry2 + (int64_t(ry) * 4 / 3) * (int64_t(ry) * 4 / 3) * rx2 +
+              1),
+          first(firstIndex), shades(shadeCount)
+    {
+    }
+    // Writes pixel x of row y and grows the row's drawn box lo..hi.
+    void Put(uint8_t* row, int x, int y, int& lo, int& hi) const
+    {
+        const int64_t lx = x - hx, ly = y - hy;
+        const int64_t d = lx * lx * ry2 + ly * ly * rx2;
+        const int step = shades == 1 ? 0 : int(std::min<int64_t>(shades - 1, d * shades / far));
+        const uint8_t index = uint8_t(first + shades - 1 - step);
+        row[x] = index;
+        if (index != 0) {
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+    }
+    const int64_t rx2, ry2;
+    const int hx, hy;
+    const int64_t far;
+    const uint8_t first;
+    const int shades;
+};
+
+} // namespace
+
 void SampleCanvas::Ellipse(int cx, int cy, int rx, int ry, uint8_t index)
 {
     ShadedEllipse(cx, cy, rx, ry, index, 1);
@@ -53,11 +88,8 @@ void SampleCanvas::ShadedEllipse(int cx, int cy, int rx, int ry, uint8_t first, 
     if (rx <= 0 || ry <= 0 || shades <= 0) {
         return;
     }
-    const int64_t rx2 = int64_t(rx) * rx, ry2 = int64_t(ry) * ry, limit = rx2 * ry2;
-    // The light sits a third of the way to the upper left; shade by the squared distance from it.
-    const int hx = cx - rx / 3, hy = cy - ry / 3;
-    const int64_t far =
-        (int64_t(rx) * 4 / 3) * (int64_t(rx) * 4 / 3) * ry2 + (int64_t(ry) * 4 / 3) * (int64_t(ry) * 4 / 3) * rx2 + 1;
+    const EllipseShading shading(cx, cy, rx, ry, first, shades);
+    const int64_t rx2 = shading.rx2, ry2 = shading.ry2, limit = rx2 * ry2;
     // As Put would, clipped to the canvas, the box grown once a row.
     for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, height_ - 1); ++y) {
         uint8_t* row = Row(y);
@@ -75,15 +107,7 @@ void SampleCanvas::ShadedEllipse(int cx, int cy, int rx, int ry, uint8_t first, 
         const int from = int(std::max<int64_t>(std::max(cx - rx, 0), cx - reach));
         const int to = int(std::min<int64_t>(std::min(cx + rx, width_ - 1), cx + reach));
         for (int x = from; x <= to; ++x) {
-            const int64_t lx = x - hx, ly = y - hy;
-            const int64_t d = lx * lx * ry2 + ly * ly * rx2;
-            const int step = shades == 1 ? 0 : int(std::min<int64_t>(shades - 1, d * shades / far));
-            const uint8_t index = uint8_t(first + shades - 1 - step);
-            row[x] = index;
-            if (index != 0) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
+            shading.Put(row, x, y, lo, hi);
         }
         if (lo <= hi) {
             Touched(lo, hi, y);
@@ -96,11 +120,8 @@ void SampleCanvas::ShadedEllipseReference(int cx, int cy, int rx, int ry, uint8_
     if (rx <= 0 || ry <= 0 || shades <= 0) {
         return;
     }
-    const int64_t rx2 = int64_t(rx) * rx, ry2 = int64_t(ry) * ry, limit = rx2 * ry2;
-    // The light sits a third of the way to the upper left; shade by the squared distance from it.
-    const int hx = cx - rx / 3, hy = cy - ry / 3;
-    const int64_t far =
-        (int64_t(rx) * 4 / 3) * (int64_t(rx) * 4 / 3) * ry2 + (int64_t(ry) * 4 / 3) * (int64_t(ry) * 4 / 3) * rx2 + 1;
+    const EllipseShading shading(cx, cy, rx, ry, first, shades);
+    const int64_t rx2 = shading.rx2, ry2 = shading.ry2, limit = rx2 * ry2;
     // As Put would, clipped to the canvas, the box grown once a row.
     for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, height_ - 1); ++y) {
         uint8_t* row = Row(y);
@@ -110,15 +131,7 @@ void SampleCanvas::ShadedEllipseReference(int cx, int cy, int rx, int ry, uint8_
             if (dx * dx * ry2 + dy * dy * rx2 > limit) {
                 continue;
             }
-            const int64_t lx = x - hx, ly = y - hy;
-            const int64_t d = lx * lx * ry2 + ly * ly * rx2;
-            const int step = shades == 1 ? 0 : int(std::min<int64_t>(shades - 1, d * shades / far));
-            const uint8_t index = uint8_t(first + shades - 1 - step);
-            row[x] = index;
-            if (index != 0) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
+            shading.Put(row, x, y, lo, hi);
         }
         if (lo <= hi) {
             Touched(lo, hi, y);
