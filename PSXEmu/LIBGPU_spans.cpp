@@ -237,17 +237,36 @@ inline void FillRows(uint16_t* p, int rows, int32_t n, uint16_t value)
 }
 
 #if KIV_RASTER_AVX2
+__attribute__((target("avx2"))) void FillRowsWide(uint16_t* p, int rows, int32_t n, uint16_t value)
+{
+    for (int i = 0; i < rows; ++i, p += kVramWidth) {
+        FillPixelsWide(p, n, value);
+    }
+}
+#endif
+
+// rows rows of n pixels from p: short rows by the fixed-store fill, long ones a row at a time.
+__attribute__((always_inline)) inline void FillBlock(uint16_t* p, int rows, int32_t n, uint16_t value)
+{
+    if (n < 64) {
+        FillRows(p, rows, n, value);
+        return;
+    }
+#if KIV_RASTER_AVX2
+    if (gRasterWideStores) {
+        FillRowsWide(p, rows, n, value);
+        return;
+    }
+#endif
+    for (int i = 0; i < rows; ++i, p += kVramWidth) {
+        FillPixels(p, n, value);
+    }
+}
+
+#if KIV_RASTER_AVX2
 __attribute__((target("avx2"))) void SpanFlatWide(uint16_t* row, int rows, uint16_t pixel)
 {
-    if (UprightRows(row, rows, [pixel](uint16_t* p, int count, int32_t n) __attribute__((target("avx2"))) {
-            if (n < 64) {
-                FillRows(p, count, n, pixel);
-                return;
-            }
-            for (int i = 0; i < count; ++i, p += kVramWidth) {
-                FillPixelsWide(p, n, pixel);
-            }
-        })) {
+    if (UprightRows(row, rows, [pixel](uint16_t* p, int count, int32_t n) { FillBlock(p, count, n, pixel); })) {
         return;
     }
     ForEachRow<Fields::X>(row, rows, [pixel](uint16_t* p, int32_t xs, int32_t xe) __attribute__((target("avx2"))) {
@@ -265,15 +284,7 @@ template <class L> void SpanFlatT(uint16_t* row, int rows)
         return;
     }
 #endif
-    if (UprightRows(row, rows, [pixel](uint16_t* p, int count, int32_t n) {
-            if (n < 64) {
-                FillRows(p, count, n, pixel);
-                return;
-            }
-            for (int i = 0; i < count; ++i, p += kVramWidth) {
-                FillPixels(p, n, pixel);
-            }
-        })) {
+    if (UprightRows(row, rows, [pixel](uint16_t* p, int count, int32_t n) { FillBlock(p, count, n, pixel); })) {
         return;
     }
     ForEachRow<Fields::X>(row, rows,
@@ -1442,15 +1453,6 @@ void BlendHalfResImage(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ArenaAddr
 
 namespace {
 
-#if KIV_RASTER_AVX2
-__attribute__((target("avx2"))) void FillRowsWide(uint16_t* p, int rows, int32_t n, uint16_t value)
-{
-    for (int i = 0; i < rows; ++i, p += kVramWidth) {
-        FillPixelsWide(p, n, value);
-    }
-}
-#endif
-
 // A waiting opaque flat rectangle: the rows and edges the span routine would be called with.
 struct FlatRun
 {
@@ -1524,20 +1526,7 @@ void FlatRunsDraw()
             if (to <= from) {
                 continue;
             }
-            uint16_t* p = s.first + size_t(from - s.top) * kVramWidth;
-            if (s.n < 64) {
-                FillRows(p, to - from, s.n, s.pixel);
-                continue;
-            }
-#if KIV_RASTER_AVX2
-            if (gRasterWideStores) {
-                FillRowsWide(p, to - from, s.n, s.pixel);
-                continue;
-            }
-#endif
-            for (int32_t r = from; r < to; ++r, p += kVramWidth) {
-                FillPixels(p, s.n, s.pixel);
-            }
+            FillBlock(s.first + size_t(from - s.top) * kVramWidth, to - from, s.n, s.pixel);
         }
     }
 }
