@@ -217,12 +217,13 @@ __attribute__((target("avx2"))) int CopyAndAverageWide(uint16_t* even, uint16_t*
 #if KIV_VGA_AVX2
 // A frame line to one screen line (Twice false) or to both of its pair from one read: 32-byte stores from the
 // even line's 32-byte boundary on.
+// A line's pixels in vectors, the stores from the even line's first 32-byte boundary on, up to the last whole
+// sixteen: the index reached.
 template <bool Twice>
-__attribute__((target("avx2"))) void CopyRowWide(uint16_t* even, uint16_t* odd, const uint16_t* src, int n,
-                                                 uint32_t flash)
+__attribute__((target("avx2"), always_inline)) inline int CopyRowVectors(uint16_t* even, uint16_t* odd,
+                                                                         const uint16_t* src, int n, __m256i f)
 {
     int i = 0;
-    const __m256i f = _mm256_set1_epi32(int(flash));
     if ((reinterpret_cast<uintptr_t>(even) & 31) == 16 && n >= 8) {
         const __m128i v =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), _mm256_castsi256_si128(f));
@@ -239,6 +240,14 @@ __attribute__((target("avx2"))) void CopyRowWide(uint16_t* even, uint16_t* odd, 
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + i), v);
         }
     }
+    return i;
+}
+
+template <bool Twice>
+__attribute__((target("avx2"))) void CopyRowWide(uint16_t* even, uint16_t* odd, const uint16_t* src, int n,
+                                                 uint32_t flash)
+{
+    int i = CopyRowVectors<Twice>(even, odd, src, n, _mm256_set1_epi32(int(flash)));
     for (; i < n; ++i) {
         even[i] = uint16_t(src[i] | flash);
         if constexpr (Twice) {
@@ -258,23 +267,7 @@ __attribute__((target("avx2"))) void CopyLinesWide(uint8_t* even, ptrdiff_t pitc
     for (int y = 0; y < lines; ++y, even += step, src += srcStep) {
         auto* e = reinterpret_cast<uint16_t*>(even);
         auto* o = reinterpret_cast<uint16_t*>(even + pitch);
-        int i = 0;
-        if ((reinterpret_cast<uintptr_t>(e) & 31) == 16) {
-            const __m128i v =
-                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), _mm256_castsi256_si128(f));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(e), v);
-            if constexpr (Twice) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            }
-            i = 8;
-        }
-        for (; i + 16 <= n; i += 16) {
-            const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), f);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(e + i), v);
-            if constexpr (Twice) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), v);
-            }
-        }
+        int i = CopyRowVectors<Twice>(e, o, src, n, f);
         if (i < n) {
             i = n - 16;
             const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), f);
