@@ -762,16 +762,16 @@ void DrawScaledRow(const Call& k, RunReader<Bits>& in, ColumnStepper& cols, uint
     }
 }
 
-template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive, class Columns>
-void DrawScaled(const Call& k, RunReader<Bits>& in, Columns& cols, float stepV)
+// The destination rows each texel row of a scaled sprite covers: V steps down a destination row at a time by the
+// texel rows' step, rowsDone counts the rows passed.
+struct ScaledBands
 {
-    const ptrdiff_t rowStep = k.mirrorY ? -kVramWidth : kVramWidth;
     double V = 0.0;
     int32_t rowsDone = 0;
-    for (int32_t tr = 0; tr < k.texH; ++tr) {
-        if (rowsDone >= k.endY || tr >= k.rowLimit || in.Out()) {
-            return;
-        }
+    // The rows first..end-1 of texel row tr's band that lie between the call's skipped top and its end; false when
+    // none does.
+    bool Next(const Call& k, int32_t tr, float stepV, int32_t& first, int32_t& end)
+    {
         const int32_t e0 = rowsDone;
         int32_t n = 0;
         while (int32_t(V) == tr) {
@@ -779,9 +779,23 @@ void DrawScaled(const Call& k, RunReader<Bits>& in, Columns& cols, float stepV)
             ++n;
         }
         rowsDone += n;
-        const int32_t rowFirst = std::max(e0, k.skipT);
-        const int32_t rowEnd = std::min(e0 + n, k.endY);
-        if (rowFirst >= rowEnd) {
+        first = std::max(e0, k.skipT);
+        end = std::min(e0 + n, k.endY);
+        return first < end;
+    }
+};
+
+template <int Bits, class L, bool Semi, bool ZeroTest, bool Additive, class Columns>
+void DrawScaled(const Call& k, RunReader<Bits>& in, Columns& cols, float stepV)
+{
+    const ptrdiff_t rowStep = k.mirrorY ? -kVramWidth : kVramWidth;
+    ScaledBands bands;
+    for (int32_t tr = 0; tr < k.texH; ++tr) {
+        if (bands.rowsDone >= k.endY || tr >= k.rowLimit || in.Out()) {
+            return;
+        }
+        int32_t rowFirst, rowEnd;
+        if (!bands.Next(k, tr, stepV, rowFirst, rowEnd)) {
             SkipRow(in, 0, k.lastTexel);
             continue;
         }
@@ -995,21 +1009,13 @@ __attribute__((target("avx2"))) void DrawScaledWide(const Call& k, const RunRead
     alignas(32) uint16_t drawn[kMaxTableSpan + 1 + 32];
     const int32_t span = tHi - tLo + 1;
     std::memset(line, 0, size_t(span + 16) * 2);
-    double V = 0.0;
-    int32_t rowsDone = 0;
+    ScaledBands bands;
     for (int32_t tr = 0; tr < k.texH; ++tr) {
-        if (rowsDone >= k.endY || tr >= k.rowLimit || in.Out()) {
+        if (bands.rowsDone >= k.endY || tr >= k.rowLimit || in.Out()) {
             return;
         }
-        const int32_t e0 = rowsDone;
-        int32_t band = 0;
-        while (int32_t(V) == tr) {
-            V += stepV;
-            ++band;
-        }
-        rowsDone += band;
-        const int32_t rowFirst = std::max(e0, k.skipT), rowEnd = std::min(e0 + band, k.endY);
-        if (rowFirst >= rowEnd) {
+        int32_t rowFirst, rowEnd;
+        if (!bands.Next(k, tr, stepV, rowFirst, rowEnd)) {
             SkipRow(in, 0, lastTexel);
             continue;
         }
