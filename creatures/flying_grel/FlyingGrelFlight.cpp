@@ -245,7 +245,8 @@ int16_t FlyingGrel::FindFiringSpot(const CollisionLine* line, int16_t setTarget)
         if (ty - units(60) - ly > units(35) && gCollisionLines) {
             CollisionLine* hit = nullptr;
             Fixed16 hx, hy;
-            if (gCollisionLines->Raycast(Fx16(Units(tx)), Fx16(Units(ly)), Fx16(Units(tx)), Fx16(Units(ly + units(35))),
+            // Down from the spot itself: a floor there would catch the grenade dropped from it.
+            if (gCollisionLines->Raycast(Fx16(Units(cx)), Fx16(Units(ly)), Fx16(Units(cx)), Fx16(Units(ly + units(35))),
                                          &hit, &hx, &hy, FloorMask())) {
                 ok[i] = false;
                 continue;

@@ -467,6 +467,7 @@ int16_t Grel_StereoVolume(const AnimatedObject* source, int16_t volume, int16_t 
         *outLeft = *outRight = volume;
         return 1;
     }
+    // A flyer is placed and faded by a point 20 above its feet.
     int32_t sy = source->y;
     if (source->type == uint16_t(ObjectType::FlyingGrel)) {
         sy -= kFixed(20);
@@ -488,12 +489,12 @@ int16_t Grel_StereoVolume(const AnimatedObject* source, int16_t volume, int16_t 
     switch (side) {
     case 0: break;
     case 1: {
-        const int32_t f = fraction(kFixed(rect.bottom) - source->y, kFixed(240));
+        const int32_t f = fraction(kFixed(rect.bottom) - sy, kFixed(240));
         left = right = full - less(f, nearVolume);
         break;
     }
     case 2: {
-        const int32_t f = fraction(source->y - kFixed(rect.top), kFixed(240));
+        const int32_t f = fraction(sy - kFixed(rect.top), kFixed(240));
         left = right = full - less(f, nearVolume);
         break;
     }

@@ -149,7 +149,7 @@ public:
     void StayOnPlatform();
     // The lift is gone from under the guard: it stands, or falls when no floor is left.
     void LostLift();
-    // A motion whose own behaviour comes with the later guard work: back to standing at its end.
+    // The chant's and the shot's closing motions: back to standing at their last frame.
     void M_ToIdleAtEnd();
     void Explode();
     void EndBurst();

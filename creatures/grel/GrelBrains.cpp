@@ -881,7 +881,7 @@ int16_t Grel::B_Charge()
         }
         return 109;
     }
-    nextMotion = GrelMotion::Run;
+    StartCharge();
     return 109;
 }
 
@@ -974,7 +974,7 @@ int16_t Grel::B_Reply()
     if (brainTimer < Now() - 5) {
         StartPatrolWalk();
     }
-    return 125;
+    return 128;
 }
 
 int16_t Grel::B_ApproachTessuk()

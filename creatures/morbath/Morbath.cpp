@@ -315,7 +315,7 @@ void Morbath::AddFootstepPoint()
     if (!stepping || !(gFrameCounter & 1) || !floorLine) {
         return;
     }
-    Footsteps_Add(Fx16(x), Units(floorLine->y1 - 5));
+    Footsteps_Add(Fx16(x), Units(floorLine->y1)); // the point goes 5 above the line
 }
 
 void Morbath::Render(uint32_t* orderingTable)

@@ -171,7 +171,7 @@ bool Skellion::DecisionFrame(int16_t frame)
 void Skellion::AddFootstep()
 {
     if (floorLine) {
-        Footsteps_Add(Fx16(x), Units(floorLine->y1 - 5));
+        Footsteps_Add(Fx16(x), Units(floorLine->y1)); // the point goes 5 above the line
     }
 }
 

@@ -500,11 +500,13 @@ int16_t Tessuk::L_Waiting(int16_t word)
     if (const int16_t r = TakePending(7); r != kNoSub) {
         return r;
     }
-    if (word < 0 && wordInHand >= 0 &&
+    // Only a pause in the talk (-1) brings back the word in hand; while the last word still stands (-2) the
+    // worker only sets its answer timer, as for any word it has no answer to.
+    if (word == -1 && wordInHand >= 0 &&
         (mood == TessukMood::Calm || mood == TessukMood::Giddy || mood == TessukMood::Reserved5)) {
         word = wordInHand;
     }
-    if (word < 0) {
+    if (word == -1) {
         return 7;
     }
     (void)hero;

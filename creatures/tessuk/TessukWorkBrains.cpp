@@ -906,7 +906,7 @@ int16_t Tessuk::B_ToPortal()
 int16_t Tessuk::B_Sick()
 {
     const int16_t word = HeardWord();
-    if (gTessukLinks.torturedAt && gTessukLinks.torturedAt(Fx16(x), Fx16(y - kFixed(50)))) {
+    if (gTessukLinks.torturedAt && gTessukLinks.torturedAt(Fx16(x), Fx16(y - Math_FixedMul(kFixed(50), scale)))) {
         return brainSubState;
     }
     const bool inside = InCamera();

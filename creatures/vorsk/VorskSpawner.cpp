@@ -63,8 +63,9 @@ void VorskSpawner::Update()
         return;
     }
     if (state == 1) {
-        const Vorsk* v = FindVorsk(vorskId, false);
-        if (!v || v->health <= 0) {
+        // A dying Vorsk still holds the switch: it is let go once the Vorsk is marked dead, so no second one
+        // comes out beside it while it fades.
+        if (!FindVorsk(vorskId, false)) {
             SwitchTable_Operate(switchId, int16_t(SwitchOp::Off));
             vorskId = -1;
             state = 0;

@@ -261,7 +261,7 @@ TEST_F(FlyingGrelTest, AMarkerAtALineEndLetsItOnOneWayOnly)
 TEST_F(FlyingGrelTest, FiringSpotsBesideTheIntruder)
 {
     Bind({GuardAt(Fields(), Crossing(150))}, {{100, kLineY, 500, kLineY, 8}, {600, 20, 605, 190, 8}},
-         {{330, 100, 380, 100, 0}});
+         {{250, 100, 290, 100, 0}});
     FlyingGrel* g = Make();
     Kiv* hero = DropHero(kFixedOne, 300, kFloorY - 20, 40);
     gControlledCharacter = hero;
@@ -273,10 +273,11 @@ TEST_F(FlyingGrelTest, FiringSpotsBesideTheIntruder)
         int32_t want;
     };
     // Spots at hero x - 80 and + 80 along the line from x 100; the nearer to the guard's distance wins, the right
-    // one on a tie; a floor under the spot at the hero's x rules that hero out.
+    // one on a tie; a floor under a spot (the one at 250-290) rules that spot out, a floor under the hero alone
+    // does not.
     for (const Case c : {Case{300, 0, true, U(120)}, Case{300, U(400), true, U(280)}, Case{300, U(200), true, U(280)},
                          Case{150, 0, true, U(130)}, Case{560, 0, true, U(380)}, Case{650, 0, false, 0},
-                         Case{350, 0, false, 0}}) {
+                         Case{350, 0, true, U(330)}, Case{270, 0, true, U(90)}}) {
         SCOPED_TRACE(c.heroX);
         hero->x = U(c.heroX);
         g->distance = c.distance;
@@ -332,6 +333,7 @@ TEST_F(FlyingGrelTest, NoGrenadeWithItsSwitchOffOrInATurn)
 {
     FlyingGrelRecord f = Fields();
     f.grenadeSwitch = 40;
+    SwitchTable_Set(40, 0);
     Bind({GuardAt(f, Crossing(150))});
     FlyingGrel* g = Make();
     Harness_StepFrames(1);
@@ -351,6 +353,7 @@ TEST_F(FlyingGrelTest, NoGrenadeWithItsSwitchOffOrInATurn)
     g->flightFlags |= FlightFlag::ThrowRequest;
     g->Fly();
     EXPECT_EQ(Grenades().size(), 1u);
+    SwitchTable_Set(40, 0);
 }
 
 // Asked to throw while facing its target, a turn ending in the same frame puts its back to it: no grenade
@@ -700,6 +703,27 @@ TEST_F(FlyingGrelTest, SaveRecordRoundTripPutsItBackOnItsLineAndRefusesBadFields
     EXPECT_EQ(FlyingGrel_Restore(rec.data(), rec.size()), kFlyingGrelSaveRecordSize);
     EXPECT_TRUE(Harness_ObjectsOfType(ObjectType::FlyingGrel).empty());
     EXPECT_EQ(gControlledCharacter, nullptr);
+}
+
+// A flyer in the camera below is found at the point 20 above its feet, and its voice fades over that camera's
+// height from the same point.
+TEST_F(FlyingGrelTest, ItsVoiceFadesFromThePointItIsFoundAt)
+{
+    Bind({GuardAt(Fields(), Crossing(150))});
+    FlyingGrel* g = Make();
+    ASSERT_EQ(g->scale, kFixedOne);
+    CameraRecord below;
+    below.gridY = 1;
+    gMapManager.cameras[int(CameraSide::Below)] = &below;
+    MapRect rect{};
+    ASSERT_TRUE(gMapManager.GetNeighbourRect(int16_t(CameraSide::Below), &rect));
+    g->x = U(150);
+    g->y = U(rect.top + 140); // its point 120 into the camera below: half of the 240 to fade over
+    int16_t left = 0, right = 0;
+    EXPECT_EQ(Grel_StereoVolume(g, 0, 120, &left, &right), 1);
+    EXPECT_EQ(left, 120 - 80 / 2);
+    EXPECT_EQ(right, 120 - 80 / 2);
+    gMapManager.cameras[int(CameraSide::Below)] = nullptr;
 }
 
 } // namespace

@@ -120,6 +120,14 @@ TEST_F(GrelGuardingBrainsTest, BrainsReachedFromTheRecordAndTheHero)
         const int16_t startBrain = g->brain;
         const GuardTrace t = RunBoth(g, hero, c.script, c.frames);
         EXPECT_TRUE(InOrder(t, c.brains)) << startBrain << ": " << Names(t) << t.rows.size();
+        if (std::string(c.name) == "reply") {
+            for (size_t i = 1; i < t.rows.size(); ++i) {
+                const GuardTraceRow& row = t.rows[i];
+                if (row.brain == GrelBrain::Reply && t.rows[i - 1].brain == GrelBrain::Reply) {
+                    EXPECT_EQ(row.subState, 128) << "the reply's result, kept as its sub-state";
+                }
+            }
+        }
         if (std::string(c.name) == "alarm and charge") {
             EXPECT_GE(events->Count(Event::Alarm, g), 1) << "the cry posts the alarm";
             EXPECT_NE(t.First(GrelMotion::SayCry), -1);
@@ -179,6 +187,30 @@ TEST_F(GrelGuardingBrainsTest, BackgroundGuardShootsAtTheForeground)
         Harness_StepFrames(1);
         GrelWorld_Shots().clear();
     }
+}
+
+// A charging guard that has come to a stand with nothing asked of it starts its charge again at once: the run
+// asked for and the chase music called in that same frame.
+TEST_F(GrelGuardingBrainsTest, AChargeThatHasStoppedStartsAgainWithTheChaseMusic)
+{
+    Bind(Guard(5, 1), 250, Bounds(100, 600));
+    Kiv* hero = Hero(60); // behind it, unseen
+    Grel* g = MakeGuard(); // a guard with no brain of its own stands
+    Harness_StepFrames(5);
+    ASSERT_EQ(g->currentMotion, GrelMotion::Idle);
+    ASSERT_NE(Mood(), int16_t(MusicMood::Chase));
+    g->nextMotion = -1;
+    g->brain = GrelBrain::Charge;
+    g->brainTimer = gFrameCounter + 200;
+    Harness_StepFrames(1);
+    EXPECT_EQ(g->brain, GrelBrain::Charge);
+    EXPECT_EQ(Mood(), int16_t(MusicMood::Chase));
+    EXPECT_TRUE(g->currentMotion != GrelMotion::Idle || g->nextMotion == GrelMotion::Run) << "on its way";
+    if (Harness_IsLive(g)) {
+        g->flags |= ObjectFlag::Dead;
+    }
+    Remove(hero);
+    Harness_StepFrames(1);
 }
 
 } // namespace

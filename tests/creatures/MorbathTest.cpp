@@ -7,6 +7,7 @@
 #include "engine/core/WordMemory.h"
 #include "engine/sound/MusicController.h"
 #include "engine/state/QuikSave.h"
+#include "engine/world/Footsteps.h"
 #include "engine/world/Grid.h"
 #include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/SlamDoorRecord.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <list>
+#include <set>
 
 namespace {
 
@@ -280,12 +282,18 @@ TEST_F(MorbathTest, APacerWalksTurnsAtItsBoundAndStaggersBackFromAWall)
     const int32_t startX = m->x;
     int32_t leftmost = m->x;
     bool turned = false;
+    std::set<int16_t> stepHeights;
     RunUntil(400, [&] {
         leftmost = std::min(leftmost, m->x);
         turned = turned || (!m->FacesLeft() && leftmost < startX);
+        const FootstepBank& steps = Footsteps_Previous();
+        for (int16_t i = 0; i < steps.count; ++i) {
+            stepHeights.insert(steps.points[i].y);
+        }
         return turned;
     });
     EXPECT_TRUE(turned) << "it turned at the bound";
+    EXPECT_EQ(stepHeights, std::set<int16_t>{kFloorY - 5}) << "its footstep points lie 5 above its floor";
     EXPECT_GT(leftmost, U(190 - 30)) << "without walking past it";
     EXPECT_GE(sounds.CountNotes(kProgram, 36), 2) << "footsteps";
 

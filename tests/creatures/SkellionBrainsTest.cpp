@@ -2,10 +2,12 @@
 // a lone beast keeps its distance, the pack hunts and kills, and thrown meat draws them off.
 #include "tests/creatures/SkellionWorld.h"
 
+#include "engine/world/Footsteps.h"
 #include "hero/items/ThrowableInventory.h"
 #include "tests/harness/HeroRecorders.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -75,8 +77,13 @@ TEST_F(SkellionBrainsTest, PackHuntsTheHeroDown)
     int deathFrame = -1;
     int16_t strikerMotion = -1;
     BeastTrace t;
+    std::set<int16_t> stepHeights;
     for (int f = 0; f < 240 && deathFrame == -1; ++f) {
         Harness_StepFrames(1);
+        const FootstepBank& steps = Footsteps_Previous();
+        for (int16_t i = 0; i < steps.count; ++i) {
+            stepHeights.insert(steps.points[i].y);
+        }
         t.Record(pack[0], gFrameCounter);
         ht.Record(hero, gFrameCounter);
         if (hero->health <= 0) {
@@ -94,6 +101,7 @@ TEST_F(SkellionBrainsTest, PackHuntsTheHeroDown)
     EXPECT_NE(strikerMotion, -1) << "killed by a pounce or a bite";
     EXPECT_GE(sounds.CountNotes(5, 66), 2) << "each calls as it starts to hunt";
     EXPECT_EQ(Mood(), int16_t(MusicMood::Chase));
+    EXPECT_EQ(stepHeights, std::set<int16_t>{kFloorY - 5}) << "the footstep points lie 5 above the floor";
     for (const Skellion* s : pack) {
         EXPECT_EQ(s->targetId, hero->id);
     }

@@ -43,12 +43,13 @@ protected:
     }
     // A tortured worker whose box (16 wide, 20 high above his place) holds the point 50 above a worker's feet
     // standing at x on the floor.
-    static PathRecordDesc TorturedAbove(int16_t atX)
+    // The tortured worker hangs in the box from 20 above the record's top down to its top.
+    static PathRecordDesc TorturedAbove(int16_t atX, int16_t top = 160)
     {
         TorturedTessukRecord r;
         r.releaseSwitch = kReleaseSwitch;
         r.killSwitch = kKillSwitch;
-        return PathRecord_Of(MapRecordType::TorturedTessuk, {atX, 160, int16_t(atX + 10), 180}, r);
+        return PathRecord_Of(MapRecordType::TorturedTessuk, {atX, top, int16_t(atX + 10), int16_t(top + 20)}, r);
     }
 };
 
@@ -196,6 +197,30 @@ TEST_F(TessukLeverSickTest, TheSickWorkerHeldByTheTorturerOrOnItsOwn)
         EXPECT_EQ(trace.First(TessukMotion::Duck), -1);
         NextWorld();
     }
+}
+
+// At half scale the tortured worker hangs half as high above the sick one's feet, and holds it all the same: it
+// does not start to listen.
+TEST_F(TessukLeverSickTest, AHalfScaleSickWorkerIsHeldByTheTorturedOneAboveIt)
+{
+    TessukRecord sick;
+    sick.kind = TessukKind::Chiseller;
+    sick.moodIndex = 4;
+    sick.facing = 1;
+    sick.scale = 1;
+    Floors({WorkerRecord(sick, 300, 150), TorturedAbove(300, 135)});
+    const MapRecord r = NthRecord(MapRecordType::TorturedTessuk, 0);
+    ASSERT_NE(new TorturedTessuk(r, gPathData->IdFromRecord(r)), nullptr);
+    Tessuk* t = MakeFromPath();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->brain, TessukBrain::Sick);
+    ASSERT_NE(t->scale, kFixedOne);
+    ASSERT_TRUE(gTessukLinks.torturedAt(Fx16(t->x), Fx16(t->y - U(25))));
+    ASSERT_FALSE(gTessukLinks.torturedAt(Fx16(t->x), Fx16(t->y - U(50))));
+    Harness_StepFrames(30);
+    EXPECT_EQ(t->brain, TessukBrain::Sick);
+    EXPECT_EQ(t->brainSubState, 0);
+    EXPECT_EQ(gTessuksListening, 0);
 }
 
 TEST_F(TessukLeverSickTest, CuredTheSickWorkerStandsUp)

@@ -153,6 +153,7 @@ TEST_F(TessukMotionsTest, TheRunningJumpAndTheRescue)
         EXPECT_EQ(gTallyAreaGone[5], 1);
         EXPECT_EQ(links->Count("charge"), 1);
         EXPECT_EQ(SwitchTable_Get(40), 1);
+        SwitchTable_Set(40, 0);
         gTessuksRescued = 0;
         gTallyAreaGone[5] = 0;
         NextCase();

@@ -506,6 +506,37 @@ TEST_F(TessukRoadTest, TheListeningBrainAnswersEachWord)
     }
 }
 
+// A calm worker keeps "follow me" in hand while the hero's last word still stands in the memory: it sets its
+// answer timer and waits, and acts on the word in hand only once the memory's gap marker comes.
+TEST_F(TessukRoadTest, AWordInHandWaitsForTheGapAfterTheLastWord)
+{
+    Floors({WorkerRecord(Chiseller(), 300, 200)});
+    Tessuk* t = MakeFromPath();
+    Hero(285, false);
+    t->StartListening();
+    t->brain = TessukBrain::Listening;
+    t->brainSubState = 7;
+    t->ToIdle();
+    t->mood = TessukMood::Calm;
+    t->idleCounter = 5;
+    t->workTimer = gFrameCounter + 1000;
+    Say(SpokenWord::KivAnger); // heard, answered by nothing
+    Harness_StepFrames(1);
+    ASSERT_EQ(t->brainSubState, 7);
+    t->wordInHand = int16_t(SpokenWord::KivFollowMe);
+    const int32_t heardAt = gFrameCounter;
+    Harness_StepFrames(1); // no new word
+    EXPECT_EQ(t->brainSubState, 7);
+    EXPECT_FALSE(t->flagsA & TessukFlagA::Following);
+    EXPECT_EQ(t->wordInHand, int16_t(SpokenWord::KivFollowMe));
+    EXPECT_GE(t->brainTimer, heardAt + 20) << "the answer timer set";
+    EXPECT_EQ(t->resumeSubState, 7);
+    const int32_t gap = words->gapFrame;
+    ASSERT_TRUE(RunUntil(120, [&] { return (t->flagsA & TessukFlagA::Following) != 0; }));
+    EXPECT_GT(gFrameCounter, gap);
+    EXPECT_EQ(t->wordInHand, -1);
+}
+
 // A follower left standing by the hero goes back to work after 540 idle frames; a giddy one never does.
 TEST_F(TessukRoadTest, AFollowerLeftStandingGoesBackToWork)
 {

@@ -267,9 +267,21 @@ TEST_F(VorskTest, TheSpawnerMakesAVorskWhileItsSwitchIsOnAndTurnsItOffWhenItDies
     Harness_StepFrames(10);
     EXPECT_EQ(Harness_ObjectsOfType(ObjectType::Vorsk).size(), 1u) << "one at a time";
 
-    // Its Vorsk dies: the switch goes off, and the spawner's record is left for its next visit.
+    // Its Vorsk dies: while it is dying the switch stays on and a plate pressed again lets none out beside it;
+    // once it is gone the switch goes off, and the spawner's record is left for its next visit.
     auto* bullet = new Attacker(ObjectType::Bullet, v->x);
     v->TakeDamage(bullet);
+    ASSERT_LE(v->health, 0);
+    for (int f = 0; f < 60; ++f) {
+        SwitchTable_Set(12, 1);
+        Harness_StepFrames(1);
+        if (!Harness_IsLive(v)) {
+            break;
+        }
+        ASSERT_EQ(Harness_ObjectsOfType(ObjectType::Vorsk).size(), 1u) << "frame " << f;
+        ASSERT_EQ(s->state, 1);
+    }
+    SwitchTable_Set(12, 1);
     Harness_StepFrames(100);
     EXPECT_TRUE(Harness_ObjectsOfType(ObjectType::Vorsk).empty());
     EXPECT_EQ(SwitchTable_Get(12), 0);
