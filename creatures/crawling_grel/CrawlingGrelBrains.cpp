@@ -3,7 +3,6 @@
 #include "creatures/crawling_grel/CrawlingGrel.h"
 
 #include "creatures/grel/Grel.h"
-#include "effects/BloodSpray.h"
 #include "effects/EffectAnimation.h"
 #include "effects/ScreenShake.h"
 #include "engine/core/ControlledCharacter.h"
@@ -34,11 +33,6 @@ constexpr int32_t kBatonBlow = 8519; // 0.13
 uint8_t NextRandomByte()
 {
     return gRandomTable[gRandomIndex++];
-}
-
-int32_t Scaled(int32_t units, int32_t scale)
-{
-    return Math_FixedMul(units * kFixedOne, scale);
 }
 
 constexpr MusicMood kBrainMusic[CrawlingGrelBrain::Count] = {
@@ -364,11 +358,7 @@ int16_t CrawlingGrel::B_Dying()
         if (gGrelLinks.gibs) {
             gGrelLinks.gibs(Fx16(x), Fx16(y), vx, vy, scale);
         }
-        new (std::nothrow) BloodSpray(x, y - Scaled(30, scale), 0, 0, scale, 20);
-        Effect_SpawnSparkSpray(x, y - Scaled(30, scale), scale, 3, 128, 128, 128);
-        Sfx_Play(SfxId::BodyHit, 128, scale);
-        Sfx_Play(SfxId::Crunch, 90, scale);
-        anim.flags &= uint16_t(~(AnimFlag::Animate | AnimFlag::Visible));
+        Grel_BurstApart(this);
         SetMotionAnim(CrawlingGrelMotion::Tremble, 1);
         vx = vy = 0;
         health = 0;

@@ -1,6 +1,7 @@
 // The crawling Grel's motion table and motions: the next motion and the pad, the crawl in spurts, the floor and
 // the falls, snoring, and the press of a wall button or the climb into a locker that makes a new guard.
 #include "creatures/crawling_grel/CrawlingGrel.h"
+#include "creatures/CreatureLines.h"
 
 #include "creatures/grel/Grel.h"
 #include "effects/EffectAnimation.h"
@@ -33,21 +34,9 @@ const PadState& Pad()
     return gPadInput.pads[gActivePadIndex & 1];
 }
 
-bool IsFloorType(const CollisionLine* line)
-{
-    return line && (line->type == 0 || line->type == 4 || line->type == 32 || line->type == 36);
-}
-
-// Walls of both layers: a fall bounces off a background wall as off a foreground one.
-bool IsWallType(const CollisionLine* line)
-{
-    return line && (line->type == 1 || line->type == 2 || line->type == 5 || line->type == 6);
-}
-
-bool IsPlatformType(const CollisionLine* line)
-{
-    return line && (line->type == 32 || line->type == 36);
-}
+using creature_lines::IsFloorType;
+using creature_lines::IsPlatformType;
+using creature_lines::IsWallType;
 
 int32_t Scaled(int32_t units, int32_t scale)
 {

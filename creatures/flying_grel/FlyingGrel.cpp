@@ -255,38 +255,10 @@ void FlyingGrel::Update()
 
 void FlyingGrel::Render(uint32_t* orderingTable)
 {
-    if (!hasBasePalette || anim.paletteSlot.size != 64) {
-        renderFlags |= kRenderTintByShadowZones;
-        AnimatedObject::Render(orderingTable);
-        return;
-    }
-    if (!(anim.flags & AnimFlag::Visible) || path != gMapManager.path || level != gMapManager.level ||
-        GetOffscreenSide() != CameraSide::Current) {
-        return;
-    }
-    int16_t r = red, g = green, b = blue;
-    const ObjectBox box = GetBoundingBox(1);
-    if (gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
-    }
-    if (!paletteCopied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2]) {
-        lastTint[0] = r;
-        lastTint[1] = g;
-        lastTint[2] = b;
-        for (int i = 0; i < 64; ++i) {
-            // Entries 60 and 62 keep their own colours (the eyes' glow).
-            palette[i] = i == 60 || i == 62 ? basePalette[i] : Grel_RecolourEntry(basePalette[i], r, g, b);
-        }
-        Palette_Upload(anim.paletteSlot, palette, nullptr);
-        paletteCopied = true;
-    }
-    const int16_t own[3] = {red, green, blue};
-    red = green = blue = 127;
-    renderFlags &= int16_t(~kRenderTintByShadowZones);
-    AnimatedObject::Render(orderingTable);
-    red = own[0];
-    green = own[1];
-    blue = own[2];
+    // Entries 60 and 62 keep their own colours (the eyes' glow).
+    constexpr uint64_t kEyes = (uint64_t(1) << 60) | (uint64_t(1) << 62);
+    Grel_RenderInOwnPalette(this, {palette, basePalette, hasBasePalette, &paletteCopied, lastTint}, kEyes,
+                            orderingTable);
 }
 
 void FlyingGrel::OnCameraChange()

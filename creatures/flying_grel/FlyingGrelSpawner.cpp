@@ -2,6 +2,7 @@
 #include "creatures/flying_grel/FlyingGrelSpawner.h"
 
 #include "PSXEmu/ByteReader.h"
+#include "creatures/SpawnerRestore.h"
 #include "creatures/flying_grel/FlyingGrel.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
@@ -101,17 +102,9 @@ int32_t FlyingGrelSpawner::WriteSaveRecord(uint8_t* b)
 
 int32_t FlyingGrelSpawner_Restore(const uint8_t* b, size_t size)
 {
-    const auto saved = CreatureSave_Open(b, size, kFlyingGrelSpawnerSaveRecordSize, &SpawnerSaveRecord::recordId,
-                                         {MapRecordType::FlyingGrelSpawner});
-    if (!saved) {
-        return kFlyingGrelSpawnerSaveRecordSize;
-    }
-    auto* s = new (std::nothrow) FlyingGrelSpawner(saved->record, saved->id);
-    if (!s) {
-        return kFlyingGrelSpawnerSaveRecordSize;
-    }
-    s->state = saved->fields.state == 1 ? 1 : 0;
-    s->grelId = saved->fields.made;
-    s->spawnerFlags |= kJustRestored;
-    return kFlyingGrelSpawnerSaveRecordSize;
+    return Spawner_Restore<FlyingGrelSpawner>(b, size, kFlyingGrelSpawnerSaveRecordSize,
+                                              MapRecordType::FlyingGrelSpawner, [](FlyingGrelSpawner* s, int32_t made) {
+                                                  s->grelId = made;
+                                                  s->spawnerFlags |= kJustRestored;
+                                              });
 }

@@ -1,6 +1,7 @@
 // The guard object: construction from its record, set-up of its slots, brain and patrol points, the per-frame
 // update around the brain and motion calls, drawing, camera change, destruction and its sound tables.
 #include "creatures/grel/Grel.h"
+#include "creatures/CreatureMotionStep.h"
 
 #include "PSXEmu/LIBGPU.h"
 #include "engine/core/ControlledCharacter.h"
@@ -297,27 +298,7 @@ void Grel::Update()
     if (gCreatureDebugLines) {
         DbgPrintf("Grel %d %d %d %d\n", brainSubState, int(brainTimer), currentMotion, nextMotion);
     }
-    const int32_t oldX = x;
-    const int32_t oldY = y;
-    if (currentMotion >= 0 && currentMotion < kGrelMotionCount) {
-        const GrelMotionFn motion = kGrelMotionTable[currentMotion];
-        (this->*motion)();
-    } else {
-        ToIdle();
-    }
-    if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
-        OnMapRecords(currentRecord);
-    }
-    if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
-        creatureFlags &= uint16_t(~CreatureFlag::MotionChanged);
-        UpdateAnimationForMotion();
-    } else if (switchPending) {
-        currentMotion = restoreMotion;
-        UpdateAnimationForMotion();
-        anim.SetFrame(restoreFrame);
-        switchPending = 0;
-    }
+    CreatureMotion_Step(this, kGrelMotionTable, before, x, y, switchPending);
 }
 
 // The developer's free move: the pad carries the steered guard through walls and floors, inside the path.
@@ -381,46 +362,48 @@ uint16_t Grel_RecolourEntry(uint16_t colour, int16_t red, int16_t green, int16_t
     return out;
 }
 
-void Grel::RecolourPalette(int16_t r, int16_t g, int16_t b)
+void Grel_RenderInOwnPalette(Creature* c, const GrelOwnPalette& own, uint64_t keptEntries, uint32_t* orderingTable)
 {
-    lastTint[0] = r;
-    lastTint[1] = g;
-    lastTint[2] = b;
-    for (int i = 0; i < 64; ++i) {
-        palette[i] = Grel_RecolourEntry(basePalette[i], r, g, b);
+    if (!own.hasBase || c->anim.paletteSlot.size != 64) {
+        // No palette of its own to recolour: the tint goes through the sprite's colour.
+        c->renderFlags |= kRenderTintByShadowZones;
+        c->AnimatedObject::Render(orderingTable);
+        return;
     }
-    Palette_Upload(anim.paletteSlot, palette, nullptr);
-    paletteCopied = true;
+    if (!(c->anim.flags & AnimFlag::Visible) || c->path != gMapManager.path || c->level != gMapManager.level ||
+        c->GetOffscreenSide() != CameraSide::Current) {
+        return;
+    }
+    int16_t r = c->red, g = c->green, b = c->blue;
+    const ObjectBox box = c->GetBoundingBox(1);
+    if (gMechanismServices.applyShadowZones) {
+        gMechanismServices.applyShadowZones(Fx16(c->x).ToWhole(), Units((box.top + box.bottom) / 2), c->layer, &r, &g,
+                                            &b);
+    }
+    int16_t* lastTint = own.lastTint;
+    if (!*own.copied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2]) {
+        lastTint[0] = r;
+        lastTint[1] = g;
+        lastTint[2] = b;
+        for (int i = 0; i < 64; ++i) {
+            own.palette[i] = (keptEntries >> i) & 1 ? own.base[i] : Grel_RecolourEntry(own.base[i], r, g, b);
+        }
+        Palette_Upload(c->anim.paletteSlot, own.palette, nullptr);
+        *own.copied = true;
+    }
+    // The recoloured copy carries the tint; the frame itself is drawn neutral.
+    const int16_t tint[3] = {c->red, c->green, c->blue};
+    c->red = c->green = c->blue = 127;
+    c->renderFlags &= int16_t(~kRenderTintByShadowZones);
+    c->AnimatedObject::Render(orderingTable);
+    c->red = tint[0];
+    c->green = tint[1];
+    c->blue = tint[2];
 }
 
 void Grel::Render(uint32_t* orderingTable)
 {
-    if (!hasBasePalette || anim.paletteSlot.size != 64) {
-        // No palette of its own to recolour: the tint goes through the sprite's colour.
-        renderFlags |= kRenderTintByShadowZones;
-        AnimatedObject::Render(orderingTable);
-        return;
-    }
-    if (!(anim.flags & AnimFlag::Visible) || path != gMapManager.path || level != gMapManager.level ||
-        GetOffscreenSide() != CameraSide::Current) {
-        return;
-    }
-    int16_t r = red, g = green, b = blue;
-    const ObjectBox box = GetBoundingBox(1);
-    if (gMechanismServices.applyShadowZones) {
-        gMechanismServices.applyShadowZones(Fx16(x).ToWhole(), Units((box.top + box.bottom) / 2), layer, &r, &g, &b);
-    }
-    if (!paletteCopied || r != lastTint[0] || g != lastTint[1] || b != lastTint[2]) {
-        RecolourPalette(r, g, b);
-    }
-    // The recoloured copy carries the tint; the frame itself is drawn neutral.
-    const int16_t own[3] = {red, green, blue};
-    red = green = blue = 127;
-    renderFlags &= int16_t(~kRenderTintByShadowZones);
-    AnimatedObject::Render(orderingTable);
-    red = own[0];
-    green = own[1];
-    blue = own[2];
+    Grel_RenderInOwnPalette(this, {palette, basePalette, hasBasePalette, &paletteCopied, lastTint}, 0, orderingTable);
 }
 
 void Grel::OnCameraChange()

@@ -280,8 +280,6 @@ public:
     int32_t replyMotion = 0;
 
     void SetUp(MapRecord source);
-    // Recolours the base colours by the tint into the palette copy and uploads it.
-    void RecolourPalette(int16_t red, int16_t green, int16_t blue);
     // The first update after a restore: the floor of the saved line type, the lift, the commander by id.
     void AfterRestore();
     GrelRecord fields;
@@ -293,6 +291,23 @@ extern const GrelMotionFn kGrelMotionTable[kGrelMotionCount];
 // One colour of the guard's palette recoloured by a tint (128 keeps a channel): each 5-bit channel scaled and
 // capped at 31, the see-through bit kept, never turned into the transparent or the see-through black colour.
 uint16_t Grel_RecolourEntry(uint16_t colour, int16_t red, int16_t green, int16_t blue);
+// A guard's own 64 colours: the base, the recoloured copy it is drawn with, and the tint that copy was made for.
+struct GrelOwnPalette
+{
+    uint16_t* palette;
+    const uint16_t* base;
+    bool hasBase;
+    bool* copied;
+    int16_t* lastTint;
+};
+// Draws a guard of any kind in its own palette: the shadow zones' tint at the middle of its box is put into the
+// copy (remade only when the tint changes; the entries whose bits keptEntries sets keep their base colour) and
+// the frame is drawn neutral. Without a 64-colour palette of its own the sprite itself takes the tint.
+void Grel_RenderInOwnPalette(Creature* creature, const GrelOwnPalette& own, uint64_t keptEntries,
+                             uint32_t* orderingTable);
+// The burst a blown-apart crawler or executive ends in, after its own body parts: blood and three grey sparks 30
+// units up at its scale, the body hit and the crunch at full volume, its picture hidden and stopped.
+void Grel_BurstApart(Creature* creature);
 // Frame event of the shot along the guard's own plane: args hold the muzzle offset (dx, dy) in unscaled pixels.
 int32_t Grel_OnShootFrame(GameObject* owner, ByteReader args);
 // Entry of the quick-load table: a guard rebuilt from its 164-byte record; returns the record size.

@@ -1,5 +1,6 @@
 // The guard's motion table and its motions, with the steps they share.
 #include "creatures/grel/Grel.h"
+#include "creatures/CreatureLines.h"
 
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -42,20 +43,9 @@ const PadState& Pad()
     return gPadInput.pads[gActivePadIndex & 1];
 }
 
-bool IsFloorType(const CollisionLine* line)
-{
-    return line && (line->type == 0 || line->type == 4 || line->type == 32 || line->type == 36);
-}
-
-bool IsWallType(const CollisionLine* line)
-{
-    return line && (line->type == 1 || line->type == 2 || line->type == 5 || line->type == 6);
-}
-
-bool IsPlatformType(const CollisionLine* line)
-{
-    return line && (line->type == 32 || line->type == 36);
-}
+using creature_lines::IsFloorType;
+using creature_lines::IsPlatformType;
+using creature_lines::IsWallType;
 
 void RequestMusicInView(const Grel* grel, MusicMood mood)
 {
@@ -970,6 +960,16 @@ void Grel::M_AimStep()
 }
 
 // Blown apart: body parts, blood, sparks and the crunch; the dying brain then ends the guard unseen.
+void Grel_BurstApart(Creature* c)
+{
+    const int32_t at = c->y - Math_FixedMul(kFixed(30), c->scale);
+    new (std::nothrow) BloodSpray(c->x, at, 0, 0, c->scale, 20);
+    Effect_SpawnSparkSpray(c->x, at, c->scale, 3, 128, 128, 128);
+    Sfx_Play(SfxId::BodyHit, 128, c->scale);
+    Sfx_Play(SfxId::Crunch, 90, c->scale);
+    c->anim.flags &= uint16_t(~(AnimFlag::Animate | AnimFlag::Visible));
+}
+
 void Grel::Explode()
 {
     if (gGrelLinks.gibs) {

@@ -667,12 +667,7 @@ int16_t Morbath::B_Dying()
     case 2: {
         const auto gibs = GibsKind(6 + (kind >= 1 && kind <= 3 ? kind : 0));
         new (std::nothrow) Gibs(gibs, x, y, vx, vy, scale, 0);
-        const int32_t at = y - Math_FixedMul(kFixed(30), scale);
-        new (std::nothrow) BloodSpray(x, at, 0, 0, scale, 20);
-        Effect_SpawnSparkSpray(x, at, scale, 3, 128, 128, 128);
-        Sfx_Play(SfxId::BodyHit, 128, scale);
-        Sfx_Play(SfxId::Crunch, 90, scale);
-        anim.flags &= uint16_t(~(AnimFlag::Animate | AnimFlag::Visible));
+        Grel_BurstApart(this);
         SetMotionAnim(MorbathMotion::Tremble, 1);
         vx = vy = 0;
         health = 0;

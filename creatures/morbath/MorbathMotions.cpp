@@ -1,6 +1,7 @@
 // The executive's motion table and its motions: walking along floor lines, turning, leaping, falling, landing,
 // staggering and speaking, and where a possessed executive reads the player's buttons.
 #include "creatures/morbath/Morbath.h"
+#include "creatures/CreatureLines.h"
 
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
@@ -43,20 +44,14 @@ const PadState& Pad()
     return gPadInput.pads[gActivePadIndex & 1];
 }
 
-bool IsFloorType(const CollisionLine* line)
-{
-    return line && (line->type == 0 || line->type == 4 || line->type == 32 || line->type == 36);
-}
+using creature_lines::IsFloorType;
 
 bool IsWallType(const CollisionLine* line)
 {
     return line && (line->type == 1 || line->type == 2);
 }
 
-bool IsPlatformType(const CollisionLine* line)
-{
-    return line && (line->type == 32 || line->type == 36);
-}
+using creature_lines::IsPlatformType;
 
 bool IsStopRequest(int16_t next)
 {

@@ -1,6 +1,7 @@
 // The worker object: construction from its record, the per-frame update around the brain and motion calls, the
 // counts kept at destruction and camera change, possession's cure, and the quick-save record with its restore.
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/CreatureMotionStep.h"
 #include "creatures/tessuk/TessukLevelTint.h"
 
 #include "creatures/tessuk/TessukLinks.h"
@@ -465,25 +466,7 @@ void Tessuk::Update()
     const int16_t before = currentMotion;
     const int32_t oldX = x, oldY = y;
     brainSubState = RunBrain();
-    if (currentMotion >= 0 && currentMotion < kTessukMotionCount) {
-        const TessukMotionFn motion = kTessukMotionTable[currentMotion];
-        (this->*motion)();
-    } else {
-        ToIdle();
-    }
-    if ((x != oldX || y != oldY) && gPathData && gPathData->IsBound()) {
-        currentRecord = gPathData->FindRecordAt(nullptr, Fx16(x), Fx16(y), Fx16(x), Fx16(y));
-        OnMapRecords(currentRecord);
-    }
-    if (currentMotion != before || (creatureFlags & CreatureFlag::MotionChanged)) {
-        creatureFlags &= uint16_t(~CreatureFlag::MotionChanged);
-        UpdateAnimationForMotion();
-    } else if (resumeRequest) {
-        currentMotion = restoreMotion;
-        UpdateAnimationForMotion();
-        anim.SetFrame(restoreFrame);
-        resumeRequest = 0;
-    }
+    CreatureMotion_Step(this, kTessukMotionTable, before, oldX, oldY, resumeRequest);
 }
 
 void Tessuk::OnCameraChange()

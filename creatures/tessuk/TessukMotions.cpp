@@ -2,6 +2,7 @@
 // braking, knock-backs, the fall and the rescue jump through a bird portal. The brain steers them only through
 // the next motion, which a motion takes at its fixed frames.
 #include "creatures/tessuk/Tessuk.h"
+#include "creatures/CreatureLines.h"
 
 #include "creatures/tessuk/TessukLinks.h"
 #include "effects/SparkBurst.h"
@@ -33,20 +34,9 @@ constexpr int32_t kJumpVx = 498073;          // 7.6
 constexpr int32_t kJumpVy = 629145;          // 9.6
 constexpr int32_t kHurtSelfDamage = 2162;
 
-bool IsFloorType(const CollisionLine* line)
-{
-    return line && (line->type == 0 || line->type == 4 || line->type == 32 || line->type == 36);
-}
-
-bool IsWallType(const CollisionLine* line)
-{
-    return line && (line->type == 1 || line->type == 2 || line->type == 5 || line->type == 6);
-}
-
-bool IsPlatformType(const CollisionLine* line)
-{
-    return line && (line->type == 32 || line->type == 36);
-}
+using creature_lines::IsFloorType;
+using creature_lines::IsPlatformType;
+using creature_lines::IsWallType;
 
 bool LoudLevel()
 {

@@ -2,6 +2,7 @@
 #include "creatures/vorsk/VorskSpawner.h"
 
 #include "PSXEmu/ByteReader.h"
+#include "creatures/SpawnerRestore.h"
 #include "creatures/vorsk/Vorsk.h"
 #include "engine/core/EventBoard.h"
 #include "engine/core/Math.h"
@@ -100,17 +101,9 @@ int32_t VorskSpawner::WriteSaveRecord(uint8_t* b)
 
 int32_t VorskSpawner_Restore(const uint8_t* b, size_t size)
 {
-    const auto saved = CreatureSave_Open(b, size, kVorskSpawnerSaveRecordSize, &SpawnerSaveRecord::recordId,
-                                         {MapRecordType::VorskSpawner});
-    if (!saved) {
-        return kVorskSpawnerSaveRecordSize;
-    }
-    auto* s = new (std::nothrow) VorskSpawner(saved->record, saved->id);
-    if (!s) {
-        return kVorskSpawnerSaveRecordSize;
-    }
-    s->state = saved->fields.state == 1 ? 1 : 0;
-    s->vorskId = saved->fields.made;
-    s->restored = 1;
-    return kVorskSpawnerSaveRecordSize;
+    return Spawner_Restore<VorskSpawner>(b, size, kVorskSpawnerSaveRecordSize, MapRecordType::VorskSpawner,
+                                         [](VorskSpawner* s, int32_t made) {
+                                             s->vorskId = made;
+                                             s->restored = 1;
+                                         });
 }
