@@ -166,6 +166,14 @@ void Swell()
     Sfx_Play(SfxId::Swell, 90, 0x10000);
 }
 
+// A quick save the player asked for is answered with the swell, so that he knows it was written.
+void QuickSave()
+{
+    if (QuikSave_Save()) {
+        Swell();
+    }
+}
+
 void ItemListRender(PauseMenu* menu, uint32_t* orderingTable)
 {
     menu->DrawItems(orderingTable, menu->page.items, menu->page.selected);
@@ -200,7 +208,7 @@ void MainUpdate(PauseMenu* menu, uint32_t pressed)
         break;
     case 1:
         menu->Close();
-        QuikSave_Save();
+        QuickSave();
         break;
     case 2:
         menu->helpPage = 0;
@@ -454,7 +462,7 @@ void PauseMenu::Update()
     const bool mayAct = PauseMenu_MayAct();
     if (mayAct) {
         if (gShellState.quickSaveRequest) {
-            QuikSave_Save();
+            QuickSave();
         } else if (gShellState.quickLoadRequest) {
             // An empty or damaged block is refused whole: the world goes on as it is.
             if (QuikSave_Load()) {
@@ -510,6 +518,8 @@ void PauseMenu::Open()
                 mood.SetAnimation(int32_t(set), r);
             }
         }
+        // Each face has colours of its own; the slot may still hold another face's.
+        mood.LoadFramePalette();
     }
     gPauseMenuOpen = 1;
     ShowMain();

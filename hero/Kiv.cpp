@@ -467,9 +467,7 @@ void Kiv::Update()
     const bool requested = kivFlags2 & KivFlag2::SaveRequested;
     kivFlags2 &= uint16_t(~KivFlag2::SaveRequested);
     if (requested && !QuikSave_LoadPending()) {
-        StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, uint16_t(continuePointId));
-        Kiv_WriteCheckpoint(gQuikSaveBlock);
-        QuikSave_Save();
+        SaveAtContinuePoint();
     }
     SaveAtLevelStart();
 }
@@ -491,6 +489,10 @@ void Kiv::AfterRestore()
     for (int32_t* ref : {&platformId, &fadeId, &irisId, &portalId, &sparkleSwarmId, &chantTargetId,
                         &heldThrowableId, &pullRingId, &pickUpTargetId, &workWheelId}) {
         *ref = GameObject::FindIdByOriginalId(*ref);
+    }
+    // The platform made again by the load starts with no riders: he stands on it, so he is counted back on.
+    if (Platform* platform = Platform_FromId(platformId)) {
+        platform->AddRider(this);
     }
     if (creatureFlags & CreatureFlag::Invisible) {
         if (invisibilityEnd == 0) {

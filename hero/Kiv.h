@@ -193,6 +193,8 @@ public:
     // Entering a level whose start the save block does not hold: a save, so that a death before any checkpoint
     // restarts the level from where he came in.
     void SaveAtLevelStart();
+    // The continue point put into the block's world part, the checkpoint copy taken and the world saved.
+    void SaveAtContinuePoint();
     void M_Dying();
     void M_Dead();
     void M_Smash();
