@@ -78,6 +78,8 @@ public:
     ~Kiv() override;
 
     void Update() override;
+    // The update itself; Update runs it with the keys held across a change kept back.
+    void UpdateMotion();
     void Render(uint32_t* orderingTable) override;
     void OnCameraChange() override;
     void OnMapRecords(MapRecord firstRecord) override;
@@ -365,6 +367,8 @@ public:
     };
     Placement placementRecord;
     int16_t levelStartChecked = -1; // the level whose start save was looked at
+    // Acting keys held when the path or level changed, kept from him until let go.
+    uint32_t heldAcrossChange = 0;
 };
 
 // The hero when there is one, else null.
