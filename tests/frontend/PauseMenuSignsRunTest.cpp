@@ -157,6 +157,34 @@ TEST_F(PauseMenuSignsRunTest, NothingOfTheWorldShowsThroughTheRowsOfText)
         << "the word itself is drawn";
 }
 
+// The status page's face takes its own colours when the menu opens: whatever lay in its palette slot (another
+// face's colours, a fade's) is replaced.
+TEST_F(PauseMenuSignsRunTest, TheMoodFaceIsShownWithItsOwnColours)
+{
+    ToMines();
+    if (HasFatalFailure()) {
+        return;
+    }
+    PauseMenu* menu = gPauseMenu;
+    ASSERT_TRUE(menu->moodReady);
+    const PaletteSlot slot = menu->mood.paletteSlot;
+    ASSERT_GT(slot.size, 0);
+    std::vector<uint16_t> own(size_t(slot.size)), junk(size_t(slot.size), 0x7C1F), shown(size_t(slot.size));
+    VramRect work{};
+    Palette_Download(slot, own.data(), &work);
+    Palette_Upload(slot, junk.data(), &work);
+    gTessuksRescued = 1; // a happy face
+    RunFrames(1);
+    ASSERT_EQ(Kiv_Get()->mood, 5);
+    Key(VK_ESCAPE);
+    Wait(3);
+    steps.push_back([&] { Palette_Download(slot, shown.data(), &work); });
+    Key(VK_ESCAPE);
+    ASSERT_TRUE(RunSteps());
+    gTessuksRescued = 0;
+    EXPECT_EQ(shown, own);
+}
+
 } // namespace
 
 } // namespace pause_menu_signs_run_test

@@ -59,43 +59,38 @@ TEST_F(FartCloudDrawRunTest, TheCloudIsDrawnRoundWithNothingInTheCornersOfItsPic
     const HeadlessFrame with = Shown();
     ASSERT_EQ(with.width, before.width);
 
-    // The changed pixels on the cloud's side of the screen, and their bounding box.
-    const int heroPx = int(((hero->x >> 16) - (gMapManager.cameraX >> 16)) * with.width / 368);
-    const int from = ahead > 0 ? std::min(with.width, heroPx + 40 * with.width / 368) : 0;
-    const int to = ahead > 0 ? with.width : std::max(0, heroPx - 40 * with.width / 368);
-    int left = with.width, right = -1, top = with.height, bottom = -1, changed = 0;
-    for (int y = 0; y < with.height; ++y) {
-        for (int x = from; x < to; ++x) {
-            if (Differs(before, with, x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                ++changed;
-            }
+    // The picture's rectangle on the screen (640 x 240) in the shown frame's pixels.
+    const SpriteRect r = cloud->anim.GetScreenRect();
+    const int left = r.left * with.width / 640, right = r.right * with.width / 640;
+    const int top = r.top * with.height / 240, bottom = r.bottom * with.height / 240;
+    ASSERT_GT(right - left, 8);
+    ASSERT_GT(bottom - top, 8);
+    int inside = 0, changed = 0;
+    for (int y = std::max(0, top); y <= std::min(with.height - 1, bottom); ++y) {
+        for (int x = std::max(0, left); x <= std::min(with.width - 1, right); ++x) {
+            ++inside;
+            changed += Differs(before, with, x, y) ? 1 : 0;
         }
     }
-    ASSERT_GT(changed, 50) << "the cloud is drawn";
-    const int w = right - left + 1, h = bottom - top + 1;
-    ASSERT_GT(w, 8);
-    ASSERT_GT(h, 8);
-    // A picture drawn with colours from elsewhere fills its whole box; the cloud's own palette keeps its corners
-    // clear, and the cloud covers well under the whole box.
-    const int cw = std::max(2, w / 6), ch = std::max(2, h / 6);
+    EXPECT_GT(changed * 5, inside) << "the cloud is drawn";
+    // A picture drawn with colours from elsewhere fills its whole rectangle; with its own palette the corners
+    // around the round cloud stay as they were.
+    const int cw = std::max(2, (right - left) / 6), ch = std::max(2, (bottom - top) / 6);
     int cornerChanged = 0, cornerAll = 0;
     for (int corner = 0; corner < 4; ++corner) {
         const int x0 = corner & 1 ? right - cw + 1 : left;
         const int y0 = corner & 2 ? bottom - ch + 1 : top;
         for (int y = y0; y < y0 + ch; ++y) {
             for (int x = x0; x < x0 + cw; ++x) {
-                cornerChanged += Differs(before, with, x, y) ? 1 : 0;
-                ++cornerAll;
+                if (x >= 0 && y >= 0 && x < with.width && y < with.height) {
+                    cornerChanged += Differs(before, with, x, y) ? 1 : 0;
+                    ++cornerAll;
+                }
             }
         }
     }
-    EXPECT_LT(cornerChanged * 4, cornerAll) << cornerChanged << " of " << cornerAll << " corner pixels drawn, box " << w
-                                            << "x" << h;
-    EXPECT_LT(changed * 10, w * h * 9) << changed << " of the box's " << w * h;
+    ASSERT_GT(cornerAll, 0);
+    EXPECT_LT(cornerChanged * 4, cornerAll) << cornerChanged << " of " << cornerAll << " corner pixels drawn";
 }
 
 } // namespace
