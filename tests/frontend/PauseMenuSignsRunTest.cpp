@@ -185,6 +185,35 @@ TEST_F(PauseMenuSignsRunTest, TheMoodFaceIsShownWithItsOwnColours)
     EXPECT_EQ(shown, own);
 }
 
+// Esc opens the menu and Esc on its main page closes it, however briefly the key is tapped or held.
+TEST_F(PauseMenuSignsRunTest, EscOpensAndClosesTheMenuForTapsOfAnyLength)
+{
+    ToMines();
+    if (HasFatalFailure()) {
+        return;
+    }
+    int opened = 0, closed = 0;
+    for (int hold : {1, 2, 4, 8}) {
+        const auto tap = [&] {
+            steps.push_back([this] { host_.KeyDown(VK_ESCAPE); });
+            for (int i = 1; i < hold; ++i) {
+                steps.push_back([] {});
+            }
+            steps.push_back([this] { host_.KeyUp(VK_ESCAPE); });
+            Wait(3);
+        };
+        tap();
+        steps.push_back([&] { opened += gPauseMenuOpen ? 1 : 0; });
+        tap();
+        Wait(3);
+        steps.push_back([&] { closed += gPauseMenuOpen ? 0 : 1; });
+        Wait(30); // the game runs on between the tries
+    }
+    ASSERT_TRUE(RunSteps(2000));
+    EXPECT_EQ(opened, 4);
+    EXPECT_EQ(closed, 4);
+}
+
 } // namespace
 
 } // namespace pause_menu_signs_run_test
