@@ -13,6 +13,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundTables.h"
 #include "engine/world/MapManager.h"
+#include "frontend/movie/MovieObject.h"
 
 #include <algorithm>
 #include <new>
@@ -179,10 +180,10 @@ void CameraTransition::StartMovie(const TransitionMovie& movie)
     movieId = object ? object->id : -1;
 }
 
+// Any movie object holds the transition, not only the one it made.
 bool CameraTransition::MoviePlaying() const
 {
-    GameObject* object = movieId != -1 && gObjectIds ? gObjectIds->Find(movieId) : nullptr;
-    return object && !object->Has(ObjectFlag::Dead);
+    return gMovieObjectCount > 0;
 }
 
 void CameraTransition::Reveal(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t clipX2)

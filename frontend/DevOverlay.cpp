@@ -13,6 +13,7 @@
 #include "engine/world/PathTables.h"
 #include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
+#include "mechanisms/TrainDoor.h"
 
 #include <algorithm>
 #include <new>
@@ -26,6 +27,8 @@ const char* const kDevLevelNames[kLevelCount] = {
     "Start screen", "Mines",          "Cindre",         "Skellion Vault", "Vorsk Vault",    "Yallo Depot",
     "Grel Barracks", "Vorsk Ender",   "Ossuvale",       "Brightmaw Brewery", "Brewery Ender", "Skellion Ender",
     "Yallo Ender",  "Barracks Ender", "Ossuvale Ender", "Test Level",     "Credits"};
+
+DevWatchRow gDevWatches[kDevWatchRows] = {};
 
 namespace {
 
@@ -62,6 +65,8 @@ DevOverlay::DevOverlay() : GameObject(1, 0)
 {
     type = uint16_t(ObjectType::DevOverlay);
     flags |= ObjectFlag::Persistent | ObjectFlag::UpdateWhenFrozen;
+    gDevWatches[0] = {&gTweakX, "Tweak X"};
+    gDevWatches[1] = {&gTweakY, "Tweak Y"};
 }
 
 uint32_t DevOverlay::ReadOverlayInput()
@@ -176,6 +181,7 @@ void DevOverlay::Update()
         } else {
             MoviePage(input);
         }
+        PrintWatches();
     }
     if (textLines > 0 && gCameraBackground) {
         gCameraBackground->MarkDirtyNow(0, 0, 640, 240);
@@ -267,4 +273,19 @@ void DevOverlay_Create()
     new (std::nothrow) DevOverlay();
 }
 
-void DevOverlay_ClearWatches() {}
+void DevOverlay::PrintWatches()
+{
+    for (const DevWatchRow& row : gDevWatches) {
+        if (row.value) {
+            DbgPrintf("%s: %d\n", row.label ? row.label : "", int(*row.value));
+            ++textLines;
+        }
+    }
+}
+
+void DevOverlay_ClearWatches()
+{
+    for (DevWatchRow& row : gDevWatches) {
+        row.value = nullptr;
+    }
+}

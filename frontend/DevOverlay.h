@@ -17,6 +17,8 @@ public:
     void OnCameraChange() override {}
 
     void TeleportPage(uint32_t pressed);
+    // The watch rows in use, one line each, below the page while the overlay is shown.
+    void PrintWatches();
     void MoviePage(uint32_t pressed);
     // Pressed bits of the pad that is not the active one, with auto-repeat of its held bits.
     uint32_t ReadOverlayInput();
@@ -39,6 +41,17 @@ extern int16_t gTeleportLevel, gTeleportPath, gTeleportCamera;
 extern int32_t gMovieTesterIndex;
 extern const char* const kDevLevelNames[kLevelCount];
 
+// A watched value shown on the overlay; a row without a value is not in use.
+struct DevWatchRow
+{
+    const int16_t* value;
+    const char* label;
+};
+inline constexpr int kDevWatchRows = 10;
+// The overlay puts the developer adjustments "Tweak X" and "Tweak Y" into rows 0 and 1 when it is made.
+extern DevWatchRow gDevWatches[kDevWatchRows];
+
 // Makes the overlay on gObjectList; nothing further when the allocation fails.
 void DevOverlay_Create();
+// Takes every watch row out of use (the engine calls it after the frame loop).
 void DevOverlay_ClearWatches();

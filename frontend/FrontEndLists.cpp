@@ -206,6 +206,9 @@ int32_t ListUpdate(FrontEndMenu* menu, uint32_t pressed)
 {
     gFullMovieListCheat = 0;
     gLevelListCheat = 0;
+    if (gMovieObjectCount > 0) {
+        return 0; // the list waits for a movie that is playing
+    }
     MoveInList(menu, RepeatedBits(menu));
     if (pressed & PadBit::MenuBack) {
         menu->menuFlags &= uint16_t(~MenuFlag::LevelChoice);

@@ -5,6 +5,7 @@
 
 #include "effects/StarTransition.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineCalls.h"
 #include "engine/input/Controls.h"
 #include "engine/input/PadInput.h"
 #include "engine/render/CameraBackground.h"
@@ -146,6 +147,7 @@ FrontEndMenu::FrontEndMenu(MapRecordId recordId_) : AnimatedObject(0)
     // The menus read keys as pad bits, not as typed text.
     Controls_StopTyping();
     ++gFrontEndMenuCount;
+    EngineCall_SetInGame(0); // back in the menus
     flags |= ObjectFlag::UpdateWhenFrozen;
 
     if (!gMenuFontLoaded) {
@@ -575,8 +577,21 @@ void FrontEndMenu::Update()
         }
     }
 
+    // No page update runs while the head speaks; a back press meanwhile is kept for the page's next update, so
+    // that it is not lost.
+    uint32_t pressed = pad.pressed;
+    if (menuFlags & MenuFlag::Speaking) {
+        if (pressed & PadBit::MenuBack) {
+            backWhileSpeaking = camera;
+        }
+    } else if (backWhileSpeaking != 0) {
+        if (backWhileSpeaking == camera) {
+            pressed |= PadBit::MenuBack;
+        }
+        backWhileSpeaking = 0;
+    }
     if (!(menuFlags & MenuFlag::Speaking) && page.update) {
-        const int32_t request = page.update(this, pad.pressed);
+        const int32_t request = page.update(this, pressed);
         const int16_t nextCamera = int16_t(request & 0xFF);
         if (nextCamera > 0 && nextCamera != camera && changeStep == 0) {
             const int16_t button = int16_t((request >> 16) & 0xFF);

@@ -127,6 +127,8 @@ public:
     int16_t changeStep = 0;
     int16_t headState = 1;
     int16_t pendingHeadState = 0;
+    // The page's camera where the back button was pressed while the head spoke (0 none).
+    int16_t backWhileSpeaking = 0;
     int16_t pendingStartFrame = 0;
     uint32_t nextGestureFrame = 0;
     int32_t headBusy = 0;
@@ -140,7 +142,7 @@ public:
     uint16_t menuFlags = 0;
     int16_t creditsCamera = 0;
     int16_t creditsPath = 1;
-    // Pages of 7.103: the controller choice, the key assignment and the begin page's keep flag.
+    // The options pages: the controller choice, the key assignment and the begin page's keep flag.
     int32_t controllerChoice = 0;
     int32_t controllerCursor = 0;
     int32_t keyCursor = 0;

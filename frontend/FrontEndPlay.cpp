@@ -2,6 +2,7 @@
 // the demo start (attract or chosen), with the save scan and the archive test they use.
 #include "PSXEmu/LIBCD.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineCalls.h"
 #include "engine/core/PtrArray.h"
 #include "engine/input/PadInput.h"
 #include "engine/resources/ResourceLoader.h"
@@ -294,6 +295,7 @@ int32_t StartPlayUpdate(FrontEndMenu* menu, uint32_t)
     }
     HeadToIdleForPlay(menu);
     Kiv* hero = MakePlayObjects();
+    EngineCall_SetInGame(1);
     if (menu->menuFlags & MenuFlag::SaveChosen) {
         EndMenu(menu);
         if (hero) {

@@ -24,6 +24,7 @@
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +32,16 @@
 PauseMenu* gPauseMenu = nullptr;
 int16_t gPauseMenuOpen = 0;
 
+// Behind each row of text a black band, so that nothing bright of the world shows through the darkening
+// between the letters (a panel's digits beside the title, a lamp under a word).
+inline constexpr int kTextBands = 24;
+inline constexpr int32_t kCentredBandHalf = 80;
+
 struct PauseMenu::Prims
 {
     TileP fill;
     TPagePrim mode;
+    TileP bands[kTextBands];
 };
 
 namespace {
@@ -166,6 +173,14 @@ void Swell()
     Sfx_Play(SfxId::Swell, 90, 0x10000);
 }
 
+// A quick save the player asked for is answered with the swell, so that he knows it was written.
+void QuickSave()
+{
+    if (QuikSave_Save()) {
+        Swell();
+    }
+}
+
 void ItemListRender(PauseMenu* menu, uint32_t* orderingTable)
 {
     menu->DrawItems(orderingTable, menu->page.items, menu->page.selected);
@@ -200,7 +215,7 @@ void MainUpdate(PauseMenu* menu, uint32_t pressed)
         break;
     case 1:
         menu->Close();
-        QuikSave_Save();
+        QuickSave();
         break;
     case 2:
         menu->helpPage = 0;
@@ -351,6 +366,11 @@ PauseMenu::PauseMenu() : AnimatedObject(0)
     for (int i = 0; prims && i < 2; ++i) {
         InitTile(&prims[i].fill);
         SetTPagePrim(&prims[i].mode, 0, 0, MakeTPage(2, 2, 0, 0));
+        for (TileP& band : prims[i].bands) {
+            InitTile(&band);
+            SetPrimSemiTrans(&band, 1);
+            band.c.r = band.c.g = band.c.b = 255;
+        }
     }
     MakeMoodPicture();
     // The icon the saves carry into the list; without it they carry none.
@@ -454,7 +474,7 @@ void PauseMenu::Update()
     const bool mayAct = PauseMenu_MayAct();
     if (mayAct) {
         if (gShellState.quickSaveRequest) {
-            QuikSave_Save();
+            QuickSave();
         } else if (gShellState.quickLoadRequest) {
             // An empty or damaged block is refused whole: the world goes on as it is.
             if (QuikSave_Load()) {
@@ -510,6 +530,8 @@ void PauseMenu::Open()
                 mood.SetAnimation(int32_t(set), r);
             }
         }
+        // Each face has colours of its own; the slot may still hold another face's.
+        mood.LoadFramePalette();
     }
     gPauseMenuOpen = 1;
     ShowMain();
@@ -577,10 +599,15 @@ void PauseMenu::Render(uint32_t* orderingTable)
         return;
     }
     primitive = 0;
+    bandCount = 0;
     if (page.render) {
         page.render(this, orderingTable);
     }
     Prims& p = prims[gDisplayBuffers.currentBuffer & 1];
+    // Added after the text and before the fill: drawn after the fill, under the text.
+    for (int i = 0; i < bandCount; ++i) {
+        AddPrimToList(orderingTable + kMenuLayer, &p.bands[i]);
+    }
     p.fill.c.r = page.red;
     p.fill.c.g = page.green;
     p.fill.c.b = page.blue;
@@ -618,8 +645,46 @@ void PauseMenu::DrawItems(uint32_t* orderingTable, const PauseMenuItem* items, i
         if (width >= 608) {
             left = 16;
         }
+        if (item.align == 1) {
+            // Centred rows (titles and choices) get one even column, whatever their length.
+            const int32_t half = std::max<int32_t>(width / 2, kCentredBandHalf);
+            AddTextBand(item.x - half, item.y, 2 * half);
+        } else {
+            AddTextBand(left, item.y, width);
+        }
         primitive = font.DrawText(orderingTable, text, left, item.y, 0, 1, 0, kMenuLayer, uint8_t(r > 255 ? 255 : r),
                                   uint8_t(g > 255 ? 255 : g), uint8_t(b > 255 ? 255 : b), primitive, 0x10000, 640,
                                   0);
     }
+}
+
+void PauseMenu::AddTextBand(int32_t left, int32_t y, int32_t width)
+{
+    if (!prims || width <= 0) {
+        return;
+    }
+    Prims& p = prims[gDisplayBuffers.currentBuffer & 1];
+    // Text positions are frame pixels of the 368-wide frame; the bands are screen pixels.
+    constexpr int32_t kMargin = 6;
+    int32_t x1 = (left - kMargin) * 40 / 23, x2 = (left + width + kMargin) * 40 / 23;
+    const int32_t y1 = y - 1, y2 = y + 21; // rows 22 apart make one column
+    // Texts of one row (the title and the camera's name) share one band from the first to the last.
+    for (int i = 0; i < bandCount; ++i) {
+        TileP& band = p.bands[i];
+        if (band.y == y1) {
+            x1 = std::min<int32_t>(x1, band.x);
+            x2 = std::max<int32_t>(x2, band.x + band.w);
+            band.x = int16_t(std::max<int32_t>(0, x1));
+            band.w = int16_t(std::min<int32_t>(640, x2) - band.x);
+            return;
+        }
+    }
+    if (bandCount >= kTextBands) {
+        return;
+    }
+    TileP& band = p.bands[bandCount++];
+    band.x = int16_t(std::max<int32_t>(0, x1));
+    band.y = int16_t(y1);
+    band.w = int16_t(std::min<int32_t>(640, x2) - band.x);
+    band.h = int16_t(y2 - y1);
 }

@@ -69,6 +69,8 @@ public:
     void ShowMain();
     // Draws an item list; returns the next primitive.
     void DrawItems(uint32_t* orderingTable, const PauseMenuItem* items, int16_t selected);
+    // A black band behind a text drawn this frame at (left, y) of the given width (frame pixels).
+    void AddTextBand(int32_t left, int32_t y, int32_t width);
 
     Font font;
     uint16_t menuFlags = 0;
@@ -80,6 +82,7 @@ public:
     int16_t saveState = 0; // 0 typing the name, 4 writing, 8 asking to overwrite
     char saveName[32] = {}; // the name, the cursor (code 3) and a zero
     int32_t primitive = 0;
+    int bandCount = 0; // text bands of this frame
     PauseMenuPage page = {};
     SpriteAnim mood;
     bool moodReady = false;

@@ -81,6 +81,7 @@ void FrontEnd_PlayStartLogos()
     if (!logo) {
         return;
     }
+    gMovieDiscLevel = 0; // a missing logo asks for the start level's disc
     FrontEnd_RunMovie(logo->fileName, *logo);
     FrontEnd_RunMovie("QVLOGO.STR", *logo);
 }

@@ -54,7 +54,7 @@ FartCloud::FartCloud(Kiv* hero) : Creature(0)
 {
     type = uint16_t(ObjectType::FartCloud);
     ResourceHandle art = AttachResource(kAnim, 6017);
-    InitAnimation(kCloudSet, 61, 39, art, 1, 0);
+    InitAnimation(kCloudSet, 61, 39, art, 1, 1);
     AttachResource(kAnim, 301);
     AttachResource(kAnim, 25);
     renderFlags &= int16_t(~kRenderTintByShadowZones);

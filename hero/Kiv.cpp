@@ -373,7 +373,29 @@ void Kiv::ReloadBasicAnims()
     }
 }
 
+// The keys that act (all but walking left or right and the run and sneak modifiers): one held across a change of
+// path or level acts in the new place only once it has been let go and pressed again, so that Up held on a wheel
+// until its fade does not walk the hero out of the place he arrives at.
+constexpr uint32_t kKeysHeldBack = ~(PadBit::Left | PadBit::Right | PadBit::Run | PadBit::Sneak);
+
 void Kiv::Update()
+{
+    PadState& pad = gPadInput.pads[gActivePadIndex & 1];
+    heldAcrossChange &= pad.held;
+    const uint32_t heldBack = gControlledCharacter == this ? heldAcrossChange : 0;
+    if (heldBack == 0) {
+        UpdateMotion();
+        return;
+    }
+    const PadState real = pad;
+    pad.held &= ~heldBack;
+    pad.pressed &= ~heldBack;
+    pad.direction = Pad_DirectionCode(pad.held);
+    UpdateMotion();
+    pad = real;
+}
+
+void Kiv::UpdateMotion()
 {
     if (gHeroInvulnerable) {
         creatureFlags &= uint16_t(~CreatureFlag::Dead);
@@ -467,9 +489,7 @@ void Kiv::Update()
     const bool requested = kivFlags2 & KivFlag2::SaveRequested;
     kivFlags2 &= uint16_t(~KivFlag2::SaveRequested);
     if (requested && !QuikSave_LoadPending()) {
-        StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, uint16_t(continuePointId));
-        Kiv_WriteCheckpoint(gQuikSaveBlock);
-        QuikSave_Save();
+        SaveAtContinuePoint();
     }
     SaveAtLevelStart();
 }
@@ -491,6 +511,10 @@ void Kiv::AfterRestore()
     for (int32_t* ref : {&platformId, &fadeId, &irisId, &portalId, &sparkleSwarmId, &chantTargetId,
                         &heldThrowableId, &pullRingId, &pickUpTargetId, &workWheelId}) {
         *ref = GameObject::FindIdByOriginalId(*ref);
+    }
+    // The platform made again by the load starts with no riders: he stands on it, so he is counted back on.
+    if (Platform* platform = Platform_FromId(platformId)) {
+        platform->AddRider(this);
     }
     if (creatureFlags & CreatureFlag::Invisible) {
         if (invisibilityEnd == 0) {
@@ -641,6 +665,9 @@ void Kiv::OnCameraChange()
         }
     }
     if (levelChanged || pathChanged) {
+        if (gControlledCharacter == this && !gPadInput.IsDemoPlaying()) {
+            heldAcrossChange = gPadInput.pads[gActivePadIndex & 1].held & kKeysHeldBack;
+        }
         powerExpiry = 0;
         if (gMapManager.level != 0) {
             brewReady = 0;

@@ -78,6 +78,8 @@ public:
     ~Kiv() override;
 
     void Update() override;
+    // The update itself; Update runs it with the keys held across a change kept back.
+    void UpdateMotion();
     void Render(uint32_t* orderingTable) override;
     void OnCameraChange() override;
     void OnMapRecords(MapRecord firstRecord) override;
@@ -193,6 +195,8 @@ public:
     // Entering a level whose start the save block does not hold: a save, so that a death before any checkpoint
     // restarts the level from where he came in.
     void SaveAtLevelStart();
+    // The continue point put into the block's world part, the checkpoint copy taken and the world saved.
+    void SaveAtContinuePoint();
     void M_Dying();
     void M_Dead();
     void M_Smash();
@@ -363,6 +367,8 @@ public:
     };
     Placement placementRecord;
     int16_t levelStartChecked = -1; // the level whose start save was looked at
+    // Acting keys held when the path or level changed, kept from him until let go.
+    uint32_t heldAcrossChange = 0;
 };
 
 // The hero when there is one, else null.

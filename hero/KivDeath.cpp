@@ -26,6 +26,7 @@
 #include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "hero/KivLinks.h"
+#include "hero/KivSave.h"
 
 #include <algorithm>
 #include <new>
@@ -56,12 +57,6 @@ void StopHum()
 {
     Sound_StopVoices(gStoryStoneHumVoices);
     gStoryStoneHumVoices = 0;
-}
-
-uint16_t WorldWord(size_t offset)
-{
-    const uint8_t* w = gQuikSaveBlock + kQuikSaveWorldOffset + offset;
-    return uint16_t(w[0] | (w[1] << 8));
 }
 
 } // namespace
@@ -171,12 +166,10 @@ void Kiv::SaveAtLevelStart()
         return;
     }
     levelStartChecked = gMapManager.level;
-    if (!QuikSave_CheckBlock(gQuikSaveBlock) && int16_t(WorldWord(4)) == gMapManager.level) {
+    if (!QuikSave_CheckBlock(gQuikSaveBlock) && Kiv_SavedPlace().level == gMapManager.level) {
         return; // a save of this level is there already
     }
-    StoreLE16(gQuikSaveBlock + kQuikSaveWorldOffset + 10, uint16_t(continuePointId));
-    Kiv_WriteCheckpoint(gQuikSaveBlock);
-    QuikSave_Save();
+    SaveAtContinuePoint();
 }
 
 void Kiv::M_Dying()
@@ -326,9 +319,8 @@ void Kiv::M_Dead()
     case 5:
         EventBoard_Post(Event::Reset, this);
         if (gFrameCounter > stepTimer) {
-            const int32_t atX = int16_t(WorldWord(12)) * 65536;
-            const int32_t atY = int16_t(WorldWord(14)) * 65536;
-            IrisFade_Spawn(atX, atY, WorldWord(16) ? kFixedOne : 0x8000, 0, 1, 1);
+            const QuikSaveWorldPlace place = Kiv_SavedPlace();
+            IrisFade_Spawn(place.x * 65536, place.bottom * 65536, place.fullScale ? kFixedOne : 0x8000, 0, 1, 1);
             QuikSave_Load();
             gStopUpdatePass = 1; // the load deleted objects of this pass
         }

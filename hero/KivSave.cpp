@@ -375,6 +375,20 @@ int32_t Kiv_Restore(const uint8_t* b, size_t size)
     return kKivSaveRecordSize;
 }
 
+QuikSaveWorldPlace Kiv_SavedPlace()
+{
+    return SaveLayout_Read<QuikSaveWorldPlace>(gQuikSaveBlock + kQuikSaveWorldOffset);
+}
+
+void Kiv::SaveAtContinuePoint()
+{
+    QuikSaveWorldPlace place = Kiv_SavedPlace();
+    place.continuePoint = continuePointId;
+    SaveLayout_Write(place, gQuikSaveBlock + kQuikSaveWorldOffset);
+    Kiv_WriteCheckpoint(gQuikSaveBlock);
+    QuikSave_Save();
+}
+
 void Kiv_WriteCheckpoint(uint8_t* block)
 {
     Kiv* hero = Kiv_Get();

@@ -96,6 +96,27 @@ struct KivSaveRecord
 };
 
 // Where a stored record puts him (KivMotion::Restore): bytes 548-587 of it.
+// The words of the quick-save block's world part that the hero reads and writes: the level saved, the continue
+// point he starts again at, and where the controlled character stood (x and the bottom of its box in whole
+// units, and 1 at full scale).
+struct QuikSaveWorldPlace
+{
+    int16_t level = 0;
+    int16_t continuePoint = 0;
+    int16_t x = 0;
+    int16_t bottom = 0;
+    int16_t fullScale = 0;
+
+    static constexpr auto Fields()
+    {
+        using R = QuikSaveWorldPlace;
+        return RecordFields(RecordField{&R::level, 4}, RecordField{&R::continuePoint, 10}, RecordField{&R::x, 12},
+                            RecordField{&R::bottom, 14}, RecordField{&R::fullScale, 16});
+    }
+};
+// The place of the world part of gQuikSaveBlock.
+QuikSaveWorldPlace Kiv_SavedPlace();
+
 struct KivPlacementRecord
 {
     int32_t x = 0; // whole units

@@ -101,5 +101,7 @@ void Platform::AddRider(Creature*)
 
 void Platform::RemoveRider(Creature*)
 {
-    --riderCount;
+    if (riderCount > 0) {
+        --riderCount;
+    }
 }

@@ -3,6 +3,7 @@
 #include "effects/CameraTransition.h"
 #include "engine/render/ClipRect.h"
 #include "engine/world/MapManager.h"
+#include "frontend/movie/MovieObject.h"
 #include "tests/effects/TransitionFixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ protected:
     void TearDown() override
     {
         gCameraTransitionMovieMaker = nullptr;
+        gMovieObjectCount = 0;
         Shutdown();
     }
 };
@@ -273,12 +275,14 @@ public:
         flags |= ObjectFlag::UpdateWhenFrozen | ObjectFlag::Persistent;
         type = uint16_t(ObjectType::MovieObject);
         log->push_back("start " + name);
+        ++gMovieObjectCount; // counted from its making to its end, as a movie object is
     }
     void Update() override
     {
         log->push_back(name + (gCameraBackground->active ? " over the game" : " alone"));
         if (--left == 0) {
             flags |= ObjectFlag::Dead;
+            --gMovieObjectCount;
         }
     }
     std::vector<std::string>* log;
@@ -327,6 +331,29 @@ TEST_F(CameraTransitionTest, MovieKindsChainTheirMoviesThenShowTheNewCamera)
         EXPECT_TRUE(gCameraBackground->IsTileDirty(set, 320, 120) || set == gCameraBackground->currentSet)
             << "set " << set;
     }
+    EXPECT_EQ(gFreezeCounter, 0);
+}
+
+// A movie made by someone else while the transition's own plays holds the new camera back until it ends too.
+TEST_F(CameraTransitionTest, AnyLiveMovieHoldsTheNewCamera)
+{
+    std::vector<std::string> log;
+    gMovieLog = &log;
+    gCameraTransitionMovieMaker = &MakeFake;
+    const TransitionMovie a{"A", 0, 0, 0, 100};
+    CameraTransition* t = CameraTransition::CameraTransitionMovie(Picture(9, 512), a);
+    ASSERT_NE(t, nullptr);
+    auto* other = new FakeMovie(&log, "B");
+    other->left = 6;
+    int steps = 0;
+    while (steps < 20 && !Live<CameraTransition>().empty()) {
+        Step();
+        ++steps;
+    }
+    EXPECT_TRUE(Live<CameraTransition>().empty());
+    EXPECT_EQ(gMovieObjectCount, 0);
+    EXPECT_GE(steps, 6) << "waited for B's six updates, not A's two";
+    EXPECT_EQ(gCameraBackground->active, 1);
     EXPECT_EQ(gFreezeCounter, 0);
 }
 

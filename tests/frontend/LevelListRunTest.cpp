@@ -1,6 +1,7 @@
 // The level list (a cheat of the main menu) on the sample world: each entry starts the hero in its level, standing
 // on a floor of the chosen camera.
 #include "engine/core/Engine.h"
+#include "engine/core/Shell.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
@@ -9,6 +10,7 @@
 #include "frontend/FrontEndLists.h"
 #include "frontend/FrontEndMenu.h"
 #include "frontend/FrontEndPageHandlers.h"
+#include "frontend/movie/MovieObject.h"
 #include "hero/Kiv.h"
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
@@ -45,6 +47,36 @@ protected:
             << entry.title;
     }
 };
+
+// While a movie object lives the list takes no keys; the in-game flag is 0 in the menus and 1 once play starts.
+TEST_F(LevelListRunTest, TheListWaitsWhileAMovieLivesAndPlayStartsInGame)
+{
+    ASSERT_TRUE(RunUntil([] { return Settled(1); }, 1500));
+    EXPECT_EQ(gInGame, 0);
+    gLevelListCheat = 1;
+    ASSERT_TRUE(RunUntil([] { return Settled(31); }, 200));
+    Menu()->listPosition = 0;
+    const auto tap = [&](int vk) {
+        host_.KeyDown(vk);
+        RunFrames(1);
+        host_.KeyUp(vk);
+        RunFrames(20);
+    };
+    ++gMovieObjectCount; // a movie object being made and played
+    tap(VK_DOWN);
+    tap(VK_RETURN);
+    EXPECT_EQ(Menu()->listPosition, 0);
+    EXPECT_TRUE(Settled(31)) << "the entry was not started";
+    --gMovieObjectCount;
+    tap(VK_DOWN);
+    EXPECT_EQ(Menu()->listPosition, 1);
+    Menu()->listPosition = 0;
+    host_.KeyDown(VK_RETURN);
+    RunFrames(1);
+    host_.KeyUp(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return gMapManager.level == kLevelList[0].level && Menu() == nullptr; }, 300));
+    EXPECT_EQ(gInGame, 1);
+}
 
 TEST_F(LevelListRunTest, EveryEntryPutsTheHeroOnAFloorOfItsCamera)
 {

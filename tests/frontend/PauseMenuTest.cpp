@@ -16,6 +16,7 @@
 #include "hero/FartCloud.h"
 #include "hero/Kiv.h"
 #include "hero/items/ThrowableInventory.h"
+#include "mechanisms/TrainDoor.h"
 #include "tests/frontend/FrontEndFixture.h"
 #include "tools/datakit/ByteWriter.h"
 
@@ -695,7 +696,9 @@ TEST_F(PauseMenuTest, TheDeveloperOverlayActsOnlyWithTheDeveloperKeysAndFromTheS
     gShellState.debugKeys = 1;
     press(1, PadBit::Pause);
     EXPECT_EQ(overlay->overlayFlags & DevOverlayFlag::Shown, DevOverlayFlag::Shown);
-    EXPECT_EQ(overlay->textLines, 6);
+    EXPECT_EQ(overlay->textLines, 6 + 2) << "the teleport page and the Tweak X and Tweak Y rows";
+    EXPECT_STREQ(gDevWatches[0].label, "Tweak X");
+    EXPECT_EQ(gDevWatches[1].value, &gTweakY);
     for (int i = 0; i < 20; ++i) {
         press(1, PadBit::Word2);
     }
@@ -721,6 +724,15 @@ TEST_F(PauseMenuTest, TheDeveloperOverlayActsOnlyWithTheDeveloperKeysAndFromTheS
     press(0, PadBit::DevPage);
     EXPECT_EQ(gKivFreeMove, 0);
     EXPECT_EQ(gHero->currentMotion, 3);
+
+    // At shut-down the watch rows go out of use.
+    DevOverlay_ClearWatches();
+    ASSERT_EQ(overlay->overlayFlags & DevOverlayFlag::Shown, 0) << "hidden by the teleport";
+    press(1, PadBit::Pause);
+    EXPECT_EQ(overlay->textLines, 6);
+    for (const DevWatchRow& row : gDevWatches) {
+        EXPECT_EQ(row.value, nullptr);
+    }
     gShellState.debugKeys = debugKeys;
 }
 

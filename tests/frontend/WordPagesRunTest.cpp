@@ -96,6 +96,22 @@ TEST_F(WordPagesRunTest, EveryWordPageSpeaksInAnyOrderAndLeadsBack)
     EXPECT_TRUE(RunUntil([&] { return Settled(2); }, 300));
 }
 
+// Esc pressed while the head says a word is not lost: the page is left once the word is said.
+TEST_F(WordPagesRunTest, EscPressedWhileTheHeadSpeaksLeavesThePageAfterTheWord)
+{
+    ASSERT_TRUE(RunUntil([&] { return Settled(1); }, 1500));
+    Menu()->BeginChange(2, 1, 0);
+    Enter(0, 14);
+    if (HasFatalFailure()) {
+        return;
+    }
+    Tap('1');
+    ASSERT_TRUE(RunUntil([&] { return (Menu()->menuFlags & MenuFlag::Speaking) != 0; }, 60));
+    Tap(VK_ESCAPE);
+    ASSERT_TRUE(Menu()->menuFlags & MenuFlag::Speaking) << "pressed while the head still speaks";
+    EXPECT_TRUE(RunUntil([&] { return Settled(2); }, 400)) << "back on the word menu";
+}
+
 TEST_F(WordPagesRunTest, TheChantsSparklesEndWithTheChant)
 {
     ASSERT_TRUE(RunUntil([&] { return Settled(1); }, 1500));

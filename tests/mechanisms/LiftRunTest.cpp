@@ -170,6 +170,38 @@ TEST_F(LiftRunTest, ThePullRingSwitchesTheDoorSwitch)
     EXPECT_EQ(ring->state, PullRingState::Idle);
 }
 
+// A quick save taken on the lift: the load makes the lift again and he stands on it, so it counts him; stepping off
+// leaves it at none, and a lift he rides is kept across a path change.
+TEST_F(LiftRunTest, AQuickLoadOnTheLiftCountsTheHeroAsItsRider)
+{
+    PutHeroInCamera5(kMinesLiftX);
+    Lift* lift = FirstLiving<Lift>(ObjectType::Lift);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_EQ(hero->platformId, lift->id);
+    Press(VK_F5, 2);
+    RunFrames(5);
+    Press(VK_F6, 2);
+    RunFrames(10);
+    hero = gHero;
+    lift = FirstLiving<Lift>(ObjectType::Lift);
+    ASSERT_NE(lift, nullptr) << "made again by the load";
+    ASSERT_EQ(hero->platformId, lift->id) << "he stands on the new lift";
+    EXPECT_EQ(lift->riderCount, 1);
+
+    host_.KeyDown(VK_UP);
+    ASSERT_TRUE(RunUntil([&] { return lift->IsAtTopStop(); }, 200));
+    RunFrames(10);
+    host_.KeyUp(VK_UP);
+    RunFrames(30);
+    EXPECT_EQ(lift->riderCount, 1) << "still aboard at the top";
+    host_.KeyDown(VK_LEFT);
+    RunFrames(40);
+    host_.KeyUp(VK_LEFT);
+    RunFrames(20);
+    ASSERT_NE(hero->platformId, lift->id) << "walked off";
+    EXPECT_EQ(lift->riderCount, 0) << "never below none";
+}
+
 } // namespace
 
 } // namespace lift_run_test

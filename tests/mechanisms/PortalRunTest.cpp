@@ -278,6 +278,34 @@ TEST_F(PortalRunTest, TurningTheWorkshopWheelChangesTheLevel)
     EXPECT_EQ(FirstLiving<WorkWheel>(ObjectType::WorkWheel), nullptr) << "the workshop's wheel stayed behind";
 }
 
+// Up held on the wheel through its fade and on after the arrival: he stays where he came down, in the recess;
+// let go and pressed again, Up acts there.
+TEST_F(PortalRunTest, UpHeldThroughTheWheelsFadeActsInTheNewPathOnlyWhenPressedAgain)
+{
+    SwitchTable_Set(kShopWheelSwitch, 0);
+    PutHero(kShopPath, 2, kShopWheelX, kShopFloorY);
+    host_.KeyDown(VK_UP);
+    ASSERT_TRUE(RunUntil([&] { return gMapManager.path == kShopChangePath && !gMapManager.pending; }, 300));
+    ASSERT_TRUE(RunUntil([&] { return Kiv_Get() && Kiv_Get()->IsStanding(); }, 200));
+    hero = Kiv_Get();
+    const int32_t arrivedX = hero->x;
+    bool acted = false;
+    for (int f = 0; f < 90; ++f) {
+        RunFrames(1);
+        acted = acted || !hero->IsStanding() || hero->x != arrivedX;
+    }
+    EXPECT_FALSE(acted) << "Up still held from the wheel";
+    host_.KeyUp(VK_UP);
+    RunFrames(3);
+    host_.KeyDown(VK_UP);
+    for (int f = 0; f < 60 && !acted; ++f) {
+        RunFrames(1);
+        acted = !hero->IsStanding() || hero->x != arrivedX;
+    }
+    host_.KeyUp(VK_UP);
+    EXPECT_TRUE(acted) << "pressed again, Up acts";
+}
+
 // A creature of a class not built yet, keeping the blasts that hit it.
 class Bystander : public Creature
 {
