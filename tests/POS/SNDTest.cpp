@@ -274,7 +274,7 @@ TEST_F(SndTest, SampleTableLimitAndFreeKeepOtherEntries)
     SND_t never = {};
     SND_Free(&never);
     EXPECT_EQ(gSnd.samples[0], a);
-    EXPECT_EQ(gSnd.sampleCount, before + 2);
+    EXPECT_EQ(gSnd.sampleCount, 2);
     SND_Free(a);
     EXPECT_EQ(gSnd.samples[0], nullptr);
     EXPECT_EQ(gSnd.sampleCount, 1);
