@@ -82,13 +82,26 @@ BOOL WINAPI mciGetErrorStringA(MCIERROR error, LPSTR text, UINT length)
 {
     const char* message = nullptr;
     switch (error) {
-    case 0: message = "The specified command was carried out."; break;
-    case MCIERR_INVALID_DEVICE_ID: message = "The device id names no open device."; break;
-    case MCIERR_UNRECOGNIZED_COMMAND: message = "The command is not known."; break;
-    case MCIERR_DEVICE_NOT_INSTALLED: message = "There is no such device on this system."; break;
-    case MCIERR_INVALID_DEVICE_NAME: message = "The device type is not known."; break;
-    case MCIERR_MISSING_PARAMETER: message = "The command lacks a parameter."; break;
-    default: break;
+    case 0:
+        message = "The specified command was carried out.";
+        break;
+    case MCIERR_INVALID_DEVICE_ID:
+        message = "The device id names no open device.";
+        break;
+    case MCIERR_UNRECOGNIZED_COMMAND:
+        message = "The command is not known.";
+        break;
+    case MCIERR_DEVICE_NOT_INSTALLED:
+        message = "There is no such device on this system.";
+        break;
+    case MCIERR_INVALID_DEVICE_NAME:
+        message = "The device type is not known.";
+        break;
+    case MCIERR_MISSING_PARAMETER:
+        message = "The command lacks a parameter.";
+        break;
+    default:
+        break;
     }
     if (text && length > 0) {
         std::snprintf(text, length, "%s", message ? message : "");

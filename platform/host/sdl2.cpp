@@ -62,8 +62,7 @@ const XCalls& X()
         c.internAtom = reinterpret_cast<decltype(c.internAtom)>(dlsym(lib, "XInternAtom"));
         c.getWindowProperty = reinterpret_cast<decltype(c.getWindowProperty)>(dlsym(lib, "XGetWindowProperty"));
         c.free = reinterpret_cast<decltype(c.free)>(dlsym(lib, "XFree"));
-        c.getWindowAttributes =
-            reinterpret_cast<decltype(c.getWindowAttributes)>(dlsym(lib, "XGetWindowAttributes"));
+        c.getWindowAttributes = reinterpret_cast<decltype(c.getWindowAttributes)>(dlsym(lib, "XGetWindowAttributes"));
         c.sync = reinterpret_cast<decltype(c.sync)>(dlsym(lib, "XSync"));
         c.loaded = c.internAtom && c.getWindowProperty && c.free && c.getWindowAttributes && c.sync;
         return c;

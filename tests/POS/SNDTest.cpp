@@ -457,7 +457,8 @@ TEST_F(SndTest, PlayTagsOverrideTheDefaults)
 }
 
 // A RIFF WAVE file: the format chunk, a list chunk of odd length (padded), then the data chunk.
-std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::vector<uint8_t>& data)
+std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                         const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> out;
     auto u32 = [&](uint32_t v) {
@@ -495,8 +496,8 @@ std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_
 std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const std::string path = ::testing::TempDir() + "kiv_snd_" + std::to_string(::getpid()) + "_" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 
