@@ -83,7 +83,7 @@ BOOL WINAPI mciGetErrorStringA(MCIERROR error, LPSTR text, UINT length)
     const char* message = nullptr;
     switch (error) {
     case 0:
-        message = "The specified command was carried out.";
+        message = "The command was carried out.";
         break;
     case MCIERR_INVALID_DEVICE_ID:
         message = "The device id names no open device.";
