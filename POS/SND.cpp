@@ -3,6 +3,7 @@
 #include "POS/SND.h"
 
 #include "POS/SYS.h"
+#include "platform/winapi_kernel.h"
 #include "platform/winapi_mm.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 SND_State_t gSnd;
 int32_t SND_VolumeTable[128];
@@ -466,6 +468,104 @@ int SND_Free(SND_t* s)
     return 0;
 }
 
+namespace {
+
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t Le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+} // namespace
+
+bool SND_ParseWav(const uint8_t* bytes, size_t size, SND_WavInfo* out)
+{
+    if (!bytes || size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        return false;
+    }
+    bool haveFormat = false, haveData = false;
+    uint16_t tag = 0;
+    SND_WavInfo info = {};
+    // Chunks from byte 12, each padded to an even size; one that claims more than the file holds is refused.
+    for (size_t at = 12; size - at >= 8;) {
+        const uint8_t* chunk = bytes + at;
+        const uint64_t length = Le32(chunk + 4);
+        if (length > size - at - 8) {
+            return false;
+        }
+        const uint8_t* body = chunk + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            if (length < 16) {
+                return false;
+            }
+            tag = Le16(body);
+            info.channels = Le16(body + 2);
+            info.rate = Le32(body + 4);
+            info.bits = Le16(body + 14);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
+            info.data = body;
+            info.dataBytes = uint32_t(length);
+            haveData = true;
+        }
+        at += 8 + size_t(length) + (length & 1);
+        if (at > size) {
+            break; // the pad byte of the last chunk may be missing
+        }
+    }
+    const bool fits = haveFormat && haveData && tag == 1 && (info.channels == 1 || info.channels == 2) &&
+                      (info.bits == 8 || info.bits == 16) && info.rate > 0 &&
+                      info.dataBytes >= uint32_t(info.channels) * info.bits / 8;
+    if (fits && out) {
+        *out = info;
+    }
+    return fits;
+}
+
+int SND_LoadNewWAV(SND_t* s, const char* path, uint32_t flags)
+{
+    FILE* f = path ? kiv_fopen(path, "rb") : nullptr;
+    if (!f || !s) {
+        if (f) {
+            std::fclose(f);
+        }
+        Push(__LINE__, -1, "SND_LoadNewWAV(): Cannot open the file");
+        return -1;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;) {
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    const bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    SND_WavInfo wav;
+    if (readError || !SND_ParseWav(bytes.data(), bytes.size(), &wav)) {
+        Push(__LINE__, -1, "SND_LoadNewWAV(): Problems reading the file");
+        return -1;
+    }
+    // The frames are counted as the caller's stereo flag lays them out; the sample holds no more than the file.
+    const uint32_t frameBytes = ((flags & kSndStereo) ? 2u : 1u) * wav.bits / 8;
+    const uint32_t frames = wav.dataBytes / frameBytes;
+    if (frames == 0) {
+        Push(__LINE__, -1, "SND_LoadNewWAV(): Problems reading the file");
+        return -1;
+    }
+    if (SND_New(s, frames, wav.rate, wav.bits, flags) != 0) {
+        return -1;
+    }
+    const size_t used = size_t(frames) * frameBytes;
+    std::memcpy(s->data, wav.data, used);
+    if (wav.bits == 8) {
+        SND_CopySigned8(s->data, s->data, uint32_t(used)); // the file's bytes are unsigned, the copy is kept signed
+    }
+    return SND_Reload(s, 0, s->data, frames);
+}
+
 void SND_CopySigned8(uint8_t* dst, const uint8_t* src, uint32_t n)
 {
     for (uint32_t i = 0; i < n; ++i) {
@@ -754,7 +854,7 @@ int SND_VoiceScalePitch(uint32_t handle, float factor)
     return gSnd.voices[slot].buffer->SetFrequency(f) == DS_OK ? 0 : -1;
 }
 
-// ---- CD audio: the stand-in has no CD-audio device, so a track never plays ----
+// ---- CD audio over the media-control commands; the host has no CD-audio device, so a play reports its error ----
 
 void CDA_Enable()
 {
@@ -767,36 +867,83 @@ void CDA_Disable()
     gSnd.cdEnabled = 0;
 }
 
+namespace {
+
+void CloseCdDevice()
+{
+    if (gSnd.cdDevice) {
+        MCI_GENERIC_PARMS close = {};
+        mciSendCommandA(gSnd.cdDevice, MCI_CLOSE, 0, DWORD_PTR(&close));
+        gSnd.cdDevice = 0;
+    }
+}
+
+} // namespace
+
 int CDA_Play(int32_t track)
 {
-    if (!gSnd.cdEnabled) {
-        return 0;
-    }
+    CloseCdDevice();
     gSnd.cdTrack = track;
-    return -1;
+    MCI_OPEN_PARMSA open = {};
+    open.lpstrDeviceType = "cdaudio";
+    MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, DWORD_PTR(&open));
+    if (error) {
+        return int(error);
+    }
+    gSnd.cdDevice = open.wDeviceID;
+    MCI_SET_PARMS set = {};
+    set.dwTimeFormat = MCI_FORMAT_TMSF;
+    error = mciSendCommandA(gSnd.cdDevice, MCI_SET, MCI_SET_TIME_FORMAT, DWORD_PTR(&set));
+    if (!error) {
+        MCI_PLAY_PARMS play = {};
+        play.dwCallback = DWORD_PTR(SYS_GetOutputDevice());
+        play.dwFrom = MCI_MAKE_TMSF(uint32_t(track), 0, 0, 0);
+        play.dwTo = MCI_MAKE_TMSF(uint32_t(track) + 1, 0, 0, 0);
+        error = mciSendCommandA(gSnd.cdDevice, MCI_PLAY, MCI_FROM | MCI_TO | MCI_NOTIFY, DWORD_PTR(&play));
+    }
+    if (error) {
+        CloseCdDevice();
+    }
+    return int(error);
 }
 
 int CDA_Replay()
 {
-    return gSnd.cdEnabled ? CDA_Play(gSnd.cdTrack) : 0;
+    return CDA_Play(gSnd.cdTrack);
 }
 
-int CDA_SetOutput(int32_t)
+int CDA_SetOutput(int32_t level)
 {
-    return gSnd.cdEnabled ? -1 : 0;
+    char command[64];
+    std::snprintf(command, sizeof command, "set cdaudio audio all %s", level < 10 ? "off" : "on");
+    return int(mciSendStringA(command, nullptr, 0, nullptr));
 }
 
 int CDA_Pause()
 {
-    return gSnd.cdEnabled ? -1 : 0;
+    if (!gSnd.cdEnabled) {
+        return 0;
+    }
+    MCI_GENERIC_PARMS pause = {};
+    return int(mciSendCommandA(gSnd.cdDevice, MCI_PAUSE, 0, DWORD_PTR(&pause)));
 }
 
 int CDA_Resume()
 {
-    return gSnd.cdEnabled ? -1 : 0;
+    if (!gSnd.cdEnabled) {
+        return 0;
+    }
+    MCI_GENERIC_PARMS resume = {};
+    return int(mciSendCommandA(gSnd.cdDevice, MCI_RESUME, 0, DWORD_PTR(&resume)));
 }
 
 int CDA_Stop()
 {
-    return 0;
+    if (!gSnd.cdEnabled) {
+        return 0;
+    }
+    MCI_GENERIC_PARMS stop = {};
+    const MCIERROR error = mciSendCommandA(gSnd.cdDevice, MCI_STOP, 0, DWORD_PTR(&stop));
+    CloseCdDevice();
+    return int(error);
 }

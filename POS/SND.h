@@ -4,6 +4,7 @@
 
 #include "platform/dsound.h"
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kSndMaxSamples = 256;
@@ -53,6 +54,7 @@ struct SND_State_t
     SND_t* samples[kSndMaxSamples];
     int32_t sampleCount;
     SND_Voice_t voices[kSndMaxVoices];
+    uint32_t cdDevice; // the open CD-audio device, 0 when none
     int32_t cdEnabled;
     int32_t cdTrack;
 };
@@ -79,6 +81,20 @@ int SND_Silence(SND_t* sample, uint32_t firstFrame, uint32_t frames);
 int SND_ReloadFromWriteCursor(SND_t* sample, const void* data, uint32_t frames);
 int SND_Load(SND_t* sample, const void* data, uint32_t frames);
 int SND_Free(SND_t* sample);
+
+// What a RIFF WAVE file holds: its PCM format and its sample bytes (pointing into the file's bytes).
+struct SND_WavInfo
+{
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+    const uint8_t* data;
+    uint32_t dataBytes;
+};
+// False for anything but a whole PCM file of 8 or 16 bits with one or two channels and at least one frame.
+bool SND_ParseWav(const uint8_t* bytes, size_t size, SND_WavInfo* out);
+// A new sample from a WAV file, stereo as the flags say; 0, or -1 with the error pushed.
+int SND_LoadNewWAV(SND_t* sample, const char* path, uint32_t flags);
 // Copies n bytes with the sign bit of each flipped (signed 8-bit data to the device's unsigned form).
 void SND_CopySigned8(uint8_t* dst, const uint8_t* src, uint32_t n);
 int32_t SND_GetPosition(SND_t* sample);

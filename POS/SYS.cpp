@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 SYS_ErrorStack_t SYS_ErrorStack = {};
 SYS_ReadRequest_t SYS_ReadRequest = {};
@@ -236,21 +237,44 @@ void SYS_ErrorShow(uint8_t all)
         return;
     }
     if (all) {
-        // Sized from the texts themselves; shown as data, never as a format.
-        std::string collected;
+        // Sized from the texts themselves; shown as data, never as a format. Entries of one source that differ
+        // only in their first word (one file after another of a damaged archive) are shown once with their
+        // count, and a long list is cut so that the box and its button stay on the screen.
+        struct Shown
+        {
+            std::string line;
+            std::string key;
+            int more = 0;
+        };
+        std::vector<Shown> shown;
         while (s.count > 0) {
             const char* source = nullptr;
             int32_t line = 0;
             int32_t code = 0;
             char text[kSysErrorTextSize];
             SYS_ErrorPop(&source, &line, &code, text);
+            const char* rest = std::strchr(text, ' ');
+            std::string key = std::string(source ? source : "") + '\n' + (rest ? rest : text);
+            auto same = std::find_if(shown.begin(), shown.end(), [&](const Shown& e) { return e.key == key; });
+            if (same != shown.end()) {
+                ++same->more;
+                continue;
+            }
             char prefix[64];
             std::snprintf(prefix, sizeof prefix, "%4ld ", long(line));
-            collected += prefix;
-            collected += source ? source : "";
-            collected += ": ";
-            collected += text;
+            shown.push_back({std::string(prefix) + (source ? source : "") + ": " + text, std::move(key), 0});
+        }
+        std::string collected;
+        const size_t kept = shown.size() > kSysErrorBoxLines ? kSysErrorBoxLines - 1 : shown.size();
+        for (size_t i = 0; i < kept; ++i) {
+            collected += shown[i].line;
+            if (shown[i].more > 0) {
+                collected += " (and " + std::to_string(shown[i].more) + " more like it)";
+            }
             collected += '\n';
+        }
+        if (kept < shown.size()) {
+            collected += "... and " + std::to_string(shown.size() - kept) + " more: see the terminal\n";
         }
         SYS_ErrorBox("Error", 0, "%s", collected.c_str());
         return;

@@ -125,7 +125,9 @@ uint8_t SYS_SyncRead();
 
 void SYS_ErrorPush(const char* sourceFile, int32_t line, int32_t code, const char* text);
 void SYS_ErrorPop(const char** outSourceFile, int32_t* outLine, int32_t* outCode, char* outText);
+// all: every entry in one box, newest first, repeats summed up and at most kSysErrorBoxLines lines.
 void SYS_ErrorShow(uint8_t all);
+inline constexpr size_t kSysErrorBoxLines = 12;
 int SYS_ErrorBox(const char* sourceFile, int32_t line, const char* format, ...) SYS_PRINTF_LIKE(3, 4);
 void SYS_ErrorBoxAlt(const char* sourceFile, int32_t line, const char* format, ...) SYS_PRINTF_LIKE(3, 4);
 void SYS_WarningBox(const char* format, ...) SYS_PRINTF_LIKE(1, 2);

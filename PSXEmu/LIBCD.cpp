@@ -394,8 +394,28 @@ int PCopen(const char* name, int mode, int)
     }
     FILE* f = PcOpenName(name, mode);
     if (!f) {
-        // The locate-file dialog of the system layer would be offered here; without it the open fails.
-        return -1;
+        // The save files (".sav") may well be missing: no question for them.
+        const size_t length = std::strlen(name);
+        if (length == 0 || name[length - 1] == 'v' || name[length - 1] == 'V') {
+            return -1;
+        }
+        SYS_ErrorBoxAlt("Error", -1, "PCopen() failed opening\n%s\nPlease locate the file", name);
+        char title[300];
+        std::snprintf(title, sizeof title, "Looking for \"%s\" or a substitute", name);
+        char dir[1024] = {};
+        char file[1024] = {};
+        char path[1024] = {};
+        if (!SYS_LocateFile(title, ".", "*.*", dir, file, path, int(sizeof path))) {
+            return -1;
+        }
+        if (kiv_chdir(dir) != 0) {
+            return -1;
+        }
+        static const char* const kModes[] = {"rb", "wb", "r+b"};
+        f = kiv_fopen(file, kModes[mode]);
+        if (!f) {
+            return -1;
+        }
     }
     if (!gPcWorkDirSet && kiv_getcwd(gPcWorkDir, int(sizeof gPcWorkDir))) {
         gPcWorkDirSet = 1;

@@ -1,6 +1,7 @@
 // Console drawing library, first half: environments, presentation, pacing, transfers, texture pages, debug text.
 #include "PSXEmu/LIBGPU.h"
 
+#include "PSXEmu/LIBGPU_geom.h"
 #include "PSXEmu/LIBGPU_raster.h"
 #include "PSXEmu/PSXEMU_seams.h"
 #include "platform/faults.h"
@@ -456,6 +457,8 @@ void SetTPage(TPageWord word)
     uint16_t* base = _psxemu_videomem.pixels;
     GpuTexPage.texels = (base && GpuTexPage.texelIndex < kVramPixels) ? base + GpuTexPage.texelIndex : nullptr;
     GpuTexPage.rowShift = 10;
+    // A page converted ahead into 16-bit texels is read from the cache instead.
+    TexCacheApply(word);
 }
 
 int DbgTextOpen(int x, int y, int w, int h, uint8_t flags, uint32_t max)

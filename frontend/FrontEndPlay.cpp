@@ -84,6 +84,17 @@ bool FrontEnd_LoadSave(const FrontEndSave& save)
     static uint8_t scratch[kQuikSaveBlockSize + 1];
     const size_t got = std::fread(scratch, 1, sizeof scratch, file);
     std::fclose(file);
+    if (const char* why = SaveFile_BlockError(scratch, got)) {
+        // The player is told which file was refused; the name is quoted with bytes a terminal acts on as \xNN.
+        std::string name;
+        for (const char* c = save.fileName; *c; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            name += byte < 0x20 || byte > 0x7E ? std::string(hex) : std::string(1, *c);
+        }
+        ErrorOutput_Printf("\"%s.sav\" is not loaded: %s (%zu bytes)\n", name.c_str(), why, got);
+    }
     return SaveFile_AcceptBlock(scratch, got);
 }
 
@@ -97,6 +108,8 @@ std::string JoinDir(const char* dir, const std::string& name)
     }
     return path + name;
 }
+
+constexpr int16_t kSfxRefused = 39; // what the save name page plays for a key it cannot take
 
 void MenuTick(int16_t pitch)
 {
@@ -234,8 +247,8 @@ int32_t LoadUpdate(FrontEndMenu* menu, uint32_t pressed)
             return 0;
         }
         if (!FrontEnd_LoadSave(list.entries[list.shownPosition])) {
-            // A file that is no whole, valid save leaves the page as it is.
-            MenuTick(-1200);
+            // A file that is no whole, valid save leaves the page as it is, with the name page's refusal.
+            Sfx_Play(kSfxRefused, 90, 0x10000);
             return 0;
         }
         menu->menuFlags |= MenuFlag::SaveChosen;

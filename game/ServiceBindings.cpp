@@ -210,6 +210,7 @@ void ServiceBindings_Install()
         &Movie_LocateFiles, &DevOverlay_Create, &DevOverlay_ClearWatches, &MakeCheatWatcher, &FrontEnd_RegisterCallback,
     };
     gFrontEndServices.selectMovieFileBackEnd = &MOV_SetFileBackEnd;
+    gFrontEndServices.setMovieFileFunctions = &MOV_SetFileFunctions;
     gFrontEndServices.setMoviePictureQuality = &Movie_SetPictureQuality;
     gFrontEndServices.stopMovieSound = &Movie_StopSound;
     gFrontEndServices.restartMovieSound = &Movie_RestartSound;

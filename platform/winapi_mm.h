@@ -127,3 +127,69 @@ MMRESULT WINAPI joyGetPosEx(UINT id, LPJOYINFOEX info);
 // Fault points (platform/faults.h), each returning the armed result (default shown): "timeGetDevCaps"
 // (TIMERR_NOCANDO), "timeBeginPeriod" (TIMERR_NOCANDO), "timeSetEvent" (0), "joyGetDevCapsA" (JOYERR_PARMS),
 // "joyGetPosEx" (JOYERR_UNPLUGGED).
+
+// ---- Media control: the command and string interfaces, and their error texts ----
+// The host offers no device a media command can drive: opening one (CD audio included) reports that it is not
+// installed, and a device id names no open device.
+using MCIERROR = DWORD;
+using MCIDEVICEID = UINT;
+
+inline constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = 257;
+inline constexpr MCIERROR MCIERR_UNRECOGNIZED_COMMAND = 258;
+inline constexpr MCIERROR MCIERR_DEVICE_NOT_INSTALLED = 259;
+inline constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = 260;
+inline constexpr MCIERROR MCIERR_MISSING_PARAMETER = 261;
+
+inline constexpr UINT MCI_OPEN = 0x0801;
+inline constexpr UINT MCI_CLOSE = 0x0802;
+inline constexpr UINT MCI_PLAY = 0x0803;
+inline constexpr UINT MCI_STOP = 0x0804;
+inline constexpr UINT MCI_PAUSE = 0x0805;
+inline constexpr UINT MCI_RESUME = 0x0806;
+inline constexpr UINT MCI_SET = 0x0807;
+
+inline constexpr DWORD MCI_NOTIFY = 0x0001;
+inline constexpr DWORD MCI_WAIT = 0x0002;
+inline constexpr DWORD MCI_FROM = 0x0004;
+inline constexpr DWORD MCI_TO = 0x0008;
+inline constexpr DWORD MCI_OPEN_TYPE = 0x0100;
+inline constexpr DWORD MCI_SET_TIME_FORMAT = 0x0200;
+inline constexpr DWORD MCI_FORMAT_TMSF = 10; // track, minute, second, frame: one byte each, track lowest
+
+constexpr DWORD MCI_MAKE_TMSF(uint32_t track, uint32_t minute, uint32_t second, uint32_t frame)
+{
+    return DWORD((track & 0xFF) | (minute & 0xFF) << 8 | (second & 0xFF) << 16 | (frame & 0xFF) << 24);
+}
+
+struct MCI_GENERIC_PARMS
+{
+    DWORD_PTR dwCallback;
+};
+
+struct MCI_OPEN_PARMSA
+{
+    DWORD_PTR dwCallback;
+    MCIDEVICEID wDeviceID; // out
+    LPCSTR lpstrDeviceType;
+    LPCSTR lpstrElementName;
+    LPCSTR lpstrAlias;
+};
+
+struct MCI_SET_PARMS
+{
+    DWORD_PTR dwCallback;
+    DWORD dwTimeFormat;
+    DWORD dwAudio;
+};
+
+struct MCI_PLAY_PARMS
+{
+    DWORD_PTR dwCallback; // the window told when the play ends (with MCI_NOTIFY)
+    DWORD dwFrom;
+    DWORD dwTo;
+};
+
+MCIERROR WINAPI mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR params);
+// "verb device [arguments]": a device named by its type is opened for the command and closed after it.
+MCIERROR WINAPI mciSendStringA(LPCSTR command, LPSTR returnText, UINT returnLength, HWND callback);
+BOOL WINAPI mciGetErrorStringA(MCIERROR error, LPSTR text, UINT length);

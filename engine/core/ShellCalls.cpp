@@ -2,13 +2,49 @@
 // front end's service table, empty when the player is not linked in).
 #include "engine/core/ShellCalls.h"
 
+#include "POS/SYS.h"
 #include "PSXEmu/LIBGPU_compsprite.h"
 #include "engine/services/FrontEndServices.h"
 #include "engine/sound/Sound.h"
 
 ShellCallLog gShellCallLog;
 
-void ShellCall_SetMovieFileCallbacks(const ShellFileCallbacks&) {}
+namespace {
+
+// The shell's file callbacks in the movie player's form.
+ShellFileCallbacks gShellFiles = {};
+
+void* ShellOpen(const char* name)
+{
+    return gShellFiles.open(name);
+}
+void ShellClose(void* file)
+{
+    gShellFiles.close(static_cast<SYS_File_t*>(file));
+}
+int32_t ShellRead(void* file, void* buffer, size_t size)
+{
+    return gShellFiles.read(static_cast<SYS_File_t*>(file), buffer, uint32_t(size));
+}
+int32_t ShellWait(void* file)
+{
+    return gShellFiles.wait(static_cast<SYS_File_t*>(file));
+}
+int32_t ShellSeek(void* file, long offset, int origin)
+{
+    return SYS_FileSeek(static_cast<SYS_File_t*>(file), offset, origin) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+void ShellCall_SetMovieFileCallbacks(const ShellFileCallbacks& callbacks)
+{
+    gShellFiles = callbacks;
+    if (gFrontEndServices.setMovieFileFunctions && callbacks.open && callbacks.close && callbacks.read &&
+        callbacks.wait) {
+        gFrontEndServices.setMovieFileFunctions(ShellOpen, ShellClose, ShellRead, ShellWait, ShellSeek);
+    }
+}
 
 void ShellCall_SelectMovieFileBackEnd(int backEnd)
 {
@@ -45,7 +81,7 @@ void ShellCall_RestartMovieSound()
 
 bool ShellCall_SoundHasSequences()
 {
-    return gShellCallLog.hasSequences || Sound_HasSequences();
+    return Sound_HasSequences();
 }
 
 void ShellCall_SoundStopAll()

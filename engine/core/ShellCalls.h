@@ -34,6 +34,5 @@ struct ShellCallLog
     int pictureQuality = -1;
     int soundStops = 0;
     int soundResumes = 0;
-    bool hasSequences = false; // what ShellCall_SoundHasSequences answers
 };
 extern ShellCallLog gShellCallLog;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 uint32_t gKeyBindings[256];
@@ -271,7 +272,19 @@ void SettingsWarning(int lineNumber, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    ErrorOutput_Printf("%s:%d: %s\n", kSettingsFileName, lineNumber, text);
+    // The file's text is quoted in the line: bytes a terminal would act on are written as \xNN.
+    std::string shown;
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte > 0x7E) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            shown += hex;
+        } else {
+            shown += *c;
+        }
+    }
+    ErrorOutput_Printf("%s:%d: %s\n", kSettingsFileName, lineNumber, shown.c_str());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // (Game_Install); an empty slot means that part is not linked in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class GameObject;
@@ -21,6 +22,10 @@ struct FrontEndServices
     // The shell's calls into the movie player: its file back-end (MOV_SetFileBackEnd), its picture-quality
     // switch, and its sound stopped (false when none plays) and restarted around the close question.
     int32_t (*selectMovieFileBackEnd)(int32_t kind) = nullptr;
+    // The shell's own file functions, the movie player's file back-end until it chooses one of its own.
+    void (*setMovieFileFunctions)(void* (*open)(const char* name), void (*close)(void* file),
+                                  int32_t (*read)(void* file, void* buffer, size_t size), int32_t (*wait)(void* file),
+                                  int32_t (*seek)(void* file, long offset, int origin)) = nullptr;
     void (*setMoviePictureQuality)(int32_t on) = nullptr;
     bool (*stopMovieSound)() = nullptr;
     void (*restartMovieSound)() = nullptr;

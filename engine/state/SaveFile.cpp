@@ -225,13 +225,17 @@ bool SaveFile_CheckSnapshot(const uint8_t* block)
     return LoadLE16(block + kSnapshotHeroOffset) == uint16_t(ObjectType::Kiv);
 }
 
-bool SaveFile_AcceptBlock(const uint8_t* bytes, size_t size)
+const char* SaveFile_BlockError(const uint8_t* bytes, size_t size)
 {
     if (!bytes || size != kQuikSaveBlockSize) {
-        Resource_ReportError("SaveFile", "save block of the wrong size refused");
-        return false;
+        return "save block of the wrong size refused";
     }
-    if (const char* error = QuikSave_CheckBlock(bytes)) {
+    return QuikSave_CheckBlock(bytes);
+}
+
+bool SaveFile_AcceptBlock(const uint8_t* bytes, size_t size)
+{
+    if (const char* error = SaveFile_BlockError(bytes, size)) {
         Resource_ReportError("SaveFile", error);
         return false;
     }

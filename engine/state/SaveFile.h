@@ -109,3 +109,5 @@ bool SaveFile_SaveNamed(const char* name);
 // Takes a block read from outside (a file or an 'NxtP' resource): exactly 8,192 bytes that pass the block
 // check are copied into gQuikSaveBlock.
 bool SaveFile_AcceptBlock(const uint8_t* bytes, size_t size);
+// Why such a block is refused, or null when it would be taken.
+const char* SaveFile_BlockError(const uint8_t* bytes, size_t size);

@@ -22,6 +22,7 @@
 #include "engine/world/PathData.h"
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/MapExitRecord.h"
+#include "platform/ErrorOutput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -461,6 +462,12 @@ bool MapManager::LoadLevel(bool levelChanges, bool showIcon, bool mayPrompt)
                           prompts, int(nextLevel));
             Report(text);
             return false;
+        }
+        if (tries == 0) {
+            // The prompt may wait as long as the player likes: the terminal hears why at once, and only once.
+            char file[64];
+            LvlArchive_FileName(name, file, sizeof file);
+            ErrorOutput_Printf("%s: not found in the data directories; the disc prompt asks for it\n", file);
         }
         // The prompt pumps through the shell, so closing the window ends the program here too.
         ResourceLoader_ShowPromptKind(info.discNumber);

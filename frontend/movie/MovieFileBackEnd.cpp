@@ -143,3 +143,10 @@ int32_t MOV_SetFileBackEnd(int32_t kind)
     gMovFileBackEnd = kind ? kThread : kStdio;
     return kind;
 }
+
+void MOV_SetFileFunctions(void* (*open)(const char* name), void (*close)(void* handle),
+                          int32_t (*read)(void* handle, void* buffer, size_t size), int32_t (*wait)(void* handle),
+                          int32_t (*seek)(void* handle, long offset, int origin))
+{
+    gMovFileBackEnd = MovFileBackEnd{open, close, read, wait, seek};
+}

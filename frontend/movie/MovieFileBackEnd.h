@@ -18,3 +18,7 @@ extern MovFileBackEnd gMovFileBackEnd;
 
 // Non-zero installs the reader-thread functions and returns kind; 0 installs stdio and returns 0.
 int32_t MOV_SetFileBackEnd(int32_t kind);
+// Installs the caller's own five functions.
+void MOV_SetFileFunctions(void* (*open)(const char* name), void (*close)(void* handle),
+                          int32_t (*read)(void* handle, void* buffer, size_t size), int32_t (*wait)(void* handle),
+                          int32_t (*seek)(void* handle, long offset, int origin));

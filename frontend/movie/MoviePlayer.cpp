@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 MoviePlayerState gMoviePlayer;
@@ -140,7 +141,13 @@ MOV_t* TryOpen(const std::string& path)
     }
     int32_t code = kMovOpenFailed;
     MOV_t* movie = MOV_Open(host.c_str(), &code);
-    if (!movie && code != kMovOpenFailed) {
+    if (!movie && code == kMovOpenFailed) {
+        // There but too short to hold its headers: say so, where a missing file is passed over quietly.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(host, ec)) {
+            ErrorOutput_Printf("movie %s is cut short in its header or cannot be read: skipped\n", path.c_str());
+        }
+    } else if (!movie) {
         ErrorOutput_Printf("movie %s refused (%s)\n", path.c_str(),
                            code == kMovNotAMovie    ? "not a movie"
                            : code == kMovBadVersion ? "unknown version"

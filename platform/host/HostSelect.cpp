@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -135,6 +136,14 @@ Host* Host_CreateFromEnvironment()
         if (!Host_ParseFrameCount(frames, &n)) {
             ErrorOutput_Printf("KIV_FRAMES: expected a number of shown frames from 1 to 4294967295, got \"%s\"\n",
                                frames);
+            std::exit(2);
+        }
+    }
+    if (const char* cd = std::getenv("KIV_CDROM"); cd && *cd) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(cd, ec)) {
+            ErrorOutput_Printf("KIV_CDROM: \"%s\" is not a directory (%s)\n", cd,
+                               std::filesystem::exists(cd, ec) ? "a file" : "not found");
             std::exit(2);
         }
     }

@@ -7,6 +7,12 @@
 #include "platform/winapi_user.h"
 
 #include <SDL2/SDL.h>
+#if __has_include(<X11/Xlib.h>)
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#define KIV_SDL_X11 1
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +36,103 @@
 #include <unistd.h>
 
 namespace {
+
+#if defined(KIV_SDL_X11)
+// The few X calls that tell whether a window manager runs and how large a window really is. Loaded at run time
+// from the library SDL itself loads, so the program needs no X library to start on another display system.
+struct XCalls
+{
+    bool loaded = false;
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*getWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+    int (*free)(void*) = nullptr;
+    Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+};
+
+const XCalls& X()
+{
+    static XCalls calls = [] {
+        XCalls c;
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            return c;
+        }
+        c.internAtom = reinterpret_cast<decltype(c.internAtom)>(dlsym(lib, "XInternAtom"));
+        c.getWindowProperty = reinterpret_cast<decltype(c.getWindowProperty)>(dlsym(lib, "XGetWindowProperty"));
+        c.free = reinterpret_cast<decltype(c.free)>(dlsym(lib, "XFree"));
+        c.getWindowAttributes = reinterpret_cast<decltype(c.getWindowAttributes)>(dlsym(lib, "XGetWindowAttributes"));
+        c.sync = reinterpret_cast<decltype(c.sync)>(dlsym(lib, "XSync"));
+        c.loaded = c.internAtom && c.getWindowProperty && c.free && c.getWindowAttributes && c.sync;
+        return c;
+    }();
+    return calls;
+}
+
+bool X11Of(SDL_Window* window, Display** display, Window* xwindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !X().loaded) {
+        return false;
+    }
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+#endif
+
+// Whether something carries out the window's full-screen and placement requests. Only an X server can be
+// without one; elsewhere the system's own window handling is trusted.
+bool WindowManagerRuns(SDL_Window* window)
+{
+#if defined(KIV_SDL_X11)
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) {
+        return true;
+    }
+    const Atom check = X().internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    const int got = X().getWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &value);
+    const bool runs = got == Success && type == XA_WINDOW && items == 1;
+    if (value) {
+        X().free(value);
+    }
+    return runs;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
+// The window's size as the display server has it (SDL's own figure follows requests it believes carried out).
+bool ServerWindowSize(SDL_Window* window, int* w, int* h)
+{
+#if defined(KIV_SDL_X11)
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (X11Of(window, &display, &xwindow)) {
+        X().sync(display, False);
+        XWindowAttributes a;
+        if (X().getWindowAttributes(display, xwindow, &a)) {
+            *w = a.width;
+            *h = a.height;
+            return true;
+        }
+    }
+#endif
+    SDL_GetWindowSize(window, w, h);
+    return true;
+}
 
 // Added to SDL's tick count so that the clock never starts near 0, as a desktop's does not.
 constexpr uint32_t kClockOrigin = 0x00100000;
@@ -527,7 +630,9 @@ public:
         data.flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
                      : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION;
-        data.window = window_;
+        // Without a window manager the library centres a box on its window from the window's position counted
+        // twice; the game's window stands centred on the display (or covers it), so the display's centre is its.
+        data.window = WindowManagerRuns(window_) ? window_ : nullptr;
         data.title = c.c_str();
         data.message = t.c_str();
         data.numbuttons = l.count;
@@ -826,6 +931,48 @@ private:
         }
     }
 
+    // With a window manager the window asks it for the whole display. Without one nobody would carry that request
+    // out (SDL would still draw at the display's size into the small window: a zoomed, cropped picture), so the
+    // window is placed over the display itself, and kept as it was when the server does not follow.
+    void ToggleFullScreen()
+    {
+        if (fullscreen_) {
+            fullscreen_ = false;
+            if (byManager_) {
+                SDL_SetWindowFullscreen(window_, 0);
+            } else {
+                SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+                SDL_SetWindowBordered(window_, SDL_TRUE);
+            }
+            return;
+        }
+        byManager_ = WindowManagerRuns(window_);
+        if (byManager_) {
+            fullscreen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+            return;
+        }
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) {
+            return;
+        }
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+        int w = 0, h = 0;
+        ServerWindowSize(window_, &w, &h);
+        if (w != display.w || h != display.h) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            ErrorOutput_Printf("full screen: the display kept the window at %dx%d; it stays a window\n", w, h);
+            return;
+        }
+        fullscreen_ = true;
+    }
+
     void Key(const SDL_KeyboardEvent& k)
     {
         const bool down = k.type == SDL_KEYDOWN;
@@ -833,8 +980,7 @@ private:
         // Full screen toggles with F11 or Alt+Enter; the program never sees those keys.
         if (k.keysym.sym == SDLK_F11 || (alt && k.keysym.sym == SDLK_RETURN)) {
             if (down && !k.repeat) {
-                fullscreen_ = !fullscreen_;
-                SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                ToggleFullScreen();
             }
             return;
         }
@@ -1008,6 +1154,8 @@ private:
     int texW_ = 0, texH_ = 0;
     std::vector<uint32_t> converted_;
     bool fullscreen_ = false;
+    bool byManager_ = false; // the window manager carries the full screen out
+    SDL_Rect windowed_ = {}; // the window's place before a full screen made without one
     SDL_GameController* pad_ = nullptr;
     std::deque<HostEvent> queue_;
 

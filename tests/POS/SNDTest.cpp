@@ -6,9 +6,12 @@
 #include "platform/host/headless.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -451,6 +454,151 @@ TEST_F(SndTest, PlayTagsOverrideTheDefaults)
     VoiceBuffer(h)->GetFrequency(&f);
     EXPECT_EQ(pan, -10000); // A 0, B the master factor
     EXPECT_EQ(f, 44100u);
+}
+
+// A RIFF WAVE file: the format chunk, a list chunk of odd length (padded), then the data chunk.
+std::vector<uint8_t> Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                         const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(uint8_t(v >> (8 * i)));
+        }
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto tag4 = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    tag4("RIFF");
+    u32(0); // filled below
+    tag4("WAVE");
+    tag4("fmt ");
+    u32(16);
+    u16(tag);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * bits / 8);
+    u16(uint16_t(channels * bits / 8));
+    u16(bits);
+    tag4("LIST");
+    u32(3);
+    out.insert(out.end(), {'a', 'b', 'c', 0});
+    tag4("data");
+    u32(uint32_t(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t riff = uint32_t(out.size() - 8);
+    std::memcpy(out.data() + 4, &riff, 4);
+    return out;
+}
+
+std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = ::testing::TempDir() + "kiv_snd_" + std::to_string(::getpid()) + "_" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+TEST_F(SndTest, WavFilesBecomeNewSamples)
+{
+    // 16-bit mono: the bytes as they are.
+    const std::vector<uint8_t> pcm16 = {0x10, 0x00, 0xF0, 0xFF, 0x00, 0x80};
+    const int before = gSnd.sampleCount;
+    const std::string mono = WriteTemp("mono.wav", Wav(1, 1, 11025, 16, pcm16));
+    SND_t a = {};
+    ASSERT_EQ(SND_LoadNewWAV(&a, mono.c_str(), 0), 0) << TopError();
+    EXPECT_EQ(a.rate, 11025u);
+    EXPECT_EQ(a.bits, 16);
+    EXPECT_EQ(a.size, 6u);
+    EXPECT_EQ(Contents(&a), pcm16);
+    EXPECT_EQ(SND_Play(&a, 127, 127, 0), 0);
+
+    // 8-bit with the caller's stereo flag: two frames of two bytes, unsigned in the buffer as in the file, and
+    // an odd last byte left out.
+    const std::vector<uint8_t> pcm8 = {0x80, 0xFF, 0x00, 0x7F, 0x11};
+    const std::string stereo = WriteTemp("stereo.wav", Wav(1, 1, 22050, 8, pcm8));
+    SND_t b = {};
+    ASSERT_EQ(SND_LoadNewWAV(&b, stereo.c_str(), kSndStereo), 0) << TopError();
+    EXPECT_EQ(b.frameBytes, 2);
+    EXPECT_EQ(Contents(&b), (std::vector<uint8_t>{0x80, 0xFF, 0x00, 0x7F}));
+    EXPECT_EQ(b.data[0], 0x00) << "the copy is kept signed";
+    EXPECT_EQ(gSnd.sampleCount, before + 2);
+    SND_Free(&a);
+    SND_Free(&b);
+    std::remove(mono.c_str());
+    std::remove(stereo.c_str());
+}
+
+TEST_F(SndTest, BadWavFilesAreRefusedWithTheirText)
+{
+    const std::vector<uint8_t> good = Wav(1, 1, 22050, 16, {1, 2, 3, 4});
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(n)); };
+    auto patched = [&](size_t at, uint8_t v) {
+        std::vector<uint8_t> b = good;
+        b[at] = v;
+        return b;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not RIFF", patched(0, 'X')},
+        {"not WAVE", patched(8, 'X')},
+        {"cut in the format", cut(20)},
+        {"cut in the data", cut(good.size() - 1)},
+        {"no data chunk", cut(36)},
+        {"not PCM", patched(20, 3)},
+        {"three channels", patched(22, 3)},
+        {"24 bits", patched(34, 24)},
+        {"rate 0", Wav(1, 1, 0, 16, {1, 2})},
+        {"less than a frame", Wav(1, 1, 22050, 16, {1})},
+        {"data longer than the file", patched(good.size() - 6, 0xFF)},
+    };
+    const int before = gSnd.sampleCount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteTemp("bad.wav", c.bytes);
+        SND_t s = {};
+        EXPECT_EQ(SND_LoadNewWAV(&s, path.c_str(), 0), -1);
+        EXPECT_EQ(TopError(), "SND_LoadNewWAV(): Problems reading the file");
+        EXPECT_EQ(gSnd.sampleCount, before);
+        std::remove(path.c_str());
+    }
+    SND_t s = {};
+    EXPECT_EQ(SND_LoadNewWAV(&s, (::testing::TempDir() + "kiv_no_such.wav").c_str(), 0), -1);
+    EXPECT_EQ(TopError(), "SND_LoadNewWAV(): Cannot open the file");
+}
+
+// There is no CD-audio device here: a play reports it and leaves no device open; pause, resume and stop act
+// only while CD audio is enabled.
+TEST_F(SndTest, CdAudioReportsThatThereIsNoDevice)
+{
+    EXPECT_EQ(CDA_Play(3), int(MCIERR_DEVICE_NOT_INSTALLED));
+    EXPECT_EQ(gSnd.cdDevice, 0u);
+    EXPECT_EQ(gSnd.cdTrack, 3);
+    EXPECT_EQ(CDA_Replay(), int(MCIERR_DEVICE_NOT_INSTALLED));
+    EXPECT_EQ(CDA_SetOutput(5), int(MCIERR_DEVICE_NOT_INSTALLED));
+    EXPECT_EQ(CDA_SetOutput(100), int(MCIERR_DEVICE_NOT_INSTALLED));
+    char text[128];
+    EXPECT_TRUE(mciGetErrorStringA(MCIERR_DEVICE_NOT_INSTALLED, text, sizeof text));
+    EXPECT_STREQ(text, "There is no such device on this system.");
+
+    EXPECT_EQ(CDA_Pause(), 0);
+    EXPECT_EQ(CDA_Resume(), 0);
+    EXPECT_EQ(CDA_Stop(), 0);
+    CDA_Enable();
+    EXPECT_EQ(CDA_Pause(), int(MCIERR_INVALID_DEVICE_ID));
+    EXPECT_EQ(CDA_Stop(), int(MCIERR_INVALID_DEVICE_ID));
+    CDA_Disable();
+    EXPECT_EQ(gSnd.cdEnabled, 0);
+
+    EXPECT_EQ(mciSendStringA("open sampler", nullptr, 0, nullptr), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(mciSendStringA("eject cdaudio", nullptr, 0, nullptr), MCIERR_UNRECOGNIZED_COMMAND);
 }
 
 } // namespace

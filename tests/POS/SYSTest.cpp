@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +146,34 @@ TEST_F(SysTest, ErrorShowNewestOnlyOrAllInOneBoxAsData)
     ASSERT_EQ(headless->MessageBoxes().size(), 2u);
     EXPECT_EQ(headless->MessageBoxes()[1].caption, "Error : 0");
     EXPECT_EQ(headless->MessageBoxes()[1].text, "   2 POS\\B: second %s %n\n   1 POS\\A: first\n");
+    EXPECT_EQ(SYS_ErrorStack.count, 0);
+}
+
+// A damaged archive leaves one entry per file: the box sums them up, and a long list is cut to stay on screen.
+TEST_F(SysTest, ErrorShowSumsUpRepeatedCausesAndCutsALongList)
+{
+    auto* headless = static_cast<HeadlessHost*>(host_);
+    for (int i = 0; i < 28; ++i) {
+        const std::string text = "FILE" + std::to_string(i) + ".BAN in mi.lvl: level archive file lies past its end";
+        SYS_ErrorPush("LvlArchive", 0, 0, text.c_str());
+    }
+    SYS_ErrorPush("MapManager", 0, 0, "mi.lvl cannot be opened");
+    SYS_ErrorShow(1);
+    ASSERT_EQ(headless->MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless->MessageBoxes()[0].text,
+              "   0 MapManager: mi.lvl cannot be opened\n"
+              "   0 LvlArchive: FILE27.BAN in mi.lvl: level archive file lies past its end (and 27 more like it)\n");
+
+    for (int i = 0; i < 20; ++i) {
+        const std::string text = "cause " + std::to_string(i);
+        SYS_ErrorPush("POS\\X", i, 0, text.c_str());
+    }
+    SYS_ErrorShow(1);
+    ASSERT_EQ(headless->MessageBoxes().size(), 2u);
+    const std::string text = headless->MessageBoxes()[1].text;
+    EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\n')), kSysErrorBoxLines);
+    EXPECT_EQ(text.rfind("  19 POS\\X: cause 19\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n   9 POS\\X: cause 9\n... and 9 more: see the terminal\n"), std::string::npos) << text;
     EXPECT_EQ(SYS_ErrorStack.count, 0);
 }
 

@@ -311,6 +311,17 @@ TEST_P(TexCacheTest, AFilledSlotRedirectsTheTexturePage)
     EXPECT_EQ(GpuTexPage.originY, 0);
     EXPECT_EQ(GpuTexPage.colourMode, 2);
     EXPECT_EQ(GpuTexPage.rowShift, 8);
+
+    // Applying the word takes the filled slot; a page whose slot is empty stays in video memory.
+    SetTPage(MakeTPage(2, 0, 0, 0));
+    EXPECT_EQ(GpuTexPage.rowShift, 10);
+    SetTPage(kPage8);
+    EXPECT_EQ(GpuTexPage.texels, TexCacheLookup(kPage8));
+    EXPECT_EQ(GpuTexPage.originX, 0);
+    EXPECT_EQ(GpuTexPage.originY, 0);
+    EXPECT_EQ(GpuTexPage.colourMode, 2);
+    EXPECT_EQ(GpuTexPage.rowShift, 8);
+    EXPECT_EQ(GpuTexPage.blendMode, (kPage8 >> 5) & 3);
 }
 
 TEST_P(TexCacheTest, ConvertAveragesPairsAndDropsTheMaskBit)

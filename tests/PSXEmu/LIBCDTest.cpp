@@ -215,4 +215,39 @@ TEST_F(LibCdTest, HostFileCalls)
     EXPECT_FALSE(std::filesystem::exists(root / "a.sav"));
 }
 
+// A host file that cannot be opened is looked for by the player: the error box, then the locate dialog, whose
+// choice is opened in its own directory; a refused dialog fails the open, and missing saves are not asked for.
+TEST_F(LibCdTest, AMissingHostFileIsLookedForThroughTheErrorBoxAndTheLocateDialog)
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    const size_t boxesBefore = host->MessageBoxes().size();
+    const std::string missing = (root / "gone.dat").string();
+
+    host->QueueFileChoice(std::nullopt);
+    EXPECT_EQ(PCopen(missing.c_str(), 0, 0), -1);
+    std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.back().caption, "Error");
+    EXPECT_EQ(boxes.back().text, "PCopen() failed opening\n" + missing + "\nPlease locate the file");
+
+    Dir("sub");
+    DataKit_WriteFile(root / "sub" / "stand-in.dat", {'k', 'i', 'v'});
+    host->QueueFileChoice((root / "sub" / "stand-in.dat").string());
+    const int h = PCopen(missing.c_str(), 0, 0);
+    const std::filesystem::path now = std::filesystem::current_path();
+    std::filesystem::current_path(home);
+    ASSERT_GE(h, 0);
+    char got[4] = {};
+    EXPECT_EQ(PCreadFile(h, got, 3), 3);
+    EXPECT_STREQ(got, "kiv");
+    EXPECT_EQ(PCcloseFile(h), 0);
+    EXPECT_EQ(now, root / "sub") << "the chosen file's directory becomes the working one";
+    EXPECT_EQ(host->MessageBoxes().size(), boxesBefore + 2);
+
+    for (const char* save : {"gone.sav", "GONE.SAV"}) {
+        EXPECT_EQ(PCopen((root / save).string().c_str(), 0, 0), -1);
+    }
+    EXPECT_EQ(host->MessageBoxes().size(), boxesBefore + 2) << "no box for a missing save";
+}
+
 } // namespace

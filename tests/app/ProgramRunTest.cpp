@@ -192,7 +192,11 @@ TEST_F(ProgramRunTest, ClosingTheWindowDuringThePromptEndsTheProgram)
         }
     });
     gEngineFrameHook = &ChangeToTheMines;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(Run(), 1000 + 0) << "the quit message ends the process with status 0";
+    // Ended from the prompt, the run reports no errors: the missing archive was said once when the prompt came.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "kiv2: mi.lvl: not found in the data directories; the disc prompt asks for it\n");
     const std::vector<HeadlessMessageBox> boxes = host->MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kShellQuitQuestion);

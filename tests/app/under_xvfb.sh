@@ -7,7 +7,12 @@ xvfb=$1
 shift
 st=$(mktemp)
 trap 'rm -f "$st"' EXIT
-"$xvfb" -a sh -c '"$@"; c=$?; echo $c >"$0"; exit $c' "$st" "$@"
+# KIV_XVFB_SCREEN (WxHxD) asks for a screen of that size instead of xvfb-run's own.
+if [ -n "${KIV_XVFB_SCREEN:-}" ]; then
+    "$xvfb" -a -s "-screen 0 $KIV_XVFB_SCREEN" sh -c '"$@"; c=$?; echo $c >"$0"; exit $c' "$st" "$@"
+else
+    "$xvfb" -a sh -c '"$@"; c=$?; echo $c >"$0"; exit $c' "$st" "$@"
+fi
 rc=$?
 code=$(cat "$st")
 if [ -z "$code" ]; then

@@ -3,7 +3,9 @@
 #include "engine/state/QuikSave.h"
 #include "frontend/FrontEndSaveList.h"
 #include "frontend/movie/MovieObject.h"
+#include "engine/sound/SoundTables.h"
 #include "hero/Kiv.h"
+#include "tests/harness/HeroRecorders.h"
 #include "tests/frontend/FrontEndFixture.h"
 
 #include <cstring>
@@ -54,9 +56,17 @@ TEST_F(FrontEndTest, TheLoadPageListsSavesNewestFirstAndLoadsTheWholeNamedFile)
     EXPECT_STREQ(gFrontEndSaves.entries[1].shown, "a rather long save n");
     EXPECT_EQ(gFrontEndSaves.entries[1].fileName, longName);
 
-    Tap(VK_RETURN);
-    Harness_StepFrames(20);
-    EXPECT_EQ(Camera(), 4) << "a short file leaves the page as it is";
+    {
+        // Refused with the name page's refusal sound and a line on stderr.
+        SoundRecorder sounds;
+        ::testing::internal::CaptureStderr();
+        Tap(VK_RETURN);
+        Harness_StepFrames(20);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Camera(), 4) << "a short file leaves the page as it is";
+        EXPECT_EQ(err, "kiv2: \"short.sav\" is not loaded: save block of the wrong size refused (100 bytes)\n");
+        EXPECT_EQ(sounds.CountNotes(kSoundEffectTable[39].program, kSoundEffectTable[39].note), 1);
+    }
     Tap(VK_DOWN);
     Harness_StepFrames(10);
     EXPECT_EQ(gFrontEndSaves.shownPosition, 1);

@@ -12,6 +12,8 @@
 #include "PSXEmu/PSXEMU.h"
 #include "engine/core/ObjectFlag.h"
 #include "engine/core/Shell.h"
+#include "engine/core/ShellCalls.h"
+#include "frontend/movie/MovieFileBackEnd.h"
 #include "platform/dsound.h"
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
@@ -463,6 +465,39 @@ TEST_F(MoviePlayerTest, AMovieOnAnotherCdDriveMakesThatDriveTheFirstOneTried)
     EXPECT_EQ(gCdDataDir2[0], 'E');
     EXPECT_FALSE(Movie_Play("NOWHERE.STR"));
     EXPECT_TRUE(Movie_Play("")) << "an empty name is nothing to play";
+}
+
+// The shell hands the player its own file functions first; a movie plays through them until the shell chooses the
+// reader thread.
+TEST_F(MoviePlayerTest, TheShellsFileFunctionsReadMoviesUntilTheReaderThreadIsChosen)
+{
+    Write(dir_ / "SHELL.qvv", NumberedMovie(3, false));
+    const MovFileBackEnd thread = gMovFileBackEnd;
+    ShellCall_SetMovieFileCallbacks({Shell_FileOpen, Shell_FileClose, Shell_FileRead, Shell_FileWait});
+    EXPECT_NE(gMovFileBackEnd.open, thread.open);
+    EXPECT_TRUE(Movie_Play("SHELL.STR"));
+    ExpectEveryFrameInOrder(FirstShows(), 3);
+    MOV_SetFileBackEnd(1);
+    EXPECT_EQ(gMovFileBackEnd.open, thread.open);
+}
+
+// A movie that is there but too short to hold its headers is skipped with a word; a missing one quietly.
+TEST_F(MoviePlayerTest, AMovieCutInItsHeaderIsSaidOnStderrAndSkipped)
+{
+    std::vector<uint8_t> bytes = NumberedMovie(3, false);
+    for (const size_t kept : {size_t(0), size_t(20), size_t(40), size_t(50)}) {
+        SCOPED_TRACE(kept);
+        Write(dir_ / "CUT.qvv", std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(kept)));
+        ::testing::internal::CaptureStderr();
+        Movie_Play("CUT.STR");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("CUT.qvv is cut short in its header or cannot be read: skipped\n"), std::string::npos)
+            << err;
+        EXPECT_TRUE(FirstShows().empty());
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Movie_Play("GONE.STR"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(MovieOutputTest, ScreenLayoutsAndOptionsChooseTheDecoderOutput)

@@ -30,7 +30,7 @@ template <class T> LinkTable Table(const char* name, T* table, std::vector<LinkS
 
 KIV_COVERS(KivLinks, 33);
 KIV_COVERS(MechanismServices, 8);
-KIV_COVERS(FrontEndServices, 9);
+KIV_COVERS(FrontEndServices, 10);
 KIV_COVERS(HeroServices, 2);
 KIV_COVERS(MechanismLinks, 5);
 KIV_COVERS(GrelLinks, 4);
@@ -51,6 +51,7 @@ std::vector<LinkTable> MakeTables()
                       {KIV_SLOT(FrontEndServices, locateMovieFiles), KIV_SLOT(FrontEndServices, makeDevOverlay),
                        KIV_SLOT(FrontEndServices, clearDevOverlayWatches), KIV_SLOT(FrontEndServices, makeCheatWatcher),
                        KIV_SLOT(FrontEndServices, registerCallback), KIV_SLOT(FrontEndServices, selectMovieFileBackEnd),
+                       KIV_SLOT(FrontEndServices, setMovieFileFunctions),
                        KIV_SLOT(FrontEndServices, setMoviePictureQuality), KIV_SLOT(FrontEndServices, stopMovieSound),
                        KIV_SLOT(FrontEndServices, restartMovieSound)}));
     t.push_back(Table("gHeroServices", &gHeroServices, {KIV_SLOT(HeroServices, portalId), KIV_SLOT(HeroServices, arrivalId)}));

@@ -113,6 +113,34 @@ TEST(HostSelectTest, ABadScriptStopsTheRunWithItsLine)
     std::remove(script.c_str());
 }
 
+TEST(HostSelectTest, ACdromThatIsNoDirectoryStopsTheRun)
+{
+    const std::string file = ::testing::TempDir() + "kiv_cdrom_file.txt";
+    std::ofstream(file) << "not a disc\n";
+    const struct
+    {
+        std::string path;
+        const char* why;
+    } cases[] = {{::testing::TempDir() + "kiv_no_such_cdrom", "not found"}, {file, "a file"}};
+    ::setenv("KIV_HOST", "headless", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ::setenv("KIV_CDROM", c.path.c_str(), 1);
+        EXPECT_EXIT(Host_CreateFromEnvironment(), ::testing::ExitedWithCode(2),
+                    "KIV_CDROM: \"" + c.path + "\" is not a directory \\(" + c.why + "\\)");
+    }
+    // A directory is taken.
+    ::setenv("KIV_CDROM", ::testing::TempDir().c_str(), 1);
+    EXPECT_EXIT(
+        {
+            Host_CreateFromEnvironment();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("KIV_CDROM");
+    std::remove(file.c_str());
+}
+
 TEST(HostSelectTest, FrameCountsAreWholePositiveNumbersThatFit)
 {
     struct Case

@@ -6,6 +6,8 @@
 #include "PSXEmu/PSXEMU.h"
 #include "engine/core/Shell.h"
 #include "engine/core/ShellCalls.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundTables.h"
 #include "platform/ddraw.h"
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
@@ -226,7 +228,12 @@ TEST_F(ShellWindowTest, KeysAndQuickSaveRequests)
 
 TEST_F(ShellWindowTest, CloseQuestionNoKeepsTheGameAndResumesTheSound)
 {
-    gShellCallLog.hasSequences = true;
+    // A level's sequence table is open, as in play (its rows hold no data: nothing sounds).
+    gSequenceTable = gSequenceTableRows;
+    struct Closed
+    {
+        ~Closed() { gSequenceTable = nullptr; }
+    } closed;
     host_->QueueAnswer(IDNO);
     EXPECT_EQ(Shell_WindowProc(window_, WM_CLOSE, 0, 0), -1);
     EXPECT_EQ(gShellCallLog.soundStops, 1);

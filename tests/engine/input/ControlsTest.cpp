@@ -488,6 +488,9 @@ TEST_F(ControlsTest, SettingsLinesRebindOrAreIgnored)
          "kiv2: kiv2.ini:2: unknown setting \"jmup\" ignored\nkiv2: kiv2.ini:3: \"buttons\" belongs in the [Game Pad] "
          "section: "
          "ignored\n"},
+        {"the file's bytes quoted", "[Keyboard]\nr\x1b[31mot = 1\nrun = \xc3\xa4\n", 16, defaultB6, 0,
+         "kiv2: kiv2.ini:2: unknown setting \"r\\x1B[31mot\" ignored\nkiv2: kiv2.ini:3: \"\\xC3\\xA4\" is no key name: "
+         "run keeps its key\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
