@@ -65,9 +65,10 @@ fi
 
 secs=${1:-5}
 [ $# -gt 0 ] && shift
+# Line tables only (clang's -g1): enough for the sanitizers' stack traces, and the tree compiles and links faster.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKIV_FUZZ=ON -DKIV_ASAN=ON -DKIV_UBSAN=ON -DKIV_TESTS=OFF \
-    -DKIV_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKIV_FUZZ=ON -DKIV_ASAN=ON -DKIV_UBSAN=ON -DKIV_TESTS=OFF \
+    -DKIV_BENCH=OFF -DKIV_LLD=ON >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target kiv_fuzz_targets
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
