@@ -11,16 +11,23 @@
 #include "engine/core/PtrArray.h"
 #include "engine/input/Controls.h"
 #include "engine/resources/ResourceHeap.h"
+#include "engine/services/FrontEndServices.h"
+#include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
+#include "engine/world/MapRecordType.h"
+#include "engine/world/PathData.h"
 #include "frontend/FrontEndMenu.h"
+#include "frontend/PauseMenu.h"
 #include "hero/Kiv.h"
+#include "hero/KivAnimTable.h"
 #include "platform/ErrorOutput.h"
 #include "platform/winapi_kernel.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -59,9 +66,69 @@ uint64_t VramHash()
     return h;
 }
 
+// The first floor of the current camera under x, scanning down from its top: true and the floor's y.
+bool FloorBelow(int32_t x, uint32_t mask, int32_t* floorY)
+{
+    const int32_t top = gMapManager.cameraY >> 16;
+    CollisionLine* line = nullptr;
+    Fixed16 hitX, hitY;
+    if (!gCollisionLines || !gCollisionLines->Raycast(Fx16(Units(x)), Fx16(Units(top)), Fx16(Units(x)),
+                                                      Fx16(Units(top + kCameraViewHeight)), &line, &hitX, &hitY,
+                                                      mask)) {
+        return false;
+    }
+    *floorY = hitY.ToWhole().value;
+    return true;
+}
+
+// A place entered straight away whose camera has no hero start gets its hero all the same: at the camera's
+// checkpoint when it has one, else on its first floor from the left; full scale first, half scale behind else.
+void PlaceHeroIfNone()
+{
+    if (gHero != kNoHero || gAttractMode || gMapManager.level == 0 || !gPathData) {
+        return;
+    }
+    std::vector<int32_t> xs;
+    if (const MapRecord checkpoint = gPathData->FindRecordOfTypeInCamera(MapRecordType::Checkpoint, 0)) {
+        const MapRect r = checkpoint.rect();
+        xs.push_back((r.left + r.right) / 2);
+    }
+    const int32_t left = gMapManager.cameraX >> 16;
+    for (int32_t dx = 24; dx < kCameraViewWidth - 24; dx += 8) {
+        xs.push_back(left + dx);
+    }
+    for (const uint32_t mask : {kLineMaskFloor, kLineMaskBgFloor}) {
+        for (const int32_t x : xs) {
+            int32_t floorY = 0;
+            if (!FloorBelow(x, mask, &floorY)) {
+                continue;
+            }
+            if (!gPauseMenu) {
+                new (std::nothrow) PauseMenu();
+            }
+            auto* hero = new (std::nothrow) Kiv(kKivStartFrameSet, 85, 57, 55);
+            if (!hero) {
+                return;
+            }
+            gHero = hero;
+            hero->x = Fx16(Units(x)).raw();
+            hero->y = hero->lastFloorY = Fx16(Units(floorY)).raw();
+            if (mask == kLineMaskBgFloor) {
+                hero->scale = 0x8000;
+                hero->layer = 0;
+                hero->anim.layer = 13;
+            }
+            return;
+        }
+    }
+}
+
 void OnFrame()
 {
     ++gFrame;
+    if (gCensusFile) {
+        ObjectCensus_NoteLive();
+    }
     if (gDigestFile && gFrame % gDigestEvery == 0) {
         std::fprintf(gDigestFile, "%s\n", RunRecorder_DigestLine(gFrame).c_str());
         std::fflush(gDigestFile);
@@ -78,6 +145,7 @@ void OnFrame()
         // Arriving in a level stands in for starting a game from the menu: the keys drive the pad from now on.
         if (g->level != 0) {
             Controls_StopTyping();
+            PlaceHeroIfNone();
         }
     }
     for (const Goto& g : gGotos) {
@@ -203,7 +271,7 @@ bool RunRecorder_InstallFromEnvironment(std::string* error)
         ObjectCensus_Enable(true);
         std::atexit(&WriteCensus);
     }
-    if (gDigestFile || !gGotos.empty()) {
+    if (gDigestFile || gCensusFile || !gGotos.empty()) {
         gEngineFrameHook = &OnFrame;
     }
     return true;

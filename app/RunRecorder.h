@@ -8,7 +8,8 @@
 // KIV_DIGEST=file writes a digest line every KIV_DIGEST_EVERY frames (30 when unset): the frame, the frames
 // presented so far, the place, the camera, the objects and a video-memory hash;
 // KIV_GOTO="frame:level,path,camera [frame:level,path,camera ...]" requests each map change at the end of its
-// frame;
+// frame; a level's camera entered without a hero and without a hero start gets him at its checkpoint, or else on
+// its first floor;
 // KIV_CENSUS=file writes, when the run ends, one line per object type it constructed: how many, and how often
 // the frame loop updated and drew them (ObjectCensus_Text).
 // Returns false (with the reason) when a value is malformed.

@@ -1,5 +1,6 @@
 // Process entry: picks the host, joins the arguments into one command line and hands over to WinMain.
 #include "POS/SYS.h"
+#include "POS/TMR.h"
 #include "app/RunRecorder.h"
 #include "engine/world/MapManager.h"
 #include "game/GameInstall.h"
@@ -32,9 +33,11 @@ int main(int argc, char** argv)
     }
     Game_Install();
     Host_Set(Host_CreateFromEnvironment());
-    if (dynamic_cast<HeadlessHost*>(Host_Get())) {
+    if (auto* headless = dynamic_cast<HeadlessHost*>(Host_Get())) {
         // Nobody can put a disc in on a headless run: a missing level archive ends it after a few prompts.
         MapManager_SetDiscPromptLimit(kHeadlessDiscPrompts);
+        // Script times count the frames the game counts, the digest's "shown", not a movie's frames.
+        headless->SetScriptFrameClock([] { return uint64_t(TMR_GetFrameCount()); });
     }
     return WinMain(nullptr, nullptr, cmdLine.data(), 1 /* SW_SHOWNORMAL */);
 }

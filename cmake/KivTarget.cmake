@@ -2,6 +2,11 @@
 option(KIV_ASAN "Build with AddressSanitizer" OFF)
 option(KIV_UBSAN "Build with UndefinedBehaviorSanitizer" OFF)
 option(KIV_WERROR "Treat warnings as errors" OFF)
+# The LLVM linker: much faster than the default one on the sanitized programs with their line tables.
+option(KIV_LLD "Link with lld" OFF)
+if(KIV_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 # Test programs compile their files a batch at a time: the heavy shared headers and their inline code once a batch.
 option(KIV_UNITY_TESTS "Compile the test programs' files in batches (unity build)" ON)
 

@@ -54,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DiscFuzz_Host();
     ByteReader in(data, size);
     const size_t head = std::min<size_t>(in.U16(), kLvlDirectorySize);
-    std::vector<uint8_t> image(kLvlDirectorySize, 0);
     const size_t taken = std::min(head, in.Remaining());
+    std::vector<uint8_t> image(kLvlDirectorySize + (in.Remaining() - taken), 0);
     std::memcpy(image.data(), in.Here(), taken);
     in.Skip(taken);
-    image.insert(image.end(), in.Here(), in.Here() + in.Remaining());
+    if (in.Remaining() > 0) {
+        std::memcpy(image.data() + kLvlDirectorySize, in.Here(), in.Remaining());
+    }
     if (!DataKit_WriteFile(dir / "fuzz.lvl", image)) {
         std::abort();
     }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
 set -e
-pkgs="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev ccache xvfb xauth"
+pkgs="cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev ccache xvfb xauth"
 # One query for all of them, matched in the shell: ./play runs this at every start.
 installed=" $(dpkg-query -W -f='${Package}:${Status} ' $pkgs 2>/dev/null || true) "
 missing=""

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and libFuzzer and runs each for the given seconds on a copy of its corpus,
 # as many at a time as there are cores (or FUZZ_JOBS), with leak detection on. Prints one line of figures per
-# target. ./tools/fuzz.sh [seconds] [target...]
+# target. ./tools/fuzz.sh [seconds] [target...]; ./tools/fuzz.sh --build only builds the targets and the game.
 set -e
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.."
@@ -63,12 +63,22 @@ if [ "$1" = "--one" ]; then
     exit $?
 fi
 
+build_only=
+if [ "$1" = "--build" ]; then
+    build_only=1
+    shift
+fi
 secs=${1:-5}
 [ $# -gt 0 ] && shift
+# Line tables only (clang's -g1): enough for the sanitizers' stack traces, and the tree compiles and links faster.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKIV_FUZZ=ON -DKIV_ASAN=ON -DKIV_UBSAN=ON -DKIV_TESTS=OFF \
-    -DKIV_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKIV_FUZZ=ON -DKIV_ASAN=ON -DKIV_UBSAN=ON -DKIV_TESTS=OFF \
+    -DKIV_BENCH=OFF -DKIV_LLD=ON >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target kiv_fuzz_targets
+if [ -n "$build_only" ]; then
+    cmake --build build/fuzz -j "$(nproc)" --target kiv2
+    exit 0
+fi
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

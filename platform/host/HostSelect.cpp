@@ -6,6 +6,7 @@
 #include "platform/winapi_kernel.h"
 #include "platform/winapi_user.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +23,12 @@ namespace {
 
 HeadlessHost* gShotHost = nullptr;
 std::string gShotPath;
+uint64_t gShotDoneAt = UINT64_MAX; // the frame whose showing writes the shot
 
 void WriteShotAtExit()
 {
-    if (gShotHost && !gShotPath.empty() && !gShotHost->WriteBmp(gShotPath.c_str())) {
+    if (gShotHost && !gShotPath.empty() && gShotHost->FrameCount() < gShotDoneAt &&
+        !gShotHost->WriteBmp(gShotPath.c_str())) {
         ErrorOutput_Printf("KIV_SHOT: no frame was shown, or %s cannot be written\n", gShotPath.c_str());
     }
 }
@@ -70,18 +73,10 @@ void ConfigureHeadless(HeadlessHost* host, bool fallback)
         if (!Host_ParseFrameCount(frames, &n)) {
             std::exit(2); // refused before the host was made
         }
-        host->SetFrameHook([host, n](uint64_t count) {
-            if (count == n) {
-                // Close the window as a user would, and confirm the question the program asks.
-                host->QueueAnswer(IDYES);
-                host->Close();
-            } else if (count == n + kCloseGrace) {
-                ErrorOutput_Printf("KIV_FRAMES: the program did not close %llu frames after the request; "
-                                   "ending the run\n",
-                                   static_cast<unsigned long long>(kCloseGrace));
-                kiv_exit(0);
-            }
-        });
+        // The shot is the last frame asked for, not one the program shows while it closes; a run that ends
+        // before it leaves its last frame at exit.
+        gShotDoneAt = n;
+        Headless_EndRunAt(host, n, gShotHost ? gShotPath : std::string());
     }
 }
 
@@ -97,6 +92,24 @@ std::string StartDirectory()
 }
 
 } // namespace
+
+void Headless_EndRunAt(HeadlessHost* host, uint64_t frames, const std::string& shot)
+{
+    host->SetFrameHook([host, frames, shot](uint64_t count) {
+        if (count == frames) {
+            if (!shot.empty() && !host->WriteBmp(shot.c_str())) {
+                ErrorOutput_Printf("KIV_SHOT: no frame was shown, or %s cannot be written\n", shot.c_str());
+            }
+            host->QueueAnswer(IDYES);
+            host->CloseNow();
+        } else if (count == frames + kCloseGrace) {
+            ErrorOutput_Printf("KIV_FRAMES: the program did not close %llu frames after the request; "
+                               "ending the run\n",
+                               static_cast<unsigned long long>(kCloseGrace));
+            kiv_exit(0);
+        }
+    });
+}
 
 bool Host_ParseFrameCount(const char* text, uint64_t* out)
 {

@@ -686,7 +686,7 @@ bool HeadlessHost::DueLocked(const HeadlessWhen& w) const
         // reach a frame-timed item: after a long stall the wait counts as paced frames.
         const uint64_t stalledUs = clockUs_ - shownAtUs_;
         const uint64_t extra = stalledUs > kStallUs ? (stalledUs - kStallUs) / kPacedFrameUs + 1 : 0;
-        return frameCount_ + extra >= w.value;
+        return (scriptFrameClock_ ? scriptFrameClock_() : frameCount_) + extra >= w.value;
     }
     }
     return true;
@@ -996,6 +996,21 @@ void HeadlessHost::Close(HeadlessWhen when)
     HostEvent e;
     e.kind = HostEvent::Kind::Close;
     Queue(e, when);
+}
+
+void HeadlessHost::CloseNow()
+{
+    HostEvent e;
+    e.kind = HostEvent::Kind::Close;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+    ready_.push_back(e);
+}
+
+void HeadlessHost::SetScriptFrameClock(std::function<uint64_t()> clock)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptFrameClock_ = std::move(clock);
 }
 
 void HeadlessHost::Paint(HeadlessWhen when)

@@ -7,7 +7,7 @@
 //     <when> <command> [arguments]
 //
 // <when> is a number of virtual milliseconds after the start ("1500"), "f<N>" for once N frames were shown
-// ("f120"), or "now". Entries are released in their order: an entry waits until every earlier one was released.
+// ("f120"; the host's shown frames, or the frames of SetScriptFrameClock when one is set), or "now". Entries are released in their order: an entry waits until every earlier one was released.
 // Commands:
 //     down <key>, up <key>   key down / key up; "repeat <key>" is an auto-repeated key down
 //     press <key>            key down, its typed character, key up
@@ -53,6 +53,12 @@ struct HeadlessScriptItem
     HostEvent event;
     int answer = 0;
 };
+
+class HeadlessHost;
+// KIV_FRAMES on the headless host: at the frames-th shown frame, whatever the script still holds, that frame goes
+// to shot (when not empty) and the window is closed, the program's quit question answered yes; a program that
+// has not ended 600 frames later is ended.
+void Headless_EndRunAt(HeadlessHost* host, uint64_t frames, const std::string& shot);
 
 // Parses an input script; on failure returns false and says which line is wrong.
 bool Headless_ParseScript(std::string_view text, std::vector<HeadlessScriptItem>& out, std::string* error);
@@ -138,9 +144,14 @@ public:
     void Type(std::string_view cp850, HeadlessWhen when = {});
     void Activate(bool active, HeadlessWhen when = {});
     void Close(HeadlessWhen when = {});
+    // The close button now, ahead of the script: the entries not yet released are dropped, since the run ends.
+    void CloseNow();
     void Paint(HeadlessWhen when = {});
     void Message(uint32_t message, uintptr_t wParam, intptr_t lParam, HeadlessWhen when = {});
     bool LoadScript(std::string_view text, std::string* error);
+    // What "f<N>" entries count: the program's own frame counter instead of every shown frame (a program may show
+    // frames it does not count, as a movie's). Read under the host's lock, so it must not call the host.
+    void SetScriptFrameClock(std::function<uint64_t()> clock);
     size_t PendingInput() const;
 
     // Dialogs. Without a queued answer a box answers its default button; the file dialog cancels.
@@ -214,6 +225,7 @@ private:
     std::deque<HeadlessFrame> frames_;
     size_t keepFrames_ = 4;
     std::function<void(uint64_t)> frameHook_;
+    std::function<uint64_t()> scriptFrameClock_;
 
     std::recursive_mutex audioMutex_;
     HostAudioSource* audioSource_ = nullptr;

@@ -573,6 +573,8 @@ public:
         }
         ++shown_;
         if (frameLimit_ && shown_ == frameLimit_) {
+            // The shot keeps this frame, not one the program shows while it closes.
+            shotKept_ = true;
             // Close the window as a user would, and confirm the question the program asks.
             autoAnswer_ = IDYES;
             queue_.push_back(Event(HostEvent::Kind::Close, false));
@@ -1103,7 +1105,7 @@ private:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        if (!shotPath_.empty()) {
+        if (!shotPath_.empty() && !shotKept_) {
             int w = 0, h = 0;
             if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w > 0 && h > 0) {
                 shotPixels_.resize(size_t(w) * size_t(h) * 3);
@@ -1175,6 +1177,7 @@ private:
     std::string shotPath_;
     std::vector<uint8_t> shotPixels_;
     int shotW_ = 0, shotH_ = 0;
+    bool shotKept_ = false; // the frame KIV_FRAMES asked for is in shotPixels_
 };
 
 void WriteShotAtExit()

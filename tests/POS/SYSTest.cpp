@@ -56,7 +56,7 @@ std::vector<uint8_t> Pattern(size_t n)
 TEST_F(SysTest, ErrorStackDropsOldestAndCutsLongTexts)
 {
     for (int i = 1; i <= 33; ++i) {
-        SYS_ErrorPush("POS\\X", i, -i, ("e" + std::to_string(i)).c_str());
+        SYS_ErrorPush("POS\\X", i, -i, std::string("e").append(std::to_string(i)).c_str());
     }
     EXPECT_EQ(SYS_ErrorStack.count, 32);
     int32_t line = 0, code = 0;
@@ -66,7 +66,7 @@ TEST_F(SysTest, ErrorStackDropsOldestAndCutsLongTexts)
         SYS_ErrorPop(&src, &line, &code, text);
         ASSERT_EQ(line, expect);
         EXPECT_EQ(code, -expect);
-        EXPECT_EQ(std::string(text), "e" + std::to_string(expect));
+        EXPECT_EQ(std::string(text), std::string("e").append(std::to_string(expect)));
     }
     EXPECT_EQ(SYS_ErrorStack.count, 0);
     SYS_ErrorPop(&src, &line, &code, text); // empty: nothing happens

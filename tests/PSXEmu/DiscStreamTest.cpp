@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +27,10 @@ namespace {
 // ---- ADPCM decoding ----
 
 // 28 nibbles as one unit's packed bytes (sample j in byte 4 * j), low or high nibbles.
-std::vector<uint8_t> Pack(const std::vector<int>& nibbles, bool high)
+std::array<uint8_t, 4 * 28> Pack(const std::vector<int>& nibbles, bool high)
 {
-    std::vector<uint8_t> p(4 * 28, 0);
-    for (size_t j = 0; j < nibbles.size(); ++j) {
+    std::array<uint8_t, 4 * 28> p{};
+    for (size_t j = 0; j < nibbles.size() && j < 28; ++j) {
         p[4 * j] = uint8_t(high ? (nibbles[j] & 15) << 4 : nibbles[j] & 15);
     }
     return p;

@@ -1,6 +1,7 @@
 # Runs the program headless on a copy of the sample data into the mines' camera 4 with KIV_CENSUS and checks the
 # census it writes at the end: a line per type, the hero, the worker and the lever made, updated and drawn there,
-# the camera background made once, and no Vorsk (none is placed in the mines).
+# the camera background made once, and no Vorsk (none is placed in the mines); then a line per class, the hero's,
+# the workers' and the lever's among them with the counts and types of their objects.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -P RunCensus.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/RunCommon.cmake)
 kiv_run_require(RunCensus KIV2 DATA WORK)
@@ -16,7 +17,19 @@ endif()
 file(STRINGS ${WORK}/census.txt lines)
 file(REMOVE_RECURSE ${WORK})
 set(previous -1)
+set(previous_class "")
 foreach(line IN LISTS lines)
+    if(line MATCHES "^class ([A-Za-z0-9_:]+) type ([0-9]+) constructed ([0-9]+)$")
+        if(NOT CMAKE_MATCH_1 STRGREATER previous_class)
+            message(FATAL_ERROR "RunCensus: classes out of order at \"${line}\"")
+        endif()
+        set(previous_class ${CMAKE_MATCH_1})
+        set(class_${CMAKE_MATCH_1} "${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+        continue()
+    endif()
+    if(NOT previous_class STREQUAL "")
+        message(FATAL_ERROR "RunCensus: a type line after the classes: \"${line}\"")
+    endif()
     if(NOT line MATCHES "^type ([0-9]+) [A-Za-z]+ constructed ([0-9]+) updated ([0-9]+) drawn ([0-9]+)$")
         message(FATAL_ERROR "RunCensus: not a census line: \"${line}\"")
     endif()
@@ -40,4 +53,14 @@ endif()
 if(DEFINED made_112)
     message(FATAL_ERROR "RunCensus: a Vorsk (type 112) counted where none is placed")
 endif()
+# By class: the hero, the two workers of camera 4 and its lever, each with its type.
+foreach(class_type_made "Kiv 69 1" "Tessuk 110 2" "Lever 139 1")
+    string(REPLACE " " ";" parts "${class_type_made}")
+    list(GET parts 0 name)
+    list(GET parts 1 type)
+    list(GET parts 2 made)
+    if(NOT "${class_${name}}" STREQUAL "${type} ${made}")
+        message(FATAL_ERROR "RunCensus: class ${name}: expected type ${type}, ${made} made, got \"${class_${name}}\"")
+    endif()
+endforeach()
 message(STATUS "RunCensus:\n${lines}")

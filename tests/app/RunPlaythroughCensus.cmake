@@ -3,6 +3,12 @@
 # is either constructed by a segment or named below as not yet met on the play-through. A named type that a
 # segment does construct fails too, so that the list only ever shrinks. Each type constructed is also updated and
 # drawn, unless named below as one that is not.
+# The same by class, since several classes share a type: every class of the game's folders (creatures, hero,
+# mechanisms, effects, frontend, game, engine) that derives from GameObject, however many steps down, is either
+# constructed by a segment or named in classes_not_met below with its reason.
+# When a place of the sample world brings a class the play-through does not meet yet, this test names it: either
+# add a step to the play-through that meets it (tools/playthrough/), or add its name to classes_not_met under a
+# comment that says why it is not met. A named class that a segment does construct fails too.
 # SEGMENTS is a list of "input|load|frames" entries: each segment starts at the title; load is the save file that
 # it loads there (the one the segment before wrote), empty for the first, which starts a new game.
 #   cmake -DKIV2=... -DDATA=... -DWORK=... -DSEGMENTS=... -DTYPES=engine/core/ObjectType.h
@@ -37,6 +43,23 @@ set(never_drawn
 # Met but never updated: its work is done as it is drawn.
 set(never_updated PaletteTransfer)
 
+# Classes not constructed on the play-through, by why (names as declared, without a namespace):
+set(classes_not_met
+    # bases: only classes derived from them are made
+    AnimatedObject Creature MapRecordObject CrawlingGrelBase DoorBase ExpandingRingBase LeverBase LiftBase
+    PaletteFlashBase Platform PullRingBase RollingThrowable ScreenOverlay Throwable ThrowableDispenser UsableMachine
+    # nothing in the game makes them: no factory or caller constructs the alarm light, the sequence holder, the
+    # hovering guardian (nor so its sprite) or the ring emitter, and only an emitter makes the ring wave
+    AlarmLight SequenceHolder HoveringCreature HoveringCreatureSprite RingEmitter RingWave
+    # the sample world places no logic gate record
+    LogicGate
+    # the credits' camera cycler runs only on the good ending's credits, which need 150 rescued workers
+    CreditsCameraCycler
+    # made only by the disc prompt, which shows when a level archive cannot be opened
+    TextMessage
+    # the gas clock's dissolve, made only when the clock runs out, which the route never lets happen
+    ScreenDissolve)
+
 file(STRINGS ${TYPES} type_lines REGEX "^ +[A-Za-z0-9]+ = [0-9]+,")
 set(all_types "")
 foreach(line IN LISTS type_lines)
@@ -70,6 +93,14 @@ foreach(segment IN LISTS SEGMENTS)
     file(STRINGS ${WORK}/census.txt lines)
     file(REMOVE_RECURSE ${WORK})
     foreach(line IN LISTS lines)
+        if(line MATCHES "^class ([A-Za-z0-9_:]+) type [0-9]+ constructed ([0-9]+)$")
+            set(class_count_made ${CMAKE_MATCH_2})
+            string(REGEX REPLACE "^.*::" "" class_name "${CMAKE_MATCH_1}")
+            if(class_count_made GREATER 0)
+                set(class_made_${class_name} 1)
+            endif()
+            continue()
+        endif()
         if(NOT line MATCHES "^type ([0-9]+) [A-Za-z0-9]+ constructed ([0-9]+) updated ([0-9]+) drawn ([0-9]+)$")
             message(FATAL_ERROR "RunPlaythroughCensus: ${input}: not a census line: \"${line}\"")
         endif()
@@ -110,9 +141,66 @@ foreach(name IN LISTS all_types)
         string(APPEND problems "  ${name} (${value}) is not constructed and not named as not yet met\n")
     endif()
 endforeach()
+
+# The game's object classes: each class declared in the game's folders with a base, kept when the chain of its
+# first bases reaches GameObject.
+get_filename_component(root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+set(sources "")
+foreach(dir creatures hero mechanisms effects frontend game engine)
+    file(GLOB_RECURSE found ${root}/${dir}/*.h ${root}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+endforeach()
+set(declared "")
+set(class_regex "^ *class ([A-Z][A-Za-z0-9_]*)( final)? *: *(public |protected |private )?([A-Za-z0-9_:]+)")
+foreach(source IN LISTS sources)
+    file(STRINGS ${source} class_lines REGEX "${class_regex}")
+    foreach(line IN LISTS class_lines)
+        string(REGEX MATCH "${class_regex}" _ "${line}")
+        set(name ${CMAKE_MATCH_1})
+        string(REGEX REPLACE "^.*::" "" base "${CMAKE_MATCH_4}")
+        if(NOT DEFINED base_of_${name})
+            set(base_of_${name} ${base})
+            list(APPEND declared ${name})
+        endif()
+    endforeach()
+endforeach()
+set(classes "")
+foreach(name IN LISTS declared)
+    set(at ${name})
+    foreach(step RANGE 32)
+        if(NOT DEFINED base_of_${at})
+            break()
+        endif()
+        set(at ${base_of_${at}})
+        if(at STREQUAL "GameObject")
+            list(APPEND classes ${name})
+            break()
+        endif()
+    endforeach()
+endforeach()
+foreach(name IN LISTS classes_not_met)
+    list(FIND classes ${name} known)
+    if(known EQUAL -1)
+        string(APPEND problems "  ${name} is named as a class not met but is no class of the game's objects\n")
+    endif()
+endforeach()
+set(classes_met 0)
+foreach(name IN LISTS classes)
+    list(FIND classes_not_met ${name} listed)
+    if(DEFINED class_made_${name})
+        math(EXPR classes_met "${classes_met} + 1")
+        if(NOT listed EQUAL -1)
+            string(APPEND problems "  class ${name} is met now: take it off classes_not_met\n")
+        endif()
+    elseif(listed EQUAL -1)
+        string(APPEND problems "  class ${name} is not constructed and not named in classes_not_met\n")
+    endif()
+endforeach()
 if(problems)
     message(FATAL_ERROR "RunPlaythroughCensus:\n${problems}")
 endif()
 list(LENGTH met met_count)
 list(LENGTH all_types all_count)
+list(LENGTH classes class_count)
 message(STATUS "RunPlaythroughCensus: ${met_count} of ${all_count} types met: ${met}")
+message(STATUS "RunPlaythroughCensus: ${classes_met} of ${class_count} classes met")

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +38,10 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed)
 // Input of fuzz_lvl_directory: the archive's size in sectors, then the start of its directory.
 std::vector<uint8_t> DirectorySeed(const std::vector<uint8_t>& archive, size_t entries, uint32_t sectors)
 {
-    std::vector<uint8_t> out(4);
+    const size_t take = 32 + entries * 24;
+    std::vector<uint8_t> out(4 + take);
     StoreLE32(out.data(), sectors);
-    out.insert(out.end(), archive.begin(), archive.begin() + std::ptrdiff_t(32 + entries * 24));
+    std::copy(archive.begin(), archive.begin() + std::ptrdiff_t(take), out.begin() + 4);
     return out;
 }
 
@@ -69,7 +71,7 @@ std::vector<Seed> LvlDirectorySeeds()
     seeds.push_back({"bad_entries", bad});
     LvlArchiveWriter full;
     for (uint32_t i = 0; i < LvlArchiveWriter::kMaxEntries; ++i) {
-        full.Add("F" + std::to_string(i) + ".BAN", Bytes(4, uint8_t(i)));
+        full.Add(std::string("F").append(std::to_string(i)).append(".BAN"), Bytes(4, uint8_t(i)));
     }
     const std::vector<uint8_t> all = full.Bytes();
     seeds.push_back({"all_425_entries", DirectorySeed(all, LvlArchiveWriter::kMaxEntries, uint32_t(all.size() / 2048))});

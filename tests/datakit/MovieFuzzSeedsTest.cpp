@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -128,8 +129,8 @@ std::vector<Seed> BitstreamSeeds()
     }
     const std::vector<uint8_t> part = MOV_EncodePicturePart(1, words);
     auto seed = [](uint8_t options, const std::vector<uint8_t>& bytes) {
-        std::vector<uint8_t> s{options};
-        s.insert(s.end(), bytes.begin(), bytes.end());
+        std::vector<uint8_t> s(1 + bytes.size(), options);
+        std::copy(bytes.begin(), bytes.end(), s.begin() + 1);
         return s;
     };
     seeds.push_back({"macroblock", seed(0x0D, part)});

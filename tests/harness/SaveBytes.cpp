@@ -57,7 +57,8 @@ void SaveBytes_Expect(const char* what, const std::vector<uint8_t>& bytes, const
     std::string moved;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (got.compare(2 * i, 2, want, 2 * i, 2) != 0) {
-            moved += " " + std::to_string(i) + ":" + want.substr(2 * i, 2) + "->" + got.substr(2 * i, 2);
+            moved.append(" ").append(std::to_string(i)).append(":").append(want, 2 * i, 2).append("->");
+            moved.append(got, 2 * i, 2);
         }
     }
     EXPECT_TRUE(moved.empty()) << what << ": bytes that differ (offset:golden->written)" << moved;

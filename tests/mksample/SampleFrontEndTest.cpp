@@ -352,7 +352,7 @@ TEST(SampleFrontEndPagesTest, EveryPageCameraIsInTheStartLevelWithItsName)
     std::set<std::string> names;
     for (int camera : kPageCameras) {
         SCOPED_TRACE(camera);
-        char file[16];
+        char file[32];
         std::snprintf(file, sizeof file, kCameraFileFormat, camera);
         EXPECT_TRUE(archive.count(file));
         EXPECT_FALSE(SampleFrontEnd_PageName(camera).empty());
@@ -360,9 +360,11 @@ TEST(SampleFrontEndPagesTest, EveryPageCameraIsInTheStartLevelWithItsName)
     }
     EXPECT_EQ(names.size(), kPageCameras.size());
     // Every page has a picture of its own.
-    std::set<std::vector<uint8_t>> pictures;
+    // Kept as strings: GCC 12 misjudges the byte compare of a set of byte vectors.
+    std::set<std::string> pictures;
     for (int camera : kPageCameras) {
-        pictures.insert(SampleFrontEnd_PagePicture(camera).rgb);
+        const auto rgb = SampleFrontEnd_PagePicture(camera).rgb;
+        pictures.emplace(rgb.begin(), rgb.end());
     }
     EXPECT_EQ(pictures.size(), kPageCameras.size());
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,7 @@ int RunLoop(Host* host, int maxRounds)
     f.greenMask = 0x07E0;
     f.blueMask = 0x001F;
     for (int round = 1; round <= maxRounds; ++round) {
+        pixels[4] = uint16_t(round); // each frame tells which it is
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (m.message == WM_QUIT) {
@@ -98,6 +101,56 @@ TEST(HostSelectTest, ScriptedRunClosesAfterTheFramesAndWritesTheShot)
     ::unsetenv("KIV_SHOT");
     std::error_code ec;
     EXPECT_EQ(std::filesystem::file_size(shot, ec), 54u + 2 * 12);
+    std::filesystem::remove(shot, ec);
+    std::filesystem::remove(script, ec);
+}
+
+// In the death test's child: the run of a long script that KIV_FRAMES cuts short; says how many frames were
+// shown and whether the shot holds the last of them.
+static void RunPastTheScriptAndCompareTheShot(const std::string& shot)
+{
+    Host* host = Host_CreateFromEnvironment();
+    Host_Set(host);
+    auto* headless = static_cast<HeadlessHost*>(host);
+    headless->SetKeepFrames(1000);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = AskingProc;
+    wc.lpszClassName = "KIV_WINCLASS";
+    RegisterClassA(&wc);
+    CreateWindowExA(0, "KIV_WINCLASS", "t", WS_VISIBLE | WS_CAPTION, 32, 64, 640, 480, nullptr, nullptr,
+                    nullptr, nullptr);
+    const int rounds = RunLoop(host, 1000);
+    // The shot's second row (the first in the file, which runs bottom up) against frame 100's.
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<HeadlessFrame> frames = headless->Frames();
+    bool same = bmp.size() == 54u + 2 * 12 && frames.size() >= 100;
+    for (int x = 0; same && x < 4; ++x) {
+        uint8_t r, g, b;
+        frames[99].Rgb(x, 1, r, g, b);
+        same = uint8_t(bmp[54 + 3 * x]) == b && uint8_t(bmp[55 + 3 * x]) == g && uint8_t(bmp[56 + 3 * x]) == r;
+    }
+    std::fprintf(stderr, "shown %llu rounds %d shot %s\n", static_cast<unsigned long long>(headless->FrameCount()),
+                 rounds, same ? "frame 100" : "another frame");
+    std::exit(0);
+}
+
+TEST(HostSelectTest, TheFramesEndTheRunWhateverTheScriptStillHoldsAndTheShotIsTheLastOfThem)
+{
+    std::string dir = ::testing::TempDir();
+    std::string script = dir + "kiv_input_long.txt";
+    std::string shot = dir + "kiv_shot_long.bmp";
+    std::ofstream(script) << "f20 down RIGHT\nf300 up RIGHT\nf500 press ENTER\nf700 close\n";
+    ::setenv("KIV_HOST", "headless", 1);
+    ::setenv("KIV_INPUT", script.c_str(), 1);
+    ::setenv("KIV_FRAMES", "100", 1);
+    ::setenv("KIV_SHOT", shot.c_str(), 1);
+    EXPECT_EXIT(RunPastTheScriptAndCompareTheShot(shot),
+        ::testing::ExitedWithCode(0), "shown 100 rounds 101 shot frame 100");
+    ::unsetenv("KIV_INPUT");
+    ::unsetenv("KIV_FRAMES");
+    ::unsetenv("KIV_SHOT");
+    std::error_code ec;
     std::filesystem::remove(shot, ec);
     std::filesystem::remove(script, ec);
 }

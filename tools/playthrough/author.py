@@ -36,7 +36,8 @@ def parse(path):
 
 
 class Author:
-    """Key events at shown frames of the host; `t` is the frame the next event goes to."""
+    """Key events at shown frames of the host; `t` is the frame the next event goes to. The script written counts
+    the game's own frames (the digest's "shown"), which the movies' frames are not."""
 
     def __init__(self, program, data, work, goto=None, load=None):
         # goto: a KIV_GOTO place for a script that starts there instead of at the title; load: the save file that
@@ -48,6 +49,7 @@ class Author:
         self.events = []
         self.t = 0
         self.known = {0: 0}  # host frame -> host frames minus the game's own frame count there
+        self.given = {}  # event index -> its game frame, for the events taken from an earlier script
 
     def fresh_saves(self):
         # Each run finds only the save it loads, as the digest test's fresh copy of the data does.
@@ -56,14 +58,27 @@ class Author:
         if self.load:
             shutil.copy(self.load, self.data)
 
-    def script(self):
-        return ''.join('f%d %s\n' % (f, e) for f, e in self.events)
+    def frame_of(self, n, t):
+        # The game's frame count at host frame t, which the script's times count (the digest's "shown"): the
+        # offset between the two only grows, so between two known points that agree it is theirs.
+        if n in self.given:
+            return self.given[n]
+        below = max(k for k in self.known if k <= t)
+        above = [k for k in self.known if k > t]
+        if above and self.known[min(above)] == self.known[below]:
+            return t - self.known[below]
+        return t - self.offset(t)
+
+    def script(self, before=None):
+        # The events before host frame `before`: those later cannot change a run that ends there.
+        return ''.join('f%d %s\n' % (self.frame_of(n, f), e) for n, (f, e) in enumerate(self.events)
+                       if before is None or f < before)
 
     def run(self, frames):
         script = os.path.join(self.work, 'script.input')
         digest = os.path.join(self.work, 'digest.txt')
         with open(script, 'w') as f:
-            f.write(self.script())
+            f.write(self.script(before=frames))
         env = dict(os.environ, KIV_HOST='headless', KIV_FRAMES=str(frames), KIV_DIGEST=digest,
                    KIV_DIGEST_EVERY='1', KIV_INPUT=script)
         env.pop('KIV_GOTO', None)
@@ -562,9 +577,17 @@ def resume(A, path, step):
         # the step after the script's last one goes on from its end
         if step != max(marks.values(), default=-1) + 1:
             raise SystemExit('%s has no mark of step %d' % (path, step))
+    # The script's times are game frames; the host frame of the last one is found as until() finds one.
     A.events = events
-    A.t = events[-1][0] if events else 0
-    A.offset(A.t)
+    A.given = {n: g for n, (g, _) in enumerate(events)}
+    g = events[-1][0] if events else 0
+    t = g
+    for _ in range(8):
+        t2 = g + A.offset(t)
+        if t2 == t:
+            break
+        t = t2
+    A.t = t
     return marks
 
 
@@ -589,7 +612,7 @@ def author(steps, out, header, goto=None, load=None):
             for n, (frame, event) in enumerate(a.events):
                 if n in marks:
                     f.write('# step %d (%s)\n' % (marks[n], steps[marks[n]].__name__))
-                f.write('f%d %s\n' % (frame, event))
+                f.write('f%d %s\n' % (a.frame_of(n, frame), event))
     print('%s: %d events; run it for %d frames' % (out, len(a.events), a.t + 17))
 
 
