@@ -9,6 +9,7 @@
 #include "platform/ddraw.h"
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
+#include "tests/harness/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,24 @@ HeadlessHost* InstallHost()
     return host;
 }
 
+// Whatever a test here started goes again, so that the next one starts the shell afresh.
+void EndShell()
+{
+    Harness_EndShell();
+    DDraw_SetOfferedModes(nullptr, 0);
+    VGA_FullScreenSet(0);
+    PSXEMU_VideoRelease();
+    PSXEMU_SuppressPresent = 0;
+    gShellState = ShellState{};
+    Kernel_SetExitThrows(false);
+}
+
+class ShellTestBase : public ::testing::Test
+{
+protected:
+    void TearDown() override { EndShell(); }
+};
+
 struct OptionCase
 {
     const char* name;
@@ -37,6 +56,8 @@ struct OptionCase
 
 class ShellOptionTest : public ::testing::TestWithParam<OptionCase>
 {
+protected:
+    void TearDown() override { EndShell(); }
 };
 
 TEST_P(ShellOptionTest, OptionsAreFoundAnywhereInTheCommandLine)
@@ -81,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellOptionTest, ::testing::ValuesIn(kOptionCase
 
 class ShellDisplayTest : public ::testing::TestWithParam<int>
 {
+protected:
+    void TearDown() override { EndShell(); }
 };
 
 TEST_P(ShellDisplayTest, ScreensWithoutAHighColourModeEndTheProgramWithTheMessage)
@@ -111,7 +134,7 @@ TEST_P(ShellDisplayTest, ScreensWithoutAHighColourModeEndTheProgramWithTheMessag
 INSTANTIATE_TEST_SUITE_P(Depths, ShellDisplayTest, ::testing::Values(24, 32),
                          [](const ::testing::TestParamInfo<int>& p) { return "Bits" + std::to_string(p.param); });
 
-class ShellPacingTest : public ::testing::Test
+class ShellPacingTest : public ShellTestBase
 {
 protected:
     void SetUp() override
@@ -151,7 +174,11 @@ TEST_F(ShellPacingTest, NoSkipDrawsEveryFrame)
     EXPECT_EQ(Run(std::vector<int>(12, 80)), "111111111111");
 }
 
-TEST(ShellFpsTest, MeasuredAgainstHalfASecondAgoThenEveryHalfSecond)
+class ShellFpsTest : public ShellTestBase
+{
+};
+
+TEST_F(ShellFpsTest, MeasuredAgainstHalfASecondAgoThenEveryHalfSecond)
 {
     HeadlessHost* host = InstallHost();
     host->SetQuantum(0);
@@ -163,7 +190,7 @@ TEST(ShellFpsTest, MeasuredAgainstHalfASecondAgoThenEveryHalfSecond)
     EXPECT_FLOAT_EQ(Shell_MeasureFps(45), 60.0f);
 }
 
-class ShellWindowTest : public ::testing::Test
+class ShellWindowTest : public ShellTestBase
 {
 protected:
     void SetUp() override
@@ -174,7 +201,6 @@ protected:
         SYS_SetOutputDevice(SYS_GetWindow());
         window_ = SYS_GetWindow();
     }
-    void TearDown() override { SYS_Shutdown(); }
     HeadlessHost* host_ = nullptr;
     HWND window_ = nullptr;
 };
@@ -263,7 +289,11 @@ TEST_F(ShellWindowTest, CloseQuestionYesEndsTheProgramAtTheNextPump)
     EXPECT_EQ(code, 0);
 }
 
-TEST(ShellPresentTest, HookClearsTheSuppressFlagAfterTheSwitchAndCountsPresentations)
+class ShellPresentTest : public ShellTestBase
+{
+};
+
+TEST_F(ShellPresentTest, HookClearsTheSuppressFlagAfterTheSwitchAndCountsPresentations)
 {
     InstallHost();
     PSXEMU_SuppressPresent = 1;
@@ -278,7 +308,7 @@ TEST(ShellPresentTest, HookClearsTheSuppressFlagAfterTheSwitchAndCountsPresentat
 
 namespace {
 
-TEST(ShellFpsTest, FrameRateTextIsDrawnIntoVideoMemoryAtItsPlace)
+TEST_F(ShellFpsTest, FrameRateTextIsDrawnIntoVideoMemoryAtItsPlace)
 {
     InstallHost();
     PSXEMU_Init(0);
