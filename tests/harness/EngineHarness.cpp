@@ -62,6 +62,7 @@ bool Harness_Boot(HarnessBoot boot)
     }
     // The map manager as a fresh process has it: an earlier test's place or missing data is not this one's.
     MapManager_Reset();
+    gQuitGame = 0;
     ObjectIds_StaticInit();
     // A frame skipped by an earlier test's pacing leaves the present suppressed; the shell's presentation hook,
     // which clears it, does not run here.

@@ -35,12 +35,20 @@ void EndShell()
     PSXEMU_VideoRelease();
     PSXEMU_SuppressPresent = 0;
     gShellState = ShellState{};
+    gShellCallLog = ShellCallLog{};
     Kernel_SetExitThrows(false);
 }
 
 class ShellTestBase : public ::testing::Test
 {
 protected:
+    // Other test files of the program run frames through the shell's pacing too.
+    void SetUp() override
+    {
+        gShellState = ShellState{};
+        gShellCallLog = ShellCallLog{};
+        gPresentedFrames = 0;
+    }
     void TearDown() override { EndShell(); }
 };
 
@@ -139,9 +147,13 @@ class ShellPacingTest : public ShellTestBase
 protected:
     void SetUp() override
     {
+        ShellTestBase::SetUp();
         host_ = InstallHost();
         host_->SetQuantum(0);
         host_->SetClock(1000);
+        // The intervals of earlier frames in the process are not this test's; its first counts from time 0.
+        Shell_ResetFramePacing();
+        gShellState.lastFrameTime = 0;
     }
     // Runs one pacing call per interval; returns the drawn (1) / skipped (0) pattern.
     std::string Run(const std::vector<int>& intervals)
@@ -195,6 +207,7 @@ class ShellWindowTest : public ShellTestBase
 protected:
     void SetUp() override
     {
+        ShellTestBase::SetUp();
         host_ = InstallHost();
         SYS_Init(0);
         ASSERT_EQ(SYS_CreateWindow("KIV_WINCLASS", "Varnholt Kiv's Vessanth", 32, 64, 640, 480), 0);
