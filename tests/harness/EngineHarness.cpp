@@ -67,6 +67,7 @@ bool Harness_Boot(HarnessBoot boot)
     // A frame skipped by an earlier test's pacing leaves the present suppressed; the shell's presentation hook,
     // which clears it, does not run here.
     PSXEMU_SuppressPresent = 0;
+    gDrawThisFrame = 1;
     if (boot == HarnessBoot::Full) {
         return Engine_Startup();
     }
