@@ -71,9 +71,9 @@ endfunction()
 # (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX) so that ctest -j keeps the cores busy and a process starts a few times a
 # program rather than once a test; gtest's own summary names each failing test. The others still run one process
 # a test until their fixtures leave the process as they found it.
-set(KIV_TESTS_RUN_WHOLE platform POS PSXEmu engine/input engine/core
-    CACHE STRING "Test folders whose program ctest runs whole, in shards")
-set(KIV_TEST_SHARDS 4 CACHE STRING "Shards a whole test program is cut into")
+set(KIV_TESTS_RUN_WHOLE platform POS PSXEmu engine/input engine/core engine/world engine/resources engine/sound
+    engine/state datakit)
+set(KIV_TEST_SHARDS 4)
 
 function(kiv_register_gtest target folder)
     if(folder IN_LIST KIV_TESTS_RUN_WHOLE)
