@@ -45,6 +45,8 @@ uint8_t SYS_IsActive();
 
 // 0, or -1 when the window cannot be made (an error is pushed).
 int SYS_CreateWindow(const char* className, const char* title, int x, int y, int width, int height);
+// Takes the main window and its class down again, so that a later SYS_CreateWindow in the process succeeds.
+void SYS_DestroyWindow();
 void SYS_FitClientArea(int width, int height);
 void SYS_SetWindowHook(SYS_WindowHook hook);
 LRESULT CALLBACK SYS_WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -16,6 +16,8 @@ struct CharCapture {
     int32_t character;
 };
 CharCapture gCharCapture = {};
+// The class the main window was made of, taken down with it.
+std::string gWindowClass;
 
 } // namespace
 
@@ -39,6 +41,7 @@ int SYS_CreateWindow(const char* className, const char* title, int x, int y, int
         SYS_ErrorPush("POS\\SYS", __LINE__, -1, "SYS_CreateWindow: RegisterClass() failed !");
         return -1;
     }
+    gWindowClass = className;
     HWND window = CreateWindowExA(0, className, title, WS_VISIBLE | WS_CAPTION, x, y, width, height, nullptr,
                                   nullptr, gSysShell.instance, nullptr);
     if (!window) {
@@ -51,6 +54,22 @@ int SYS_CreateWindow(const char* className, const char* title, int x, int y, int
     UpdateWindow(window);
     ShowCursor(TRUE);
     return 0;
+}
+
+void SYS_DestroyWindow()
+{
+    if (gSysShell.window) {
+        DestroyWindow(gSysShell.window);
+        gSysShell.window = nullptr;
+    }
+    if (!gWindowClass.empty()) {
+        UnregisterClassA(gWindowClass.c_str(), gSysShell.instance);
+        gWindowClass.clear();
+    }
+    // The quit message the window's end posts, and whatever else was still queued for it.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 void SYS_FitClientArea(int width, int height)

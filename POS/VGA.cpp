@@ -47,6 +47,7 @@ struct VgaState
     uint8_t fullScreen = 0;
     uint8_t ownSurfaces = 1;
     bool procSaved = false;
+    HWND procWindow = nullptr; // the window whose procedure was saved
     int16_t width = 0, height = 0;
     uint8_t bits = 0, buffers = 0;
     WNDPROC previousProc = nullptr;
@@ -629,7 +630,8 @@ int VGA_FullScreenSet(uint8_t on)
 int VGA_DisplaySet(int width, int height, int bitsPerPixel, int buffers, LPDIRECTDRAWSURFACE outside)
 {
     HWND window = SYS_GetOutputDevice();
-    if (!gVga.procSaved) {
+    // Once per window: a window made anew (the shell started again in one process) has its own procedure.
+    if (!gVga.procSaved || gVga.procWindow != window) {
         const LONG_PTR previous = GetWindowLongA(window, GWL_WNDPROC);
         if (!previous) {
             SYS_ErrorBox(kSource, __LINE__, "VGA_DisplaySet: GetWindowLong failed.\nExiting");
@@ -641,6 +643,7 @@ int VGA_DisplaySet(int width, int height, int bitsPerPixel, int buffers, LPDIREC
         }
         gVga.previousProc = reinterpret_cast<WNDPROC>(previous);
         gVga.procSaved = true;
+        gVga.procWindow = window;
     }
     VGA_Release();
     if (!DDInit(window, gVga.fullScreen != 0, SYS_SystemMemorySurfaces() != 0)) {

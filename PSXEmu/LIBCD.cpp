@@ -153,6 +153,15 @@ void CdSetSyncRead(int syncRead)
     gCdSyncRead = syncRead ? 1 : 0;
 }
 
+void CdResetDataDirs()
+{
+    std::free(gCdSectorMap);
+    gCdSectorMap = nullptr;
+    gCdSectorMapCount = 0;
+    gCdSectorMapSectors = 0;
+    gCdDataDir1[0] = gCdDataDir2[0] = gCdDataDir3[0] = '\0';
+}
+
 int CdSetDataDirs(const char* dir1, const char* dir2, const char* dir3)
 {
     if (dir1 && !SetDir(gCdDataDir1, dir1)) {

@@ -41,6 +41,8 @@ void CdSetDriveLetters(const char* letters);
 void CdSetSyncRead(int syncRead);
 
 int CdSetDataDirs(const char* dir1, const char* dir2, const char* dir3);
+// Forgets the data directories and their sector map (each CdSetDataDirs adds its directories' files to the map).
+void CdResetDataDirs();
 int CdScanDir(const char* dir);
 uint16_t CdNameChecksum(const void* bytes, int length);
 // Copies name in lower case up to its end or its first ';', cut to outSize - 1 characters.

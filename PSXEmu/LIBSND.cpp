@@ -151,6 +151,9 @@ void SndLibQuit()
             SndBankClose(slot);
         }
     }
+    // The sequences end with the library: their data is the caller's and may go now, and the sound tick that
+    // drawing and VSync still run must not walk them.
+    Seq_Reset();
     SND_Shutdown();
 }
 

@@ -49,8 +49,8 @@ function(kiv_folder_library target)
     kiv_target_options(${target})
 endfunction()
 
-# One test executable per tests/<folder>; every test runs in its own process. The libraries given must bring a
-# main (the harness or GTest::gtest_main).
+# One test executable per tests/<folder>, registered with ctest by kiv_register_gtest. The libraries given must
+# bring a main (the harness or GTest::gtest_main).
 function(kiv_test_folder folder)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT srcs)
@@ -69,7 +69,31 @@ function(kiv_test_folder folder)
     if(TARGET kiv_sample_plain)
         add_dependencies(${target} kiv_sample_plain)
     endif()
-    # The longest sample-world runs (the whole attract cycle, the save soak) take minutes under the sanitizers.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KIV_HOST=headless" TIMEOUT 900)
+    kiv_register_gtest(${target} ${folder})
+endfunction()
+
+# Test programs that pass run whole and in any order: ctest runs each of them whole, cut into shards
+# (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX) so that ctest -j keeps the cores busy and a process starts a few times a
+# program rather than once a test; gtest's own summary names each failing test. The others still run one process
+# a test until their fixtures leave the process as they found it.
+set(KIV_TESTS_RUN_WHOLE platform POS PSXEmu engine/input engine/core engine/world engine/resources engine/sound
+    engine/state datakit)
+set(KIV_TEST_SHARDS 4)
+
+function(kiv_register_gtest target folder)
+    if(folder IN_LIST KIV_TESTS_RUN_WHOLE)
+        math(EXPR last "${KIV_TEST_SHARDS} - 1")
+        foreach(shard RANGE ${last})
+            math(EXPR number "${shard} + 1")
+            set(name ${target}.shard${number}of${KIV_TEST_SHARDS})
+            add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+            # The longest sample-world runs (the whole attract cycle, the save soak) take minutes under the
+            # sanitizers, and a shard holds several.
+            set_tests_properties(${name} PROPERTIES TIMEOUT 1800
+                ENVIRONMENT "KIV_HOST=headless;GTEST_TOTAL_SHARDS=${KIV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        endforeach()
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "KIV_HOST=headless" TIMEOUT 900)
+    endif()
 endfunction()

@@ -150,6 +150,12 @@ void ReleaseHandle(ResourceHandle& handle)
 
 } // namespace
 
+void MapManager_Reset()
+{
+    gMapManager.~MapManager();
+    new (&gMapManager) MapManager();
+}
+
 void MapManager_SetDiscPromptLimit(int32_t tries)
 {
     gDiscPromptLimit = tries;

@@ -158,6 +158,9 @@ extern int32_t gChangeVoice;
 // How many times a change prompts for the disc before it gives up (-1, the default: for ever, until the window
 // is closed). For tests and scripted runs.
 void MapManager_SetDiscPromptLimit(int32_t tries);
+// The manager as a fresh process has it (no place, nothing missing); for a second start in one process, once
+// Engine_Shutdown has given its resources back.
+void MapManager_Reset();
 
 void LoadingIcon_Load();
 void LoadingIcon_Free();

@@ -47,6 +47,13 @@ protected:
             SND_Free(&records_[i]);
         }
         SND_Shutdown();
+        // The device's and the mixer's settings as a fresh process has them.
+        DSound_SetDeviceCaps(DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT | DSCAPS_PRIMARY16BIT |
+                                 DSCAPS_CONTINUOUSRATE,
+                             0);
+        DSound_SetStalled(false);
+        SND_SetMasterVolume(127, 127);
+        SYS_SetOutputDevice(nullptr);
         Fault_DisarmAll();
         Host_Set(nullptr);
     }

@@ -27,11 +27,20 @@ protected:
         dir_ = std::filesystem::temp_directory_path() / ("kiv_sys_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
+        // Errors other tests pushed are not this test's.
+        while (SYS_ErrorStack.count > 0) {
+            SYS_ErrorPop(nullptr, nullptr, nullptr, nullptr);
+        }
     }
     void TearDown() override
     {
+        // A test that started the reader thread must not leave it to the next one, which may need it absent.
+        SYS_CloseReaderThread();
+        Fault_DisarmAll();
+        gSysShell.cmdLine = nullptr;
         std::filesystem::current_path(std::filesystem::temp_directory_path());
         std::filesystem::remove_all(dir_);
+        Host_Set(nullptr);
     }
     void WriteFile(const char* name, const std::vector<uint8_t>& bytes)
     {

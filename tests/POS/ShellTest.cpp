@@ -38,6 +38,13 @@ protected:
         while (SYS_PumpMessages() == 0 && PeekMessageA(&msg_, nullptr, 0, 0, 0)) {
         }
     }
+    void TearDown() override
+    {
+        SYS_SetWindowHook(nullptr);
+        SYS_DestroyWindow();
+        KEY_Clear();
+        Host_Set(nullptr);
+    }
     MSG msg_{};
 };
 

@@ -45,15 +45,29 @@ protected:
         SYS_SetOutputDevice(SYS_GetWindow());
         VGA_ClearDirty();
         VGA_ShakeX = VGA_ShakeY = 0;
+        copyMode_ = VGA_GetCopyMode();
+        wideStores_ = VGA_WideStores;
     }
     void TearDown() override
     {
+        // An effect's frame leaves the next one marked whole: one presentation with none takes that mark off.
+        VGA_ShakeX = VGA_ShakeY = 0;
+        VGA_FlashRGB[0] = VGA_FlashRGB[1] = VGA_FlashRGB[2] = 0;
+        VGA_PresentDirty(nullptr, 0, 0, 640, 240);
+        VGA_ClearDirty();
+        VGA_SetCopyMode(copyMode_);
+        VGA_WideStores = wideStores_;
         VGA_Release();
+        VGA_FullScreenSet(0); // with no display: only the record
         PSXEMU_VideoRelease();
         DDraw_SetOfferedModes(nullptr, 0);
         Fault_DisarmAll();
+        SYS_SetOutputDevice(nullptr);
+        SYS_DestroyWindow();
         Host_Set(nullptr);
     }
+    int copyMode_ = 0;
+    bool wideStores_ = false;
     void Offer(std::vector<DDrawMode> modes) { DDraw_SetOfferedModes(modes.data(), int(modes.size())); }
     // Full screen at 640x480 in the layout, with the emulated video memory in the same layout and a pattern.
     void Screen(const Layout& layout)

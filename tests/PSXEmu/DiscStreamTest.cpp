@@ -171,6 +171,7 @@ protected:
         StClear();
         _LIBSND_stream_stop();
         CdCloseImage();
+        CdResetDataDirs();
         SND_Shutdown();
         if (!root.empty()) {
             std::error_code ec;

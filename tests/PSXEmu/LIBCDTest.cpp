@@ -32,6 +32,7 @@ protected:
     void TearDown() override
     {
         CdCloseImage();
+        CdResetDataDirs();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

@@ -375,3 +375,19 @@ TEST_F(SeqTest, VolumePanPitchBendPauseAndResume)
 }
 
 } // namespace
+
+TEST_F(SeqTest, QuittingTheLibraryEndsItsSequences)
+{
+    // The sequence's bytes are the caller's: after the quit they may go, and a later sound tick must not play them.
+    SequenceWriter w(96, 500000);
+    w.Delta(0).Program(0, 1).Delta(0).NoteOn(0, 60, 100).Delta(96).NoteOff(0, 60).Delta(0).EndOfTrack().Delta(0);
+    const int slot = Open(w);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(SeqPlay(slot, 1, 1), 0);
+    SndLibQuit();
+    for (const SeqState& s : gSeq) {
+        EXPECT_EQ(s.data, nullptr);
+        EXPECT_NE(s.state, kSeqPlaying);
+    }
+    SndLibInit(); // for the fixture's own quit
+}

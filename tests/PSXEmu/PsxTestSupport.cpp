@@ -25,6 +25,14 @@ void Psx_SetUp(TestLayout layout, int drawW, int drawH)
 void Psx_TearDown()
 {
     PSXEMU_VideoRelease();
+    // The ordering tables registered lived in the arena that goes now; a later arena puts others at their places.
+    for (OrderTableRange& r : OrderTableRanges) {
+        r = OrderTableRange{};
+    }
+    gOrderTableRing = 0;
+    PSXEMU_SetHook(0, nullptr);
+    PSXEMU_SetHook(1, nullptr);
+    PSXEMU_SuppressPresent = 0;
     Arena_Shutdown();
 }
 

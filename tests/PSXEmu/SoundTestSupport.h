@@ -28,6 +28,10 @@ protected:
         dir_ = std::filesystem::temp_directory_path() / ("kiv_snd_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
+        // The error stack is the process's: what earlier tests pushed is not this test's complaint.
+        while (SYS_ErrorStack.count > 0) {
+            SYS_ErrorPop(nullptr, nullptr, nullptr, nullptr);
+        }
         SndLibInit();
         ASSERT_TRUE(SND_IsRunning());
     }

@@ -2,9 +2,11 @@
 // temporary data directory, a resource loader, and the map manager's trace.
 #pragma once
 
+#include "PSXEmu/LIBGPU.h"
 #include "engine/core/ControlledCharacter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
+#include "engine/core/Shell.h"
 #include "engine/core/SwitchTable.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/Vram.h"
@@ -31,6 +33,11 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
+        // The map manager and the frame's drawing as a fresh process has them: an earlier test may have left a
+        // place behind, or a frame skipped by the pacing.
+        MapManager_Reset();
+        gDrawThisFrame = 1;
+        PSXEMU_SuppressPresent = 0;
         for (PtrArray** list : {&gDrawList, &gOverlayDrawList, &gAnimationList}) {
             if (!*list) {
                 *list = new PtrArray(30);

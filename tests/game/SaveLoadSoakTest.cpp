@@ -87,10 +87,12 @@ protected:
         Host_Set(&host_);
         static char commandLine[] = "";
         SYS_Init(0);
-        Shell_Init(commandLine, commandLine);
+        shellUp_ = true;
+        std::string error;
+        ASSERT_TRUE(Harness_StartShell(commandLine, &error)) << error;
         SYS_SetExitCallback(Shell_OnExit);
         SYS_SetWindowHook(Shell_WindowProc);
-        shellUp_ = true;
+        MapManager_Reset();
         ObjectIds_StaticInit();
         ASSERT_TRUE(Engine_Startup());
         engineUp_ = true;
@@ -112,7 +114,7 @@ protected:
             Engine_Shutdown();
         }
         if (shellUp_) {
-            SYS_Shutdown();
+            Harness_EndShell();
         }
         std::filesystem::current_path(std::filesystem::temp_directory_path());
         Host_Set(nullptr);

@@ -1,11 +1,16 @@
 // Headless engine runner shared by the game tests.
 #include "tests/harness/EngineHarness.h"
 
+#include "POS/SYS.h"
+#include "PSXEmu/LIBCD.h"
 #include "PSXEmu/LIBGPU.h"
+#include "engine/core/Shell.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EventBoard.h"
 #include "engine/state/Game.h"
+#include "engine/world/MapManager.h"
 #include "platform/host/headless.h"
+#include "platform/winapi_kernel.h"
 
 #include <algorithm>
 #include <new>
@@ -15,6 +20,33 @@ namespace {
 HeadlessHost* gHarnessHost = nullptr;
 
 } // namespace
+
+bool Harness_StartShell(const char* commandLine, std::string* error)
+{
+    Kernel_SetExitThrows(true);
+    try {
+        Shell_Init(commandLine, commandLine);
+    } catch (const ProcessExit& exit) {
+        Kernel_SetExitThrows(false);
+        *error = "the shell's start ended the process with " + std::to_string(exit.code) + ":";
+        for (int i = SYS_ErrorStack.count - 1; i >= 0; --i) {
+            *error += std::string(" ") + SYS_ErrorStack.entries[i].text + ";";
+        }
+        return false;
+    }
+    Kernel_SetExitThrows(false);
+    return true;
+}
+
+void Harness_EndShell()
+{
+    SYS_Shutdown();
+    SYS_SetWindowHook(nullptr);
+    SYS_SetOutputDevice(nullptr);
+    SYS_DestroyWindow();
+    CdResetDataDirs();
+    gShellState = ShellState{};
+}
 
 HeadlessHost* Harness_Host()
 {
@@ -28,10 +60,14 @@ bool Harness_Boot(HarnessBoot boot)
         gHarnessHost = &host;
         Host_Set(&host);
     }
+    // The map manager as a fresh process has it: an earlier test's place or missing data is not this one's.
+    MapManager_Reset();
+    gQuitGame = 0;
     ObjectIds_StaticInit();
     // A frame skipped by an earlier test's pacing leaves the present suppressed; the shell's presentation hook,
     // which clears it, does not run here.
     PSXEMU_SuppressPresent = 0;
+    gDrawThisFrame = 1;
     if (boot == HarnessBoot::Full) {
         return Engine_Startup();
     }

@@ -25,6 +25,14 @@ int Harness_StepFrames(int n);
 // Ends the run as the frame loop does (every object deleted) and frees the lists and services.
 void Harness_Shutdown();
 
+// Starts the program's shell as WinMain does (window, display, video memory, data directories). The program
+// starts it once a process and ends the process when it cannot; here that end is a failure naming the shell's
+// errors, never a silent exit.
+bool Harness_StartShell(const char* commandLine, std::string* error);
+// Takes down what a shell start made (SYS_Shutdown, the window and its class, the data directories' map), so
+// that the next start in the process works.
+void Harness_EndShell();
+
 // Live objects of gObjectList in list order, optionally only those of one type.
 std::vector<GameObject*> Harness_Objects();
 std::vector<GameObject*> Harness_ObjectsOfType(ObjectType type);

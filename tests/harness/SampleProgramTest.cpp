@@ -43,10 +43,11 @@ void SampleProgramTest::SetUp()
     if (typed_) {
         KEY_ResumeChars();
     }
-    Shell_Init(commandLine, commandLine);
+    shellUp_ = true;
+    ASSERT_TRUE(Harness_StartShell(commandLine, &error)) << error;
     SYS_SetExitCallback(Shell_OnExit);
     SYS_SetWindowHook(Shell_WindowProc);
-    shellUp_ = true;
+    MapManager_Reset();
     ObjectIds_StaticInit();
     ASSERT_TRUE(Engine_Startup());
     engineUp_ = true;
@@ -60,7 +61,7 @@ void SampleProgramTest::TearDown()
         Engine_Shutdown();
     }
     if (shellUp_) {
-        SYS_Shutdown();
+        Harness_EndShell();
     }
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::error_code ec;

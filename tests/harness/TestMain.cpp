@@ -2,6 +2,7 @@
 // A test that leaves a link or service slot other than it found it fails the program, naming the slot, and the
 // tables are put back for the tests after it.
 #include "game/GameInstall.h"
+#include "platform/host/Host.h"
 #include "tests/harness/LinkTables.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,15 @@ namespace {
 class LinkTablesListener : public testing::EmptyTestEventListener
 {
 public:
-    void OnTestStart(const testing::TestInfo&) override { snapshot_ = LinkTables_Snapshot(); }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        snapshot_ = LinkTables_Snapshot();
+        host_ = Host_Get();
+    }
     void OnTestEnd(const testing::TestInfo& info) override
     {
+        // A fixture's host is gone with the fixture: the next test must not reach it through the host slot.
+        Host_Set(host_);
         const std::vector<std::string> changed = LinkTables_ChangedSince(snapshot_);
         if (changed.empty()) {
             return;
@@ -34,6 +41,7 @@ public:
 
 private:
     LinkSnapshot snapshot_;
+    Host* host_ = nullptr;
 };
 
 } // namespace

@@ -57,6 +57,7 @@ protected:
         primary_->Release();
         EXPECT_EQ(ds_->Release(), 0u);
         DSound_SetMixVectors(2);
+        DSound_SetStalled(false);
         Fault_DisarmAll();
         Host_Set(nullptr);
     }

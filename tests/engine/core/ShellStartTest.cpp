@@ -11,6 +11,7 @@
 #include "platform/ddraw.h"
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
+#include "tests/harness/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,32 @@ HeadlessHost* InstallHost()
     return host;
 }
 
+// Whatever a test here started goes again, so that the next one starts the shell afresh.
+void EndShell()
+{
+    Harness_EndShell();
+    DDraw_SetOfferedModes(nullptr, 0);
+    VGA_FullScreenSet(0);
+    PSXEMU_VideoRelease();
+    PSXEMU_SuppressPresent = 0;
+    gShellState = ShellState{};
+    gShellCallLog = ShellCallLog{};
+    Kernel_SetExitThrows(false);
+}
+
+class ShellTestBase : public ::testing::Test
+{
+protected:
+    // Other test files of the program run frames through the shell's pacing too.
+    void SetUp() override
+    {
+        gShellState = ShellState{};
+        gShellCallLog = ShellCallLog{};
+        gPresentedFrames = 0;
+    }
+    void TearDown() override { EndShell(); }
+};
+
 struct OptionCase
 {
     const char* name;
@@ -39,6 +66,8 @@ struct OptionCase
 
 class ShellOptionTest : public ::testing::TestWithParam<OptionCase>
 {
+protected:
+    void TearDown() override { EndShell(); }
 };
 
 TEST_P(ShellOptionTest, OptionsAreFoundAnywhereInTheCommandLine)
@@ -83,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellOptionTest, ::testing::ValuesIn(kOptionCase
 
 class ShellDisplayTest : public ::testing::TestWithParam<int>
 {
+protected:
+    void TearDown() override { EndShell(); }
 };
 
 TEST_P(ShellDisplayTest, ScreensWithoutAHighColourModeEndTheProgramWithTheMessage)
@@ -113,14 +144,18 @@ TEST_P(ShellDisplayTest, ScreensWithoutAHighColourModeEndTheProgramWithTheMessag
 INSTANTIATE_TEST_SUITE_P(Depths, ShellDisplayTest, ::testing::Values(24, 32),
                          [](const ::testing::TestParamInfo<int>& p) { return "Bits" + std::to_string(p.param); });
 
-class ShellPacingTest : public ::testing::Test
+class ShellPacingTest : public ShellTestBase
 {
 protected:
     void SetUp() override
     {
+        ShellTestBase::SetUp();
         host_ = InstallHost();
         host_->SetQuantum(0);
         host_->SetClock(1000);
+        // The intervals of earlier frames in the process are not this test's; its first counts from time 0.
+        Shell_ResetFramePacing();
+        gShellState.lastFrameTime = 0;
     }
     // Runs one pacing call per interval; returns the drawn (1) / skipped (0) pattern.
     std::string Run(const std::vector<int>& intervals)
@@ -153,7 +188,11 @@ TEST_F(ShellPacingTest, NoSkipDrawsEveryFrame)
     EXPECT_EQ(Run(std::vector<int>(12, 80)), "111111111111");
 }
 
-TEST(ShellFpsTest, MeasuredAgainstHalfASecondAgoThenEveryHalfSecond)
+class ShellFpsTest : public ShellTestBase
+{
+};
+
+TEST_F(ShellFpsTest, MeasuredAgainstHalfASecondAgoThenEveryHalfSecond)
 {
     HeadlessHost* host = InstallHost();
     host->SetQuantum(0);
@@ -165,18 +204,18 @@ TEST(ShellFpsTest, MeasuredAgainstHalfASecondAgoThenEveryHalfSecond)
     EXPECT_FLOAT_EQ(Shell_MeasureFps(45), 60.0f);
 }
 
-class ShellWindowTest : public ::testing::Test
+class ShellWindowTest : public ShellTestBase
 {
 protected:
     void SetUp() override
     {
+        ShellTestBase::SetUp();
         host_ = InstallHost();
         SYS_Init(0);
         ASSERT_EQ(SYS_CreateWindow("KIV_WINCLASS", "Varnholt Kiv's Vessanth", 32, 64, 640, 480), 0);
         SYS_SetOutputDevice(SYS_GetWindow());
         window_ = SYS_GetWindow();
     }
-    void TearDown() override { SYS_Shutdown(); }
     HeadlessHost* host_ = nullptr;
     HWND window_ = nullptr;
 };
@@ -270,7 +309,11 @@ TEST_F(ShellWindowTest, CloseQuestionYesEndsTheProgramAtTheNextPump)
     EXPECT_EQ(code, 0);
 }
 
-TEST(ShellPresentTest, HookClearsTheSuppressFlagAfterTheSwitchAndCountsPresentations)
+class ShellPresentTest : public ShellTestBase
+{
+};
+
+TEST_F(ShellPresentTest, HookClearsTheSuppressFlagAfterTheSwitchAndCountsPresentations)
 {
     InstallHost();
     PSXEMU_SuppressPresent = 1;
@@ -285,7 +328,7 @@ TEST(ShellPresentTest, HookClearsTheSuppressFlagAfterTheSwitchAndCountsPresentat
 
 namespace {
 
-TEST(ShellFpsTest, FrameRateTextIsDrawnIntoVideoMemoryAtItsPlace)
+TEST_F(ShellFpsTest, FrameRateTextIsDrawnIntoVideoMemoryAtItsPlace)
 {
     InstallHost();
     PSXEMU_Init(0);

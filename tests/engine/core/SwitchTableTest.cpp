@@ -32,6 +32,7 @@ TEST(SwitchTableTest, OperationsWrapAtEightBits)
         {SwitchOp::Decrement, -1, 255}, {SwitchOp::Toggle, 0, 0}, {SwitchOp::Toggle, 1, 1}, {SwitchOp::Increment, 2, 2},
         {SwitchOp::Toggle, 0, 0},       {SwitchOp::On, 1, 1},     {SwitchOp::Off, 0, 0},    {SwitchOp::Increment, 1, 1},
     };
+    gSwitches[5] = 0; // the switch as a fresh table has it
     for (const Step& s : steps) {
         SCOPED_TRACE(int(s.op));
         SwitchTable_Operate(5, int16_t(s.op));

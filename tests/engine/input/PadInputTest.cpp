@@ -106,6 +106,15 @@ protected:
         Host_Set(&host_);
         host_.SetClock(100000);
     }
+    void TearDown() override
+    {
+        SYS_SetWindowHook(nullptr);
+        SYS_DestroyWindow();
+        gSysShell.active = 0;
+        KEY_ResumeChars();
+        KEY_Clear();
+        Host_Set(nullptr);
+    }
     void StartControls()
     {
         ASSERT_EQ(SYS_CreateWindow("KIV_WINCLASS", "t", 0, 0, 640, 480), 0);

@@ -43,6 +43,10 @@ protected:
         PSXEMU_SuppressPresent = 0;
         Harness_Shutdown();
         VGA_Release();
+        VGA_FullScreenSet(0);
+        DDraw_SetOfferedModes(nullptr, 0);
+        SYS_SetOutputDevice(nullptr);
+        SYS_DestroyWindow();
         PSXEMU_VideoRelease();
         Host_Set(nullptr);
     }
