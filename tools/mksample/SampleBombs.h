@@ -22,7 +22,7 @@ inline constexpr int kFieldMineXs[] = {300, 640};
 inline constexpr int kFieldPatternMineX = 900;
 inline constexpr int kFieldRobotX = 1030; // the greeter robot past the pattern mine
 // A rock sack by the entrance: a rock thrown at the moving bomb sets it off where it is.
-inline constexpr int kFieldRockSackX = 115;
+inline constexpr int kFieldRockSackX = 112;
 
 } // namespace sample
 
