@@ -23,7 +23,7 @@ inline constexpr int kPossessCheckpointX = 420;
 inline constexpr int kPossessGasClockLeft = 560;
 inline constexpr int kPossessLeverX = 1000;
 inline constexpr int16_t kPossessGasStopSwitch = 100;
-inline constexpr int kPossessGasDuration = 20 * 30;
+inline constexpr int kPossessGasDuration = 30 * 30;
 
 } // namespace sample
 
