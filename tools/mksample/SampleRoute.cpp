@@ -35,7 +35,7 @@ constexpr RouteLink kLinks[] = {
     {{1, 7, 2, 712, 200}, {1, 10, 1, 62, 360}, 52, kRouteVaultArrivalId},
     // The possession and gas rooms, the car run, the power works; then the works' gate hall.
     {{1, 10, 3, 1062, 460}, {1, 11, 1, 62, 460}, 252, 253},
-    {{1, 11, 3, 1062, 360}, {1, 12, 1, 62, 460}, 254, 255},
+    {{1, 11, 3, 1087, 360}, {1, 12, 1, 62, 460}, 254, 255},
     {{1, 12, 3, 937, 460}, {2, 7, 1, 62, 200}, 256, 257},
     // The works: gate hall, crawlers, flyers, executives, Zubble pit, cave of stones, guard room, drill hall.
     {{2, 7, 1, 312, 200}, {2, 1, 1, 62, 200}, 258, 259},
