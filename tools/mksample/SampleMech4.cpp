@@ -264,7 +264,7 @@ bool SampleMech4_AddArt(SampleFiles* out, std::string* error)
     auto panel = [](int mouth) {
         return Frame(70, 19, {-35, -10}, [mouth](SampleCanvas& c) {
             c.Rect(0, 0, 69, 18, 2);
-            c.Rect(2, 2, 67, 16, uint8_t(mouth ? 6 : 1));
+            c.Rect(2, 2, 67, 16, uint8_t(mouth ? 7 : 1));
             for (int k = 0; k < 6; ++k) {
                 c.Rect(6 + 10 * k, mouth ? 4 : 6, 10 + 10 * k, mouth ? 14 : 12, uint8_t(mouth ? 4 : 6));
             }
@@ -293,15 +293,15 @@ bool SampleMech4_AddArt(SampleFiles* out, std::string* error)
     // A lamp reads at a glance: dark glass when off, yellow with a white core when on.
     auto light = [](bool on) {
         return Frame(14, 9, {-7, -4}, [on](SampleCanvas& c) {
-            c.Ellipse(7, 4, 6, 4, uint8_t(on ? 6 : 2));
-            c.Ellipse(7, 4, 4, 2, uint8_t(on ? 3 : 0));
+            c.Ellipse(7, 4, 6, 4, uint8_t(on ? 7 : 2));
+            c.Ellipse(7, 4, 4, 2, uint8_t(on ? 4 : 1));
         });
     };
     // Pressed in, the button's cap turns from green to red.
     auto knob = [](int in) {
         return Frame(25, 12, {-12, -12}, [in](SampleCanvas& c) {
             c.Rect(0, 0, 24, 11, 1);
-            c.Ellipse(12, 6, 8 - 2 * in, 4, uint8_t(in ? 4 : 5));
+            c.Ellipse(12, 6, 8 - 2 * in, 4, uint8_t(in ? 5 : 6));
         });
     };
     return Add(out, "WEB.BAN", 2034, metal, {{148, 1, false, {thread}}}, error) &&
