@@ -232,7 +232,7 @@ TEST_F(SampleSentriesRunTest, ARockThrownAtTheHaltedBombSetsItOffWhereItIs)
     ASSERT_NE(Kiv_Get(), nullptr);
     const auto heroX = [] { return Kiv_Get()->x >> 16; };
     host_.KeyDown(VK_RIGHT);
-    for (int f = 0; f < 200 && heroX() < kFieldRockSackX + 10; ++f) {
+    for (int f = 0; f < 200 && heroX() < kFieldRockSackX + 30; ++f) {
         RunFrames(1);
     }
     host_.KeyUp(VK_RIGHT);

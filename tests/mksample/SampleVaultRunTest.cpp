@@ -167,8 +167,22 @@ TEST_F(SampleVaultRunTest, TheHeroAndAChantedGuardOpenTheWayOut)
     ASSERT_NE(panel, nullptr);
     ASSERT_GE(RunUntil(60, [&] { return panel->state == SecurityDoorState::Listen; }), 0) << "it spoke to him";
     Tap('1');
-    ASSERT_GE(RunUntil(300, [&] { return panel->state == SecurityDoorState::AwaitAnswer; }), 0)
+    // The speaker lights once for each word of its code and is dark while it waits for the answer, so that a
+    // player who cannot hear it sees when to answer.
+    auto lit = [&] { return panel->anim.animSetOffset == 1528 && panel->anim.frameIndex < 4; };
+    int flashes = 0;
+    bool wasLit = lit();
+    ASSERT_GE(RunUntil(300,
+                       [&] {
+                           flashes += lit() && !wasLit;
+                           wasLit = lit();
+                           return panel->state == SecurityDoorState::AwaitAnswer;
+                       }),
+              0)
         << "it said its code";
+    EXPECT_EQ(flashes, 3) << "one light for each word of the code";
+    RunFrames(20);
+    EXPECT_FALSE(lit()) << "dark, waiting for the answer";
     // The code 57, 8 in Grel words: nonsense (6), more nonsense (5), the laugh (8).
     for (UINT key : {UINT('6'), UINT('5'), UINT('8')}) {
         Tap(key);

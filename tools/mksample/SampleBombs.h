@@ -18,11 +18,11 @@ inline constexpr int kFieldFloorY = 460;
 inline constexpr int kFieldLeftWallX = 20;
 inline constexpr int kFieldRightWallX = 1105;
 inline constexpr int kFieldStartX = 60;
-inline constexpr int kFieldMineXs[] = {300, 640};
+inline constexpr int kFieldMineXs[] = {362, 640}; // the first far enough from the rock for a run-up
 inline constexpr int kFieldPatternMineX = 900;
 inline constexpr int kFieldRobotX = 1030; // the greeter robot past the pattern mine
 // A rock sack by the entrance: a rock thrown at the moving bomb sets it off where it is.
-inline constexpr int kFieldRockSackX = 115;
+inline constexpr int kFieldRockSackX = 112;
 
 } // namespace sample
 

@@ -15,7 +15,7 @@ namespace sample {
 
 inline constexpr int kHazardsSlamDoorX = 37;  // on a grid line, its walls a block apart about it
 inline constexpr int kWorksSlamGateX = 312;
-inline constexpr int kWorksTrainDoorLeft = 48; // the door's picture from here, 44 wide
+inline constexpr int kWorksTrainDoorLeft = 40; // the door's picture from here, 44 wide
 
 } // namespace sample
 

@@ -12,7 +12,7 @@ inline constexpr int kHazardsLiftBottomY = 456;
 inline constexpr int kHazardsLiftTopY = 340;
 inline constexpr int kHazardsLiftLeverX = 585;
 inline constexpr int kHazardsLiftBombX = 460;
-inline constexpr int kHazardsRockSackX = 630;
+inline constexpr int kHazardsRockSackX = 637;
 inline constexpr int16_t kHazardsLiftId = 2;
 inline constexpr int16_t kHazardsLiftSwitch = 181;
 

@@ -96,7 +96,10 @@ bool Build(const ArtAnim& art, uint32_t id, ResourceFileWriter* bundle, SampleFi
 std::vector<uint16_t> Palette(SpriteRgb darkA, SpriteRgb lightA, SpriteRgb darkB = {60, 45, 25},
                               SpriteRgb lightB = {200, 170, 110})
 {
-    return SamplePalette_Small(darkA, lightA, darkB, lightB, false);
+    // An 8-bit picture's palette holds 256 colours (or 64): a shorter one is read past its end and never loaded.
+    std::vector<uint16_t> colours = SamplePalette_Small(darkA, lightA, darkB, lightB, false);
+    colours.resize(256, 0);
+    return colours;
 }
 
 } // namespace
@@ -123,10 +126,16 @@ bool SampleItems_Add(SampleFiles* out, std::string* error)
                            {{29700, 2, false, Swing(70, 60, kRampA, true, {2, 1, 0, -1})},
                             {29748, 2, true, Swing(70, 60, kRampA, true, {0, 0, 1})},
                             {29772, 2, false, Swing(70, 60, kRampA, true, {1, 0, -1, 0})}}};
-    if (!Build(bone, 591, nullptr, out, error) || !Build(rock, 350, nullptr, out, error) ||
-        !Build(meat, 2023, nullptr, out, error) || !Build(boneBag, 590, nullptr, out, error)) {
+    // The rock's and the meat's own files carry their sack's art too: whichever file made the item resident (a
+    // quick load brings the item back from its own file), the sack's camera then finds its art.
+    ResourceFileWriter rockFile, meatFile;
+    if (!Build(bone, 591, nullptr, out, error) || !Build(rock, 350, &rockFile, out, error) ||
+        !Build(rockSack, 1002, &rockFile, out, error) || !Build(meat, 2023, &meatFile, out, error) ||
+        !Build(meatSack, 4002, &meatFile, out, error) || !Build(boneBag, 590, nullptr, out, error)) {
         return false;
     }
+    out->push_back({rock.name, rockFile.Bytes()});
+    out->push_back({meat.name, meatFile.Bytes()});
     // The records' bundles: the hero's two sets, the item, and the sack's own art, which nothing else loads.
     struct BundleDef
     {

@@ -260,12 +260,13 @@ bool SampleMech4_AddArt(SampleFiles* out, std::string* error)
     const auto metal = Colours(
         {{30, 30, 36}, {80, 84, 96}, {150, 156, 170}, {220, 226, 240}, {200, 60, 40}, {60, 200, 80}, {240, 200, 60}});
     auto thread = Frame(5, 16, {-2, -15}, [](SampleCanvas& c) { c.Line(2, 0, 2, 15, 0, 3); });
+    // The speaker lights up for each word it says, so that its code can be counted off the screen.
     auto panel = [](int mouth) {
         return Frame(70, 19, {-35, -10}, [mouth](SampleCanvas& c) {
             c.Rect(0, 0, 69, 18, 2);
-            c.Rect(2, 2, 67, 16, 1);
+            c.Rect(2, 2, 67, 16, uint8_t(mouth ? 7 : 1));
             for (int k = 0; k < 6; ++k) {
-                c.Rect(6 + 10 * k, 6, 10 + 10 * k, 12 - (mouth && k % 2 ? 3 : 0), 6);
+                c.Rect(6 + 10 * k, mouth ? 4 : 6, 10 + 10 * k, mouth ? 14 : 12, uint8_t(mouth ? 4 : 6));
             }
         });
     };
@@ -289,17 +290,22 @@ bool SampleMech4_AddArt(SampleFiles* out, std::string* error)
             c.Rect(2, drop + 2, 84, 11, 3);
         });
     };
-    auto light = [](uint8_t colour) {
-        return Frame(14, 9, {-7, -4}, [colour](SampleCanvas& c) { c.Ellipse(7, 4, 6, 4, colour); });
+    // A lamp reads at a glance: dark glass when off, yellow with a white core when on.
+    auto light = [](bool on) {
+        return Frame(14, 9, {-7, -4}, [on](SampleCanvas& c) {
+            c.Ellipse(7, 4, 6, 4, uint8_t(on ? 7 : 2));
+            c.Ellipse(7, 4, 4, 2, uint8_t(on ? 4 : 1));
+        });
     };
+    // Pressed in, the button's cap turns from green to red.
     auto knob = [](int in) {
         return Frame(25, 12, {-12, -12}, [in](SampleCanvas& c) {
             c.Rect(0, 0, 24, 11, 1);
-            c.Ellipse(12, 6, 8 - 2 * in, 4, 5);
+            c.Ellipse(12, 6, 8 - 2 * in, 4, uint8_t(in ? 5 : 6));
         });
     };
     return Add(out, "WEB.BAN", 2034, metal, {{148, 1, false, {thread}}}, error) &&
-           Add(out, "SECDOOR.BAN", 6027, metal, {{1512, 1, false, {panel(0)}}, {1528, 4, true, {panel(1), panel(0)}}},
+           Add(out, "SECDOOR.BAN", 6027, metal, {{1512, 1, false, {panel(0)}}, {1528, 4, false, {panel(1), panel(1), panel(1), panel(1), panel(0)}}},
                error) &&
            Add(out, "TRAPDOOR.BAN", 1004, metal,
                {{4788, 1, false, {trap(0)}},
@@ -311,6 +317,6 @@ bool SampleMech4_AddArt(SampleFiles* out, std::string* error)
                error) &&
            Add(out, "DOORLOCK.BAN", 374, metal, {{1608, 3, false, {bar(4), bar(9)}}, {1624, 1, false, {bar(0)}}},
                error) &&
-           Add(out, "STATUSLT.BAN", 373, metal, {{240, 1, false, {light(6)}}, {252, 1, false, {light(5)}}}, error) &&
+           Add(out, "STATUSLT.BAN", 373, metal, {{240, 1, false, {light(true)}}, {252, 1, false, {light(false)}}}, error) &&
            Add(out, "CGRLBUTN.BAN", 1057, metal, {{408, 1, false, {knob(0)}}, {420, 2, false, {knob(1)}}}, error);
 }

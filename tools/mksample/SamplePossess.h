@@ -18,12 +18,12 @@ inline constexpr int kPossessFloorY = 460;
 inline constexpr int kPossessLedgeY = 360;
 inline constexpr int kPossessLedgeRight = 140;
 inline constexpr int kPossessGuardX = 220;
-inline constexpr int kPossessGapLeft = 300, kPossessGapRight = 340;
+inline constexpr int kPossessGapLeft = 312, kPossessGapRight = 362;
 inline constexpr int kPossessCheckpointX = 420;
 inline constexpr int kPossessGasClockLeft = 560;
 inline constexpr int kPossessLeverX = 1000;
 inline constexpr int16_t kPossessGasStopSwitch = 100;
-inline constexpr int kPossessGasDuration = 20 * 30;
+inline constexpr int kPossessGasDuration = 30 * 30;
 
 } // namespace sample
 
