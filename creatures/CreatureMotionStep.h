@@ -14,8 +14,10 @@ template <class C, class Fn, std::size_t N>
 void CreatureMotion_Step(C* c, const Fn (&table)[N], int16_t before, int32_t oldX, int32_t oldY,
                          int16_t& resumePending)
 {
-    if (c->currentMotion >= 0 && std::size_t(c->currentMotion) < N) {
-        (c->*table[c->currentMotion])();
+    const std::size_t motion = std::size_t(c->currentMotion);
+    if (c->currentMotion >= 0 && motion < N) {
+        const Fn run = table[motion];
+        (c->*run)();
     } else {
         c->ToIdle();
     }

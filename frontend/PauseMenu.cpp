@@ -658,7 +658,7 @@ void PauseMenu::DrawItems(uint32_t* orderingTable, const PauseMenuItem* items, i
     }
 }
 
-void PauseMenu::AddTextBand(int32_t left, int32_t y, int32_t width)
+void PauseMenu::AddTextBand(int32_t left, int32_t top, int32_t width)
 {
     if (!prims || width <= 0) {
         return;
@@ -667,7 +667,7 @@ void PauseMenu::AddTextBand(int32_t left, int32_t y, int32_t width)
     // Text positions are frame pixels of the 368-wide frame; the bands are screen pixels.
     constexpr int32_t kMargin = 6;
     int32_t x1 = (left - kMargin) * 40 / 23, x2 = (left + width + kMargin) * 40 / 23;
-    const int32_t y1 = y - 1, y2 = y + 21; // rows 22 apart make one column
+    const int32_t y1 = top - 1, y2 = top + 21; // rows 22 apart make one column
     // Texts of one row (the title and the camera's name) share one band from the first to the last.
     for (int i = 0; i < bandCount; ++i) {
         TileP& band = p.bands[i];

@@ -70,7 +70,7 @@ public:
     // Draws an item list; returns the next primitive.
     void DrawItems(uint32_t* orderingTable, const PauseMenuItem* items, int16_t selected);
     // A black band behind a text drawn this frame at (left, y) of the given width (frame pixels).
-    void AddTextBand(int32_t left, int32_t y, int32_t width);
+    void AddTextBand(int32_t left, int32_t top, int32_t width);
 
     Font font;
     uint16_t menuFlags = 0;

@@ -272,13 +272,13 @@ TEST_F(VorskTest, TheSpawnerMakesAVorskWhileItsSwitchIsOnAndTurnsItOffWhenItDies
     auto* bullet = new Attacker(ObjectType::Bullet, v->x);
     v->TakeDamage(bullet);
     ASSERT_LE(v->health, 0);
-    for (int f = 0; f < 60; ++f) {
+    for (int frame = 0; frame < 60; ++frame) {
         SwitchTable_Set(12, 1);
         Harness_StepFrames(1);
         if (!Harness_IsLive(v)) {
             break;
         }
-        ASSERT_EQ(Harness_ObjectsOfType(ObjectType::Vorsk).size(), 1u) << "frame " << f;
+        ASSERT_EQ(Harness_ObjectsOfType(ObjectType::Vorsk).size(), 1u) << "frame " << frame;
         ASSERT_EQ(s->state, 1);
     }
     SwitchTable_Set(12, 1);

@@ -152,7 +152,7 @@ TEST_F(PauseMenuSignsRunTest, NothingOfTheWorldShowsThroughTheRowsOfText)
     ASSERT_TRUE(mainPage && helpPage);
     EXPECT_EQ(Count(*mainPage, 215, 240, 18, 34, pink), 0) << "no digits beside ANGEHALTEN";
     EXPECT_EQ(Count(*helpPage, 125, 145, 50, 68, yellow), 0) << "no lamp over LAUFEN";
-    EXPECT_GT(Count(*helpPage, 130, 170, 52, 68, [](uint8_t r, uint8_t g, uint8_t b) { return b > 120 && b > g + 60; }),
+    EXPECT_GT(Count(*helpPage, 130, 170, 52, 68, [](uint8_t, uint8_t g, uint8_t b) { return b > 120 && b > g + 60; }),
               40)
         << "the word itself is drawn";
 }

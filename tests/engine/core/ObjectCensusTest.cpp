@@ -57,7 +57,8 @@ TEST_F(ObjectCensusTest, CountsMadeUpdatedAndDrawnByType)
     EXPECT_EQ(gone.drawn, 2u);
     EXPECT_EQ(ObjectCensus_Count(91).constructed, 0u);
     EXPECT_EQ(ObjectCensus_Text(), "type 3 constructed 1 updated 2 drawn 2\n"
-                                   "type 33 Door constructed 2 updated 8 drawn 5\n");
+                                   "type 33 Door constructed 2 updated 8 drawn 5\n"
+                                   "class RecordingObject type 33 constructed 3\n");
     (void)shown;
 
     // Off, nothing more is counted.
