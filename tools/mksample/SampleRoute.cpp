@@ -27,10 +27,10 @@ namespace {
 // The vault's way out (level 1 path 7, door 52) is drawn and recorded by the vault itself.
 constexpr RouteLink kLinks[] = {
     // The mines' side paths: guard beat, kennel, Vorsk den, beasts' cave, minefield, vault.
-    {{1, 9, 3, 1065, 460}, {1, 6, 1, 60, 460}, 240, 241},
-    {{1, 6, 3, 1070, 460}, {1, 5, 1, 60, 460}, 242, 243},
-    {{1, 5, 3, 1070, 460}, {1, 4, 1, 60, 460}, 244, 245},
-    {{1, 4, 3, 1060, 460}, {1, 8, 1, 60, 460}, 246, 247},
+    {{1, 9, 3, 1062, 460}, {1, 6, 1, 62, 460}, 240, 241},
+    {{1, 6, 3, 1062, 460}, {1, 5, 1, 62, 460}, 242, 243},
+    {{1, 5, 3, 1062, 460}, {1, 4, 1, 62, 460}, 244, 245},
+    {{1, 4, 3, 1062, 460}, {1, 8, 1, 60, 460}, 246, 247},
     {{1, 8, 3, 800, 460}, {1, 7, 1, 48, 200}, 248, 249},
     {{1, 7, 2, 705, 200}, {1, 10, 1, 60, 360}, 52, kRouteVaultArrivalId},
     // The possession and gas rooms, the car run, the power works; then the works' gate hall.
