@@ -135,6 +135,8 @@ inline constexpr MinesArea kMinesShafts[] = {{kMinesLeftWallX, kMinesGalleryY, 9
                                              {2140, kMinesGalleryY, kMinesRightWallX, kMinesScaffold2Y}};
 // At the end of camera 4, out of the guard's hearing: a restore there never puts the hero under its gun.
 inline constexpr int kMinesCheckpointX = MinesCellLeft(5) - 20;
+inline constexpr int kMinesGapCheckpointX = MinesCellLeft(6) + 12;
+inline constexpr int kMinesGalleryCheckpointX = MinesCellLeft(11) + 262; // a step left of the shaft's top
 
 // ---- The bone vale's room (level 8, path 1, camera 1 in cell (2, 1)): between the depot's store yard and the
 // brewery's end. A bone bag by the door he comes in by; a lever that opens the way out and sets the vale falling

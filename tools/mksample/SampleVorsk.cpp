@@ -5,6 +5,7 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/records/PlimpRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
@@ -287,6 +288,10 @@ PathDescription SampleVorsk_DenPath()
     PathDescription d = SampleHall_Path(kDenPath, kDenCameras, kDenRow, kDenFloorY, kDenLeftWallX, kDenRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kDenStartX, 10, 20)));
+    // Walked to the far wall of camera 1 and let go, the Vorsk stays penned there (a stop for its way right,
+    // switch 1 always on) while the hero runs on to the door.
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop, Standing(kDenPenX, 10, 30),
+                                      CreatureStopRecord{.direction = 1, .switchId = 1}));
 
     // Camera 2: the Vorsk walks its den, pausing at either end, and hunts what it sees.
     VorskRecord beast;
