@@ -321,7 +321,7 @@ def step8(A):
     walk(A, 'RIGHT', lambda r: r['x']>=438, 'well')
     A.wait(5); A.tap('CTRL',3)
     r=A.until(lambda r: r['y']==400 and r['motion']==0, 400, 'ledge')
-    walk(A, 'RIGHT', lambda r: r['x']>=665 and r['y']==460, 'wheel')
+    walk(A, 'RIGHT', lambda r: r['x']>=638 and r['y']==460, 'wheel')
     A.wait(5)
     A.down('UP')
 
