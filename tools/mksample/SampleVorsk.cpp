@@ -341,6 +341,8 @@ PathDescription SampleVorsk_DenPath()
     plate.switchId = kDenVorskSwitch;
     plate.switchOp = int16_t(SwitchOp::On);
     d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger, Standing(kDenPlateX, 20, 10), plate));
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop, Standing(kDenEndStopX, 10, 30),
+                                      CreatureStopRecord{.direction = 1, .switchId = 1}));
     return d;
 }
 
