@@ -238,10 +238,11 @@ def step3(A):
     climb(A, 1255, 'gallery')
 
 def step4(A):
-    # camera 11: past the sleeping guard to the grenade machine; its grenade blows the guard up as the hero walks off
-    A.down('LEFT')
+    # camera 11: sneaking (quiet) past the sleeping guard to the grenade machine; its grenade blows the guard up as
+    # the hero walks off
+    A.down('ALT'); A.down('LEFT')
     r=A.until(lambda r: r['x']<=1926, 500, 'machine')
-    A.up('LEFT')
+    A.up('LEFT'); A.up('ALT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.tap('UP',2)
     r=A.until(lambda r: r['motion']==0, 200, 'used')
