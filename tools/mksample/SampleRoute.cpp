@@ -56,6 +56,8 @@ constexpr RouteLink kLinks[] = {
      kBoneValeSwitch},
 };
 
+constexpr int kDoorReach = 25;
+
 // A checkpoint where each link comes out, so that a death there starts him again in that place rather than at
 // his level's start; and one at the guard's beat, where the workshop's wheel brings him.
 constexpr RouteDoorAt kWheelArrival{1, 9, 1, 48, 460};
@@ -82,7 +84,9 @@ PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt
     door.destinationCamera = int16_t(to.camera);
     door.doorId = id;
     door.targetDoorId = toId;
-    const MapRect rect{int16_t(at.x - 20), int16_t(at.floorY - 70), int16_t(at.x + 20), int16_t(at.floorY)};
+    // Up works from every step of the walk that shows him in the drawn frame (26 either side of the middle).
+    const MapRect rect{int16_t(at.x - kDoorReach), int16_t(at.floorY - 70), int16_t(at.x + kDoorReach),
+                       int16_t(at.floorY)};
     return PathRecord_Of(MapRecordType::Door, rect, door);
 }
 
