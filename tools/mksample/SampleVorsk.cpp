@@ -295,7 +295,7 @@ PathDescription SampleVorsk_DenPath()
 
     // Camera 2: the Vorsk walks its den, pausing at either end, and hunts what it sees.
     VorskRecord beast;
-    beast.pounceDelay = 10;
+    beast.pounceDelay = 45; // a second and a half after it sees him: a person's time to chant
     beast.walkChance = 0;
     beast.pauseLeftMin = 20;
     beast.pauseLeftMax = 60;
