@@ -217,7 +217,7 @@ def step1(A):
 def step2(A):
     # up the two scaffolds and the shaft into the gallery's camera 11
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1935, 300, 'under scaffold')
+    r=A.until(lambda r: r['hero'] and r['x']<=1935, 300, 'under scaffold')
     A.up('LEFT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.tap('RIGHT',3)
@@ -241,7 +241,7 @@ def step4(A):
     # camera 11: sneaking (quiet) past the sleeping guard to the grenade machine; its grenade blows the guard up as
     # the hero walks off
     A.down('ALT'); A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1926, 500, 'machine')
+    r=A.until(lambda r: r['hero'] and r['x']<=1926, 500, 'machine')
     A.up('LEFT'); A.up('ALT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.tap('UP',2)
@@ -252,7 +252,7 @@ def step4(A):
 def step5(A):
     # camera 10: run and jump the gallery's gap (climbing out if he catches its far lip)
     A.down('LEFT'); A.down('SHIFT')
-    r=A.until(lambda r: r['x']<=1812, 200, 'gap edge')
+    r=A.until(lambda r: r['hero'] and r['x']<=1812, 200, 'gap edge')
     A.tap('SPACE',4)
     A.up('SHIFT'); A.up('LEFT')
     r=A.until(lambda r: r['motion'] in (67,0), 200, 'hang or land')
@@ -265,7 +265,7 @@ def step6(A):
     # left to camera 9's perched birds, chant them into a portal and jump into it
     A.down('LEFT')
     # let go as he passes the sack's step (1587): he stops a step on, on its meat
-    r=A.until(lambda r: r['x']<=1586, 200, 'meat')
+    r=A.until(lambda r: r['hero'] and r['x']<=1586, 200, 'meat')
     A.up('LEFT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.wait(5)
@@ -274,14 +274,14 @@ def step6(A):
     A.tap('UP',3)
     r=A.until(lambda r: r['motion']==0, 100, 'stood')
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1362, 300, 'before birds')
+    r=A.until(lambda r: r['hero'] and r['x']<=1362, 300, 'before birds')
     A.up('LEFT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.wait(5)
     A.down('0'); A.wait(60); A.up('0')
     A.wait(20)
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1312, 100, 'jump point')
+    r=A.until(lambda r: r['hero'] and r['x']<=1312, 100, 'jump point')
     A.tap('SPACE',3)
     A.up('LEFT')
     r=A.until(lambda r: r['path']==2 and r['hero'] and r['motion']==0, 600, 'deep mine')
