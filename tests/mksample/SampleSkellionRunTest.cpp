@@ -106,7 +106,7 @@ TEST_F(SampleSkellionRunTest, FromTheShelfTheMeatDrawsThePackAndHeRunsPast)
         host_.KeyUp(VK_RIGHT);
         RunFrames(30);
     };
-    walkRightTo(sample::kCaveSackX + 6);
+    walkRightTo(sample::kCaveSackX + 20 + 1); // let go past the sack: he stops a step on, where its meat lands
     host_.KeyDown(VK_DOWN);
     RunFrames(4);
     host_.KeyUp(VK_DOWN);
@@ -189,7 +189,9 @@ TEST_F(SampleSkellionRunTest, ThePlateBringsTheBeastDownOnItsStrand)
     EXPECT_EQ(s->brain, SkellionBrain::DescendOnSwitch);
     EXPECT_EQ(s->webStrandId, -1);
     const int waitingY = s->y >> 16;
-    EXPECT_LT(waitingY, sample::kCaveRow * sample::kCellHeight + 20) << "under the roof";
+    // Under the roof and in sight: its body below the camera's top.
+    EXPECT_GT(waitingY, sample::kCaveRow * sample::kCellHeight + 40) << "below the camera's top";
+    EXPECT_LT(waitingY, sample::kCaveRow * sample::kCellHeight + 100) << "under the roof";
     host_.KeyDown(VK_RIGHT);
     WebStrand* strand = nullptr;
     for (int f = 0; f < 200 && !strand; ++f) {

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UseCase{"TheWorkshopLeverFromTheLeftPlate", 1, kShopPath, 1, kShopFloorY, kShopLeverX - 25,
                               kShopLeverX - 75, false, VK_CONTROL, Use::Lever, Look::Brass},
                       UseCase{"TheWorkshopLeverFromTheRightPlate", 1, kShopPath, 1, kShopFloorY, kShopLeverX + 25,
-                              kShopLeverX + 100, true, VK_CONTROL, Use::Lever, Look::Brass},
+                              kShopLeverX + 75, true, VK_CONTROL, Use::Lever, Look::Brass},
                       UseCase{"TheStoryStoneFromItsLeft", 1, 1, 7, kMinesFloorY, kSampleStoryStoneX - 26,
                               kSampleStoryStoneX - 76, false, VK_UP, Use::StoryStone, Look::Stone},
                       UseCase{"TheStoryStoneFromItsMiddle", 1, 1, 7, kMinesFloorY, kSampleStoryStoneX - 1,

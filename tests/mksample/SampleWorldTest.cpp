@@ -184,20 +184,24 @@ TEST(SampleWorldTest, EveryLedgeOfTheWayRoundHasItsFloorAndTheShaftLeadsUp)
             EXPECT_TRUE(above);
         }
     }
-    // The gaps kill, the drop down the shaft lands softly, and the checkpoint stands on the tunnel's floor.
-    int drops = 0, soft = 0, checkpoints = 0;
+    // The gaps kill, the drop down the shaft lands softly; checkpoints stand on the tunnel's floor at camera 4's
+    // end and before the gap, and on the gallery where the shaft comes up.
+    int drops = 0, soft = 0, checkpoints = 0, galleryCheckpoints = 0;
     for (int cellY : {sample::kMinesUpperRow, sample::kMinesRow}) {
         for (int cellX = sample::kMinesFirstColumn; cellX < sample::kMinesFirstColumn + 4; ++cellX) {
             for (MapRecord r = path.data.FirstRecordOfCell(cellX, cellY); r; r = path.data.NextRecord(r)) {
                 drops += r.type() == MapRecordType::DeadlyDrop;
                 soft += r.type() == MapRecordType::SoftLanding && r.S16(16) == 1;
                 checkpoints += r.type() == MapRecordType::Checkpoint && r.rect().bottom == sample::kMinesFloorY;
+                galleryCheckpoints +=
+                    r.type() == MapRecordType::Checkpoint && r.rect().bottom == sample::kMinesGalleryY;
             }
         }
     }
     EXPECT_EQ(drops, 2);
     EXPECT_EQ(soft, 1);
-    EXPECT_EQ(checkpoints, 1);
+    EXPECT_EQ(checkpoints, 2);
+    EXPECT_EQ(galleryCheckpoints, 1);
 }
 
 // The well in camera 6 aims at a ledge floor; the express well in camera 4 leads to a well of its id in camera 7.

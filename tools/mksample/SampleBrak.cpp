@@ -6,6 +6,7 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BrakRecord.h"
 #include "engine/world/records/BrakSpawnerRecord.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/GrelRecord.h"
 #include "engine/world/records/GrelSpawnerRecord.h"
 #include "engine/world/records/LeverRecord.h"
@@ -303,6 +304,10 @@ PathDescription SampleBrak_KennelPath()
     dog.switchId = kKennelAlarmSwitch + 1;
     dog.boneWait = 60;
     d.records.push_back(PathRecord_Of(MapRecordType::Brak, Standing(kKennelDogX, 10, 10), dog));
+    // Its chase ends at the camera's right end (switch 1 always reads on): the hero who has run past it into
+    // camera 3 has the time to stop and take the door.
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop, Standing(kKennelDogStopX, 10, 30),
+                                      CreatureStopRecord{.direction = 1, .switchId = 1}));
 
     // Camera 3: the alarm lever turns the spawners' switch on.
     LeverRecord lever;

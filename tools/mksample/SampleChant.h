@@ -8,7 +8,7 @@ namespace sample {
 
 // The gas clock on the tunnel wall: one minute to get through the door once the lever is pulled.
 inline constexpr int kChantGasClockCamera = 4;
-inline constexpr int kChantGasDuration = 60 * 30;
+inline constexpr int kChantGasDuration = 240 * 30; // four minutes: a restart at a checkpoint still has most of it
 
 } // namespace sample
 

@@ -14,8 +14,8 @@ namespace {
 constexpr int kOriginX = 1875;
 constexpr int kOriginY = 0;
 
-constexpr int kLedgeLeft = MinesCellLeft(6) + 100;
-constexpr int kLedgeRight = MinesCellLeft(6) + 150;
+constexpr int kLedgeLeft = MinesCellLeft(6) + 112;
+constexpr int kLedgeRight = MinesCellLeft(6) + 162;
 constexpr int kLedgeY = kMinesFloorY - 60;
 constexpr int16_t kArrivalWellId = 5;
 
@@ -37,7 +37,7 @@ void SampleDoors_AddWells(PathDescription* d)
     well.throwX = int16_t((kLedgeLeft + kLedgeRight) / 2 + kOriginX);
     well.throwY = int16_t(kLedgeY + kOriginY);
     d->records.push_back(
-        PathRecord_OfUpTo(MapRecordType::Well, WellRect(MinesCellLeft(6) + 50), well, &WellRecord::throwY));
+        PathRecord_OfUpTo(MapRecordType::Well, WellRect(MinesCellLeft(6) + 212), well, &WellRecord::throwY));
 
     // Camera 4 to camera 7, arriving in a well that throws him back toward the middle of that camera.
     ExpressWellRecord express;
@@ -46,12 +46,12 @@ void SampleDoors_AddWells(PathDescription* d)
     express.offPath = express.onPath = 1;
     express.offCamera = express.onCamera = 7;
     express.offWell = express.onWell = kArrivalWellId;
-    d->records.push_back(PathRecord_OfUpTo(MapRecordType::ExpressWell, WellRect(MinesCellLeft(4) + 140), express,
+    d->records.push_back(PathRecord_OfUpTo(MapRecordType::ExpressWell, WellRect(MinesCellLeft(4) + 137), express,
                                            &ExpressWellRecord::onWell));
     WellRecord arrival;
     arrival.wellId = kArrivalWellId;
-    arrival.throwX = int16_t(MinesCellLeft(7) + 120 + kOriginX);
+    arrival.throwX = int16_t(MinesCellLeft(7) + 112 + kOriginX);
     arrival.throwY = int16_t(kMinesFloorY + kOriginY);
     d->records.push_back(
-        PathRecord_OfUpTo(MapRecordType::Well, WellRect(MinesCellLeft(7) + 240), arrival, &WellRecord::throwY));
+        PathRecord_OfUpTo(MapRecordType::Well, WellRect(MinesCellLeft(7) + 237), arrival, &WellRecord::throwY));
 }

@@ -57,9 +57,9 @@ inline constexpr int kMinesWallTop = kMinesCellTop + 20;
 
 // Mechanisms and the Tessuk, by their x in the world (they stand on the floor).
 inline constexpr int kMinesLeverX = MinesCellLeft(4) + 250;
-inline constexpr int kMinesDoorX = MinesCellLeft(5) + 200;
+inline constexpr int kMinesDoorX = MinesCellLeft(5) + 212;
 inline constexpr int kMinesTessukX = MinesCellLeft(6) + 180;
-inline constexpr int kMinesTargetDoorX = MinesCellLeft(7) + 150;
+inline constexpr int kMinesTargetDoorX = MinesCellLeft(7) + 162;
 
 // The switch the lever toggles and the door reads.
 inline constexpr int16_t kMinesDoorSwitch = 10;
@@ -85,42 +85,58 @@ struct MinesArea
     int left, top, right, bottom;
 };
 
-// The tunnel's end: a plank floor at 1420 to climb onto, a higher one at 1340 under the shaft up.
+// The tunnel's end: a plank floor at 1420 to climb onto, a higher one at 1370 under the shaft up (low enough
+// that the hero standing on it is seen whole under the camera's top at 1300).
 inline constexpr int kMinesGalleryY = kMinesCellTop - 45; // 1255
-inline constexpr int kMinesGapLeft = 1700, kMinesGapRight = 1790;
+inline constexpr int kMinesGapLeft = 1712, kMinesGapRight = 1787; // the lips on steps
+inline constexpr int kMinesScaffold2Y = 1370;
 inline constexpr MinesFloor kMinesUpperFloors[] = {
     {1905, kMinesRightWallX, 1420, true},                 // first scaffold, walked under from the tunnel
-    {2060, kMinesRightWallX, 1340, true},                 // second scaffold, under the shaft
+    {2060, kMinesRightWallX, kMinesScaffold2Y, true},     // second scaffold, under the shaft
     {900, kMinesGapLeft, kMinesGalleryY, false},          // the gallery, left of the gap
     {kMinesGapRight, kMinesRightWallX, kMinesGalleryY, false}, // and right of it
     {1128, 1200, 1420, true},                              // the lookout plank over the guard's camera
 };
+// Each ledge's middle is a step of the hero's walk: he hangs there and stands there once up. Under the
+// scaffolds one Hoist a step wide for every step, so that Up anywhere under one climbs it.
 inline constexpr MinesLedge kMinesLedges[] = {
-    {false, 1905, 1420, 1935, 1500, 1, false},                 // onto the first scaffold (hang, climb)
-    {false, 2060, 1340, 2090, 1420, 1, false},                 // onto the second
-    {false, 2150, kMinesCellTop, 2190, 1340, 1, true},         // up the shaft: the camera above
-    {false, 2150, kMinesGalleryY, 2190, kMinesCellTop, 1, false}, // where that grab hangs
+    {false, 1900, 1420, 1924, 1500, 1, false},                 // onto the first scaffold (hang, climb)
+    {false, 1925, 1420, 1949, 1500, 1, false},
+    {false, 1950, 1420, 1974, 1500, 1, false},
+    {false, 1975, 1420, 1999, 1500, 1, false},
+    {false, 2000, 1420, 2024, 1500, 1, false},
+    {false, 2025, 1420, 2049, 1500, 1, false},
+    {false, 2050, kMinesScaffold2Y, 2074, 1420, 1, false},     // onto the second (short: climbed at once)
+    {false, 2075, kMinesScaffold2Y, 2099, 1420, 1, false},
+    {false, 2100, kMinesScaffold2Y, 2124, 1420, 1, false},
+    {false, 2150, kMinesCellTop, 2174, kMinesScaffold2Y, 1, true}, // up the shaft: the camera above
+    {false, 2150, kMinesGalleryY, 2174, kMinesCellTop, 1, false},  // where that grab hangs
     {true, kMinesGapLeft - 8, kMinesGalleryY, kMinesGapLeft + 8, kMinesGalleryY + 40, 0, false},  // the gap's
     {true, kMinesGapRight - 8, kMinesGalleryY, kMinesGapRight + 8, kMinesGalleryY + 40, 1, false}, // two lips
-    {false, 1130, 1420, 1196, 1500, 2, false},                 // onto the lookout plank
+    {false, 1125, 1420, 1149, 1500, 2, false},                 // onto the lookout plank
+    {false, 1150, 1420, 1174, 1500, 2, false},
+    {false, 1175, 1420, 1199, 1500, 2, false},
 };
 // A gap in the tunnel's floor in camera 6, jumped from either side.
-inline constexpr int kMinesTunnelGapLeft = 1530, kMinesTunnelGapRight = 1578;
+inline constexpr int kMinesTunnelGapLeft = 1537, kMinesTunnelGapRight = 1587; // the lips on steps
 inline constexpr MinesLedge kMinesTunnelEdges[] = {
     {true, kMinesTunnelGapLeft - 8, kMinesFloorY, kMinesTunnelGapLeft + 8, kMinesFloorY + 40, 0, false},
     {true, kMinesTunnelGapRight - 8, kMinesFloorY, kMinesTunnelGapRight + 8, kMinesFloorY + 40, 1, false},
 };
 // Falling into a gap kills; the drop from the gallery's end down the shaft to the start lands softly.
 inline constexpr MinesArea kMinesDeadlyDrops[] = {
-    {kMinesGapLeft, kMinesGalleryY + 10, kMinesGapRight, kMinesCellTop - 2},
-    {kMinesTunnelGapLeft, kMinesFloorY + 8, kMinesTunnelGapRight, kMinesFloorY + 38},
+    // Below the reach of the lips (40 units under the floor), so that a jump that falls short is caught first.
+    {kMinesGapLeft, kMinesGalleryY + 30, kMinesGapRight, kMinesCellTop - 1},
+    {kMinesTunnelGapLeft, kMinesFloorY + 40, kMinesTunnelGapRight, kMinesFloorY + 59},
 };
 inline constexpr MinesArea kMinesSoftLanding{kMinesLeftWallX, kMinesFloorY - 20, 900, kMinesFloorY};
 // The shafts through the tunnel's ceiling: above the start and above the second scaffold.
 inline constexpr MinesArea kMinesShafts[] = {{kMinesLeftWallX, kMinesGalleryY, 900, kMinesCellTop + 60},
-                                             {2140, kMinesGalleryY, kMinesRightWallX, 1340}};
+                                             {2140, kMinesGalleryY, kMinesRightWallX, kMinesScaffold2Y}};
 // At the end of camera 4, out of the guard's hearing: a restore there never puts the hero under its gun.
 inline constexpr int kMinesCheckpointX = MinesCellLeft(5) - 20;
+inline constexpr int kMinesGapCheckpointX = MinesCellLeft(6) + 12;
+inline constexpr int kMinesGalleryCheckpointX = MinesCellLeft(11) + 262; // a step left of the shaft's top
 
 // ---- The bone vale's room (level 8, path 1, camera 1 in cell (2, 1)): between the depot's store yard and the
 // brewery's end. A bone bag by the door he comes in by; a lever that opens the way out and sets the vale falling

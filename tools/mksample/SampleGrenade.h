@@ -12,7 +12,7 @@ struct PathDescription;
 // Where they are (world units on the gallery floor of the first mines path, camera 11), and how long after the
 // camera is shown the guard sleeps through any noise.
 inline constexpr int kSampleMachineLeft = 1900;
-inline constexpr int kSampleSleeperX = 1985;
+inline constexpr int kSampleSleeperX = 1948; // where the machine's grenade comes to rest
 inline constexpr int kSampleSleeperSoundFrames = 300;
 
 // "GRENADE.BAN" ('Anim' 6005), "GMACHINE.BND" ('Anim' 6008 the lamp, 6009 the arm) and "GTHROW.BND" (the hero's

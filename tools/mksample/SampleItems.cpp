@@ -176,9 +176,9 @@ void SampleItems_AddRecords(PathDescription* d)
         d->records.push_back(PathRecord_Of(type, rect, r));
     };
     // Rocks for the end wall at the gallery's left (camera 8), thrown back towards it.
-    add(MapRecordType::RockSack, MinesCellLeft(8) + 250, 40, 40, 0, 5);
-    // The bone bag at the left end of camera 9, leaving its middle free.
-    add(MapRecordType::BoneBag, MinesCellLeft(9) + 45, 40, 40, 1, 4);
+    add(MapRecordType::RockSack, MinesCellLeft(8) + 262, 40, 40, 0, 5);
+    // No bone bag here: the path throws what it holds as rocks, so a bone taken here would leave his hand as a
+    // rock; the bone vale (level 8) has the bag.
     // The meat sack, placed by its record's top left (its picture hangs above that point), in camera 10 before
     // the gap.
     ThrowableDispenserRecord meat;
@@ -186,7 +186,7 @@ void SampleItems_AddRecords(PathDescription* d)
     meat.speedX = 512;
     meat.speedUp = 1280;
     meat.countPerHit = 3;
-    const int left = MinesCellLeft(10) + 60;
+    const int left = MinesCellLeft(10) + 67; // its middle on a step
     d->records.push_back(PathRecord_Of(MapRecordType::MeatSack,
                                        MapRect{int16_t(left), int16_t(kMinesGalleryY - 40), int16_t(left + 40),
                                                int16_t(kMinesGalleryY)},

@@ -5,6 +5,7 @@
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BarMeterRecord.h"
+#include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/DoorRecord.h"
 #include "engine/world/records/LeverRecord.h"
 #include "engine/world/records/RockFallControllerRecord.h"
@@ -354,11 +355,10 @@ PathDescription RoomPath(const Room& r, int bundleLevel)
         return d;
     }
     const int landX = left + r.landX;
-    d.records.push_back(
-        PathRecord_Plain(MapRecordType::Checkpoint,
-                         MapRect{int16_t(landX - 16), int16_t(floor - 60), int16_t(landX + 16), int16_t(floor)})
-            .S16(16, 0)
-            .S16(18, 1));
+    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint,
+                                      MapRect{int16_t(landX - 16), int16_t(floor - 60), int16_t(landX + 16),
+                                              int16_t(floor)},
+                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
     DoorRecord door;
     door.destinationLevel = r.onward.level;
     door.destinationPath = r.onward.path;

@@ -149,14 +149,15 @@ PathDescription SampleMech3_Path()
     d.records.push_back(DoorTo(kShopEntryDoorX, kShopEntryDoorId, kDeepPath, 2, kDeepDoorId, 0));
     WellRecord arrival;
     arrival.wellId = kArrivalWellId;
-    arrival.throwX = int16_t(kShopStartX + 40);
+    // Out at the entry door's step, so that his walks stop where they stop from the door.
+    arrival.throwX = int16_t(kShopEntryDoorX);
     arrival.throwY = int16_t(kShopFloorY);
     d.records.push_back(
         PathRecord_OfUpTo(MapRecordType::Well, WellMouth(kShopArrivalWellX), arrival, &WellRecord::throwY));
 
     // Camera 2: up out of the well onto the ledge; the wheel, whose switch fades out to the guard's beat.
     WellRecord well;
-    well.throwX = int16_t((kShopLedgeLeft + kShopLedgeRight) / 2);
+    well.throwX = int16_t(kShopLedgeLeft + 42); // on the ledge, on a step of the entry door's walks
     well.throwY = int16_t(kShopLedgeY);
     d.records.push_back(PathRecord_OfUpTo(MapRecordType::Well, WellMouth(kShopWellX), well, &WellRecord::throwY));
     WorkWheelRecord wheel;

@@ -93,6 +93,14 @@ void AddWayRound(PathDescription& d)
     // A checkpoint at either scale, continue point 1.
     d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, OnFloor(kMinesCheckpointX, 10, 60),
                                       CheckpointRecord{.scales = 0, .continuePoint = 1}));
+    // Past the guard, before the gap: a fall there starts him again here, not back under the guard's gun. And
+    // at the gallery's end, where the shaft brings him up, before the sleeping guard and the machine.
+    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint, OnFloor(kMinesGapCheckpointX, 10, 60),
+                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
+    d.records.push_back(PathRecord_Of(MapRecordType::Checkpoint,
+                                      WorldRect(kMinesGalleryCheckpointX - 10, kMinesGalleryY - 60,
+                                                kMinesGalleryCheckpointX + 10, kMinesGalleryY),
+                                      CheckpointRecord{.scales = 0, .continuePoint = 1}));
 }
 
 } // namespace

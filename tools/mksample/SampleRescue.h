@@ -11,7 +11,7 @@ struct PathDescription;
 namespace sample {
 inline constexpr int kMinesRescuePortalX = 1470;
 inline constexpr int kMinesRescueCamera = 5;
-inline constexpr int kMinesLookoutX = 1150; // where the hero stands on the plank
+inline constexpr int kMinesLookoutX = 1162; // where the hero stands on the plank (a step)
 inline constexpr int kMinesLookoutY = 1420;
 } // namespace sample
 

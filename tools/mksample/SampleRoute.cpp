@@ -27,10 +27,10 @@ namespace {
 // The vault's way out (level 1 path 7, door 52) is drawn and recorded by the vault itself.
 constexpr RouteLink kLinks[] = {
     // The mines' side paths: guard beat, kennel, Vorsk den, beasts' cave, minefield, vault.
-    {{1, 9, 3, 1065, 460}, {1, 6, 1, 60, 460}, 240, 241},
-    {{1, 6, 3, 1070, 460}, {1, 5, 1, 60, 460}, 242, 243},
-    {{1, 5, 3, 1070, 460}, {1, 4, 1, 60, 460}, 244, 245},
-    {{1, 4, 3, 1060, 460}, {1, 8, 1, 60, 460}, 246, 247},
+    {{1, 9, 3, 1062, 460}, {1, 6, 1, 62, 460}, 240, 241},
+    {{1, 6, 3, 1062, 460}, {1, 5, 1, 62, 460}, 242, 243},
+    {{1, 5, 3, 1062, 460}, {1, 4, 1, 62, 460}, 244, 245},
+    {{1, 4, 3, 1062, 460}, {1, 8, 1, 60, 460}, 246, 247},
     {{1, 8, 3, 787, 460}, {1, 7, 1, 62, 200}, 248, 249},
     {{1, 7, 2, 712, 200}, {1, 10, 1, 62, 360}, 52, kRouteVaultArrivalId},
     // The possession and gas rooms, the car run, the power works; then the works' gate hall.
@@ -55,6 +55,8 @@ constexpr RouteLink kLinks[] = {
      277,
      kBoneValeSwitch},
 };
+
+constexpr int kDoorReach = 25;
 
 // A checkpoint where each link comes out, so that a death there starts him again in that place rather than at
 // his level's start; and one at the guard's beat, where the workshop's wheel brings him.
@@ -82,7 +84,9 @@ PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt
     door.destinationCamera = int16_t(to.camera);
     door.doorId = id;
     door.targetDoorId = toId;
-    const MapRect rect{int16_t(at.x - 20), int16_t(at.floorY - 70), int16_t(at.x + 20), int16_t(at.floorY)};
+    // Up works from every step of the walk that shows him in the drawn frame (26 either side of the middle).
+    const MapRect rect{int16_t(at.x - kDoorReach), int16_t(at.floorY - 70), int16_t(at.x + kDoorReach),
+                       int16_t(at.floorY)};
     return PathRecord_Of(MapRecordType::Door, rect, door);
 }
 

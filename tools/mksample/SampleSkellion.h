@@ -19,8 +19,8 @@ inline constexpr int kCaveRow = 1;
 inline constexpr int kCaveFloorY = 460;
 inline constexpr int kCaveLeftWallX = 20;
 inline constexpr int kCaveRightWallX = 1105;
-inline constexpr int kCaveHeroX = 60;
-inline constexpr int kCaveSackX = 120;
+inline constexpr int kCaveHeroX = 62;
+inline constexpr int kCaveSackX = 117; // the sack's middle on a step
 inline constexpr int kCavePackX[] = {560, 640, 700};
 // The way into the den climbs a slope onto a shelf of rock over its floor, too high for the pack to see him
 // there: from its edge he throws the meat down to the pack and drops to the floor.
@@ -32,7 +32,7 @@ inline constexpr int kCaveShelfY = 405;
 // web hangs from a ledge, for a beast the hero has taken over to climb, and a pull ring hangs from the roof.
 inline constexpr int kCavePlateX = 820;
 inline constexpr int kCaveDescenderX = 900;
-inline constexpr int kCaveDescenderFeetY = 268;
+inline constexpr int kCaveDescenderFeetY = 330; // under the roof, in sight
 inline constexpr int16_t kCaveDescendSwitch = 82;
 inline constexpr int kCaveWebX = 990;
 inline constexpr int kCaveWebTop = 340;
@@ -40,7 +40,7 @@ inline constexpr int kCaveWebBottom = 462;
 inline constexpr int kCaveLedgeY = 350;
 // A pull ring hangs from the roof between the plate and the web: a beast taken over jumps up to it (Up), and its
 // pull lets the beast under the roof down as the plate does.
-inline constexpr int kCaveRingX = 940;
+inline constexpr int kCaveRingX = 937;
 inline constexpr int kCaveRingY = kCaveFloorY - 80;
 // Camera 2: a beast hides on a web above the den, one block left of its record and facing right, until a beast
 // the hero has taken over greets (1); then it comes down on its strand and follows.

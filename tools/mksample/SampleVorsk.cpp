@@ -5,6 +5,7 @@
 #include "engine/core/SwitchTable.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/MapRecordType.h"
+#include "engine/world/records/CreatureStopRecord.h"
 #include "engine/world/records/FloorTriggerRecord.h"
 #include "engine/world/records/PlimpRecord.h"
 #include "engine/world/records/StatusLightRecord.h"
@@ -287,10 +288,14 @@ PathDescription SampleVorsk_DenPath()
     PathDescription d = SampleHall_Path(kDenPath, kDenCameras, kDenRow, kDenFloorY, kDenLeftWallX, kDenRightWallX);
 
     d.records.push_back(PathRecord_Plain(MapRecordType::HeroStart, Standing(kDenStartX, 10, 20)));
+    // Walked to the far wall of camera 1 and let go, the Vorsk stays penned there (a stop for its way right,
+    // switch 1 always on) while the hero runs on to the door.
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop, Standing(kDenPenX, 10, 30),
+                                      CreatureStopRecord{.direction = 1, .switchId = 1}));
 
     // Camera 2: the Vorsk walks its den, pausing at either end, and hunts what it sees.
     VorskRecord beast;
-    beast.pounceDelay = 10;
+    beast.pounceDelay = 45; // a second and a half after it sees him: a person's time to chant
     beast.walkChance = 0;
     beast.pauseLeftMin = 20;
     beast.pauseLeftMax = 60;
@@ -336,6 +341,8 @@ PathDescription SampleVorsk_DenPath()
     plate.switchId = kDenVorskSwitch;
     plate.switchOp = int16_t(SwitchOp::On);
     d.records.push_back(PathRecord_Of(MapRecordType::FloorTrigger, Standing(kDenPlateX, 20, 10), plate));
+    d.records.push_back(PathRecord_Of(MapRecordType::CreatureStop, Standing(kDenEndStopX, 10, 30),
+                                      CreatureStopRecord{.direction = 1, .switchId = 1}));
     return d;
 }
 

@@ -17,10 +17,12 @@ inline constexpr int kDenRow = 1;
 inline constexpr int kDenFloorY = 460;
 inline constexpr int kDenLeftWallX = 20;
 inline constexpr int kDenRightWallX = 1105;
-inline constexpr int kDenStartX = 60;
+inline constexpr int kDenStartX = 62;
 inline constexpr int kDenVorskX = 600;
+inline constexpr int kDenPenX = 160; // the far wall's pen: a Vorsk left of it goes no further right
 inline constexpr int kDenPlimpX = 250;
-inline constexpr int kDenSpawnerX = 1000;
+inline constexpr int kDenSpawnerX = 790; // behind the plate: the second Vorsk comes out behind him
+inline constexpr int kDenEndStopX = 950;  // and goes no further right, short of the door
 inline constexpr int kDenVorskSwitch = 84; // its own: the vault of path 7 has 64
 inline constexpr int kDenPlateX = 880; // the plate that sets the spawner's switch
 // Camera 1: two Plimps of their own records crawl by the entrance; each one squashed counts the switch up by one,

@@ -120,22 +120,30 @@ bool Fail(std::string* error, const std::string& text)
 
 // A level's path bundle: one 'Path' per path of the level (empty ones of the right layout where the world
 // describes none), and any extra chunks after them.
+// The path as it is written: the described one (or an empty one) with the route's exits, the demos' player
+// records and the landings added.
+PathDescription WrittenPath(int level, int path, const std::vector<PathDescription>& paths)
+{
+    PathDescription desc;
+    desc.level = level;
+    desc.path = path;
+    for (const PathDescription& d : paths) {
+        if (d.path == path) {
+            desc = d;
+        }
+    }
+    SampleRoute_AddExits(&desc);
+    SampleDemos_AddPlayerRecords(&desc);
+    SampleLandings_AddTo(&desc);
+    return desc;
+}
+
 bool PathBundle(int level, const std::vector<PathDescription>& paths, bool withFonts, std::vector<uint8_t>* out,
                 std::string* error)
 {
     ResourceFileWriter file;
     for (int path = 1; path <= kLevelInfo[level].pathCount; ++path) {
-        PathDescription desc;
-        desc.level = level;
-        desc.path = path;
-        for (const PathDescription& d : paths) {
-            if (d.path == path) {
-                desc = d;
-            }
-        }
-        SampleRoute_AddExits(&desc);
-        SampleDemos_AddPlayerRecords(&desc);
-        SampleLandings_AddTo(&desc);
+        const PathDescription desc = WrittenPath(level, path, paths);
         std::vector<uint8_t> data;
         std::string why;
         if (!PathWriter_WriteData(desc, &data, &why)) {
@@ -207,6 +215,30 @@ const SamplePlace kDepotPlaces[] = {
     {SampleYard_Path, SampleYard_Cameras, SampleYard_Art},
 };
 
+// The described paths of a level of play (1 the mines, 2 the works, 5 the depot, 10 the brewery's end).
+std::vector<PathDescription> LevelPaths(int level)
+{
+    std::vector<PathDescription> paths;
+    if (level == 1) {
+        paths = {SamplePath_Mines(),         SampleMechanisms_DeepPath(), SampleMech3_Path(),
+                 SampleGrel3_BeatPath(),     SampleBrak_KennelPath(),     SampleVorsk_DenPath(),
+                 SampleBombs_FieldPath(),    SampleSkellion_CavePath(),   SamplePossess_Path(),
+                 SampleMech4_VaultPath(),    SampleHazards_Path(),        SampleMineCar_Path()};
+    } else if (level == 2) {
+        for (const SamplePlace& place : kWorksPlaces) {
+            paths.push_back(place.path());
+        }
+    } else if (level == sample::kDepotLevel) {
+        paths.push_back(SampleDepot_Path());
+        for (const SamplePlace& place : kDepotPlaces) {
+            paths.push_back(place.path());
+        }
+    } else if (level == sample::kBreweryLevel) {
+        paths.push_back(SampleBrewery_Path());
+    }
+    return paths;
+}
+
 // The files of a level's archive (0 the start level, 1 the mines, 2 the works, 5 the depot, 10 the brewery's
 // end), with that level's sound files.
 bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, const SampleFiles& playArt,
@@ -239,12 +271,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         return SampleFrontEnd_StartLevel(out, error);
     }
     if (level == 1) {
-        if (!PathBundle(1,
-                        {SamplePath_Mines(), SampleMechanisms_DeepPath(), SampleMech3_Path(), SampleGrel3_BeatPath(),
-                         SampleBrak_KennelPath(), SampleVorsk_DenPath(), SampleBombs_FieldPath(),
-                         SampleSkellion_CavePath(), SamplePossess_Path(), SampleMech4_VaultPath(),
-                         SampleHazards_Path(), SampleMineCar_Path()},
-                        false, &bundle, error) ||
+        if (!PathBundle(1, LevelPaths(1), false, &bundle, error) ||
             !SampleMechanisms_AddDeepCameras(out, error) || !SampleMech3_AddCameras(out, error) ||
             !SampleMemo_Files(SampleGrel3_AddCameras, out, error) ||
             !SampleMemo_Files(SampleBrak_AddCameras, out, error) ||
@@ -274,11 +301,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == 2) {
-        std::vector<PathDescription> paths;
-        for (const SamplePlace& place : kWorksPlaces) {
-            paths.push_back(place.path());
-        }
-        if (!PathBundle(2, paths, false, &bundle, error)) {
+        if (!PathBundle(2, LevelPaths(2), false, &bundle, error)) {
             return false;
         }
         out->push_back({"NEPATH.BND", std::move(bundle)});
@@ -293,11 +316,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == sample::kDepotLevel) {
-        std::vector<PathDescription> paths{SampleDepot_Path()};
-        for (const SamplePlace& place : kDepotPlaces) {
-            paths.push_back(place.path());
-        }
-        if (!PathBundle(level, paths, false, &bundle, error)) {
+        if (!PathBundle(level, LevelPaths(level), false, &bundle, error)) {
             return false;
         }
         out->push_back({"FDPATH.BND", std::move(bundle)});
@@ -316,7 +335,7 @@ bool LevelFiles(int level, SampleFiles sound, const SampleFiles& startExtras, co
         return SampleFrontEnd_Mines(out, error);
     }
     if (level == sample::kBreweryLevel) {
-        if (!PathBundle(level, {SampleBrewery_Path()}, false, &bundle, error) ||
+        if (!PathBundle(level, LevelPaths(level), false, &bundle, error) ||
             !SampleBrewery_Cameras(out, error) || !SampleDoorSheets_Brewery(out, error)) {
             return false;
         }
@@ -431,6 +450,27 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
                 const std::vector<std::string>& only, const FileSink* sink);
 
 } // namespace
+
+bool SampleWorld_PlayPaths(std::vector<PathDescription>* out, std::string* error)
+{
+    out->clear();
+    for (int level : {1, 2, int(sample::kDepotLevel), int(sample::kBreweryLevel)}) {
+        const std::vector<PathDescription> described = LevelPaths(level);
+        for (int path = 1; path <= kLevelInfo[level].pathCount; ++path) {
+            PathDescription desc = WrittenPath(level, path, described);
+            if (!desc.records.empty()) {
+                out->push_back(std::move(desc));
+            }
+        }
+    }
+    for (const std::string& file : SampleListPlaces_Files()) {
+        SampleFiles cameras, art;
+        if (!SampleListPlaces_Rooms(file, out, &cameras, &art, error)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool SampleWorld_Build(SampleFiles* out, std::string* error, const SampleFiles& startExtras,
                        const std::vector<std::string>& only)

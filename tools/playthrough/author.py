@@ -141,12 +141,13 @@ def walk(A, key, cond, what, limit=400):
     return A.until(lambda r: r['motion'] == 0, 100, what + ' idle')
 
 
-def climb(A, y, what, limit=300):
-    # Up jumps and grabs the ledge above; Up again climbs onto it.
+def climb(A, y, what, limit=300, short=False):
+    # Up jumps and grabs the ledge above; Up again climbs onto it. A short ledge is climbed at once.
     A.tap('UP', 4)
-    A.until(lambda r: r['motion'] == 67, limit, what + ' hang')
-    A.wait(3)
-    A.tap('UP', 4)
+    if not short:
+        A.until(lambda r: r['motion'] == 67, limit, what + ' hang')
+        A.wait(3)
+        A.tap('UP', 4)
     return A.until(lambda r: r['motion'] == 0 and r['y'] == y, limit, what)
 
 
@@ -231,7 +232,7 @@ def step1(A):
 def step2(A):
     # up the two scaffolds and the shaft into the gallery's camera 11
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1935, 300, 'under scaffold')
+    r=A.until(lambda r: r['hero'] and r['x']<=1935, 300, 'under scaffold')
     A.up('LEFT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.tap('RIGHT',3)
@@ -241,20 +242,22 @@ def step2(A):
     r=A.until(lambda r: r['x']>=2062, 300, 'scaffold 2')
     A.up('RIGHT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
-    climb(A, 1340, 'scaffold 2')
+    climb(A, 1370, 'scaffold 2', short=True)
 
 def step3(A):
     A.down('RIGHT')
-    r=A.until(lambda r: r['x']>=2150, 300, 'under shaft')
+    # let go a step short of the shaft's step (2162): the walk stops on it
+    r=A.until(lambda r: r['x']>=2138, 300, 'under shaft')
     A.up('RIGHT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     climb(A, 1255, 'gallery')
 
 def step4(A):
-    # camera 11: past the sleeping guard to the grenade machine; its grenade blows the guard up as the hero walks off
-    A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1926, 500, 'machine')
-    A.up('LEFT')
+    # camera 11: sneaking (quiet) past the sleeping guard to the grenade machine; its grenade blows the guard up as
+    # the hero walks off
+    A.down('ALT'); A.down('LEFT')
+    r=A.until(lambda r: r['hero'] and r['x']<=1926, 500, 'machine')
+    A.up('LEFT'); A.up('ALT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.tap('UP',2)
     r=A.until(lambda r: r['motion']==0, 200, 'used')
@@ -264,7 +267,7 @@ def step4(A):
 def step5(A):
     # camera 10: run and jump the gallery's gap (climbing out if he catches its far lip)
     A.down('LEFT'); A.down('SHIFT')
-    r=A.until(lambda r: r['x']<=1812, 200, 'gap edge')
+    r=A.until(lambda r: r['hero'] and r['x']<=1812, 200, 'gap edge')
     A.tap('SPACE',4)
     A.up('SHIFT'); A.up('LEFT')
     r=A.until(lambda r: r['motion'] in (67,0), 200, 'hang or land')
@@ -276,7 +279,8 @@ def step6(A):
     # camera 10: past the tortured worker behind his electric wall, crouch onto the meat the sack tossed out; on
     # left to camera 9's perched birds, chant them into a portal and jump into it
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1560, 200, 'meat')
+    # let go as he passes the sack's step (1587): he stops a step on, on its meat
+    r=A.until(lambda r: r['hero'] and r['x']<=1586, 200, 'meat')
     A.up('LEFT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.wait(5)
@@ -285,14 +289,14 @@ def step6(A):
     A.tap('UP',3)
     r=A.until(lambda r: r['motion']==0, 100, 'stood')
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1362, 300, 'before birds')
+    r=A.until(lambda r: r['hero'] and r['x']<=1362, 300, 'before birds')
     A.up('LEFT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.wait(5)
     A.down('0'); A.wait(60); A.up('0')
     A.wait(20)
     A.down('LEFT')
-    r=A.until(lambda r: r['x']<=1312, 100, 'jump point')
+    r=A.until(lambda r: r['hero'] and r['x']<=1312, 100, 'jump point')
     A.tap('SPACE',3)
     A.up('LEFT')
     r=A.until(lambda r: r['path']==2 and r['hero'] and r['motion']==0, 600, 'deep mine')
@@ -300,7 +304,7 @@ def step6(A):
 def step7(A):
     # the deep mine: on to the wheel, turn it till the door opens, through the door into the workshop
     A.down('RIGHT')
-    r=A.until(lambda r: r['x']>=505, 400, 'wheel')
+    r=A.until(lambda r: r['x']>=488, 400, 'wheel')
     A.up('RIGHT')
     r=A.until(lambda r: r['motion']==0, 100, 'idle')
     A.wait(5)
@@ -320,20 +324,20 @@ def step7(A):
 def step8(A):
     # the workshop: the lever opens the door to its far end; the express well there brings him back; the well of
     # camera 2 throws him onto the ledge; off it to the wheel, whose turn fades out to the brewery's end
-    walk(A, 'RIGHT', lambda r: r['x']>=150, 'lever')
+    walk(A, 'RIGHT', lambda r: r['x']>=188, 'lever')
     A.tap('LEFT',3); A.until(lambda r: r['motion']==0, 60, 'turned')
     A.wait(5); A.tap('CTRL',3)
     A.until(lambda r: r['motion']==99, 60, 'pull'); A.until(lambda r: r['motion']==0, 100, 'pulled')
-    walk(A, 'RIGHT', lambda r: r['x']>=295, 'door')
+    walk(A, 'RIGHT', lambda r: r['x']>=288, 'door')
     A.wait(30); A.tap('UP',3)
     r=A.until(lambda r: r['cam']==3 and r['motion']==0, 300, 'far end')
-    walk(A, 'RIGHT', lambda r: r['x']>=985, 'express well')
+    walk(A, 'RIGHT', lambda r: r['x']>=988, 'express well')
     A.wait(5); A.tap('CTRL',3)
     r=A.until(lambda r: r['cam']==1 and r['motion']==0, 400, 'back')
-    walk(A, 'RIGHT', lambda r: r['x']>=418, 'well')
+    walk(A, 'RIGHT', lambda r: r['x']>=438, 'well')
     A.wait(5); A.tap('CTRL',3)
     r=A.until(lambda r: r['y']==400 and r['motion']==0, 400, 'ledge')
-    walk(A, 'RIGHT', lambda r: r['x']>=665 and r['y']==460, 'wheel')
+    walk(A, 'RIGHT', lambda r: r['x']>=638 and r['y']==460, 'wheel')
     A.wait(5)
     A.down('UP')
 
@@ -407,7 +411,7 @@ def step12(A):
     # the door under the web's ledge at the end of camera 3, into the minefield
     A.until(lambda r: r['path']==4 and r['hero'] and r['motion']==0, 400, "beasts' cave")
     A.wait(20)
-    walk(A, 'RIGHT', lambda r: r['x']>=126, 'meat')
+    walk(A, 'RIGHT', lambda r: r['x']>=138, 'meat')
     A.wait(5); A.tap('DOWN',4); A.wait(40); A.tap('UP',3)
     A.until(lambda r: r['motion']==0, 100, 'stood')
     walk(A, 'RIGHT', lambda r: r['x']>=420, 'shelf edge')
