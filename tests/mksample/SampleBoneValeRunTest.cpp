@@ -19,6 +19,7 @@
 #include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleRoute.h"
+#include "tools/mksample/SampleYard.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ protected:
         if (!hero) {
             return nullptr;
         }
+        SwitchTable_Set(kYardCountSwitch, 1); // the yard's lever pulled: its door to the vale opens
         DropOnto(hero, yard.x, yard.floorY);
         RunFrames(30);
         // Up long enough to start through the door, let go before he stands at the far one.
@@ -110,6 +112,9 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
     EXPECT_TRUE(bone->Has(ObjectFlag::HeroCanTake));
     EXPECT_GT(bone->x >> 16, kBoneValeBagX) << "thrown to the right";
     EXPECT_LT(bone->x >> 16, kBoneValeLeverX) << "short of the lever";
+    // On one of the grid lines his steps stop on, so that crouching where he stops takes it.
+    const int offGrid = ((bone->x >> 16) - 12) % 25;
+    EXPECT_TRUE(offGrid <= 4 || offGrid >= 21) << "rests at " << (bone->x >> 16);
     EXPECT_NEAR(bone->y >> 16, kBoneValeFloorY, 1) << "on the floor";
     const SoundEffectDef& bounce = kSoundEffectTable[26];
     EXPECT_GT(sounds.CountNotes(bounce.program, bounce.note), 0) << "it clattered as it landed";
@@ -124,9 +129,10 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
 
     // Back to the lever, facing it, and pull (Ctrl): the bar fills at once, the count starts and ticks each second.
     host_.KeyDown(VK_LEFT);
-    RunUntil([] { return Kiv_Get() && (Kiv_Get()->x >> 16) <= kBoneValeLeverX + 30; }, 200);
+    RunUntil([] { return Kiv_Get() && (Kiv_Get()->x >> 16) <= kBoneValeLeverX + 50; }, 200);
     host_.KeyUp(VK_LEFT);
     RunFrames(15);
+    ASSERT_EQ(Kiv_Get()->x >> 16, kBoneValeLeverX + 25) << "stopped a block past the lever, facing it";
     Press(VK_CONTROL, 4);
     ASSERT_TRUE(RunUntil([] { return SwitchTable_Get(kBoneValeSwitch) != 0; }, 90)) << "the lever pulled";
     ASSERT_TRUE(RunUntil([] { return gCollapseCountdown != nullptr; }, 10));

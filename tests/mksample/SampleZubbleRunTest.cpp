@@ -155,7 +155,12 @@ TEST_F(SampleZubbleRunTest, ABeastTakenOverIsFledAndLashedAtWhenTheZubbleIsCorne
     ASSERT_EQ(beasts.size(), 1u) << "the beast under the roof";
     Skellion* beast = beasts[0];
     ASSERT_EQ(beast->brain, SkellionBrain::DescendOnSwitch);
-    // The lever stands a block ahead of his start; he stands in its reach.
+    // The lever stands clear of the arrival door: he walks up to it and stops a block before it, in its reach.
+    host_.KeyDown(VK_RIGHT);
+    RunUntil([&] { return (hero->x >> 16) >= sample::kZubbleLeverX - 45; }, 200);
+    host_.KeyUp(VK_RIGHT);
+    RunUntil([&] { return hero->currentMotion == KivMotion::Idle; }, 60);
+    ASSERT_EQ(hero->x >> 16, sample::kZubbleLeverX - 25) << "a block before the lever";
     host_.KeyDown(VK_CONTROL);
     for (int f = 0; f < 40 && SwitchTable_Get(sample::kZubbleBeastSwitch) == 0; ++f) {
         RunFrames(1);

@@ -32,7 +32,7 @@ inline constexpr int kBreweryPortalX = 665;     // camera 2: jumped into from th
 // change (unless enough were rescued), so a relay passes it on: a few frames after it goes on, the relay turns
 // the portal's switch on, which stays on; the portal record is made with it when he walks into camera 2.
 inline constexpr int16_t kBreweryEndingSwitch = 100;
-inline constexpr int kBreweryWheelThreshold = 120;
+inline constexpr int kBreweryWheelThreshold = 45; // a second and a half of turning
 inline constexpr int16_t kBreweryPortalSwitch = 101;
 inline constexpr int kBreweryRelayDelay = 5;
 
@@ -42,7 +42,7 @@ inline constexpr int kDepotCamera = 1;
 inline constexpr int kDepotFloorY = 200;
 inline constexpr int kDepotStartX = 80;
 inline constexpr int kDepotGateX = 270; // a door, always open, to the mines' first camera
-inline constexpr int16_t kDepotGateId = 1;
+inline constexpr int16_t kDepotGateId = 30003; // a hub door; the mines have none of its id
 
 } // namespace sample
 

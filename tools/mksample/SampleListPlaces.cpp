@@ -45,7 +45,7 @@ struct Onward
     int16_t level, path, camera, doorId;
 };
 constexpr Onward kToTheMines{1, 6, 1, 241};  // the kennel's start, past the guard's beat
-constexpr Onward kToTheDepot{5, 2, 1, 273};  // the depot's workers' hall
+constexpr Onward kToTheDepot{5, 2, 1, kDepotHallArrivalId};  // the depot's workers' hall
 
 struct Room
 {

@@ -39,6 +39,7 @@ inline constexpr int kYardResetLeft = 860;
 inline constexpr int kYardResetRight = 875;
 inline constexpr int kYardLeverX = 950;
 inline constexpr int16_t kYardCountSwitch = 140;
+inline constexpr int16_t kYardValeDoorSwitch = 142; // the bone vale's door: on once the lever has counted a pull
 inline constexpr int kYardStoneX = 1050;
 inline constexpr int16_t kYardStoneSwitch = 141;
 

@@ -375,7 +375,7 @@ PathDescription SampleZubble_Path()
     lever.switchId = kZubbleBeastSwitch;
     d.records.push_back(
         PathRecord_Of(MapRecordType::Lever,
-                      WorldRect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
+                      WorldRect(kZubbleLeverX - 30, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
     SkellionRecord beast;
     beast.attackPause = 20;
     beast.eatTime = 90;
