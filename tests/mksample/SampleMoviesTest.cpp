@@ -105,7 +105,9 @@ TEST(SampleMovies, TheRoutesFilmsPlayWholeMovingAndHeard)
     };
     for (const Film& film : {Film{SampleFilm_Mines, "MIMV01.qvv", kSampleFilmMinesFrames},
                              Film{SampleFilm_Awakening, "MIMV24.qvv", kSampleFilmAwakeningFrames},
-                             Film{SampleFilm_Story, "STMV04.qvv", kSampleFilmStoryFrames}}) {
+                             Film{SampleFilm_Story, "STMV04.qvv", kSampleFilmStoryFrames},
+                             Film{SampleFilm_Road, "STMV01.qvv", kSampleFilmPassageFrames},
+                             Film{SampleFilm_Guards, "STMV05.qvv", kSampleFilmPassageFrames}}) {
         SCOPED_TRACE(film.name);
         const SampleFile file = film.make();
         EXPECT_EQ(file.name, film.name);

@@ -26,8 +26,9 @@ constexpr int kPerFrame = kRate / kSampleFilmFps;
 constexpr int kLeadIn = 2;
 constexpr int kFloorY = 206;
 constexpr double kScale = 1.5;
-// A walk at the game's pace: 25 units every 9 of its frames, two of them a film frame, 320 pixels to 368 units.
-constexpr double kWalkStep = 2 * 25.0 / 9 * 320 / 368 * kScale;
+// A walk at the game's pace: 25 units every 9 of its frames, two of them a film frame; a figure's pixel is some
+// 1.75 of the game's 640 screen pixels across its 368 units, and kScale film pixels.
+constexpr double kWalkStep = 2 * 25.0 / 9 * kScale * 640 / (368 * 1.75);
 constexpr double kTau = 2 * std::numbers::pi;
 
 double Ramp(double t, double from, double to)
@@ -48,18 +49,18 @@ const std::vector<SampleRgb>& Colours()
     return colours;
 }
 
-// One posed figure with its feet at (x, floorY): the rig's frame is drawn for the game's 640-wide screen, so two
-// of its pixels across make one of the film's, which is shown doubled.
-void DrawFigure(SamplePictureCanvas& c, const PoseRig& rig, const RigPose& pose, double x, bool facesLeft,
-                double alpha = 1.0)
+// One posed figure with its feet at (x, floorY): the rig's frame is stretched across for the game's screen, whose
+// pixels are narrower than the film's; the film's are square.
+void DrawFigureAt(SamplePictureCanvas& c, const PoseRig& rig, const RigPose& pose, double x, double floorY,
+                  double scale, bool facesLeft, double alpha)
 {
     const ArtFrame art = rig.Draw(pose);
     const SampleCanvas& k = art.canvas;
     const std::vector<SampleRgb>& colours = Colours();
-    const double sx = kScale / 2, sy = kScale;
+    const double sx = scale * 16.0 / std::max(1, rig.Body().xStretch16), sy = scale;
     const double left = facesLeft ? x - (art.origin.x + k.Width()) * sx : x + art.origin.x * sx;
     const double right = left + k.Width() * sx;
-    const double top = kFloorY + art.origin.y * sy, bottom = top + k.Height() * sy;
+    const double top = floorY + art.origin.y * sy, bottom = top + k.Height() * sy;
     for (int py = std::max(0, int(top)); py < std::min(kHeight, int(std::ceil(bottom))); ++py) {
         const int v = int((py + 0.5 - top) / sy);
         for (int px = std::max(0, int(left)); px < std::min(kWidth, int(std::ceil(right))); ++px) {
@@ -73,6 +74,12 @@ void DrawFigure(SamplePictureCanvas& c, const PoseRig& rig, const RigPose& pose,
             }
         }
     }
+}
+
+void DrawFigure(SamplePictureCanvas& c, const PoseRig& rig, const RigPose& pose, double x, bool facesLeft,
+                double alpha = 1.0)
+{
+    DrawFigureAt(c, rig, pose, x, kFloorY, kScale, facesLeft, alpha);
 }
 
 // A looping motion's pose at film frame f: the game plays its frames at twice the film's rate.
@@ -277,6 +284,18 @@ const PoseRig& GuardRig()
 
 } // namespace
 
+void SampleFilm_DrawHeroWalking(SamplePictureCanvas& c, int frame, double x, double floorY, double scale,
+                                double alpha)
+{
+    static const RigMotion walk = SampleHero_Motion(KivMotion::Walk);
+    DrawFigureAt(c, HeroRig(), PoseOf(walk, frame), x, floorY, scale, false, alpha);
+}
+
+double SampleFilm_WalkStep(double scale)
+{
+    return kWalkStep / kScale * scale;
+}
+
 SampleFile SampleFilm_Mines()
 {
     constexpr int frames = kSampleFilmMinesFrames;
@@ -379,4 +398,50 @@ SampleFile SampleFilm_Story()
         writer.Add(QvvPicture_FromRgb(c.Take()));
     }
     return {"STMV04.qvv", writer.Finish(track.samples)};
+}
+
+namespace {
+
+SampleFile Passage(bool brewery)
+{
+    constexpr int frames = kSampleFilmPassageFrames;
+    const RgbPicture back = brewery ? Brewery() : Tunnel(929, -1);
+    const RigMotion walk = SampleHero_Motion(KivMotion::Walk);
+    QvvWriter writer(Spec());
+    Track track(frames);
+    track.Drone(brewery ? 61.7 : 65.4, 0.14);
+    for (int f = 0; f < frames; ++f) {
+        SamplePictureCanvas c{RgbPicture(back)};
+        if (brewery) {
+            // A guard on his round past the vats, the steam over them.
+            Steam(c, f);
+            DrawFigure(c, GuardRig(), PoseOf(walk, f), 340 - kWalkStep * f, true);
+        } else {
+            // A worker at the rock, and the hero on his way past him.
+            DrawFigure(c, WorkerRig(), PoseOf(HackMotion(), f), 230, false);
+            if ((2 * f) % 12 == 10) {
+                track.Strike(f, 2000, 40, 0.16);
+            }
+            DrawFigure(c, HeroRig(), PoseOf(walk, f), -20 + kWalkStep * f, false);
+        }
+        if ((2 * f) % 9 == 0) {
+            track.Strike(f, brewery ? 85 : 110, 26, 0.26);
+        }
+        Caption(c, brewery ? "DIE WACHEN DER BRAUEREI" : "DER WEG DURCH DIE MINEN", f, 3, frames - 3);
+        Fade(c, f, frames);
+        writer.Add(QvvPicture_FromRgb(c.Take()));
+    }
+    return {brewery ? "STMV05.qvv" : "STMV01.qvv", writer.Finish(track.samples)};
+}
+
+} // namespace
+
+SampleFile SampleFilm_Road()
+{
+    return Passage(false);
+}
+
+SampleFile SampleFilm_Guards()
+{
+    return Passage(true);
 }

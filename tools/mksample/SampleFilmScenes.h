@@ -6,6 +6,8 @@
 
 #include <string>
 
+class SamplePictureCanvas;
+
 inline constexpr int kSampleFilmFps = 15;
 
 // "MIMV01.qvv": the mines at work, workers hacking at the rock while a guard walks his round; the opening's first
@@ -16,7 +18,18 @@ SampleFile SampleFilm_Awakening();
 // "STMV04.qvv": the story, the workers led in a line past the brewery's vats by a guard while the hero looks on
 // from beside a vat (66 frames).
 SampleFile SampleFilm_Story();
+// "STMV01.qvv" and "STMV05.qvv", played after the logos: the hero on his way past a worker in the mines, and a
+// guard on his round past the brewery's vats (42 frames each).
+SampleFile SampleFilm_Road();
+SampleFile SampleFilm_Guards();
 // The frames of each film, for the tests.
 inline constexpr int kSampleFilmMinesFrames = 54;
 inline constexpr int kSampleFilmAwakeningFrames = 54;
 inline constexpr int kSampleFilmStoryFrames = 66;
+inline constexpr int kSampleFilmPassageFrames = 42;
+
+// The hero walking right at film frame frame, his feet at (x, floorY) on the film's 320 x 240 picture, a figure
+// pixel drawn scale film pixels high; and how far he walks each frame at that scale.
+void SampleFilm_DrawHeroWalking(SamplePictureCanvas& c, int frame, double x, double floorY, double scale,
+                                double alpha = 1.0);
+double SampleFilm_WalkStep(double scale);

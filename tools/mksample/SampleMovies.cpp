@@ -3,6 +3,7 @@
 
 #include "engine/world/LevelInfo.h"
 #include "tools/datakit/QvvWriter.h"
+#include "tools/mksample/SampleFilmScenes.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -74,7 +75,7 @@ RgbPicture StudioFrame(int f)
     return c.Take();
 }
 
-// The title card: the night over Vessanth, the title rising in front of the stars.
+// The title card: the night over Vessanth, the title rising in front of the stars, the hero walking below.
 RgbPicture TitleFrame(int f)
 {
     SamplePictureCanvas c(320, 240);
@@ -92,6 +93,8 @@ RgbPicture TitleFrame(int f)
         c.FillRect(x, top, x + 1, 240, SampleRgb_Scale({30, 20, 52}, show));
     }
     c.Glow(160, 206, 70, 30, {255, 196, 110}, 0.6 * show);
+    // The hero on his way along the ridge, small against the glow.
+    SampleFilm_DrawHeroWalking(c, f, 40 + SampleFilm_WalkStep(0.7) * f, 212, 0.7, 0.9 * show);
     const double rise = Ramp(f, 4, 20);
     const int y = int(std::lround(112 - 16 * rise));
     c.Glow(160, y, 170, 40, {140, 120, 220}, 0.35 * rise * show);

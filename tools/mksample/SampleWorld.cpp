@@ -539,7 +539,7 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
     });
     // The movies carry their own names; they are made with the whole set only.
     for (SampleFile (*make)() : {SampleMovie_PictureLogo, SampleMovie_SoundLogo, SampleHeroPlaces_StoryMovie,
-                                  SampleFilm_Awakening, SampleFilm_Story}) {
+                                  SampleFilm_Awakening, SampleFilm_Story, SampleFilm_Road, SampleFilm_Guards}) {
         if (only.empty()) {
             Job& job = jobs.emplace_back();
             job.make = [&job, make] {
@@ -559,7 +559,7 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
                 return true;
             };
         }
-        std::vector<std::string> notCards = {"PXNLOGO", "QVLOGO", "MIMV01", "MIMV24", "STMV04"};
+        std::vector<std::string> notCards = {"PXNLOGO", "QVLOGO", "MIMV01", "MIMV24", "STMV01", "STMV04", "STMV05"};
         for (const std::string& stem : SamplePassageFilms_Stems()) {
             notCards.push_back(stem);
         }
