@@ -12,6 +12,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleZubble.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,15 @@ TEST_F(SampleZubbleRunTest, ABeastTakenOverIsFledAndLashedAtWhenTheZubbleIsCorne
     }
     host_.KeyUp(VK_CONTROL);
     ASSERT_NE(SwitchTable_Get(sample::kZubbleBeastSwitch), 0) << "the lever is pulled";
+    // Drawn clear of the frame of the door he came in by (26 units either side of its middle).
+    const auto links = sample::SampleRoute_Links();
+    const auto in = std::find_if(links.begin(), links.end(), [](const sample::RouteLink& l) {
+        return l.to.level == 2 && l.to.path == sample::kZubblePath;
+    });
+    ASSERT_NE(in, links.end());
+    auto* lever = FirstLiving<AnimatedObject>(ObjectType::Lever);
+    ASSERT_NE(lever, nullptr);
+    EXPECT_GT(std::abs((lever->x >> 16) - in->to.x), 26 + 12) << "the lever at " << (lever->x >> 16);
     for (int f = 0; f < 200 && (beast->brain == SkellionBrain::DescendOnSwitch || !beast->floorLine); ++f) {
         RunFrames(1);
     }
