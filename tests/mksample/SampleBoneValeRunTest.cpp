@@ -113,8 +113,7 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
     EXPECT_GT(bone->x >> 16, kBoneValeBagX) << "thrown to the right";
     EXPECT_LT(bone->x >> 16, kBoneValeLeverX) << "short of the lever";
     // On one of the grid lines his steps stop on, so that crouching where he stops takes it.
-    const int offGrid = ((bone->x >> 16) - 12) % 25;
-    EXPECT_TRUE(offGrid <= 4 || offGrid >= 21) << "rests at " << (bone->x >> 16);
+    EXPECT_NEAR(bone->x >> 16, kBoneValeLeverX - 25, 4) << "a step before the lever, where he stops";
     EXPECT_NEAR(bone->y >> 16, kBoneValeFloorY, 1) << "on the floor";
     const SoundEffectDef& bounce = kSoundEffectTable[26];
     EXPECT_GT(sounds.CountNotes(bounce.program, bounce.note), 0) << "it clattered as it landed";

@@ -42,16 +42,16 @@ constexpr RouteLink kLinks[] = {
     {{2, 7, 1, 316, 200}, {2, 1, 1, 70, 200}, 258, 259},
     {{2, 1, 2, 630, 200}, {2, 2, 1, 60, 200}, 260, 261},
     {{2, 2, 2, 690, 200}, {2, 3, 1, 60, 200}, 262, 263},
-    {{2, 3, 2, 697, 200}, {2, 4, 1, 70, 200}, 264, 265},
-    {{2, 4, 3, 1070, 200}, {2, 5, 1, 50, 110}, 266, 267},
-    {{2, 5, 3, 1070, 232}, {2, 6, 1, 60, 200}, 268, 269},
-    {{2, 6, 2, 690, 200}, {2, 6, 4, 50, 460}, 270, 271},
+    {{2, 3, 2, 697, 200}, {2, 4, 1, 62, 200}, 264, 265},
+    {{2, 4, 3, 1062, 200}, {2, 5, 1, 62, 110}, 266, 267},
+    {{2, 5, 3, 1062, 232}, {2, 6, 1, 62, 200}, 268, 269},
+    {{2, 6, 2, 687, 200}, {2, 6, 4, 62, 460}, 270, 271},
     // The drill hall to the depot's workers' hall and store yard, through the bone vale to the brewery's end.
     // The depot's doors carry its hub ids, which the places visited open and close.
-    {{2, 6, 6, 1068, 460}, {5, 2, 1, 50, 200}, 272, kDepotHallArrivalId},
-    {{5, 2, 3, 1085, 200}, {5, 3, 1, 50, 200}, 30000, 30001},
+    {{2, 6, 6, 1062, 460}, {5, 2, 1, 62, 200}, 272, kDepotHallArrivalId},
+    {{5, 2, 3, 1087, 200}, {5, 3, 1, 62, 200}, 30000, 30001},
     // The door to the bone vale opens once the yard's lever has counted a pull; the vale's door shuts behind him.
-    {.from = {5, 3, 3, 1003, 200},
+    {.from = {5, 3, 3, 1012, 200},
      .to = {kBoneValeLevel, kBoneValePath, 1, kBoneValeArrivalX, kBoneValeFloorY},
      .fromId = 30002,
      .toId = 278,
@@ -62,7 +62,7 @@ constexpr RouteLink kLinks[] = {
     // The vale's way on opens, with a fanfare, once its lever is pulled; at the brewery's end the door shuts
     // behind him, muffled.
     {.from = {kBoneValeLevel, kBoneValePath, 1, kBoneValeExitX, kBoneValeFloorY},
-     .to = {10, 1, 1, 55, 200},
+     .to = {10, 1, 1, 62, 200},
      .fromId = 306,
      .toId = 277,
      .fromSwitch = kBoneValeExitSwitch,
@@ -103,7 +103,8 @@ PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt
     door.destinationCamera = int16_t(to.camera);
     door.doorId = id;
     door.targetDoorId = toId;
-    const MapRect rect{int16_t(at.x - 20), int16_t(at.floorY - 70), int16_t(at.x + 20), int16_t(at.floorY)};
+    // Up works from the step at its middle and from the steps either side, which show him in its frame.
+    const MapRect rect{int16_t(at.x - 30), int16_t(at.floorY - 70), int16_t(at.x + 30), int16_t(at.floorY)};
     return PathRecord_Of(MapRecordType::Door, rect, door);
 }
 

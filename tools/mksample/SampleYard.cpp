@@ -41,7 +41,7 @@ PathRecordDesc YardDoor(int x, int16_t id, int16_t toCamera, int16_t toId, bool 
     door.openWhenOn = 0; // open while its switch (0) reads 0
     door.transition = 5;
     door.takesThrowables = takesThrowables ? 1 : 0;
-    return PathRecord_Of(MapRecordType::Door, Standing(x, 20, 70), door);
+    return PathRecord_Of(MapRecordType::Door, Standing(x, 30, 70), door); // from the steps either side too
 }
 
 // ---- The pictures ----
