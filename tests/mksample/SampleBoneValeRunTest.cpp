@@ -113,7 +113,7 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
     EXPECT_GT(bone->x >> 16, kBoneValeBagX) << "thrown to the right";
     EXPECT_LT(bone->x >> 16, kBoneValeLeverX) << "short of the lever";
     // On one of the grid lines his steps stop on, so that crouching where he stops takes it.
-    EXPECT_NEAR(bone->x >> 16, kBoneValeLeverX - 25, 4) << "a step before the lever, where he stops";
+    EXPECT_NEAR(bone->x >> 16, kBoneValeBagX + 50, 4) << "two steps past the bag, on a step he stops on";
     EXPECT_NEAR(bone->y >> 16, kBoneValeFloorY, 1) << "on the floor";
     const SoundEffectDef& bounce = kSoundEffectTable[26];
     EXPECT_GT(sounds.CountNotes(bounce.program, bounce.note), 0) << "it clattered as it landed";
@@ -126,12 +126,16 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
     ASSERT_TRUE(InTheVale()) << "the door stays shut before the lever";
     EXPECT_EQ(gCollapseCountdown, nullptr);
 
-    // Back to the lever, facing it, and pull (Ctrl): the bar fills at once, the count starts and ticks each second.
+    // Back past the lever, turned round to face it (Right), and pull (Ctrl): the bar fills at once, the count
+    // starts and ticks each second.
     host_.KeyDown(VK_LEFT);
-    RunUntil([] { return Kiv_Get() && (Kiv_Get()->x >> 16) <= kBoneValeLeverX + 50; }, 200);
+    RunUntil([] { return Kiv_Get() && (Kiv_Get()->x >> 16) <= kBoneValeLeverX - 5; }, 200);
     host_.KeyUp(VK_LEFT);
-    RunFrames(15);
-    ASSERT_EQ(Kiv_Get()->x >> 16, kBoneValeLeverX + 25) << "stopped a block past the lever, facing it";
+    RunFrames(20);
+    ASSERT_EQ(Kiv_Get()->x >> 16, kBoneValeLeverX - 25) << "stopped a step before the lever";
+    Press(VK_RIGHT, 4);
+    RunFrames(20);
+    ASSERT_EQ(Kiv_Get()->x >> 16, kBoneValeLeverX - 25) << "turned where he stood";
     Press(VK_CONTROL, 4);
     ASSERT_TRUE(RunUntil([] { return SwitchTable_Get(kBoneValeSwitch) != 0; }, 90)) << "the lever pulled";
     ASSERT_TRUE(RunUntil([] { return gCollapseCountdown != nullptr; }, 10));

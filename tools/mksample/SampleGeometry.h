@@ -129,9 +129,9 @@ inline constexpr int kBoneValeLevel = 8, kBoneValePath = 1;
 inline constexpr int kBoneValeLeft = 2 * kCellWidth, kBoneValeTop = kCellHeight;
 inline constexpr int kBoneValeFloorY = kBoneValeTop + 200;
 inline constexpr int kBoneValeArrivalX = kBoneValeLeft + 63; // where the level list puts him too
-inline constexpr int kBoneValeBagX = kBoneValeLeft + 162; // on a step
-inline constexpr int kBoneValeLeverX = kBoneValeLeft + 212; // on a grid line: pulled from the step either side
-inline constexpr int kBoneValeExitX = kBoneValeLeft + 287; // on a grid line, where the door snaps to
+inline constexpr int kBoneValeBagX = kBoneValeLeft + 137; // on a step
+inline constexpr int kBoneValeLeverX = kBoneValeLeft + 262; // on a step: pulled from the step either side
+inline constexpr int kBoneValeExitX = kBoneValeLeft + 312; // on a step, where the door snaps to
 inline constexpr int16_t kBoneValeSwitch = 190;
 inline constexpr int16_t kBoneValeCountdownSeconds = 20;
 // The way on's own switch: it turns it on, with a fanfare, once the lever is pulled.

@@ -294,7 +294,7 @@ void AddBoneValePuzzle(PathDescription* d)
     const int floor = kBoneValeFloorY;
     ThrowableDispenserRecord bag;
     bag.direction = 1;
-    bag.speedX = 192; // three quarters of a unit a frame: the bone rolls to rest a step before the lever
+    bag.speedX = 256; // a unit a frame: the bone rolls to rest two steps on
     bag.speedUp = 1280;
     bag.countPerHit = 3;
     d->records.push_back(PathRecord_Of(MapRecordType::BoneBag,

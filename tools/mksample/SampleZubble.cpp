@@ -342,7 +342,7 @@ PathDescription SampleZubble_Path()
     up.facing = 1;
     d.records.push_back(
         PathRecord_Of(MapRecordType::Hoist,
-                      WorldRect(kZubbleWalkwayLeft - 3, kZubbleWalkwayY, kZubbleWalkwayLeft + 27, kZubbleFloorY), up));
+                      WorldRect(kZubbleWalkwayLeft - 15, kZubbleWalkwayY, kZubbleWalkwayLeft + 39, kZubbleFloorY), up)); // from the steps either side too
 
     // Camera 2: a Zubble waits on the floor, facing the way the hero comes, wandering a little.
     ZubbleRecord waiting;

@@ -263,7 +263,7 @@ def step_yard(A):
     A.tap('CTRL', 3)
     A.until(lambda r: r['motion'] == 99, 60, 'pull')
     A.until(lambda r: r['motion'] == 0, 100, 'pulled')
-    walk(A, 'RIGHT', lambda r: r['x'] >= 1025, 'stone')
+    walk(A, 'RIGHT', lambda r: r['x'] >= 1040, 'stone')
     A.wait(5)
     A.tap('UP', 3)
     A.wait(90)
@@ -293,15 +293,21 @@ def step_bone_vale(A):
     r = A.until(lambda r: has(r, 11), 10, 'the bone at rest')
     bones = [x for x, _ in objects_of(r, 11)]
     assert bones, 'no bone in the vale'
-    # he stops on the grid line after the one he is near when the key is let go: let go a block before the bone
-    walk(A, 'RIGHT', lambda r: r['x'] >= bones[0] - 20, 'at the bone')
+    # a walk from standing goes two steps at least: onto the bone, or a step short of it, crouched, reach (Ctrl)
+    r = A.until(lambda r: r['motion'] == 0, 60, 'standing')
+    if bones[0] - r['x'] >= 38:
+        walk(A, 'RIGHT', lambda r: r['x'] >= bones[0] - 50, 'at the bone')
     A.wait(5)
     A.tap('DOWN', 4)
+    A.wait(20)
+    if abs(A.until(lambda r: True, 5, 'crouched')['x'] - bones[0]) > 12:
+        A.tap('CTRL', 3)
     A.until(lambda r: not has(r, 11), 120, 'took the bone')
     A.wait(30)
     A.tap('UP', 3)
     A.until(lambda r: r['motion'] == 0, 100, 'up again')
-    # the bone rests a step before the lever: facing it from there, Ctrl pulls it; the way on opens with a fanfare
+    # on to a step before the lever, facing it: Ctrl pulls it, and the way on opens with a fanfare
+    walk(A, 'RIGHT', lambda r: r['x'] >= 960, 'before the lever')
     A.wait(5)
     A.tap('CTRL', 3)
     A.until(lambda r: r['motion'] == 99, 60, 'pull')
