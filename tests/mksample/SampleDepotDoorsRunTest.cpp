@@ -121,6 +121,24 @@ TEST_F(SampleDepotDoorsRunTest, TheDepotGateMarksEveryVisitAndStaysOpen)
     EXPECT_TRUE(UpInto(1, 1)) << "the gate stays open after all three visits";
 }
 
+// The yard's door to the vale stays shut until the lever has counted a pull, from each step he can use it from:
+// its middle and the steps either side, which show him in its frame; once pulled, the step beside it leads on.
+TEST_F(SampleDepotDoorsRunTest, AShutDoorIsShutFromTheStepsBesideItToo)
+{
+    const RouteLink& yard = LinkFrom(5, 3);
+    for (const int dx : {-25, 0, 25}) {
+        SCOPED_TRACE(dx);
+        RouteDoorAt at = yard.from;
+        at.x += dx;
+        ASSERT_NE(StandAt(at), nullptr);
+        EXPECT_FALSE(UpInto(kBoneValeLevel, kBoneValePath)) << "through the shut door";
+        EXPECT_TRUE(At(5, 3));
+    }
+    SwitchTable_Set(kYardCountSwitch, 1);
+    RunFrames(10);
+    EXPECT_TRUE(UpInto(kBoneValeLevel, kBoneValePath)) << "from the step right of its middle, the lever pulled";
+}
+
 // The loudest clank of a door from the frame given on, 0 when none.
 int LoudestClank(const SoundRecorder& sounds, int32_t fromFrame)
 {
