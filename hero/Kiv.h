@@ -145,7 +145,7 @@ public:
     void M_RunStop();
     void M_TurnToRun();
     // Doors, wells and bird portals (KivDoors.cpp).
-    int16_t CanEnterDoor() const;
+    int16_t CanEnterDoor(int32_t atX) const;
     // The Idle hub's up on a Door, Well or ExpressWell record: 1 when the hub's walk of records ends here.
     int16_t StartDoorOrWell(MapRecord record, bool upPressed);
     int16_t TryEnterDoor();

@@ -103,7 +103,9 @@ BirdPortal* PortalOf(int32_t id)
 
 // ---- Doors ----
 
-int16_t Kiv::CanEnterDoor() const
+// Whether the door drawn where he would stand to go through (atX, the door record's middle, which may lie a step
+// from him) is open; where none is drawn he may.
+int16_t Kiv::CanEnterDoor(int32_t atX) const
 {
     for (int16_t i = 0; gObjectList && i < gObjectList->count && gObjectList->items[i]; ++i) {
         auto* o = static_cast<GameObject*>(gObjectList->items[i]);
@@ -111,7 +113,7 @@ int16_t Kiv::CanEnterDoor() const
             continue;
         }
         auto* door = static_cast<DoorBase*>(o);
-        const int32_t dx = door->x - x, dy = door->y - y;
+        const int32_t dx = door->x - atX, dy = door->y - y;
         if (dx > -kFixed(15) && dx < kFixed(15) && dy > -kFixed(20) && dy < kFixed(20)) {
             return door->IsOpen();
         }
@@ -123,7 +125,7 @@ int16_t Kiv::StartDoorOrWell(MapRecord record, bool upPressed)
 {
     switch (record.type()) {
     case MapRecordType::Door:
-        if (CanEnterDoor() && !(creatureFlags & CreatureFlag::Dead)) {
+        if (CanEnterDoor(CentreX(record)) && !(creatureFlags & CreatureFlag::Dead)) {
             currentRecord = record;
             subState = 0;
             currentMotion = KivMotion::DoorEnter;
@@ -151,7 +153,7 @@ int16_t Kiv::TryEnterDoor()
         return 0;
     }
     const MapRecord door = RecordAtPoint(*this, MapRecordType::Door);
-    if (!door || !CanEnterDoor()) {
+    if (!door || !CanEnterDoor(CentreX(door))) {
         return 0;
     }
     currentRecord = door;

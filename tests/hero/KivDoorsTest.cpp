@@ -163,13 +163,13 @@ TEST_F(KivDoorsTest, ClosedDoorGivesAShrug)
     SwitchTable_Set(40, 1);
     auto* door = new Door(Record(placed, 0), Id(placed, 0));
     ASSERT_EQ(door->state, DoorState::Closed);
-    EXPECT_EQ(hero->CanEnterDoor(), 0);
+    EXPECT_EQ(hero->CanEnterDoor(hero->x), 0);
     EXPECT_EQ(hero->StartDoorOrWell(Record(placed, 0), false), 1);
     EXPECT_EQ(hero->currentMotion, KivMotion::Idle) << "held up alone does nothing";
     EXPECT_EQ(hero->StartDoorOrWell(Record(placed, 0), true), 1);
     EXPECT_EQ(hero->currentMotion, KivMotion::Shrug);
     door->SetOpen();
-    EXPECT_EQ(hero->CanEnterDoor(), 1);
+    EXPECT_EQ(hero->CanEnterDoor(hero->x), 1);
 }
 
 TEST_F(KivDoorsTest, WellJumpAimInExactFixedPoint)

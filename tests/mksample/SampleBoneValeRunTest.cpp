@@ -19,6 +19,7 @@
 #include "tests/harness/SampleProgramTest.h"
 #include "tools/mksample/SampleGeometry.h"
 #include "tools/mksample/SampleRoute.h"
+#include "tools/mksample/SampleYard.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ protected:
         if (!hero) {
             return nullptr;
         }
+        SwitchTable_Set(kYardCountSwitch, 1); // the yard's lever pulled: its door to the vale opens
         DropOnto(hero, yard.x, yard.floorY);
         RunFrames(30);
         // Up long enough to start through the door, let go before he stands at the far one.
@@ -110,6 +112,8 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
     EXPECT_TRUE(bone->Has(ObjectFlag::HeroCanTake));
     EXPECT_GT(bone->x >> 16, kBoneValeBagX) << "thrown to the right";
     EXPECT_LT(bone->x >> 16, kBoneValeLeverX) << "short of the lever";
+    // On one of the grid lines his steps stop on, so that crouching where he stops takes it.
+    EXPECT_NEAR(bone->x >> 16, kBoneValeBagX + 50, 4) << "two steps past the bag, on a step he stops on";
     EXPECT_NEAR(bone->y >> 16, kBoneValeFloorY, 1) << "on the floor";
     const SoundEffectDef& bounce = kSoundEffectTable[26];
     EXPECT_GT(sounds.CountNotes(bounce.program, bounce.note), 0) << "it clattered as it landed";
@@ -122,11 +126,16 @@ TEST_F(SampleBoneValeRunTest, TheBagsBoneRestsTheShutDoorOpensWithTheLeverAndThe
     ASSERT_TRUE(InTheVale()) << "the door stays shut before the lever";
     EXPECT_EQ(gCollapseCountdown, nullptr);
 
-    // Back to the lever, facing it, and pull (Ctrl): the bar fills at once, the count starts and ticks each second.
+    // Back past the lever, turned round to face it (Right), and pull (Ctrl): the bar fills at once, the count
+    // starts and ticks each second.
     host_.KeyDown(VK_LEFT);
-    RunUntil([] { return Kiv_Get() && (Kiv_Get()->x >> 16) <= kBoneValeLeverX + 30; }, 200);
+    RunUntil([] { return Kiv_Get() && (Kiv_Get()->x >> 16) <= kBoneValeLeverX - 5; }, 200);
     host_.KeyUp(VK_LEFT);
-    RunFrames(15);
+    RunFrames(20);
+    ASSERT_EQ(Kiv_Get()->x >> 16, kBoneValeLeverX - 25) << "stopped a step before the lever";
+    Press(VK_RIGHT, 4);
+    RunFrames(20);
+    ASSERT_EQ(Kiv_Get()->x >> 16, kBoneValeLeverX - 25) << "turned where he stood";
     Press(VK_CONTROL, 4);
     ASSERT_TRUE(RunUntil([] { return SwitchTable_Get(kBoneValeSwitch) != 0; }, 90)) << "the lever pulled";
     ASSERT_TRUE(RunUntil([] { return gCollapseCountdown != nullptr; }, 10));

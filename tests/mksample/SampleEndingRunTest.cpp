@@ -113,7 +113,7 @@ protected:
         const RouteDoorAt door = SampleRoute_Links().back().from;
         EXPECT_EQ(gMapManager.RequestChange(int16_t(door.level), int16_t(door.path), int16_t(door.camera), 0, 0, 0), 1);
         RunFrames(40);
-        SwitchTable_Set(SampleRoute_Links().back().fromSwitch, 1);
+        SwitchTable_Set(SampleRoute_Links().back().fromInput, 1); // the vale's lever pulled: its way on opens
         hero->x = U(door.x);
         hero->y = U(door.floorY - 4);
         hero->vx = hero->vy = 0;

@@ -68,6 +68,10 @@ TEST_F(SampleGuardRoomRunTest, TheTakenOverExecutiveLeadsTwoGuardsByItsWords)
     EXPECT_EQ(follower->commanderId, executive->id);
     EXPECT_TRUE(follower->commandFlags & 1);
     EXPECT_EQ(watch->brain, GrelBrain::StandGuard);
+    // It keeps a block behind the executive, drawn beside it rather than inside it.
+    RunFrames(150);
+    EXPECT_EQ(executive->x - follower->x, 25 << 16) << "follower at " << (follower->x >> 16) << ", executive at "
+                                                     << (executive->x >> 16);
 
     host_.KeyDown('0');
     ASSERT_TRUE(RunUntil(400, [&] { return gControlledCharacter == executive; })) << "the chant takes it over";

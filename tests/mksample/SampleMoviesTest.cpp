@@ -1,6 +1,7 @@
 // The sample movies play through the decoder: every frame decodes, the logos fill the screen and are heard, and
 // the title card's change of note falls within one frame of the second boundary.
 #include "tools/mksample/SampleMovies.h"
+#include "tools/mksample/SampleFilmScenes.h"
 #include "frontend/movie/MovieDecoder.h"
 #include "frontend/movie/MovieTransform.h"
 #include "tools/datakit/ResourceFileWriter.h"
@@ -20,6 +21,7 @@ struct Played
     int frames = 0;
     int width = 0;
     std::vector<int16_t> sound;
+    std::vector<uint64_t> frameSums; // a sum over each decoded frame's pixels
 };
 
 Played Play(const SampleFile& file)
@@ -50,6 +52,11 @@ Played Play(const SampleFile& file)
     while (MOV_ReadFrame(m)) {
         EXPECT_TRUE(MOV_DecodeFrame(m, surface.data()));
         take(MOV_NextAudio(m));
+        uint64_t sum = 0;
+        for (size_t i = 0; i < surface.size(); i += 2) {
+            sum = sum * 31 + surface[i] + (uint64_t(surface[i + 1]) << 8);
+        }
+        p.frameSums.push_back(sum);
         ++p.frames;
     }
     MOV_Close(m);
@@ -59,7 +66,6 @@ Played Play(const SampleFile& file)
 
 TEST(SampleMovies, PlayWholeWithTheToneInSync)
 {
-    EXPECT_EQ(Play(SampleMovie_StoryFilm()).frames, 30);
     const Played studio = Play(SampleMovie_PictureLogo());
     EXPECT_EQ(studio.frames, 45);
     EXPECT_EQ(studio.width, 640) << "shown doubled, the logo fills the screen";
@@ -85,6 +91,36 @@ TEST(SampleMovies, PlayWholeWithTheToneInSync)
         }
     }
     EXPECT_NEAR(double(change), 22050.0, 1470.0);
+}
+
+// The route's films are scenes that move and are heard: every frame decodes, the frames change as the figures
+// walk and work, and the track is not silent.
+TEST(SampleMovies, TheRoutesFilmsPlayWholeMovingAndHeard)
+{
+    struct Film
+    {
+        SampleFile (*make)();
+        const char* name;
+        int frames;
+    };
+    for (const Film& film : {Film{SampleFilm_Mines, "MIMV01.qvv", kSampleFilmMinesFrames},
+                             Film{SampleFilm_Awakening, "MIMV24.qvv", kSampleFilmAwakeningFrames},
+                             Film{SampleFilm_Story, "STMV04.qvv", kSampleFilmStoryFrames},
+                             Film{SampleFilm_Road, "STMV01.qvv", kSampleFilmPassageFrames},
+                             Film{SampleFilm_Guards, "STMV05.qvv", kSampleFilmPassageFrames}}) {
+        SCOPED_TRACE(film.name);
+        const SampleFile file = film.make();
+        EXPECT_EQ(file.name, film.name);
+        const Played played = Play(file);
+        EXPECT_EQ(played.frames, film.frames);
+        EXPECT_EQ(played.width, 640);
+        ASSERT_FALSE(played.sound.empty());
+        EXPECT_GT(*std::max_element(played.sound.begin(), played.sound.end()), 3000);
+        ASSERT_EQ(played.frameSums.size(), size_t(film.frames));
+        const size_t middle = played.frameSums.size() / 2;
+        EXPECT_NE(played.frameSums[middle], played.frameSums[middle + 3]) << "nothing moves";
+        EXPECT_NE(played.frameSums[middle], played.frameSums[0]) << "no picture after the fade in";
+    }
 }
 
 } // namespace

@@ -117,8 +117,10 @@ TEST_P(SampleRouteLinkTest, ItsDoorLeadsOnToTheNextPlacesFloorAndBack)
         RunFrames(30);
     }
     if (link.fromSwitch != 0) {
-        SwitchTable_Set(link.fromSwitch, 1); // the place's puzzle done: its way on opens
+        // The place's puzzle done: its way on opens (a combination door turns its own switch on from its input).
+        SwitchTable_Set(link.fromInput != 0 ? link.fromInput : link.fromSwitch, 1);
         RunFrames(30);
+        EXPECT_NE(SwitchTable_Get(link.fromSwitch), 0);
     }
     if (link.from.level == 2 && link.from.path == 7) {
         SwitchTable_Set(kWorksLeverSwitch, 1); // the lever pulled: the vault gate in front of the door goes away
@@ -140,6 +142,12 @@ TEST_P(SampleRouteLinkTest, ItsDoorLeadsOnToTheNextPlacesFloorAndBack)
 
     hero = Kiv_Get();
     PutAt(hero, link.to);
+    if (link.toClosesBehind) {
+        // The door he came out of shut behind him, and stays shut after a death.
+        EXPECT_FALSE(GoThrough(link.from)) << "went back through a door that closes behind him";
+        EXPECT_TRUE(At(link.to)) << Where();
+        return;
+    }
     ASSERT_TRUE(GoThrough(link.from)) << "the way back, still at " << Where();
     EXPECT_NEAR(X(Kiv_Get()), link.from.x, 12);
     EXPECT_EQ(Y(Kiv_Get()), link.from.floorY);

@@ -220,3 +220,21 @@ TEST_F(SampleYardRunTest, TheSpotlitStoneShowsTheOtherCamerasAndBringsHimBack)
 }
 
 } // namespace
+
+namespace {
+
+// The store door and the far door are drawn as doorways: the way through dark between lighter timber posts.
+TEST_F(SampleYardRunTest, ItsDoorsAreDrawnAsDoorways)
+{
+    for (const auto& [camera, doorX] : {std::pair<int16_t, int>{1, kYardStoreDoorX}, {3, kYardFarDoorX}}) {
+        SCOPED_TRACE(camera);
+        ASSERT_NE(EnterYard(camera), nullptr);
+        const int left = (camera - 1) * kCellWidth, x = doorX - left;
+        const auto opening = ShownMean(x - 12, kYardFloorY - 60, x + 12, kYardFloorY - 40, kViewWidth);
+        const auto post = ShownMean(x - 25, kYardFloorY - 60, x - 21, kYardFloorY - 40, kViewWidth);
+        EXPECT_LT(opening[0] + opening[1] + opening[2], 90) << "a dark way through";
+        EXPECT_GT(post[0] - opening[0], 60) << "framed by timber";
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "platform/winapi.h"
 #include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleProgramTest.h"
+#include "tools/mksample/SampleRoute.h"
 #include "tools/mksample/SampleZubble.h"
 
 #include <gtest/gtest.h>
@@ -155,13 +156,27 @@ TEST_F(SampleZubbleRunTest, ABeastTakenOverIsFledAndLashedAtWhenTheZubbleIsCorne
     ASSERT_EQ(beasts.size(), 1u) << "the beast under the roof";
     Skellion* beast = beasts[0];
     ASSERT_EQ(beast->brain, SkellionBrain::DescendOnSwitch);
-    // The lever stands a block ahead of his start; he stands in its reach.
+    // The lever stands clear of the arrival door: he walks up to it and stops a block before it, in its reach.
+    host_.KeyDown(VK_RIGHT);
+    RunUntil([&] { return (hero->x >> 16) >= sample::kZubbleLeverX - 45; }, 200);
+    host_.KeyUp(VK_RIGHT);
+    RunUntil([&] { return hero->currentMotion == KivMotion::Idle; }, 60);
+    ASSERT_EQ(hero->x >> 16, sample::kZubbleLeverX - 25) << "a block before the lever";
     host_.KeyDown(VK_CONTROL);
     for (int f = 0; f < 40 && SwitchTable_Get(sample::kZubbleBeastSwitch) == 0; ++f) {
         RunFrames(1);
     }
     host_.KeyUp(VK_CONTROL);
     ASSERT_NE(SwitchTable_Get(sample::kZubbleBeastSwitch), 0) << "the lever is pulled";
+    // Drawn clear of the frame of the door he came in by (26 units either side of its middle).
+    const auto links = sample::SampleRoute_Links();
+    const auto in = std::find_if(links.begin(), links.end(), [](const sample::RouteLink& l) {
+        return l.to.level == 2 && l.to.path == sample::kZubblePath;
+    });
+    ASSERT_NE(in, links.end());
+    auto* lever = FirstLiving<AnimatedObject>(ObjectType::Lever);
+    ASSERT_NE(lever, nullptr);
+    EXPECT_GT(std::abs((lever->x >> 16) - in->to.x), 26 + 12) << "the lever at " << (lever->x >> 16);
     for (int f = 0; f < 200 && (beast->brain == SkellionBrain::DescendOnSwitch || !beast->floorLine); ++f) {
         RunFrames(1);
     }

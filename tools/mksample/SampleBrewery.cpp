@@ -8,6 +8,7 @@
 #include "engine/world/records/BirdPortalRecord.h"
 #include "engine/world/records/CheckpointRecord.h"
 #include "engine/world/records/DoorRecord.h"
+#include "engine/world/records/SwitchFlareRecord.h"
 #include "engine/world/records/SwitchRelayRecord.h"
 #include "engine/world/records/WorkWheelRecord.h"
 #include "tools/mksample/SampleCameraFiles.h"
@@ -359,6 +360,12 @@ PathDescription SampleBrewery_Path()
     relay.output0 = kBreweryPortalSwitch;
     d.records.push_back(
         PathRecord_Of(MapRecordType::SwitchRelay, Standing(kBreweryWheelX, kBreweryFloorY - 60, 5, 10), relay));
+    // A green light over the wheel once it has done its work: the birds are waiting in the next camera.
+    d.records.push_back(PathRecord_Of(
+        MapRecordType::SwitchFlare,
+        MapRect{int16_t(kBreweryWheelX - 12), int16_t(kBreweryFloorY - 82), int16_t(kBreweryWheelX + 12),
+                int16_t(kBreweryFloorY - 52)},
+        SwitchFlareRecord{.switchId = kBreweryPortalSwitch, .kind = 1}));
 
     // Camera 2: the portal, there from the first visit after the wheel has turned.
     BirdPortalRecord portal;

@@ -26,13 +26,13 @@ inline constexpr int kBreweryLeftWallX = 20;
 inline constexpr int kBreweryRightWallX = 720;
 inline constexpr int kBreweryStartX = 90;       // camera 1: where the hero comes down, the checkpoint beside it
 inline constexpr int kBreweryCheckpointX = 150; // camera 1
-inline constexpr int kBreweryWheelX = 200;      // camera 1, between two vats; the relay above it
+inline constexpr int kBreweryWheelX = 200;      // camera 1, between two vats and two steps, turned from either; the relay above it
 inline constexpr int kBreweryPortalX = 665;     // camera 2: jumped into from the left, walking right
 // The ending's switch: the wheel turns it on after its threshold. The ending clears it again on every camera
 // change (unless enough were rescued), so a relay passes it on: a few frames after it goes on, the relay turns
 // the portal's switch on, which stays on; the portal record is made with it when he walks into camera 2.
 inline constexpr int16_t kBreweryEndingSwitch = 100;
-inline constexpr int kBreweryWheelThreshold = 120;
+inline constexpr int kBreweryWheelThreshold = 45; // a second and a half of turning
 inline constexpr int16_t kBreweryPortalSwitch = 101;
 inline constexpr int kBreweryRelayDelay = 5;
 
@@ -41,8 +41,8 @@ inline constexpr int kDepotPath = 1;
 inline constexpr int kDepotCamera = 1;
 inline constexpr int kDepotFloorY = 200;
 inline constexpr int kDepotStartX = 80;
-inline constexpr int kDepotGateX = 270; // a door, always open, to the mines' first camera
-inline constexpr int16_t kDepotGateId = 1;
+inline constexpr int kDepotGateX = 262; // a door, always open, to the mines' first camera
+inline constexpr int16_t kDepotGateId = 30003; // a hub door; the mines have none of its id
 
 } // namespace sample
 

@@ -8,7 +8,7 @@ struct PathDescription;
 
 namespace sample {
 
-inline constexpr int kBreweryMachineLeft = 430; // world units, on the floor of camera 2
+inline constexpr int kBreweryMachineLeft = 425; // world units, on the floor of camera 2
 inline constexpr int16_t kBreweryMachineCount = 3;
 
 } // namespace sample

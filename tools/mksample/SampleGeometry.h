@@ -145,10 +145,15 @@ inline constexpr int kBoneValeLevel = 8, kBoneValePath = 1;
 inline constexpr int kBoneValeLeft = 2 * kCellWidth, kBoneValeTop = kCellHeight;
 inline constexpr int kBoneValeFloorY = kBoneValeTop + 200;
 inline constexpr int kBoneValeArrivalX = kBoneValeLeft + 63; // where the level list puts him too
-inline constexpr int kBoneValeBagX = kBoneValeLeft + 150;
-inline constexpr int kBoneValeLeverX = kBoneValeLeft + 220;
-inline constexpr int kBoneValeExitX = kBoneValeLeft + 287; // on a grid line, where the door snaps to
+inline constexpr int kBoneValeBagX = kBoneValeLeft + 137; // on a step
+inline constexpr int kBoneValeLeverX = kBoneValeLeft + 262; // on a step: pulled from the step either side
+inline constexpr int kBoneValeExitX = kBoneValeLeft + 312; // on a step, where the door snaps to
 inline constexpr int16_t kBoneValeSwitch = 190;
 inline constexpr int16_t kBoneValeCountdownSeconds = 20;
+// The way on's own switch: it turns it on, with a fanfare, once the lever is pulled.
+inline constexpr int16_t kBoneValeExitSwitch = 191;
+
+// The depot's workers' hall (level 5, path 2): the door he comes in by, one of the depot's hub doors.
+inline constexpr int16_t kDepotHallArrivalId = 30004;
 
 } // namespace sample

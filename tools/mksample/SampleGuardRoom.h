@@ -20,9 +20,10 @@ inline constexpr int kGuardRoomPath = 6;
 inline constexpr int kGuardRoomCameras[] = {1, 2};
 inline constexpr int kGuardRoomFloorY = 200;
 inline constexpr int kGuardRoomHeroX = 60;
-inline constexpr int kGuardRoomExecutiveX = 170;
-// The guard that follows the executive from the start, and the one on watch.
-inline constexpr int kGuardRoomFollowerX = 120;
+inline constexpr int kGuardRoomExecutiveX = 195;
+// The guard that follows the executive from the start, a block behind it (from further back it walks onto it),
+// and the one on watch.
+inline constexpr int kGuardRoomFollowerX = 170;
 inline constexpr int kGuardRoomWatchX = 300;
 
 inline constexpr int kDrillCameras[] = {4, 5, 6};

@@ -4,7 +4,7 @@
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/StoryStoneRecord.h"
 #include "tools/mksample/SampleGeometry.h"
-#include "tools/mksample/SampleMovies.h"
+#include "tools/mksample/SampleFilmScenes.h"
 
 void SampleHeroPlaces_AddRecords(PathDescription* d)
 {
@@ -23,5 +23,5 @@ void SampleHeroPlaces_AddRecords(PathDescription* d)
 
 SampleFile SampleHeroPlaces_StoryMovie()
 {
-    return SampleMovie_StoryFilm();
+    return SampleFilm_Mines();
 }

@@ -46,7 +46,7 @@ struct Onward
     int16_t level, path, camera, doorId;
 };
 constexpr Onward kToTheMines{1, 6, 1, 241};  // the kennel's start, past the guard's beat
-constexpr Onward kToTheDepot{5, 2, 1, 273};  // the depot's workers' hall
+constexpr Onward kToTheDepot{5, 2, 1, kDepotHallArrivalId};  // the depot's workers' hall
 
 struct Room
 {
@@ -295,7 +295,7 @@ void AddBoneValePuzzle(PathDescription* d)
     const int floor = kBoneValeFloorY;
     ThrowableDispenserRecord bag;
     bag.direction = 1;
-    bag.speedX = 256; // a unit a frame: the bone rolls to rest a little way on
+    bag.speedX = 256; // a unit a frame: the bone rolls to rest two steps on
     bag.speedUp = 1280;
     bag.countPerHit = 3;
     d->records.push_back(PathRecord_Of(MapRecordType::BoneBag,

@@ -1,8 +1,9 @@
-// Sample movies: the studio mark and the title card that open the game, and the story stone's film.
+// Sample movies: the studio mark and the title card that open the game, and the cards of the other films.
 #include "tools/mksample/SampleMovies.h"
 
 #include "engine/world/LevelInfo.h"
 #include "tools/datakit/QvvWriter.h"
+#include "tools/mksample/SampleFilmScenes.h"
 #include "tools/mksample/SampleFrontEndPictures.h"
 #include "tools/mksample/SamplePictureCanvas.h"
 
@@ -74,7 +75,7 @@ RgbPicture StudioFrame(int f)
     return c.Take();
 }
 
-// The title card: the night over Vessanth, the title rising in front of the stars.
+// The title card: the night over Vessanth, the title rising in front of the stars, the hero walking below.
 RgbPicture TitleFrame(int f)
 {
     SamplePictureCanvas c(320, 240);
@@ -92,6 +93,8 @@ RgbPicture TitleFrame(int f)
         c.FillRect(x, top, x + 1, 240, SampleRgb_Scale({30, 20, 52}, show));
     }
     c.Glow(160, 206, 70, 30, {255, 196, 110}, 0.6 * show);
+    // The hero on his way along the ridge, small against the glow.
+    SampleFilm_DrawHeroWalking(c, f, 40 + SampleFilm_WalkStep(0.7) * f, 212, 0.7, 0.9 * show);
     const double rise = Ramp(f, 4, 20);
     const int y = int(std::lround(112 - 16 * rise));
     c.Glow(160, y, 170, 40, {140, 120, 220}, 0.35 * rise * show);
@@ -153,24 +156,6 @@ std::vector<int16_t> TitleSound()
     return sound;
 }
 
-// The story stone's film: checker squares moving over a gradient, with a flat band.
-QvvPicture PatternFrame(int width, int height, int frame)
-{
-    RgbPicture rgb(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (y >= height * 3 / 4) {
-                rgb.Set(x, y, 40, 60, 200);
-            } else if (((x / 16 + frame) + (y / 16)) % 4 == 0) {
-                rgb.Set(x, y, 240, 220, 40);
-            } else {
-                rgb.Set(x, y, uint8_t(x * 255 / width), uint8_t(60 + y * 120 / height), uint8_t(255 - x * 255 / width));
-            }
-        }
-    }
-    return QvvPicture_FromRgb(rgb);
-}
-
 } // namespace
 
 double SampleMovie_ToneHz(int second)
@@ -195,34 +180,6 @@ SampleFile SampleMovie_SoundLogo()
         writer.Add(QvvPicture_FromRgb(TitleFrame(f)));
     }
     return {"QVLOGO.qvv", writer.Finish(TitleSound())};
-}
-
-SampleFile SampleMovie_StoryFilm()
-{
-    QvvMovieSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.fps = kFps;
-    spec.quant = 1;
-    std::vector<QvvPicture> frames;
-    for (int f = 0; f < 30; ++f) {
-        frames.push_back(PatternFrame(spec.width, spec.height, f));
-    }
-    // A low hum rising a fifth over the film, so the stone's vision is heard as well.
-    spec.audio = true;
-    spec.sampleRate = kRate;
-    spec.samplesPerFrame = kPerFrame;
-    spec.leadIn = kLeadIn;
-    std::vector<int16_t> sound(size_t(30 + kLeadIn) * kPerFrame);
-    const double length = double(sound.size()) / kRate;
-    double phase = 0;
-    for (size_t i = 0; i < sound.size(); ++i) {
-        const double t = double(i) / kRate;
-        phase += 2 * std::numbers::pi * 110.0 * (1 + 0.5 * t / length) / kRate;
-        const double level = Ramp(t, 0.0, 0.2) * (1 - Ramp(t, length - 0.3, length));
-        sound[i] = int16_t(std::lround(6000 * level * (std::sin(phase) + 0.5 * std::sin(2 * phase))));
-    }
-    return {"MIMV01.qvv", QvvWriter_Write(spec, frames, sound)};
 }
 
 namespace {

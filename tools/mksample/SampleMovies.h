@@ -14,8 +14,6 @@ SampleFile SampleMovie_PictureLogo();
 SampleFile SampleMovie_SoundLogo();
 // Frequency of the title card's note in its second s.
 double SampleMovie_ToneHz(int second);
-// The story stone's film: a checker moving over a gradient with one flat band (320x240, 15 fps, 30 frames, silent).
-SampleFile SampleMovie_StoryFilm();
 // A short card for every other movie the level tables name, so that every movie page and list entry plays
 // something: the movie's name over a drifting light, with a chord of its own (320x240, 6 fps, 12 frames, mono).
 // The stems ("MIMV05") of the movies that get a card: every one the tables name but those in skip.

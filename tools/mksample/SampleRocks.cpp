@@ -259,7 +259,7 @@ PathDescription SampleRocks_Path()
     door.targetDoorId = kRocksDoorId;
     door.switchId = kRocksBeaconSwitch;
     door.openWhenOn = 1;
-    d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kRocksDoorX, 20, 70), door));
+    d.records.push_back(PathRecord_Of(MapRecordType::Door, Standing(kRocksDoorX, 30, 70), door));
 
     // Camera 2: three rocks on one switch (the middle one falls three times), the pebbles, the rock fall. The
     // rocks keep one beat, so that they crash down together and leave a runner time to pass under all three.

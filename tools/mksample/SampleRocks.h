@@ -19,7 +19,7 @@ inline constexpr int kRocksLeftWallX = 20;
 // Camera 1: the traps and the beacon's door.
 inline constexpr int kRocksBeaconTrapX = 130;
 inline constexpr int kRocksPowerTrapX = 235;
-inline constexpr int kRocksDoorX = 330;
+inline constexpr int kRocksDoorX = 337;
 inline constexpr int kRocksDoorId = 51;
 inline constexpr int kRocksBeaconSwitch = 102;
 inline constexpr int kRocksBeaconToggle = 103;
@@ -33,7 +33,7 @@ inline constexpr int kRocksFallLeft = 390;
 inline constexpr int kRocksFallWidth = 240;
 inline constexpr int kRocksFallSwitch = 106;
 inline constexpr int kRocksFallZoneX = 700;
-inline constexpr int kRocksPebbleX = 630;
+inline constexpr int kRocksPebbleX = 637;
 // Camera 3: the boulder, its switch and zone, the slope, the ledge and the lower floor.
 inline constexpr int kRocksBallX = 790;
 inline constexpr int kRocksBallSwitch = 100;

@@ -11,6 +11,7 @@
 #include "tools/datakit/CameraEncoder.h"
 #include "tools/datakit/ResourceFileWriter.h"
 #include "tools/mksample/SampleGeometry.h"
+#include "tools/mksample/SampleYard.h"
 
 #include <algorithm>
 #include <array>
@@ -41,22 +42,37 @@ constexpr RouteLink kLinks[] = {
     {{2, 7, 1, 312, 200}, {2, 1, 1, 62, 200}, 258, 259},
     {{2, 1, 2, 637, 200}, {2, 2, 1, 62, 200}, 260, 261},
     {{2, 2, 2, 687, 200}, {2, 3, 1, 62, 200}, 262, 263},
-    {{2, 3, 2, 687, 200}, {2, 4, 1, 70, 200}, 264, 265},
-    {{2, 4, 3, 1070, 200}, {2, 5, 1, 50, 110}, 266, 267},
-    {{2, 5, 3, 1070, 232}, {2, 6, 1, 60, 200}, 268, 269},
-    {{2, 6, 2, 690, 200}, {2, 6, 4, 50, 460}, 270, 271},
+    {{2, 3, 2, 687, 200}, {2, 4, 1, 62, 200}, 264, 265},
+    {{2, 4, 3, 1062, 200}, {2, 5, 1, 62, 110}, 266, 267},
+    {{2, 5, 3, 1062, 232}, {2, 6, 1, 62, 200}, 268, 269},
+    {{2, 6, 2, 687, 200}, {2, 6, 4, 62, 460}, 270, 271},
     // The drill hall to the depot's workers' hall and store yard, through the bone vale to the brewery's end.
-    {{2, 6, 6, 1068, 460}, {5, 2, 1, 50, 200}, 272, 273},
-    {{5, 2, 3, 1085, 200}, {5, 3, 1, 50, 200}, 274, 275},
-    {{5, 3, 3, 1003, 200}, {kBoneValeLevel, kBoneValePath, 1, kBoneValeArrivalX, kBoneValeFloorY}, 276, 278},
-    {{kBoneValeLevel, kBoneValePath, 1, kBoneValeExitX, kBoneValeFloorY},
-     {10, 1, 1, 55, 200},
-     306,
-     277,
-     kBoneValeSwitch},
+    // The depot's doors carry its hub ids, which the places visited open and close.
+    {{2, 6, 6, 1062, 460}, {5, 2, 1, 62, 200}, 272, kDepotHallArrivalId},
+    {{5, 2, 3, 1087, 200}, {5, 3, 1, 62, 200}, 30000, 30001},
+    // The door to the bone vale opens once the yard's lever has counted a pull; the vale's door shuts behind him.
+    {.from = {5, 3, 3, 1012, 200},
+     .to = {kBoneValeLevel, kBoneValePath, 1, kBoneValeArrivalX, kBoneValeFloorY},
+     .fromId = 30002,
+     .toId = 278,
+     .fromSwitch = kYardValeDoorSwitch,
+     .fromKind = 3,
+     .fromInput = kYardCountSwitch,
+     .toClosesBehind = true},
+    // The vale's way on opens, with a fanfare, once its lever is pulled; at the brewery's end the door shuts
+    // behind him, muffled.
+    {.from = {kBoneValeLevel, kBoneValePath, 1, kBoneValeExitX, kBoneValeFloorY},
+     .to = {10, 1, 1, 62, 200},
+     .fromId = 306,
+     .toId = 277,
+     .fromSwitch = kBoneValeExitSwitch,
+     .fromKind = 2,
+     .fromInput = kBoneValeSwitch,
+     .toKind = 1,
+     .toClosesBehind = true},
 };
 
-constexpr int kDoorReach = 25;
+constexpr int kDoorReach = 30;
 
 // A checkpoint where each link comes out, so that a death there starts him again in that place rather than at
 // his level's start; and one at the guard's beat, where the workshop's wheel brings him.
@@ -74,17 +90,22 @@ bool DrawnElsewhere(const RouteDoorAt& at)
 }
 
 PathRecordDesc DoorRecordAt(const RouteDoorAt& at, int16_t id, const RouteDoorAt& to, int16_t toId,
-                            int16_t switchId = 0)
+                            int16_t switchId = 0, int16_t kind = 0, int16_t input = 0, bool closesBehind = false)
 {
     DoorRecord door;
     door.switchId = switchId;
     door.openWhenOn = switchId != 0 ? 1 : 0;
+    door.kind = kind;
+    if (input != 0) {
+        door.inputSwitches.fill(input);
+    }
+    door.closeBehind = closesBehind ? 1 : 0;
     door.destinationLevel = int16_t(to.level);
     door.destinationPath = int16_t(to.path);
     door.destinationCamera = int16_t(to.camera);
     door.doorId = id;
     door.targetDoorId = toId;
-    // Up works from every step of the walk that shows him in the drawn frame (26 either side of the middle).
+    // Up works from the step at its middle and from the steps either side, which show him in its frame.
     const MapRect rect{int16_t(at.x - kDoorReach), int16_t(at.floorY - 70), int16_t(at.x + kDoorReach),
                        int16_t(at.floorY)};
     return PathRecord_Of(MapRecordType::Door, rect, door);
@@ -335,10 +356,11 @@ void SampleRoute_AddExits(PathDescription* path)
         const RouteDoorAt& a = link.from;
         const RouteDoorAt& b = link.to;
         if (a.level == path->level && a.path == path->path && !DrawnElsewhere(a)) {
-            path->records.push_back(DoorRecordAt(a, link.fromId, b, link.toId, link.fromSwitch));
+            path->records.push_back(
+                DoorRecordAt(a, link.fromId, b, link.toId, link.fromSwitch, link.fromKind, link.fromInput));
         }
         if (b.level == path->level && b.path == path->path) {
-            path->records.push_back(DoorRecordAt(b, link.toId, a, link.fromId));
+            path->records.push_back(DoorRecordAt(b, link.toId, a, link.fromId, 0, link.toKind, 0, link.toClosesBehind));
             path->records.push_back(CheckpointAt(b));
         }
     }

@@ -25,6 +25,11 @@ struct RouteLink
     int16_t fromId;   // door ids: the way on arrives at `toId`, the way back at `fromId`
     int16_t toId;
     int16_t fromSwitch = 0; // non-zero: the way on opens only while this switch is on
+    // A combination way on (DoorKind 2 or 3): it turns fromSwitch on itself once fromInput is on.
+    int16_t fromKind = 0;
+    int16_t fromInput = 0;
+    int16_t toKind = 0;       // DoorKind of the door he comes out of
+    bool toClosesBehind = false; // that door shuts once he has come out of it
 };
 
 // The door on the ledge at the start of the possession room (level 1 path 10), where the vault's way out leads.

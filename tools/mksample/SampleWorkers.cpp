@@ -100,7 +100,7 @@ PathDescription SampleWorkers_HallPath()
             lever.onSound = 3;
             lever.offSound = 3;
             d.records.push_back(PathRecord_Of(
-                MapRecordType::Lever, WorldRect(leverX - 20, kHallFloorY - 20, leverX + 20, kHallFloorY), lever));
+                MapRecordType::Lever, WorldRect(leverX - 30, kHallFloorY - 20, leverX + 30, kHallFloorY), lever));
             StatusLightRecord lamp;
             lamp.mainSwitchId = kHallLeverSwitch;
             lamp.freePlacement = 1;

@@ -39,6 +39,7 @@
 #include "tools/mksample/SampleMemo.h"
 #include "tools/mksample/SampleMineCar.h"
 #include "tools/mksample/SampleMorbath.h"
+#include "tools/mksample/SampleFilmScenes.h"
 #include "tools/mksample/SampleMovies.h"
 #include "tools/mksample/SamplePassageFilms.h"
 #include "tools/mksample/SamplePaths.h"
@@ -577,7 +578,8 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
         return true;
     });
     // The movies carry their own names; they are made with the whole set only.
-    for (SampleFile (*make)() : {SampleMovie_PictureLogo, SampleMovie_SoundLogo, SampleHeroPlaces_StoryMovie}) {
+    for (SampleFile (*make)() : {SampleMovie_PictureLogo, SampleMovie_SoundLogo, SampleHeroPlaces_StoryMovie,
+                                  SampleFilm_Awakening, SampleFilm_Story, SampleFilm_Road, SampleFilm_Guards}) {
         if (only.empty()) {
             Job& job = jobs.emplace_back();
             job.make = [&job, make] {
@@ -597,7 +599,7 @@ bool BuildWorld(SampleFiles* out, std::string* error, const SampleFiles& startEx
                 return true;
             };
         }
-        std::vector<std::string> notCards = {"PXNLOGO", "QVLOGO", "MIMV01"};
+        std::vector<std::string> notCards = {"PXNLOGO", "QVLOGO", "MIMV01", "MIMV24", "STMV01", "STMV04", "STMV05"};
         for (const std::string& stem : SamplePassageFilms_Stems()) {
             notCards.push_back(stem);
         }

@@ -41,7 +41,7 @@ PathRecordDesc YardDoor(int x, int16_t id, int16_t toCamera, int16_t toId, bool 
     door.openWhenOn = 0; // open while its switch (0) reads 0
     door.transition = 5;
     door.takesThrowables = takesThrowables ? 1 : 0;
-    return PathRecord_Of(MapRecordType::Door, Standing(x, 20, 70), door);
+    return PathRecord_Of(MapRecordType::Door, Standing(x, 30, 70), door); // from the steps either side too
 }
 
 // ---- The pictures ----
@@ -69,6 +69,18 @@ SampleRgb YardPixel(double wx, double wy, double n)
     // The walkway at the back of camera 2: a dark rail and its planks.
     if (wx >= kCellWidth && wx < 2 * kCellWidth - 8 && wy >= kYardWalkwayY - 2 && wy < kYardWalkwayY + 6) {
         return wy < kYardWalkwayY ? SampleRgb{60, 56, 50} : SampleRgb_Mix({70, 60, 44}, {110, 92, 64}, n);
+    }
+    // The store door and the far door: a timber frame round a dark way through, the sign over the store's.
+    for (const int doorX : {kYardStoreDoorX, kYardFarDoorX}) {
+        const double dx = std::abs(wx - doorX), up = kYardFloorY - wy;
+        if (dx < 26 && up <= 80) {
+            if (dx < 19 && up <= 72) {
+                const int shade = int(10 + 10 * dx / 19);
+                return SampleRgb{uint8_t(shade), uint8_t(shade - 2), uint8_t(shade - 4)};
+            }
+            const bool edge = dx > 24 || up > 78 || dx < 20.5;
+            return edge ? SampleRgb{60, 38, 20} : SampleRgb_Mix({128, 88, 48}, {152, 104, 56}, n);
+        }
     }
     // The store's sign: a pale board over the door with a dark band.
     if (std::abs(wx - kYardStoreDoorX) < 34 && wy > kYardFloorY - 104 && wy < kYardFloorY - 84) {

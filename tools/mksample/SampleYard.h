@@ -20,8 +20,8 @@ inline constexpr int kYardLeftWallX = 20;
 inline constexpr int kYardRightWallX = 1100;
 inline constexpr int kYardStartX = 50;
 // Camera 1.
-inline constexpr int kYardSackX = 140;
-inline constexpr int kYardStoreDoorX = 300;
+inline constexpr int kYardSackX = 137;
+inline constexpr int kYardStoreDoorX = 312;
 inline constexpr int16_t kYardStoreDoorId = 71;
 // Camera 2.
 inline constexpr int kYardWalkwayY = 150; // the background walkway
@@ -33,13 +33,14 @@ inline constexpr int kYardCoverLeft = 570;
 inline constexpr int kYardCoverRight = 680;
 inline constexpr int kYardCoverTop = 100;
 // Camera 3.
-inline constexpr int kYardFarDoorX = 820;
+inline constexpr int kYardFarDoorX = 812;
 inline constexpr int16_t kYardFarDoorId = 72;
 inline constexpr int kYardResetLeft = 860;
 inline constexpr int kYardResetRight = 875;
 inline constexpr int kYardLeverX = 950;
 inline constexpr int16_t kYardCountSwitch = 140;
-inline constexpr int kYardStoneX = 1050;
+inline constexpr int16_t kYardValeDoorSwitch = 142; // the bone vale's door: on once the lever has counted a pull
+inline constexpr int kYardStoneX = 1062;
 inline constexpr int16_t kYardStoneSwitch = 141;
 
 } // namespace sample

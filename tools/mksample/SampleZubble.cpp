@@ -342,7 +342,7 @@ PathDescription SampleZubble_Path()
     up.facing = 1;
     d.records.push_back(
         PathRecord_Of(MapRecordType::Hoist,
-                      WorldRect(kZubbleWalkwayLeft, kZubbleWalkwayY, kZubbleWalkwayLeft + 30, kZubbleFloorY), up));
+                      WorldRect(kZubbleWalkwayLeft - 15, kZubbleWalkwayY, kZubbleWalkwayLeft + 39, kZubbleFloorY), up)); // from the steps either side too
 
     // Camera 2: a Zubble waits on the floor, facing the way the hero comes, wandering a little.
     ZubbleRecord waiting;
@@ -375,7 +375,7 @@ PathDescription SampleZubble_Path()
     lever.switchId = kZubbleBeastSwitch;
     d.records.push_back(
         PathRecord_Of(MapRecordType::Lever,
-                      WorldRect(kZubbleLeverX - 40, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
+                      WorldRect(kZubbleLeverX - 30, kZubbleFloorY - 20, kZubbleLeverX + 30, kZubbleFloorY), lever));
     SkellionRecord beast;
     beast.attackPause = 20;
     beast.eatTime = 90;

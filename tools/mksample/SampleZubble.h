@@ -35,7 +35,7 @@ inline constexpr int kZubbleCeilingY = 20;
 // Switch ids 80-99 are the place's: the hanging Zubble's wake switch stays off.
 inline constexpr int16_t kZubbleHangingWakeSwitch = 81;
 // The lever in camera 1 and the beast it lets down from the roof.
-inline constexpr int kZubbleLeverX = 95; // a block right of the hero's start
+inline constexpr int kZubbleLeverX = 137; // on a grid line, clear of the arrival door's frame
 inline constexpr int16_t kZubbleBeastSwitch = 82;
 inline constexpr int kZubbleBeastX = 230;
 inline constexpr int kZubbleBeastFeetY = 62;

@@ -263,7 +263,7 @@ def step_yard(A):
     A.tap('CTRL', 3)
     A.until(lambda r: r['motion'] == 99, 60, 'pull')
     A.until(lambda r: r['motion'] == 0, 100, 'pulled')
-    walk(A, 'RIGHT', lambda r: r['x'] >= 1025, 'stone')
+    walk(A, 'RIGHT', lambda r: r['x'] >= 1040, 'stone')
     A.wait(5)
     A.tap('UP', 3)
     A.wait(90)
@@ -293,18 +293,21 @@ def step_bone_vale(A):
     r = A.until(lambda r: has(r, 11), 10, 'the bone at rest')
     bones = [x for x, _ in objects_of(r, 11)]
     assert bones, 'no bone in the vale'
-    # he stops on the grid line after the one he is near when the key is let go: let go a block before the bone
-    walk(A, 'RIGHT', lambda r: r['x'] >= bones[0] - 20, 'at the bone')
+    # a walk from standing goes two steps at least: onto the bone, or a step short of it, crouched, reach (Ctrl)
+    r = A.until(lambda r: r['motion'] == 0, 60, 'standing')
+    if bones[0] - r['x'] >= 38:
+        walk(A, 'RIGHT', lambda r: r['x'] >= bones[0] - 50, 'at the bone')
     A.wait(5)
     A.tap('DOWN', 4)
+    A.wait(20)
+    if abs(A.until(lambda r: True, 5, 'crouched')['x'] - bones[0]) > 12:
+        A.tap('CTRL', 3)
     A.until(lambda r: not has(r, 11), 120, 'took the bone')
     A.wait(30)
     A.tap('UP', 3)
     A.until(lambda r: r['motion'] == 0, 100, 'up again')
-    # a step past the lever, and turn back to face it
-    walk(A, 'RIGHT', lambda r: r['x'] >= 940, 'past the lever')
-    A.tap('LEFT', 3)
-    A.until(lambda r: r['motion'] == 0, 60, 'turned')
+    # on to a step before the lever, facing it: Ctrl pulls it, and the way on opens with a fanfare
+    walk(A, 'RIGHT', lambda r: r['x'] >= 960, 'before the lever')
     A.wait(5)
     A.tap('CTRL', 3)
     A.until(lambda r: r['motion'] == 99, 60, 'pull')
@@ -327,7 +330,9 @@ def step_brewery(A):
     A.down('UP')
     A.until(lambda r: r['motion'] == 127, 60, 'turning')
     shot(A, 'brewery_wheel')
-    A.wait(170)
+    # a second and a half of turning; the green light over the wheel shows it has called the birds
+    A.wait(75)
+    shot(A, 'brewery_light')
     A.up('UP')
     A.until(lambda r: r['motion'] == 0, 100, 'let go')
     walk(A, 'RIGHT', lambda r: r['cam'] == 2 and r['x'] >= 400, 'portal camera')
@@ -374,9 +379,10 @@ HEADER = '''# The route's last part (times are shown frames; written by tools/pl
 # into the drill hall. There he sneaks after the beat's guard, past it while it beats the worker, waits behind the
 # crates, runs out of the gallery guard's sight, chants the guard at the far door over and bursts it, and takes
 # that door to the workers' hall, where he greets its workers and takes the door at its end into the store yard:
-# the store door, the lever, the spotlit stone and its cameras, the door to the bone vale. There the bone bag
-# tosses him a bone, which he takes, and the lever opens the way on and starts the vale's count down; out in time,
-# at the brewery's end he turns the last wheel, chants the birds into a portal and jumps in: the ending screen;
+# the store door, the lever that opens the door to the bone vale, the spotlit stone and its cameras, that door,
+# which shuts behind him. There the bone bag tosses him a bone, which he takes, and the lever opens the way on with
+# a fanfare and starts the vale's count down; out in time, at the brewery's end, whose door shuts behind him, he
+# turns the last wheel till its light shows, chants the birds into a portal and jumps in: the ending screen;
 # Enter, the depot, and its gate back into the mines.
 '''
 
