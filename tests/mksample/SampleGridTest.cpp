@@ -1,6 +1,6 @@
 // Every thing of the sample world that the hero uses stands where his steps stop: on the grid of his walk
 // (12 + 25k at full scale, 6 + 13k in each camera at half scale). A record the hero finds by the point he
-// stands on covers a step; a thing drawn at one place (a door, a wheel, a bag, a machine) is centred on a step,
+// stands on covers a step; a thing drawn at one place (a door, a bag, a machine) is centred on a step,
 // so walking or sneaking up to it and pressing the key works from where he stops, whichever way he came (he
 // comes out of a door, a well and a lip at its middle, and every step after that keeps to the same grid).
 // Each failure names its level, path, camera, record and the nearest steps.
@@ -46,7 +46,8 @@ constexpr UsedKind kUsed[] = {
     {MapRecordType::SpotlitStoryStone, "spotlit story stone", true, true},
     {MapRecordType::GrenadeMachine, "grenade machine", true, true},
     {MapRecordType::BrewMachine, "brew machine", false, true},
-    {MapRecordType::WorkWheel, "work wheel", true, true},
+    // A wheel is turned from any step under it.
+    {MapRecordType::WorkWheel, "work wheel", true, false},
     {MapRecordType::LiftWheel, "lift wheel", true, true},
     // He hangs at a lip's middle and stands there when he has climbed up: the middle is a step.
     {MapRecordType::Hoist, "lip (hoist)", true, true},
@@ -56,7 +57,8 @@ constexpr UsedKind kUsed[] = {
     {MapRecordType::RockSack, "rock sack", false, true},
     {MapRecordType::MeatSack, "meat sack", false, true},
     {MapRecordType::BoneBag, "bone bag", false, true},
-    {MapRecordType::MineCar, "mine car", false, true},
+    // He climbs into the car from a step under it.
+    {MapRecordType::MineCar, "mine car", true, false},
 };
 
 const UsedKind* KindOf(MapRecordType t)

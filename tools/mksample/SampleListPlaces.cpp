@@ -2,6 +2,7 @@
 
 #include "engine/sound/SoundBankEntry.h"
 #include "engine/world/CollisionLines.h"
+#include "engine/world/Grid.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapRecordType.h"
 #include "engine/world/records/BarMeterRecord.h"
@@ -87,10 +88,12 @@ constexpr int kWallInset = 20;
 constexpr int kPictureWidth = 640, kPictureHeight = 240;
 constexpr double kPixelsPerUnit = double(kPictureWidth) / kViewWidth;
 
-// The door stands on the side away from where he lands.
+// The door stands on the side away from where he lands, on the step of the hero's walk nearest that side.
 int DoorX(const Room& r)
 {
-    return r.landX < kViewWidth / 2 ? 300 : 70;
+    const int left = r.cellX * kCellWidth;
+    const int side = r.landX < kViewWidth / 2 ? 312 : 62;
+    return Grid_SnapX(r.half ? kScaleHalf : kScaleFull, left + side) - left;
 }
 
 // A room on the route has the route's doors: one where he lands, the way on where its own door would stand.
