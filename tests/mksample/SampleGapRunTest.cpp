@@ -93,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GapCase{"TunnelShortCaught", 6, kMinesFloorY, 1762, 1700, true, kMinesTunnelGapLeft},
                       GapCase{"TunnelFarLands", 6, kMinesFloorY, 1762, 1670, false, kMinesTunnelGapLeft},
                       GapCase{"GalleryShortCaught", 10, kMinesGalleryY, 1962, 1890, true, kMinesGapLeft}),
-    [](const ::testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GapCase>& c) { return std::string(c.param.name); });
 
 } // namespace

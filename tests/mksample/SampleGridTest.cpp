@@ -223,8 +223,8 @@ TEST_P(SampleGridTest, EveryUsedThingStandsOnTheHerosSteps)
 
 // The list's rooms sit under the first level of their archive (3, 4, 6, 8, 9).
 INSTANTIATE_TEST_SUITE_P(Levels, SampleGridTest, ::testing::Values(1, 2, 3, 4, 5, 6, 8, 9, 10),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Level" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& level) {
+                             return "Level" + std::to_string(level.param);
                          });
 
 // The check itself against the walk's own grid: a door a step wide on a step passes, one between steps fails,
