@@ -196,6 +196,14 @@ protected:
     {
         gPadInput.StopDemo();
         Harness_Shutdown();
+        if (windowUp) {
+            // The next test's Boot makes the window again; the shell's state, hook and data folders go too.
+            SYS_SetWindowHook(nullptr);
+            SYS_DestroyWindow();
+            gSysShell.active = 0;
+            windowUp = false;
+        }
+        CdResetDataDirs();
         std::filesystem::current_path(oldCwd);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -272,6 +280,7 @@ protected:
         Host_Set(host);
         // The window the keys come through, active, with the game's hook keeping the key table.
         ASSERT_EQ(SYS_CreateWindow("KIV_WINCLASS", "t", 0, 0, 640, 480), 0);
+        windowUp = true;
         SYS_SetWindowHook(Shell_WindowProc);
         gSysShell.active = 1;
         KEY_SuspendChars();
@@ -332,6 +341,7 @@ protected:
     std::filesystem::path dir;
     std::filesystem::path oldCwd;
     HeadlessHost* host = nullptr;
+    bool windowUp = false;
     bool withSpeak = true;
 };
 
