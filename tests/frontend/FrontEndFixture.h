@@ -10,6 +10,7 @@
 #include "engine/core/Shell.h"
 #include "engine/input/Controls.h"
 #include "engine/input/PadInput.h"
+#include "engine/services/FrontEndServices.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
@@ -284,6 +285,9 @@ protected:
         SYS_SetWindowHook(Shell_WindowProc);
         gSysShell.active = 1;
         KEY_SuspendChars();
+        // The menus' counters and font as a fresh program has them.
+        FrontEnd_ResetGlobals();
+        gDemoFromMenu = 0;
         ASSERT_TRUE(Harness_Boot(HarnessBoot::Full));
         // The hero's art, as the first level's files would bring it.
         ASSERT_NE(HeroArt_MakeSet(0), nullptr);
