@@ -155,6 +155,8 @@ void CdSetSyncRead(int syncRead)
 
 void CdResetDataDirs()
 {
+    // An image kept open would be found again by its name alone, though it lies in a directory now forgotten.
+    CdImage_Close();
     std::free(gCdSectorMap);
     gCdSectorMap = nullptr;
     gCdSectorMapCount = 0;

@@ -41,7 +41,8 @@ void CdSetDriveLetters(const char* letters);
 void CdSetSyncRead(int syncRead);
 
 int CdSetDataDirs(const char* dir1, const char* dir2, const char* dir3);
-// Forgets the data directories and their sector map (each CdSetDataDirs adds its directories' files to the map).
+// Forgets the data directories and their sector map (each CdSetDataDirs adds its directories' files to the map),
+// and closes the open image.
 void CdResetDataDirs();
 int CdScanDir(const char* dir);
 uint16_t CdNameChecksum(const void* bytes, int length);

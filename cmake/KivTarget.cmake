@@ -77,7 +77,7 @@ endfunction()
 # program rather than once a test; gtest's own summary names each failing test. The others still run one process
 # a test until their fixtures leave the process as they found it.
 set(KIV_TESTS_RUN_WHOLE platform POS PSXEmu engine/input engine/core engine/world engine/resources engine/sound
-    engine/state datakit)
+    engine/state datakit engine/render mechanisms creatures game)
 set(KIV_TEST_SHARDS 4)
 
 function(kiv_register_gtest target folder)

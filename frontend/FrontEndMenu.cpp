@@ -41,12 +41,28 @@ int16_t gLevelListCheat = 0;
 void FrontEnd_RegisterCallback(void (*)()) {}
 
 namespace {
+bool gMenuFontLoaded = false;
+} // namespace
+
+void FrontEnd_ResetGlobals()
+{
+    gFrontEndMenuCount = 0;
+    gCreditsRolling = 0;
+    gFrontEndList = nullptr;
+    gFrontEndListCount = 0;
+    gDemoChoice = 0;
+    gAttractCounter = 0;
+    gFullMovieListCheat = 0;
+    gLevelListCheat = 0;
+    gMenuFontLoaded = false;
+}
+
+namespace {
 
 constexpr uint32_t kAnimType = ResourceType_Make("Anim");
 // The menu palette of the font: a gold ramp.
 const uint16_t kMenuPalette[16] = {0x0000, 0x8421, 0x8842, 0x8C63, 0x9084, 0x14A5, 0x1CE7, 0x2108,
                                    0x2529, 0x294A, 0x2D6B, 0x318C, 0x35AD, 0x3DEF, 0x4210, 0x4E73};
-bool gMenuFontLoaded = false;
 
 template <size_t N> struct ButtonList
 {

@@ -178,3 +178,7 @@ extern int16_t gDemoChoice;
 extern int16_t gAttractCounter;
 extern int16_t gFullMovieListCheat;
 extern int16_t gLevelListCheat;
+
+// The front end's globals as the program starts with them, the menu font to be loaded again: for a second start of
+// the engine in one process, whose resource heap no longer holds the font.
+void FrontEnd_ResetGlobals();

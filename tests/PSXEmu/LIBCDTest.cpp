@@ -153,6 +153,21 @@ TEST_F(LibCdTest, ImagesAreFoundInTheDataDirectoriesAndOnTheDriveLetters)
     EXPECT_EQ(CdOpenImage("\\MI.LVL;1", 1), 1);
 }
 
+TEST_F(LibCdTest, ResettingTheDirectoriesClosesTheImageFoundInThem)
+{
+    const std::string first = Dir("first"), second = Dir("second");
+    DataKit_WriteFile(root / "first" / "mi.lvl", Sectors(3));
+    DataKit_WriteFile(root / "second" / "mi.lvl", Sectors(5));
+    ASSERT_EQ(CdSetDataDirs(first.c_str(), first.c_str(), first.c_str()), 0);
+    ASSERT_EQ(CdOpenImage("\\MI.LVL;1", 1), 1);
+    EXPECT_EQ(CdImageSectors(), 3);
+    CdResetDataDirs();
+    EXPECT_EQ(CdReadWait(1, nullptr), -1) << "nothing open after the reset";
+    ASSERT_EQ(CdSetDataDirs(second.c_str(), second.c_str(), second.c_str()), 0);
+    ASSERT_EQ(CdOpenImage("\\MI.LVL;1", 1), 1);
+    EXPECT_EQ(CdImageSectors(), 5) << "the image of the new directories, not the one of the same name before";
+}
+
 TEST_F(LibCdTest, SectorReadsWithAndWithoutTheReaderPath)
 {
     const std::string a = Dir("a");

@@ -6,6 +6,7 @@
 #include "engine/core/Shell.h"
 #include "platform/host/headless.h"
 #include "platform/winapi.h"
+#include "tests/harness/EngineHarness.h"
 #include "tests/harness/SampleWorldCache.h"
 #include "tools/mksample/SampleWorld.h"
 
@@ -44,6 +45,14 @@ protected:
     }
     void TearDown() override
     {
+        // The program ends with the process, which takes its window and its shell with it: here they go by hand,
+        // so that the next run can make them again.
+        Harness_EndShell();
+        MapManager_Reset();
+        Kernel_SetExitThrows(false);
+        Host_Set(nullptr);
+        delete host;
+        host = nullptr;
         std::filesystem::current_path(home);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

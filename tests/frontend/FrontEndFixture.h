@@ -10,6 +10,7 @@
 #include "engine/core/Shell.h"
 #include "engine/input/Controls.h"
 #include "engine/input/PadInput.h"
+#include "engine/services/FrontEndServices.h"
 #include "engine/world/CollisionLines.h"
 #include "engine/world/LevelInfo.h"
 #include "engine/world/MapManager.h"
@@ -196,6 +197,14 @@ protected:
     {
         gPadInput.StopDemo();
         Harness_Shutdown();
+        if (windowUp) {
+            // The next test's Boot makes the window again; the shell's state, hook and data folders go too.
+            SYS_SetWindowHook(nullptr);
+            SYS_DestroyWindow();
+            gSysShell.active = 0;
+            windowUp = false;
+        }
+        CdResetDataDirs();
         std::filesystem::current_path(oldCwd);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -272,9 +281,13 @@ protected:
         Host_Set(host);
         // The window the keys come through, active, with the game's hook keeping the key table.
         ASSERT_EQ(SYS_CreateWindow("KIV_WINCLASS", "t", 0, 0, 640, 480), 0);
+        windowUp = true;
         SYS_SetWindowHook(Shell_WindowProc);
         gSysShell.active = 1;
         KEY_SuspendChars();
+        // The menus' counters and font as a fresh program has them.
+        FrontEnd_ResetGlobals();
+        gDemoFromMenu = 0;
         ASSERT_TRUE(Harness_Boot(HarnessBoot::Full));
         // The hero's art, as the first level's files would bring it.
         ASSERT_NE(HeroArt_MakeSet(0), nullptr);
@@ -332,6 +345,7 @@ protected:
     std::filesystem::path dir;
     std::filesystem::path oldCwd;
     HeadlessHost* host = nullptr;
+    bool windowUp = false;
     bool withSpeak = true;
 };
 

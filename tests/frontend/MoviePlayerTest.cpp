@@ -132,8 +132,10 @@ protected:
     static void TearDownTestSuite()
     {
         SND_Shutdown();
-        SYS_Shutdown();
         Harness_Shutdown();
+        // The window and the shell's state go with the suite, so that a later test can start the shell again.
+        Harness_EndShell();
+        Kernel_SetExitThrows(false);
         Host_Set(nullptr);
         delete host_;
         host_ = nullptr;

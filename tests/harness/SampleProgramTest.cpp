@@ -3,8 +3,10 @@
 #include "POS/SYS.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 #include "engine/core/Shell.h"
 #include "engine/render/Vram.h"
+#include "engine/services/FrontEndServices.h"
 #include "engine/world/MapManager.h"
 #include "frontend/FrontEndMenu.h"
 #include "hero/Kiv.h"
@@ -20,8 +22,22 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// What the program starts with, whatever an earlier test in the process left: the random sequence from its start
+// (a run then draws the same numbers in any order), the menus' counters and their font to be loaded again.
+void StartState()
+{
+    gRandomIndex = 0;
+    FrontEnd_ResetGlobals();
+    gDemoFromMenu = 0;
+}
+
+} // namespace
+
 void SampleProgramTest::SetUp()
 {
+    StartState();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     // A parametrised test's name holds a '/': one folder, not a folder inside one that would stay behind.
     std::string test = info ? info->name() : "run";
@@ -49,6 +65,7 @@ void SampleProgramTest::SetUp()
     SYS_SetWindowHook(Shell_WindowProc);
     MapManager_Reset();
     ObjectIds_StaticInit();
+    StartState();
     ASSERT_TRUE(Engine_Startup());
     engineUp_ = true;
 }

@@ -1,6 +1,7 @@
 // The grenade on a flat floor at y 200 between walls at x 20 and 720: the fuse in the hand, in flight and while
 // sliding, the blast and what it hurts, the machine's grenade that rolls to rest and is taken, the creature's
 // lobbed bomb, the deadly drop, the fall out of the level, and the record.
+#include "engine/core/Math.h"
 #include "engine/sound/SoundTables.h"
 #include "hero/items/Grenade.h"
 #include "mechanisms/Explosion.h"
@@ -349,9 +350,16 @@ TEST_F(GrenadeTest, CreateThrownMakesGrenadesInGrenadeAreas)
     item->Consume();
     // The hero drops what he carries when hit: each fuse a little shorter.
     Grenade* dropped = Made(new Grenade(U(100), U(100), 0, 0, 0, nullptr));
+    // By up to 15, as the random table says: from a fixed place in it, whatever earlier tests drew.
+    const uint8_t randomBefore = gRandomIndex;
+    gRandomIndex = 0;
+    const int16_t fuseBefore = dropped->fuse;
     dropped->ShortenFuse();
+    EXPECT_EQ(dropped->fuse, fuseBefore - gRandomTable[0] % 16);
+    EXPECT_EQ(gRandomIndex, 1);
+    gRandomIndex = randomBefore;
     EXPECT_LE(dropped->fuse, 90);
-    EXPECT_GT(dropped->fuse, 75);
+    EXPECT_GE(dropped->fuse, 75);
     dropped->Consume();
     Harness_StepFrames(1);
 }

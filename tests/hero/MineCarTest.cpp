@@ -100,10 +100,13 @@ protected:
         for (int f = 0; f < frames; ++f) {
             Harness_StepFrames(1);
             xs.push_back(car->x);
+            shook = shook || !Harness_ObjectsOfType(ObjectType::ScreenShake).empty();
         }
         return xs;
     }
     std::vector<uint8_t> record_;
+    // Whether a screen shake was live after any frame driven: a shake that is drawn ends after its 14 frames.
+    bool shook = false;
 };
 
 TEST_F(MineCarTest, DrivesInGridStepsAndCoastsTwentyFiveUnitsOntoTheGrid)
@@ -164,11 +167,12 @@ TEST_F(MineCarTest, ReleasedOnTheWallItStopsAndActionDropsItBackToTheFloor)
     EXPECT_EQ(car->state, MineCarState::Stopped);
     EXPECT_GE(car->y, y - 5 * 65536) << "released on a wall it stops at once";
     EXPECT_EQ(car->surface, MineCarSurface::RightWall);
+    shook = false;
     Drive(car, "hold Action 1; wait 40", 41);
     EXPECT_EQ(car->state, MineCarState::Stopped);
     EXPECT_EQ(car->surface, MineCarSurface::Floor);
     EXPECT_NEAR(car->y, kFloorY * 65536, 65536);
-    EXPECT_FALSE(Harness_ObjectsOfType(ObjectType::ScreenShake).empty()) << "a long fall shakes the screen";
+    EXPECT_TRUE(shook) << "a long fall shakes the screen";
     EXPECT_EQ(hero->x, car->x);
     Remove(hero);
 }

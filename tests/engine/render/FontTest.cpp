@@ -36,6 +36,13 @@ ResourceHandle PutResource(uint32_t type, uint32_t id, const std::vector<uint8_t
 }
 
 // Video memory, heap and allocator as the game sets them up, with the font resources in the heap.
+// The shell's unit switch as the test found it: a test that measures in pixels leaves the next in display units.
+struct PixelUnitsKept
+{
+    uint8_t before = gFontPixelUnits;
+    ~PixelUnitsKept() { gFontPixelUnits = before; }
+};
+
 class FontFixture
 {
 public:
@@ -62,6 +69,7 @@ public:
         return sheet.Load(int16_t(id));
     }
     uint32_t* ot = nullptr;
+    PixelUnitsKept pixelUnits;
 };
 
 class FontWidthTest : public ::testing::Test
@@ -73,6 +81,7 @@ protected:
         sheet_.fontId = 1;
         font_.sheet = &sheet_;
     }
+    PixelUnitsKept pixelUnits_;
     FontSheet sheet_;
     Font font_;
 };
