@@ -99,8 +99,8 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
         {2, 1, int16_t(kPossessPath), 3, int16_t(kPossessLeverX - 180), int16_t(kPossessFloorY - 10),
          "wait 15; hold Right 52; wait 15; hold Action 10; wait 50"},
         // The deep mine: walk to the work wheel and turn it until the door opens.
-        {3, 1, int16_t(kDeepPath), 2, int16_t(kDeepWheelX - 80), int16_t(kDeepFloorY - 10),
-         "wait 15; hold Right 30; hold Up 70; wait 40; hold Right 20; wait 30"},
+        {3, 1, int16_t(kDeepPath), 2, int16_t(kDeepWheelX - 75), int16_t(kDeepFloorY - 10),
+         "wait 15; hold Right 20; hold Up 70; wait 40; hold Right 20; wait 30"},
         // The Vorsk's den: the Plimps of the crack, then the patrolling Vorsk that goes for him.
         {4, 1, int16_t(kDenPath), 1, int16_t(kDenStartX + 200), int16_t(kDenFloorY - 10),
          "wait 15; hold Right 40; wait 30; hold Left+Run 40; wait 30"},
@@ -145,7 +145,7 @@ const std::vector<SampleDemoScript>& SampleDemos_Scripts()
          "wait 15; hold Right 30; wait 30; hold Left+Run 30; wait 30"},
         // The bone vale: the bag he walks into tosses out a bone; the lever past it starts the count down.
         {19, 14, int16_t(kBoneValePath), 1, int16_t(kBoneValeArrivalX), int16_t(kBoneValeFloorY - 10),
-         "wait 15; hold Right 30; wait 70; hold Right 24; wait 15; hold Left 3; wait 15; hold Action 10; wait 90"},
+         "wait 15; hold Right 30; wait 70; hold Right 24; wait 15; hold Action 10; wait 90"},
         // The power works: a brew from the machine's button, its cloud let out, chanted over and steered into the
         // live wall, which burns it up.
         {22, 9, int16_t(kHazardsPath), 1, int16_t(kHazardsStartX), int16_t(kHazardsFloorY - 10),
