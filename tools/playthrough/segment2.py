@@ -276,7 +276,13 @@ def executives_office(A):
 
 
 def save(A):
+    # The game's frame count stands still while the pause menu is open, so the menu's keys take the Esc's frame
+    # and the host's spacing after it (timed from the count, they would all fall on the Esc's frame).
+    n0 = len(A.events)
     author.save_game(A, SAVE)
+    g0 = A.frame_of(n0, A.events[n0][0])
+    for n in range(n0, len(A.events)):
+        A.given[n] = g0 + A.events[n][0] - A.events[n0][0]
 
 
 STEPS = [load, car_run, power_portal, power_works, gate_hall, crawlers_hall, flyers_hall, executives_office, save]
