@@ -407,7 +407,8 @@ def main():
     steps = STEPS
     if progress:
         # with SEGMENT3_PROGRESS=file, the script so far is written there after each step that gets through, with
-        # its marks, for AUTHOR_FROM_STEP (AUTHOR_SCRIPT=file) to go on from after a stop
+        # the marks of the steps played, for AUTHOR_FROM_STEP (AUTHOR_SCRIPT=file) to go on from after a stop (a run
+        # that itself went on from a step leaves out the marks before it)
         marks = {}
 
         def kept(i, step):
