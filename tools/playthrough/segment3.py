@@ -252,6 +252,7 @@ def step_workers_hall(A):
 def step_yard(A):
     # the store yard: Up at the store door takes him to its far end; the lever (Ctrl); Up at the spotlit stone
     # shows the yard's other cameras, each until Enter; back to the door between the lever and the stone
+    A.until(lambda r: r['level'] == 5 and r['path'] == 3 and r['hero'] and r['motion'] == 0, 400, 'store yard')
     A.wait(10)
     walk(A, 'RIGHT', lambda r: r['x'] >= 280, 'store door')
     A.wait(5)
@@ -402,7 +403,29 @@ def main():
                 shot(A, 'failed')
                 raise
         author.Author.until = until_or_show
-    author.author(STEPS, os.path.join(author.SOURCE, 'tests/app/digest_playthrough_3.input'), HEADER, load=LOAD)
+    progress = os.environ.get('SEGMENT3_PROGRESS')
+    steps = STEPS
+    if progress:
+        # with SEGMENT3_PROGRESS=file, the script so far is written there after each step that gets through, with
+        # the marks of the steps played, for AUTHOR_FROM_STEP (AUTHOR_SCRIPT=file) to go on from after a stop (a run
+        # that itself went on from a step leaves out the marks before it)
+        marks = {}
+
+        def kept(i, step):
+            def run(A):
+                marks[len(A.events)] = i
+                step(A)
+                with open(progress, 'w') as f:
+                    f.write(HEADER)
+                    for n, (frame, event) in enumerate(A.events):
+                        if n in marks:
+                            f.write('# step %d (%s)\n' % (marks[n], STEPS[marks[n]].__name__))
+                        f.write('f%d %s\n' % (A.frame_of(n, frame), event))
+                    f.write('# step %d (%s)\n' % (i + 1, 'next'))
+            run.__name__ = step.__name__
+            return run
+        steps = [kept(i, s) for i, s in enumerate(STEPS)]
+    author.author(steps, os.path.join(author.SOURCE, 'tests/app/digest_playthrough_3.input'), HEADER, load=LOAD)
 
 
 if __name__ == '__main__':
