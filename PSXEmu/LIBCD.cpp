@@ -416,7 +416,8 @@ int PCopen(const char* name, int mode, int)
         char dir[1024] = {};
         char file[1024] = {};
         char path[1024] = {};
-        if (!SYS_LocateFile(title, ".", "*.*", dir, file, path, int(sizeof path))) {
+        // A filter list ends with an empty entry: the literal's own NUL ends "*.*", the written one the list.
+        if (!SYS_LocateFile(title, ".", "*.*\0", dir, file, path, int(sizeof path))) {
             return -1;
         }
         if (kiv_chdir(dir) != 0) {
