@@ -112,10 +112,16 @@ class Author:
 
     def until(self, cond, limit=600, what=''):
         off = self.known[max(self.known)] if self.known else self.offset(self.t)
-        rows = self.run(self.t + limit)
+        end = self.t + limit
+        rows = self.run(end)
+        # When the run's end has the offset of the last known point, no movie or load came between (the offset only
+        # grows), so the frame a row shows needs no run of its own.
+        still = bool(rows) and max(self.known) <= self.t and end - rows[-1]['shown'] == off
         for r in rows:
             if r['shown'] > self.t - off and cond(r):
                 t = r['shown'] + off
+                if still:
+                    self.known[t] = off
                 for _ in range(4):
                     t2 = r['shown'] + self.offset(t)
                     if t2 == t:
@@ -406,11 +412,16 @@ def step11(A):
     A.wait(30)
 
 def step12(A):
-    # the beasts' cave: crouch onto the meat by the entrance, up the slope onto the shelf over the den, out of the
+    # the beasts' cave: a hop (Up) under the meat sack by the entrance tosses its meat out two steps on (a walk
+    # under it passes below it); crouch onto the meat, up the slope onto the shelf over the den, out of the
     # pack's sight; throw the meat down to it (Z held, then Down), and while it eats drop down and run past it to
     # the door under the web's ledge at the end of camera 3, into the minefield
     A.until(lambda r: r['path']==4 and r['hero'] and r['motion']==0, 400, "beasts' cave")
     A.wait(20)
+    walk(A, 'RIGHT', lambda r: r['x']>=88, 'under the sack')
+    A.wait(5); A.tap('UP', 4)
+    A.wait(20)
+    A.until(lambda r: r['motion']==0 and r['y']==460, 100, 'hopped')
     walk(A, 'RIGHT', lambda r: r['x']>=138, 'meat')
     A.wait(5); A.tap('DOWN',4); A.wait(40); A.tap('UP',3)
     A.until(lambda r: r['motion']==0, 100, 'stood')
@@ -453,7 +464,8 @@ def step13(A):
     A.until(lambda r: not moving_bomb(r), 100, 'blown up')
     A.wait(30)
     A.down('RIGHT'); A.down('SHIFT')
-    A.until(lambda r: r['x']>=540, 300, 'take off 2')
+    # taken off a step later than the last mine needs, the jump lands him on the door's step (787)
+    A.until(lambda r: r['x']>=590, 300, 'take off 2')
     A.tap('SPACE',4)
     A.up('SHIFT'); A.up('RIGHT')
     A.until(lambda r: r['motion']==0, 200, 'landed 2')
@@ -536,27 +548,27 @@ def step16(A):
 
 HEADER = '''# The sample game from the title along its route, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
 # written by tools/playthrough/author.py).
-# The title, the logos and the main menu's greeting; New Game on the begin page. In the mines' tunnel the hero
-# greets the scrubbing worker by the lever and has it pull the lever, leads it on, sneaks into the guard's camera,
-# chants the guard over from the lookout plank and walks it into the gap, then leads the worker to the rescue
-# portal. He jumps the tunnel's gap, reads the story stone (its movie), climbs the two scaffolds and the shaft into
-# the gallery, lets the grenade machine blow up the sleeping guard, jumps the gallery's gap, walks past the worker
-# shocked behind his electric wall, takes the meat the sack tossed out, chants the perched birds into a portal and
-# jumps into it: the deep mine. Its wheel opens the door to the workshop, where the lever opens the door to the far
-# end, the express well brings him back, the well throws him onto the ledge and the wheel fades out to the guard's
-# beat. He waits in its recess till the guard walks back, sneaks past it along the dark passage, and takes the door
-# at its end into the kennel. He runs past the kennel's dog to the door at its end, into the Vorsk's den. He chants
-# its Vorsk over as it stands still at the chant, walks it left to the far wall and lets it go, runs past its den to
-# the door at the end of camera 3, into the beasts' cave. He takes the meat by its entrance, walks up onto the shelf
-# over the den, throws the meat down to the pack and runs past it while it eats to the door at the end of camera 3,
-# into the minefield. He takes a rock from the sack there, jumps the first mine, throws the rock at the moving bomb
-# halted at its stop, which goes off there, jumps the last mine and takes the door at the start of camera 3 into the
-# vault. On the plate the lock bar drops and the motion detector stops; he sneaks into camera 2, chants the dozing
-# guard over, walks him onto the security door's panel, greets it and answers its code, lets him go and takes the
-# way out past the trap door: the films of the long way up, the possession room's ledge. He chants the guard below
-# over and walks it into the gap, jumps the gap, pulls the gas room's lever and takes the door beside it into the
-# car run, where he saves the game at its arrival door from the pause menu ("speichern", named playthrough-1),
-# which the second segment (segment2.py) loads at the title.
+# The title, the logos and the main menu's greeting; New Game on the begin page. In the mines' tunnel the hero greets
+# the scrubbing worker by the lever and has it pull the lever, leads it on, sneaks into the guard's camera, chants
+# the guard over from the lookout plank and walks it into the gap, then leads the worker to the rescue portal. He
+# jumps the tunnel's gap, reads the story stone (its movie), climbs the two scaffolds and the shaft into the gallery,
+# lets the grenade machine blow up the sleeping guard, jumps the gallery's gap, walks past the worker shocked behind
+# his electric wall, takes the meat the sack tossed out, chants the perched birds into a portal and jumps into it:
+# the deep mine. Its wheel opens the door to the workshop, where the lever opens the door to the far end, the express
+# well brings him back, the well throws him onto the ledge and the wheel fades out to the guard's beat. He waits in
+# its recess till the guard walks back, sneaks past it along the dark passage, and takes the door at its end into the
+# kennel. He runs past the kennel's dog to the door at its end, into the Vorsk's den. He chants its Vorsk over as it
+# stands still at the chant, walks it left to the far wall and lets it go, runs past its den to the door at the end
+# of camera 3, into the beasts' cave. He hops under the meat sack by its entrance and takes the meat it tosses out,
+# walks up onto the shelf over the den, throws the meat down to the pack and runs past it while it eats to the door
+# at the end of camera 3, into the minefield. He takes a rock from the sack there, jumps the first mine, throws the
+# rock at the moving bomb halted at its stop, which goes off there, jumps the last mine and takes the door at the
+# start of camera 3 into the vault. On the plate the lock bar drops and the motion detector stops; he sneaks into
+# camera 2, chants the dozing guard over, walks him onto the security door's panel, greets it and answers its code,
+# lets him go and takes the way out past the trap door: the films of the long way up, the possession room's ledge. He
+# chants the guard below over and walks it into the gap, jumps the gap, pulls the gas room's lever and takes the door
+# beside it into the car run, where he saves the game at its arrival door from the pause menu ("speichern", named
+# playthrough-1), which the second segment (segment2.py) loads at the title.
 '''
 
 
@@ -607,16 +619,27 @@ def author(steps, out, header, goto=None, load=None):
     with tempfile.TemporaryDirectory() as work:
         a = Author(program, data, work, goto, load)
         marks = resume(a, os.environ.get('AUTHOR_SCRIPT', out), first) if first else {}
+        def write(path):
+            with open(path, 'w') as f:
+                f.write(header)
+                for n, (frame, event) in enumerate(a.events):
+                    if n in marks:
+                        f.write('# step %d (%s)\n' % (marks[n], steps[marks[n]].__name__))
+                    f.write('f%d %s\n' % (a.frame_of(n, frame), event))
         for i, step in enumerate(steps[first:], first):
             print('step %d' % i, flush=True)
-            marks[len(a.events)] = i
-            step(a)
-        with open(out, 'w') as f:
-            f.write(header)
-            for n, (frame, event) in enumerate(a.events):
-                if n in marks:
-                    f.write('# step %d (%s)\n' % (marks[n], steps[marks[n]].__name__))
-                f.write('f%d %s\n' % (a.frame_of(n, frame), event))
+            start = len(a.events)
+            marks[start] = i
+            try:
+                step(a)
+            except SystemExit:
+                # the steps that got through go to out + '.partial' (their marks kept), for AUTHOR_FROM_STEP
+                # with AUTHOR_SCRIPT to go on from the step that stopped
+                del a.events[start:]
+                marks.pop(start, None)
+                write(out + '.partial')
+                raise
+        write(out)
     print('%s: %d events; run it for %d frames' % (out, len(a.events), a.t + 17))
 
 
