@@ -544,7 +544,13 @@ def step16(A):
     # at the car run's arrival door: the game saved from the pause menu, for the second segment to load
     A.until(lambda r: r['path']==11 and r['hero'] and r['motion']==0, 400, 'car run')
     A.wait(30)
+    # The game's frame count stands still while the pause menu is open, so the menu's keys take the Esc's frame
+    # and the host's spacing after it (timed from the count, they would all fall on the Esc's frame).
+    n0 = len(A.events)
     save_game(A, SAVE)
+    g0 = A.frame_of(n0, A.events[n0][0])
+    for n in range(n0, len(A.events)):
+        A.given[n] = g0 + A.events[n][0] - A.events[n0][0]
 
 HEADER = '''# The sample game from the title along its route, the way a newcomer plays it (no KIV_GOTO; times are shown frames;
 # written by tools/playthrough/author.py).
