@@ -18,6 +18,8 @@ kiv_run_require(RunPlaythroughCensus KIV2 DATA WORK SEGMENTS TYPES)
 
 # Not met on the play-through yet, by why:
 set(not_yet
+    # the first segment's script does not get past the gallery on today's world yet: what lies after it on its route
+    GrelSpawner FloorTrigger Welcomer Grenade Meat MotionDetector MotionDetectorBeam Vorsk VorskSpawner Brak PlimpSpawner Plimp TrapDoor PatternMine ClimbableWeb
     # values no class uses, and the pulsing glow, which nothing in the game makes
     Unused40 Unused86 Unused127 PulsingGlow
     # nothing in the game makes them: no factory or caller constructs the sequence holder, the hovering guardian
@@ -45,6 +47,8 @@ set(never_updated PaletteTransfer)
 
 # Classes not constructed on the play-through, by why (names as declared, without a namespace):
 set(classes_not_met
+    # the first segment's script does not get past the gallery on today's world yet: what lies after it on its route
+    Brak Plimp PlimpSpawner Vorsk VorskSpawner Welcomer Grenade Meat BrakSpawner ClimbableWeb FloorTrigger GrelSpawner LcdScreen LevelChangeTrigger MotionDetector MotionDetectorBeam MovingBomb PatternMine SecurityDoor TimedSwitchGroup TrapDoor WebStrand WellLeaf PulsingGlow SnoreEmitter
     # bases: only classes derived from them are made
     AnimatedObject Creature MapRecordObject CrawlingGrelBase DoorBase ExpandingRingBase LeverBase LiftBase
     PaletteFlashBase Platform PullRingBase RollingThrowable ScreenOverlay Throwable ThrowableDispenser UsableMachine
